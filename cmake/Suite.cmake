@@ -1,0 +1,163 @@
+# One function per kind of target. Each applies the visibility rules, RUNPATH $ORIGIN
+# and the output folders, so that build/ is laid out as an installation:
+#   build/bin      programs and every shared library under its deliverable's name
+#   build/tests    test programs (RUNPATH $ORIGIN/../bin)
+#   build/bench    benchmarks
+#   build/fuzz     fuzz targets
+
+set(KRT_BIN_DIR   ${CMAKE_BINARY_DIR}/bin)
+set(KRT_TEST_DIR  ${CMAKE_BINARY_DIR}/tests)
+set(KRT_BENCH_DIR ${CMAKE_BINARY_DIR}/bench)
+set(KRT_FUZZ_DIR  ${CMAKE_BINARY_DIR}/fuzz)
+set(KRT_EXPORT_DIR ${CMAKE_BINARY_DIR}/exports)
+
+add_compile_options(
+  -fvisibility=hidden -fvisibility-inlines-hidden
+  -Wall -Wextra -Werror=conditionally-supported
+  -Wno-unused-parameter -Wno-missing-field-initializers)
+if(KRT32_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(KRT32_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Shared libraries must resolve every symbol at link time.
+set(KRT_SHARED_LINK_OPTIONS -Wl,--no-undefined -Wl,--exclude-libs,ALL -Wl,--enable-new-dtags)
+
+function(_krt_runpath target origin_rel)
+  set_target_properties(${target} PROPERTIES
+    SKIP_BUILD_RPATH FALSE
+    BUILD_WITH_INSTALL_RPATH TRUE
+    INSTALL_RPATH "\$ORIGIN${origin_rel}")
+  target_link_options(${target} PRIVATE -Wl,--enable-new-dtags)
+endfunction()
+
+# Record a library for the export check. EXPORTS names a file of expected symbols
+# (one per line, shell patterns allowed); PLATFORM libraries export their API and are skipped.
+function(_krt_manifest target exports platform)
+  if(platform)
+    return()
+  endif()
+  if(exports)
+    get_filename_component(exports "${exports}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  else()
+    set(exports "-")
+  endif()
+  file(GENERATE OUTPUT ${KRT_EXPORT_DIR}/${target}.manifest CONTENT "$<TARGET_FILE:${target}> ${exports}\n")
+endfunction()
+
+function(_krt_shared kind name)
+  cmake_parse_arguments(A "PLATFORM" "OUTPUT;EXPORTS;DIR" "SOURCES;LIBS;PRIVATE_LIBS;INCLUDES" ${ARGN})
+  add_library(${name} ${kind} ${A_SOURCES})
+  if(NOT A_OUTPUT)
+    set(A_OUTPUT ${name})
+  endif()
+  if(NOT A_DIR)
+    set(A_DIR ${KRT_BIN_DIR})
+  endif()
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".so" OUTPUT_NAME ${A_OUTPUT}
+    LIBRARY_OUTPUT_DIRECTORY ${A_DIR})
+  _krt_runpath(${name} "")
+  target_link_options(${name} PRIVATE ${KRT_SHARED_LINK_OPTIONS})
+  if(A_INCLUDES)
+    target_include_directories(${name} PUBLIC ${A_INCLUDES})
+  endif()
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+  if(A_PRIVATE_LIBS)
+    target_link_libraries(${name} PRIVATE ${A_PRIVATE_LIBS})
+  endif()
+  _krt_manifest(${name} "${A_EXPORTS}" "${A_PLATFORM}")
+endfunction()
+
+# A shared library that others link against (platform libraries, outside libraries, linked DLLs).
+function(krt_library name)
+  _krt_shared(SHARED ${name} ${ARGN})
+endfunction()
+
+# A library that is only ever loaded by name (LoadLibrary); nothing links against it.
+function(krt_plugin name)
+  _krt_shared(MODULE ${name} ${ARGN})
+endfunction()
+
+# A source compiled into several deliverables, each with a hidden copy of its own.
+function(krt_shared_source name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_library(${name} OBJECT ${A_SOURCES})
+  if(A_INCLUDES)
+    target_include_directories(${name} PUBLIC ${A_INCLUDES})
+  endif()
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+endfunction()
+
+function(krt_program name)
+  cmake_parse_arguments(A "" "OUTPUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  if(A_OUTPUT)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT})
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KRT_BIN_DIR})
+  _krt_runpath(${name} "")
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  if(A_LIBS)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+  endif()
+endfunction()
+
+# One GoogleTest program per component; every test case becomes a CTest test.
+# The test main (plat_testing) arms the watchdog and gives each test a fresh KRT32_HOME.
+function(krt_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KRT_TEST_DIR})
+  _krt_runpath(${name} "/../bin")
+  target_link_libraries(${name} PRIVATE ${A_LIBS} plat_testing_main GTest::gtest GTest::gmock)
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "KRT32_BUILD_DIR=${CMAKE_BINARY_DIR};KRT32_SOURCE_DIR=${CMAKE_SOURCE_DIR};KRT32_HEADLESS=1"
+               TIMEOUT 120)
+endfunction()
+
+# Google Benchmark programs, built with everything else and run by scripts/bench.
+function(krt_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KRT_BENCH_DIR})
+  _krt_runpath(${name} "/../bin")
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+endfunction()
+
+# A fuzz target defines LLVMFuzzerTestOneInput. With KRT32_FUZZ (clang) it links libFuzzer;
+# otherwise it links a replay main and runs its corpus as a test.
+function(krt_fuzz name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KRT_FUZZ_DIR})
+  _krt_runpath(${name} "/../bin")
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  if(A_CORPUS)
+    get_filename_component(corpus "${A_CORPUS}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  else()
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  endif()
+  if(KRT32_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${name} PRIVATE plat_fuzz_replay)
+    add_test(NAME fuzz.${name} COMMAND ${name} ${corpus})
+    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KRT32_HEADLESS=1" TIMEOUT 300)
+  endif()
+endfunction()

@@ -1,0 +1,35 @@
+// The kernel-side API, area by area.
+#pragma once
+
+#include "win32/types.h"
+#include "win32/error.h"
+#if __has_include("win32/format.h")
+#include "win32/format.h"
+#endif
+#if __has_include("win32/crt.h")
+#include "win32/crt.h"
+#endif
+#if __has_include("win32/codepage.h")
+#include "win32/codepage.h"
+#endif
+#if __has_include("win32/file.h")
+#include "win32/file.h"
+#endif
+#if __has_include("win32/registry.h")
+#include "win32/registry.h"
+#endif
+#if __has_include("win32/module.h")
+#include "win32/module.h"
+#endif
+#if __has_include("win32/process.h")
+#include "win32/process.h"
+#endif
+#if __has_include("win32/sync.h")
+#include "win32/sync.h"
+#endif
+#if __has_include("win32/clock.h")
+#include "win32/clock.h"
+#endif
+#if __has_include("win32/msgbox.h")
+#include "win32/msgbox.h"
+#endif
