@@ -3,6 +3,8 @@
 
 #include "win32/types.h"
 #include "win32/error.h"
+#include "win32/handle.h"
+#include "win32/path.h"
 #if __has_include("win32/format.h")
 #include "win32/format.h"
 #endif

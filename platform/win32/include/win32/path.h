@@ -1,0 +1,49 @@
+// Windows paths on the host. Drives map to host folders: Z: is the host root "/",
+// C: is $KRT32_HOME/drive_c (KRT32_HOME defaults to ~/.krt32). Each component of a
+// Windows path names the host entry of exactly that name or, when there is none, the
+// one that matches it case-insensitively. The process has one current Windows directory.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "win32/types.h"
+
+KRT_BEGIN_EXPORTS
+namespace w32 {
+
+// A Windows path (absolute, driveless "\x", drive-relative "C:x" or relative; '\\' or '/'
+// separators) as a host path. Returns "" when the path names no mapped drive (UNC, D:).
+std::string WindowsToHost(std::string_view winPath);
+
+// A host path (relative ones against the host's working folder) as a Windows path:
+// "/a/b" -> "Z:\a\b", under $KRT32_HOME/drive_c -> "C:\...".
+std::string HostToWindows(std::string_view hostPath);
+
+// The absolute Windows form of a path: drive and current directory applied, '/' turned
+// into '\\', "." and ".." resolved, trailing dots and spaces trimmed as Windows does.
+// Works lexically; no file need exist. "" for a path that cannot be made absolute.
+std::string FullWindowsPath(std::string_view winPath);
+
+// The process's current Windows directory ("C:\x", no trailing '\\' except at a root).
+// Starts as the Windows form of the host working folder.
+std::string CurrentWindowsDirectory();
+// Sets it to an existing folder; false with the Win32 error in GetLastError otherwise.
+bool SetCurrentWindowsDirectory(std::string_view winPath);
+
+// The host folder of a drive letter ('C', 'z' ...), "" for an unmapped drive.
+std::string DriveHostRoot(char drive);
+// $KRT32_HOME, or ~/.krt32 when it is unset.
+std::string Krt32Home();
+
+// Windows' case-insensitive comparison of 1252 names (ASCII and 1252 letters fold).
+bool NamesEqualNoCase(std::string_view a, std::string_view b);
+char FoldUpper(char c);
+
+// Whether a file name matches a Windows wildcard pattern ('*' and '?'), as FindFirstFile
+// matches them: case-insensitively, "*.*" matching names without a dot, a trailing "."
+// in the pattern matching names without an extension.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+}  // namespace w32
+KRT_END_EXPORTS
