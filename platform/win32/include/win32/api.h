@@ -17,8 +17,14 @@
 #if __has_include("win32/file.h")
 #include "win32/file.h"
 #endif
+#if __has_include("win32/atomic_file.h")
+#include "win32/atomic_file.h"
+#endif
 #if __has_include("win32/registry.h")
 #include "win32/registry.h"
+#endif
+#if __has_include("win32/profile.h")
+#include "win32/profile.h"
 #endif
 #if __has_include("win32/module.h")
 #include "win32/module.h"
