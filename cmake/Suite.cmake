@@ -14,7 +14,9 @@ set(KRT_EXPORT_DIR ${CMAKE_BINARY_DIR}/exports)
 add_compile_options(
   -fvisibility=hidden -fvisibility-inlines-hidden
   -Wall -Wextra -Werror=conditionally-supported
-  -Wno-unused-parameter -Wno-missing-field-initializers)
+  -Wno-unused-parameter -Wno-missing-field-initializers
+  # GetProcAddress's FARPROC is cast to the export's real type, as on Windows.
+  -Wno-cast-function-type)
 if(KRT32_WERROR)
   add_compile_options(-Werror)
 endif()
