@@ -1,9 +1,6 @@
 // The registry API over the hive files (see win32/registry.h).
 #include "win32/registry.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +14,7 @@
 #include "registry_store.h"
 #include "win32/atomic_file.h"
 #include "win32/error.h"
+#include "win32/path.h"
 
 namespace w32::reg {
 namespace {
@@ -83,16 +81,7 @@ HKEY NewHandle(const Handle& parent, std::vector<std::string> path) {
   return reinterpret_cast<HKEY>(v);
 }
 
-std::string HomeFolder() {
-  if (const char* h = std::getenv("KRT32_HOME"); h && *h) return h;
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    if (passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
-  }
-  return std::string(home ? home : ".") + "/.krt32";
-}
-
-std::string HiveFile(HiveId id) { return HomeFolder() + (id == HiveId::User ? "/user.reg" : "/system.reg"); }
+std::string HiveFile(HiveId id) { return Krt32Home() + (id == HiveId::User ? "/user.reg" : "/system.reg"); }
 
 const std::vector<RootName>& RootsOf(HiveId id) {
   static const std::vector<RootName> user = {{"HKEY_CURRENT_USER", {}}};

@@ -2,27 +2,15 @@
 
 #include <cstdio>
 
-namespace w32::reg {
+#include "win32/path.h"
 
-unsigned char FoldUpper(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
-  if (c < 0x80) return c;
-  // Code page 1252: the Latin-1 letters, plus the pairs placed in 0x80..0x9F.
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-  switch (c) {
-    case 0x9A: return 0x8A;  // s caron
-    case 0x9C: return 0x8C;  // oe
-    case 0x9E: return 0x8E;  // z caron
-    case 0xFF: return 0x9F;  // y diaeresis
-    default: return c;
-  }
-}
+namespace w32::reg {
 
 int CompareFolded(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = FoldUpper(static_cast<unsigned char>(a[i]));
-    unsigned char y = FoldUpper(static_cast<unsigned char>(b[i]));
+    auto x = static_cast<unsigned char>(w32::FoldUpper(a[i]));
+    auto y = static_cast<unsigned char>(w32::FoldUpper(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);

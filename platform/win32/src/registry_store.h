@@ -14,7 +14,6 @@ namespace w32::reg {
 
 // Case-insensitive order of key names as Windows sorts them: by the upper-case form of
 // each code page 1252 character.
-unsigned char FoldUpper(unsigned char c);
 int CompareFolded(std::string_view a, std::string_view b);
 inline bool EqualFolded(std::string_view a, std::string_view b) { return CompareFolded(a, b) == 0; }
 struct FoldLess {
