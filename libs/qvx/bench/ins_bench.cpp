@@ -1,0 +1,45 @@
+// Syntax check of a 100,000-line INS file.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ins_interpreter.h"
+#include "win32/path.h"
+
+namespace {
+
+std::string MakeFile() {
+  static const char* const kLines[] = {
+      "M8DEVICE 0 TIMEOUT=20 RESET QV8OS.BIN",
+      "M8INST PROG.EXE 1 10 3 1000 80000000",
+      "M8PAR 10 0 1 2 3 4 5 6 7 8",
+      "m8proc 10 2",
+      "M8FUNC 10 3 1 2 3 4",
+      "M8CMD 12 DD 01 00 05 00 AA",
+      "; a comment line",
+      "ORBCONNECTCPU BOARD=0 SLOT=1 LAYER=0",
+      "ORBINST FILE=\"PROG.BIN\" NO=1 TASK=2 TASKTYPE=ORB_II_TASK IRQ=5 DATASIZE=1000 AUTOINIT",
+      "ORBFUNC TASK=1 FUNC=2 PARA=1 2 3 4 5 6 7 8",
+  };
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/ins_bench.ins";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  for (int i = 0; i < 100000; ++i) std::fprintf(f, "%s\r\n", kLines[i % 10]);
+  std::fclose(f);
+  return w32::HostToWindows(path);
+}
+
+void BM_SyntaxCheck100000Lines(benchmark::State& state) {
+  const std::string path = MakeFile();
+  for (auto _ : state) {
+    CInsInterpreter ins(0);
+    if (ins.RunFile(path.c_str()) != 0) state.SkipWithError("syntax check failed");
+  }
+}
+BENCHMARK(BM_SyntaxCheck100000Lines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,16 @@
+// The line that the interpreter's command readers work on.
+#pragma once
+
+#include "ins_interpreter.h"
+
+struct CInsInterpreter::Line {
+  CString raw;     // as read
+  CString text;    // upper-cased, blanks and tabs trimmed
+  BOOL execute;
+  CString& help;
+  CString& output;
+  CString& error;
+  CStringArray fields;  // older-family commands: the keyword and its positional fields
+
+  InsOutcome Outcome(WORD& errorCode) { return InsOutcome{output, error, errorCode}; }
+};

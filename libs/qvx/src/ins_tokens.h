@@ -1,0 +1,15 @@
+// Helpers of the INS interpreter's field readers.
+#pragma once
+
+#include <windows.h>
+
+namespace ins {
+
+constexpr char kHexDigits[] = "0123456789ABCDEFabcdef";
+constexpr char kDecimalDigits[] = "0123456789";
+
+// Reads a hexadecimal number as the runtime's strtoul does with base 16 (0 when the text
+// holds none; 0xFFFFFFFF when it is too large).
+DWORD ReadHex(LPCTSTR text);
+
+}  // namespace ins

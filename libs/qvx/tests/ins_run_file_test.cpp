@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_board.h"
+#include "ins_interpreter.h"
+#include "testing/home.h"
+#include "win32/path.h"
+
+namespace {
+
+class InsRunFile : public krt::testing::HomeTest {
+ protected:
+  // Writes an INS file under C:\INS and returns its Windows path.
+  std::string Write(const std::string& name, const std::string& bytes) {
+    krt::testing::WriteHostFile(home() + "/drive_c/ins/" + name, bytes);
+    return "C:\\INS\\" + name;
+  }
+};
+
+TEST_F(InsRunFile, MissingFileGives519) {
+  for (DWORD flags : {0x00u, 0x17u}) {
+    CInsInterpreter ins(flags);
+    EXPECT_EQ(ins.RunFile("C:\\INS\\MISSING.INS"), 519);
+    EXPECT_EQ(ins.GetErrorCode(), 519);
+  }
+}
+
+TEST_F(InsRunFile, ChecksEveryLineAndStopsAtTheFirstError) {
+  std::string good = Write("good.ins",
+                           "; a comment\r\n"
+                           "m8device 0 reset\r\n"
+                           "\r\n"
+                           "M8INST PROG.EXE 1 2 3 4 5\r\n"
+                           "VIGILCONNECTCHANNELS NAME=A COUNT=1 INDEX=0\r\n"
+                           "LINKTIME\r\n"
+                           "ORBRESET BOARD=1");
+  CInsInterpreter ins(0);
+  CInsInterpreter::ErrorSeen = 1;
+  EXPECT_EQ(ins.RunFile(good.c_str()), 0);
+  EXPECT_EQ(CInsInterpreter::ErrorSeen, 0);
+
+  FakeBoard board;
+  std::string bad = Write("bad.ins", "M8DEVICE 0\nM8LOADMODUL 1\nM8PROC 1 2\n");
+  CInsInterpreter exec(INS_EXECUTE, &board);
+  EXPECT_EQ(exec.RunFile(bad.c_str()), 4615);
+  EXPECT_EQ(board.calls, std::vector<std::string>{"QvxDevice"});
+
+  // Syntax check only: nothing reaches the boards.
+  board.calls.clear();
+  CInsInterpreter check(0, &board);
+  EXPECT_EQ(check.RunFile(good.c_str()), 0);
+  EXPECT_TRUE(board.calls.empty());
+}
+
+TEST_F(InsRunFile, LongAndOddLinesGetAResult) {
+  std::string odd = "'" + std::string(200000, 'x') + "\n" + "M8PAR 1 2" + std::string(300000, ' ') +
+                    "3\n" + std::string("\x01\xff\r\x1a", 4) + "\nM8PROC 1 2\n";
+  std::string path = Write("odd.ins", odd);
+  CInsInterpreter ins(0);
+  EXPECT_EQ(ins.RunFile(path.c_str()), 4615);
+}
+
+}  // namespace
