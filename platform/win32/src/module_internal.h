@@ -29,4 +29,7 @@ void SplitWindowsName(const std::string& name, std::string* folder, std::string*
 // Splits a colon-separated list of host folders, dropping empty entries.
 std::vector<std::string> SplitFolders(const char* list);
 
+// A copy of the environment ("NAME=VALUE" each), taken under the environment functions' lock.
+std::vector<std::string> EnvironmentCopy();
+
 }  // namespace w32::modinternal

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "module_internal.h"
+#include "win32/path.h"
 
 namespace w32::modinternal {
 
@@ -39,31 +40,12 @@ const std::string& ProgramFolder() {
 }
 
 std::string HostPath(const std::string& win) {
-  std::string p = win;
-  std::replace(p.begin(), p.end(), '\\', '/');
-  if (p.size() >= 2 && p[1] == ':') {
-    char drive = static_cast<char>(p[0] | 0x20);
-    std::string rest = p.substr(2);
-    if (drive == 'z') return rest.empty() ? "/" : rest;
-    if (drive == 'c') {
-      const char* home = std::getenv("KRT32_HOME");
-      std::string base = home && *home ? home : std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.krt32";
-      return base + "/drive_c" + rest;
-    }
-  }
-  return p;
+  // A host-absolute path (a program's own folder, KRT32_LIBRARY_PATH) stays as it is.
+  if (!win.empty() && win[0] == '/') return win;
+  return w32::WindowsToHost(win);
 }
 
-std::string WindowsPath(const std::string& host) {
-  if (host.empty() || host[0] != '/') {
-    std::string p = host;
-    std::replace(p.begin(), p.end(), '/', '\\');
-    return p;
-  }
-  std::string p = "Z:" + host;
-  std::replace(p.begin(), p.end(), '/', '\\');
-  return p;
-}
+std::string WindowsPath(const std::string& host) { return w32::HostToWindows(host); }
 
 namespace {
 bool IsWanted(const std::string& path, bool executable) {

@@ -32,6 +32,9 @@
 #if __has_include("win32/process.h")
 #include "win32/process.h"
 #endif
+#if __has_include("win32/env.h")
+#include "win32/env.h"
+#endif
 #if __has_include("win32/sync.h")
 #include "win32/sync.h"
 #endif
