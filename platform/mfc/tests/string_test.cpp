@@ -355,3 +355,37 @@ TEST(CString, FormatArgumentIsItsText) {
   ASSERT_EQ(arg.kind(), w32::FormatArg::Kind::String);
   EXPECT_STREQ(arg.as_string(), "abc");
 }
+
+TEST(CString, Format) {
+  CString name("board");
+  CString s;
+  s.Format("%s=%d %5.2f %lX|%-4s|", name, -3, 2.5, 0xABCDu, CString("ab"));
+  EXPECT_EQ(Show(s), "board=-3  2.50 ABCD|ab  |");
+  s.Format("%s", s);  // the format's own text as argument
+  EXPECT_EQ(Show(s), "board=-3  2.50 ABCD|ab  |");
+  s.AppendFormat("+%c%03d", 'x', 7);
+  EXPECT_EQ(Show(s), "board=-3  2.50 ABCD|ab  |+x007");
+  s.Format("plain");
+  EXPECT_EQ(Show(s), "plain");
+}
+
+namespace {
+void FormatThroughVaList(CString& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  out.FormatV(format, args);
+  va_end(args);
+}
+}  // namespace
+
+TEST(CString, FormatV) {
+  CString s;
+  FormatThroughVaList(s, "%d-%s", 42, "x");
+  EXPECT_EQ(Show(s), "42-x");
+}
+
+TEST_F(StringResources, FormatFromResource) {
+  CString s;
+  s.Format(101u, 12);
+  EXPECT_EQ(Show(s), "Value: 12");
+}
