@@ -51,6 +51,7 @@ struct Record {
   std::vector<HMODULE> held;
   Hook hook = nullptr;
   bool attached = false;
+  bool pinned = false;  // never unloaded (GET_MODULE_HANDLE_EX_FLAG_PIN)
   uintptr_t attachSeq = 0;
 };
 
@@ -270,7 +271,7 @@ void Drop(HMODULE base) {
   auto it = L().records.find(base);
   if (it == L().records.end()) return;
   Record& r = it->second;
-  if (r.loads + r.holds > 0) return;
+  if (r.pinned || r.loads + r.holds > 0) return;
   if (r.attached) {
     r.attached = false;
     r.hook(reinterpret_cast<HINSTANCE>(base), DLL_PROCESS_DETACH, nullptr);
@@ -443,8 +444,8 @@ BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE* out) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return FALSE;
     }
-    // Pinned: a reference that is never released.
-    r->loads += (flags & GET_MODULE_HANDLE_EX_FLAG_PIN) ? 1 << 20 : 1;
+    if (flags & GET_MODULE_HANDLE_EX_FLAG_PIN) r->pinned = true;
+    else ++r->loads;
   }
   *out = h;
   return TRUE;

@@ -98,20 +98,9 @@ class ProcessObject : public w32::KernelObject {
   DWORD code_ = STILL_ACTIVE;
 };
 
-// The primary thread of a child, as PROCESS_INFORMATION hands it out: it ends with its process.
-class ProcessThreadObject : public w32::KernelObject {
- public:
-  explicit ProcessThreadObject(std::shared_ptr<ProcessObject> p) : process(std::move(p)) {}
-  std::shared_ptr<ProcessObject> process;
-};
-
 HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
-std::shared_ptr<ProcessObject> ProcessOf(HANDLE h) {
-  if (auto p = w32::LookupHandle<ProcessObject>(h)) return p;
-  if (auto t = w32::LookupHandle<ProcessThreadObject>(h)) return t->process;
-  return nullptr;
-}
+std::shared_ptr<ProcessObject> ProcessOf(HANDLE h) { return w32::LookupHandle<ProcessObject>(h); }
 
 // Starts a child with the reaper that finishes its process object.
 std::shared_ptr<ProcessObject> Spawn(const std::string& exe, const std::vector<std::string>& args,
@@ -314,7 +303,8 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR commandLine, LPSECURITY_ATTRIBU
   }
   if (info) {
     info->hProcess = w32::NewHandle(proc);
-    info->hThread = w32::NewHandle(std::make_shared<ProcessThreadObject>(proc));
+    // The child's first thread ends with it: its handle names the process object too.
+    info->hThread = w32::NewHandle(proc);
     info->dwProcessId = static_cast<DWORD>(proc->pid());
     info->dwThreadId = static_cast<DWORD>(proc->pid());  // a process's first thread has its id
   }
