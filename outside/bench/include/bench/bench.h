@@ -1,0 +1,271 @@
+// The bench: a simulated machine of boards and modules of both families, shared by every
+// outside library of the process and, through its state on disk, by every process that
+// runs on the same bench file.
+//
+// The outside libraries reach the hardware through Bench::Current(); tests build a bench
+// from a JSON text (UseBenchJson), inject faults and inspect the state.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "win32/export.h"
+
+KRT_BEGIN_EXPORTS
+namespace bench {
+
+using Code = uint16_t;
+
+// Result codes of the newer family's driver (low 16 bits of every ORBW32 result).
+namespace orb {
+constexpr Code kOk = 0;
+constexpr Code kNotInitialised = 0x0101;
+constexpr Code kBadParameter = 0x0104;
+constexpr Code kInvalidHandle = 0x0106;
+constexpr Code kTimeout = 0x0109;
+constexpr Code kBoardAbsent = 513;          // no such board configured, or not of this family
+constexpr Code kBoardBusy = 0x0501;         // board does not react yet (try again)
+constexpr Code kNoModule = 0x0502;          // nothing at that position
+constexpr Code kNotCpu = 0x0503;            // the position holds no CPU module
+constexpr Code kBoardNotReacting = 1800;    // board configured but not reacting
+constexpr Code kModuleNotIdentified = 0x0C02;
+constexpr Code kModuleUnknown = 0x85E1;
+constexpr Code kFileNotFound = 0x0207;
+constexpr Code kZoxRefused = 0x0208;
+constexpr Code kTaskNotInstalled = 0x08E0;
+constexpr Code kNoMdd = 0x0F02;             // no driver of that program type for the module
+constexpr Code kMacroRefused = 0x0A10;
+constexpr Code kBlockTooLarge = 0x0A11;
+constexpr Code kEepromRange = 0x1B03;
+constexpr Code kEepromWordFailed = 0x1C03;
+constexpr Code kAreaMissing = 0x1D03;
+constexpr Code kAreaExists = 7683;          // 0x1E03
+constexpr Code kAreaNoSpace = 0x1F03;
+constexpr Code kFlashUnit = 0x0D01;
+constexpr Code kFlashAddress = 0x0D02;
+constexpr Code kFlashNotErased = 0x0D03;
+constexpr Code kChannelCommand = 0x1401;
+constexpr Code kChannelValue = 0x1402;
+constexpr Code kChannelItem = 0x1403;
+}  // namespace orb
+
+enum class Family { Orb, Qvx };
+
+// Area 27 of a newer-family module: its production record (22 bytes on the EEPROM).
+struct ProductionRecord {
+  bool blank = false;  // never written: 22 bytes of 0xFF
+  uint16_t version = 4;
+  uint32_t serial = 0;
+  uint8_t day = 1, month = 1;
+  uint16_t year = 2020;
+  std::string state;  // up to 11 bytes, kept as written (may lack a terminator)
+  uint8_t extra = 0;
+  std::vector<uint8_t> Bytes() const;
+};
+
+// A module's (or board's) EEPROM: a byte image plus the newer family's numbered areas.
+struct Eeprom {
+  std::vector<uint8_t> image;
+  std::map<uint16_t, std::vector<uint8_t>> areas;
+  uint32_t areaSpace = 3022;        // bytes available to all areas together
+  Code createFlagOneError = 0;      // answer to a create with flag 1 (0xB0E0, 0xB1E0, 0xB2E0) or 0
+  std::set<uint32_t> failingWords;  // word indexes whose reads and writes fail
+
+  uint32_t FreeBytes() const;
+  Code Read(uint32_t offset, uint32_t count, uint8_t* out) const;
+  Code Write(uint32_t offset, uint32_t count, const uint8_t* data);
+  uint16_t Word(uint32_t index) const;
+};
+
+// Flash of a CPU module (unit 3). Erased bytes read 0xFF; a write can only clear bits.
+struct Flash {
+  uint16_t manufacturer = 0x89;
+  uint32_t size = 0x100000;
+  uint32_t sectorSize = 0x10000;
+  std::map<uint32_t, std::vector<uint8_t>> sectors;  // sector index -> contents; absent = erased
+
+  Code Read(uint32_t address, uint32_t length, uint8_t* out) const;
+  Code Write(uint32_t address, uint32_t length, const uint8_t* data);
+  Code Erase(uint32_t first, uint32_t lastWord);
+};
+
+// A program installed on a CPU module.
+struct Task {
+  uint16_t number = 0;
+  uint16_t program = 0;
+  uint16_t type = 0;  // 0 NI, 1 II, 2 DI, 3 TI
+  uint16_t level = 0, irq = 0, flags = 0;
+  uint32_t dataSize = 0;
+  uint8_t version = 1;
+  char revision = 'A';
+  std::string file;
+  std::vector<uint8_t> params;
+};
+
+struct Cpu {
+  uint16_t os = 1;                 // 0 Mini-Zox, 1 ROM-Zox, 2 RAM-Zox, 5 CE, 6 Cezox
+  uint32_t osVersion = 0x03020001;
+  uint32_t osDate = (2021u << 16) | (6u << 8) | 15u;
+  bool romZox = true;              // a ROM Zox is present and can be started
+  std::string zox;                 // last image loaded ("ROM" or a path)
+  uint64_t runningAt = 0;          // the OS runs from this time on (ms on the bench clock)
+  uint32_t zoxStartMs = 0;         // how long a Zox load takes before the OS runs
+  bool zoxLoadReportsError = false;  // the load answers an error, yet the OS runs later
+  std::string loader = "1A";       // version characters of the loader task (0x20); empty = none
+  uint16_t maxParams = 1024, maxAnswer = 1024;
+  Flash flash;
+  bool hasFlash = true;
+  std::map<uint16_t, Task> tasks;
+  std::map<uint32_t, uint8_t> indexed;  // (port << 8 | register) -> value
+};
+
+// Calibration points a channel received, per channel index and range.
+struct Calibration {
+  int32_t ref1 = 0, ref2 = 0, act1 = 0, act2 = 0;
+  uint8_t have = 0;  // bits 0..3: ref1, ref2, act1, act2 received
+};
+
+struct Module {
+  uint16_t slot = 0, layer = 0;
+  std::string kind;        // e.g. "T-A06"; a carrier's chip is named after the carrier
+  Family family = Family::Orb;
+  bool central = false;    // the carrier's own chip
+  uint16_t type = 0;
+  uint16_t variant = 0;
+  uint16_t version = 0x0141;  // high byte number, low byte letter code
+  uint16_t info1 = 0, info2 = 0;
+  uint32_t serial = 0;
+  bool reacts = true;
+  Code identifyError = 0;  // 0xC02 / 0x85E1: present but not identified
+  uint16_t chipVersion = 0x0319;
+  uint32_t averaging = 16;  // values a channel averages (channel item 65)
+  std::set<int32_t> refusedValues;  // calibration values a channel refuses
+  Eeprom eeprom;
+  std::optional<Cpu> cpu;
+  std::map<uint32_t, Calibration> calibration;  // key: channel << 16 | range
+  bool IsCpu() const { return cpu.has_value(); }
+};
+
+struct QuorParams {  // connection details for the board list record
+  uint32_t address = 0x300, interrupt = 5, dma = 0, pollCount = 0, busType = 0, controlAddress = 0;
+  uint32_t identifier = 0;
+  uint32_t port = 1, speed = 115200, pcParam = 0, rtParam = 0, blockSize = 512;
+  std::string server;
+  uint32_t connectionNumber = 0;
+};
+
+struct Board {
+  uint16_t number = 0;
+  Family family = Family::Orb;
+  std::string kind;          // "ORB-238", "QVX-8", ...
+  uint16_t type = 0;         // real carrier / board type code
+  uint16_t configuredType = 0;  // the type the board list gives (16/32 for generic Tarbus boards)
+  int32_t connection = 0;    // board list connection kind (0/3 local, 1/5 serial, 2/4 remote, 6 TCP/IP)
+  uint16_t version = 0x0141;
+  uint32_t serial = 0;
+  bool reacting = true;
+  uint32_t resetMs = 0;      // a reset takes this long
+  uint64_t readyAt = 0;      // reacting again from this time on
+  uint16_t timeout = 0;      // last orb_set_timeout value
+  uint32_t led = 0;
+  bool flash = false;        // older family: the board has a flash (EEPROM word 27 = 0x410)
+  QuorParams quor;
+  Eeprom eeprom;             // the board's own EEPROM (older family slot 0)
+  std::vector<Module> modules;
+
+  Module* ModuleAt(uint16_t slot, uint16_t layer);
+  const Module* ModuleAt(uint16_t slot, uint16_t layer) const;
+};
+
+// A fault: the next `count` calls of `call` (after `skip` passing ones) on the given place
+// fail with `code`. count < 0 fails forever. Unset board/slot/layer match any.
+struct Fault {
+  std::string call;
+  Code code = 0;
+  int count = 1;
+  int skip = 0;
+  std::optional<uint16_t> board, slot, layer;
+};
+
+// The bench clock: milliseconds. Every duration of the bench is "done at time T" on it.
+uint64_t NowMs();
+void SetClockSource(std::function<uint64_t()> source);  // empty = the real clock
+
+class Bench {
+ public:
+  // The process's bench, loaded at first use from KRT32_BENCH, $KRT32_HOME/bench.json or
+  // the installation's default bench. nullptr when that failed; LoadError() says why.
+  static Bench* Current();
+  static std::string LoadError();
+
+  // Builds a bench from a bench file's text. `origin` names it in messages and identity.
+  static std::unique_ptr<Bench> FromText(const std::string& text, const std::string& origin,
+                                         std::string* error);
+  static std::unique_ptr<Bench> FromFile(const std::string& hostPath, std::string* error);
+
+  // Replaces the process's bench (tests). nullptr forgets it, so the next Current() loads.
+  static void Install(std::unique_ptr<Bench> bench);
+
+  ~Bench();
+
+  const std::string& Origin() const { return origin_; }
+  const std::string& Identity() const { return identity_; }
+  std::string StateDir() const;  // $KRT32_HOME/bench/<identity>
+
+  std::vector<uint16_t> BoardNumbers() const;
+  bool HasBoard(uint16_t number) const;
+
+  // Reads a board's current state (reloaded when another process changed it).
+  // f gets nullptr when there is no such board.
+  template <class F>
+  auto View(uint16_t board, F f) {
+    std::unique_lock lock(Lock());
+    return f(static_cast<const Board*>(Fresh(board)));
+  }
+  // Changes a board's state under the state file's lock, starting from its newest state
+  // on disk; the change is written when f returns 0. Returns f's code (kBoardAbsent when
+  // there is no such board).
+  Code Change(uint16_t board, const std::function<Code(Board&)>& f);
+
+  // Faults. Check() counts the call and answers the code it should fail with, or 0.
+  void Inject(const Fault& fault);
+  void ClearFaults();
+  Code Check(const std::string& call, uint16_t board, std::optional<uint16_t> slot = {},
+             std::optional<uint16_t> layer = {});
+
+  // The driver's pending error of each family (per process).
+  void SetPending(Family family, Code code);
+  Code Pending(Family family) const;
+  void ClearPending(Family family);
+
+ private:
+  Bench();
+  std::recursive_mutex& Lock();
+  Board* Fresh(uint16_t board);
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string origin_, identity_;
+};
+
+// Test helpers: build the process's bench from a JSON text (throws std::runtime_error with
+// the load message when the text is not a valid bench).
+Bench& UseBenchJson(const std::string& json);
+
+// Knowledge of the kinds of boards and modules the bench can simulate.
+struct ModuleKind {
+  const char* name;
+  Family family;
+  uint16_t type;
+  bool cpu;
+};
+const ModuleKind* FindModuleKind(const std::string& name);
+
+}  // namespace bench
+KRT_END_EXPORTS

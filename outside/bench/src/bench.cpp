@@ -1,0 +1,279 @@
+// The process's bench: which bench file, its identity, state access, faults, errors, clock.
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "internal.h"
+
+namespace fs = std::filesystem;
+
+namespace bench {
+
+namespace {
+
+std::mutex g_clockMutex;
+std::function<uint64_t()> g_clock;
+
+std::mutex g_currentMutex;
+std::unique_ptr<Bench> g_current;
+bool g_tried = false;
+std::string g_loadError;
+
+uint64_t Fnv1a(const std::string& a, const std::string& b) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const std::string& s) {
+    for (unsigned char c : s) {
+      h ^= c;
+      h *= 1099511628211ull;
+    }
+  };
+  mix(a);
+  h ^= 0xFF;
+  h *= 1099511628211ull;
+  mix(b);
+  return h;
+}
+
+std::string HomeDir() {
+  if (const char* h = std::getenv("KRT32_HOME"); h && *h) return h;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.krt32";
+}
+
+// The installation's base folder: the parent of the folder that holds this library.
+const int g_anchor = 0;  // an object of this library, for dladdr
+std::string InstallationBase() {
+  Dl_info info{};
+  if (dladdr(&g_anchor, &info) && info.dli_fname) {
+    std::error_code ec;
+    fs::path lib = fs::canonical(info.dli_fname, ec);
+    if (!ec) return lib.parent_path().parent_path().string();
+  }
+  return ".";
+}
+
+std::string ChooseBenchFile() {
+  if (const char* b = std::getenv("KRT32_BENCH"); b && *b) return b;
+  fs::path user = fs::path(HomeDir()) / "bench.json";
+  std::error_code ec;
+  if (fs::exists(user, ec)) return user.string();
+  return (fs::path(InstallationBase()) / "bench" / "default.json").string();
+}
+
+}  // namespace
+
+uint64_t NowMs() {
+  {
+    std::lock_guard lock(g_clockMutex);
+    if (g_clock) return g_clock();
+  }
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SetClockSource(std::function<uint64_t()> source) {
+  std::lock_guard lock(g_clockMutex);
+  g_clock = std::move(source);
+}
+
+Bench::Bench() : impl_(std::make_unique<Impl>()) {}
+Bench::~Bench() = default;
+
+std::recursive_mutex& Bench::Lock() { return impl_->mutex; }
+
+std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::string& origin, std::string* error) {
+  std::unique_ptr<Bench> b(new Bench());
+  std::vector<Fault> faults;
+  try {
+    b->impl_->initial = ParseBench(text, origin, faults);
+  } catch (const LoadFailure& f) {
+    if (error) *error = f.message;
+    return nullptr;
+  }
+  b->impl_->boards = b->impl_->initial;
+  for (const auto& f : faults) b->Inject(f);
+  b->origin_ = origin;
+  char id[17];
+  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(Fnv1a(origin, text)));
+  b->identity_ = id;
+  return b;
+}
+
+std::unique_ptr<Bench> Bench::FromFile(const std::string& hostPath, std::string* error) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) {
+    if (error) *error = "bench file " + hostPath + ": cannot be read";
+    return nullptr;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  std::error_code ec;
+  fs::path canonical = fs::canonical(hostPath, ec);
+  return FromText(ss.str(), ec ? hostPath : canonical.string(), error);
+}
+
+Bench* Bench::Current() {
+  std::lock_guard lock(g_currentMutex);
+  if (!g_current && !g_tried) {
+    g_tried = true;
+    std::string error;
+    g_current = FromFile(ChooseBenchFile(), &error);
+    if (!g_current) {
+      g_loadError = error;
+      std::fprintf(stderr, "%s\n", error.c_str());
+    }
+  }
+  return g_current.get();
+}
+
+std::string Bench::LoadError() {
+  std::lock_guard lock(g_currentMutex);
+  return g_loadError;
+}
+
+void Bench::Install(std::unique_ptr<Bench> bench) {
+  std::lock_guard lock(g_currentMutex);
+  g_current = std::move(bench);
+  g_tried = g_current != nullptr;
+  g_loadError.clear();
+}
+
+Bench& UseBenchJson(const std::string& json) {
+  std::string error;
+  auto b = Bench::FromText(json, "(test)", &error);
+  if (!b) throw std::runtime_error(error);
+  Bench& ref = *b;
+  Bench::Install(std::move(b));
+  return ref;
+}
+
+std::string Bench::StateDir() const { return (fs::path(HomeDir()) / "bench" / identity_).string(); }
+
+std::vector<uint16_t> Bench::BoardNumbers() const {
+  std::vector<uint16_t> out;
+  for (const auto& [n, b] : impl_->initial) out.push_back(n);
+  return out;
+}
+
+bool Bench::HasBoard(uint16_t number) const { return impl_->initial.count(number) != 0; }
+
+namespace {
+std::string BoardFile(const std::string& dir, uint16_t board) {
+  return dir + "/board-" + std::to_string(board) + ".json";
+}
+std::string ReadFile(const std::string& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  std::ostringstream ss;
+  if (ok) ss << in.rdbuf();
+  return ss.str();
+}
+}  // namespace
+
+// The board's state, reloaded when its state file changed since it was last read.
+Board* Bench::Fresh(uint16_t board) {
+  auto init = impl_->initial.find(board);
+  if (init == impl_->initial.end()) return nullptr;
+  std::string path = BoardFile(StateDir(), board);
+  Stamp now = StampOfFile(path);
+  auto known = impl_->stamps.find(board);
+  if (known == impl_->stamps.end() || !(known->second == now)) {
+    Board b = init->second;
+    if (now.exists) {
+      bool ok = false;
+      std::string text = ReadFile(path, ok);
+      if (ok) ApplyState(b, text);
+    }
+    impl_->boards[board] = std::move(b);
+    impl_->stamps[board] = now;
+  }
+  return &impl_->boards[board];
+}
+
+Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
+  std::unique_lock lock(Lock());
+  auto init = impl_->initial.find(board);
+  if (init == impl_->initial.end()) return orb::kBoardAbsent;
+  std::error_code ec;
+  fs::create_directories(StateDir(), ec);
+  std::string path = BoardFile(StateDir(), board);
+  Code code = 0;
+  std::optional<Board> changed;
+  std::string error;
+  bool ok = UpdateFile(
+      path,
+      [&](const std::string& current, bool exists) -> std::optional<std::string> {
+        Board b = init->second;
+        if (exists) ApplyState(b, current);
+        code = f(b);
+        if (code) return std::nullopt;
+        std::string text = SerializeState(b);
+        changed = std::move(b);
+        if (exists && text == current) return std::nullopt;
+        return text;
+      },
+      &error);
+  if (!ok) {
+    std::fprintf(stderr, "bench: %s\n", error.c_str());
+    return orb::kTimeout;
+  }
+  if (changed) {
+    impl_->boards[board] = std::move(*changed);
+    impl_->stamps[board] = StampOfFile(path);
+  }
+  return code;
+}
+
+void Bench::Inject(const Fault& fault) {
+  std::unique_lock lock(Lock());
+  impl_->faults.push_back(FaultState{fault, 0, 0});
+}
+
+void Bench::ClearFaults() {
+  std::unique_lock lock(Lock());
+  impl_->faults.clear();
+}
+
+Code Bench::Check(const std::string& call, uint16_t board, std::optional<uint16_t> slot,
+                  std::optional<uint16_t> layer) {
+  std::unique_lock lock(Lock());
+  for (auto& s : impl_->faults) {
+    const Fault& f = s.fault;
+    if (f.call != call && f.call != "*") continue;
+    if (f.board && *f.board != board) continue;
+    if (f.slot && (!slot || *f.slot != *slot)) continue;
+    if (f.layer && (!layer || *f.layer != *layer)) continue;
+    if (s.skipped < f.skip) {
+      ++s.skipped;
+      continue;
+    }
+    if (f.count >= 0 && s.fired >= f.count) continue;
+    ++s.fired;
+    return f.code;
+  }
+  return 0;
+}
+
+void Bench::SetPending(Family family, Code code) {
+  std::unique_lock lock(Lock());
+  impl_->pending[family] = code;
+}
+
+Code Bench::Pending(Family family) const {
+  std::unique_lock lock(impl_->mutex);
+  auto it = impl_->pending.find(family);
+  return it == impl_->pending.end() ? 0 : it->second;
+}
+
+void Bench::ClearPending(Family family) {
+  std::unique_lock lock(Lock());
+  impl_->pending.erase(family);
+}
+
+}  // namespace bench

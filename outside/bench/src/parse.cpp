@@ -1,0 +1,442 @@
+// Reading a bench file: JSON text -> the machine's initial state.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "internal.h"
+
+namespace bench {
+
+namespace {
+
+using nlohmann::json;
+
+struct CarrierKind {
+  const char* name;
+  Family family;
+  uint16_t type;
+  std::vector<uint16_t> chipSlots;  // positions (layer 0) of the carrier's own chips
+};
+
+const std::vector<CarrierKind>& Carriers() {
+  static const std::vector<CarrierKind> kinds = {
+      {"ORB-238", Family::Orb, 238, {9}},      {"ORB-240", Family::Orb, 240, {9}},
+      {"ORB-241", Family::Orb, 241, {9}},      {"ORB-242", Family::Orb, 242, {9}},
+      {"ORB-243", Family::Orb, 243, {12}},     {"ORB-244", Family::Orb, 244, {12}},
+      {"ORB-768", Family::Orb, 768, {12, 13}}, {"ORB-1024", Family::Orb, 1024, {12, 13}},
+      {"ORB-1536", Family::Orb, 1536, {0}},    {"QVX-2", Family::Qvx, 2, {}},
+      {"QVX-6", Family::Qvx, 6, {}},           {"QVX-7", Family::Qvx, 7, {}},
+      {"QVX-8", Family::Qvx, 8, {}},
+  };
+  return kinds;
+}
+
+// Walks the document, keeping the JSON pointer of the value at hand for messages.
+class Reader {
+ public:
+  Reader(const std::string& origin) : origin_(origin) {}
+
+  [[noreturn]] void Fail(const std::string& pointer, const std::string& what) const {
+    throw LoadFailure{"bench file " + origin_ + ": " + (pointer.empty() ? "/" : pointer) + ": " + what};
+  }
+
+  const json& Object(const json& v, const std::string& ptr) const {
+    if (!v.is_object()) Fail(ptr, "an object is expected");
+    return v;
+  }
+
+  // Unsigned numbers: JSON numbers or strings "0x..." / decimal.
+  uint64_t Number(const json& v, const std::string& ptr, uint64_t max) const {
+    uint64_t n = 0;
+    if (v.is_number_unsigned()) {
+      n = v.get<uint64_t>();
+    } else if (v.is_number_integer()) {
+      if (v.get<int64_t>() < 0) Fail(ptr, "a number of 0 or more is expected");
+      n = static_cast<uint64_t>(v.get<int64_t>());
+    } else if (v.is_string()) {
+      const std::string& s = v.get_ref<const std::string&>();
+      char* end = nullptr;
+      errno = 0;
+      n = std::strtoull(s.c_str(), &end, 0);
+      if (s.empty() || *end || errno) Fail(ptr, "\"" + s + "\" is not a number");
+    } else {
+      Fail(ptr, "a number is expected");
+    }
+    if (n > max) Fail(ptr, "the number " + std::to_string(n) + " is larger than " + std::to_string(max));
+    return n;
+  }
+
+  template <class T>
+  void Get(const json& obj, const std::string& ptr, const char* key, T& out) const {
+    auto it = obj.find(key);
+    if (it == obj.end()) return;
+    std::string p = ptr + "/" + key;
+    if constexpr (std::is_same_v<T, bool>) {
+      if (!it->is_boolean()) Fail(p, "true or false is expected");
+      out = it->get<bool>();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      if (!it->is_string()) Fail(p, "a text is expected");
+      out = it->get<std::string>();
+    } else if constexpr (std::is_signed_v<T>) {
+      if (!it->is_number_integer()) Fail(p, "a whole number is expected");
+      out = static_cast<T>(it->get<int64_t>());
+    } else {
+      out = static_cast<T>(Number(*it, p, std::numeric_limits<T>::max()));
+    }
+  }
+
+  // A version word: a number, or a text "<letter><number>" such as "C1" (0x0143).
+  uint16_t Version(const json& v, const std::string& ptr) const {
+    if (v.is_string()) {
+      const std::string& s = v.get_ref<const std::string&>();
+      if (s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) &&
+          std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        unsigned number = static_cast<unsigned>(std::stoul(s.substr(1)));
+        if (number > 255) Fail(ptr, "version number above 255");
+        return static_cast<uint16_t>(number << 8 | static_cast<unsigned char>(std::toupper(s[0])));
+      }
+    }
+    return static_cast<uint16_t>(Number(v, ptr, 0xFFFF));
+  }
+
+  void GetVersion(const json& obj, const std::string& ptr, uint16_t& out) const {
+    auto it = obj.find("version");
+    if (it != obj.end()) out = Version(*it, ptr + "/version");
+  }
+
+  void Faults(const json& obj, const std::string& ptr, std::optional<uint16_t> board,
+              std::optional<uint16_t> slot, std::optional<uint16_t> layer, std::vector<Fault>& out) const {
+    auto it = obj.find("faults");
+    if (it == obj.end()) return;
+    std::string p = ptr + "/faults";
+    if (!it->is_array()) Fail(p, "a list of faults is expected");
+    for (size_t i = 0; i < it->size(); ++i) {
+      std::string fp = p + "/" + std::to_string(i);
+      const json& f = Object((*it)[i], fp);
+      Fault fault;
+      fault.board = board;
+      fault.slot = slot;
+      fault.layer = layer;
+      Get(f, fp, "call", fault.call);
+      if (fault.call.empty()) Fail(fp + "/call", "the call to fail is missing");
+      if (!f.contains("code")) Fail(fp + "/code", "the error code is missing");
+      Get(f, fp, "code", fault.code);
+      Get(f, fp, "count", fault.count);
+      Get(f, fp, "skip", fault.skip);
+      if (f.contains("slot")) { uint16_t s = 0; Get(f, fp, "slot", s); fault.slot = s; }
+      if (f.contains("layer")) { uint16_t l = 0; Get(f, fp, "layer", l); fault.layer = l; }
+      out.push_back(fault);
+    }
+  }
+
+  void Production(const json& v, const std::string& ptr, Module& m) const {
+    if (v.is_boolean() && !v.get<bool>()) {
+      m.eeprom.areas.erase(27);
+      return;
+    }
+    ProductionRecord r;
+    r.serial = m.serial;
+    r.state = "OK";
+    if (v.is_string() && v.get<std::string>() == "blank") {
+      r.blank = true;
+    } else {
+      Object(v, ptr);
+      Get(v, ptr, "version", r.version);
+      Get(v, ptr, "serial", r.serial);
+      Get(v, ptr, "state", r.state);
+      if (r.state.size() > 11) Fail(ptr + "/state", "at most 11 characters fit");
+      Get(v, ptr, "extra", r.extra);
+      std::string date;
+      Get(v, ptr, "date", date);
+      if (!date.empty()) {
+        unsigned y = 0, mo = 0, d = 0;
+        if (std::sscanf(date.c_str(), "%4u-%2u-%2u", &y, &mo, &d) != 3 || mo < 1 || mo > 12 || d < 1 || d > 31)
+          Fail(ptr + "/date", "a date YYYY-MM-DD is expected");
+        r.year = static_cast<uint16_t>(y);
+        r.month = static_cast<uint8_t>(mo);
+        r.day = static_cast<uint8_t>(d);
+      }
+    }
+    m.eeprom.areas[27] = r.Bytes();
+  }
+
+  // The EEPROM block of a module: size, words, areas and their faults.
+  void EepromBlock(const json& obj, const std::string& ptr, Module& m) const {
+    auto it = obj.find("eeprom");
+    if (it == obj.end()) return;
+    std::string p = ptr + "/eeprom";
+    const json& e = Object(*it, p);
+    if (e.contains("size")) {
+      uint32_t size = 0;
+      Get(e, p, "size", size);
+      if (size < 64 || size > 65536) Fail(p + "/size", "an EEPROM holds 64 to 65536 bytes");
+      m.eeprom.image.resize(size, 0xFF);
+      if (m.family == Family::Orb && size >= 4) PutU16(&m.eeprom.image[2], static_cast<uint16_t>(size / 2048));
+    }
+    if (auto w = e.find("words"); w != e.end()) {
+      const json& words = Object(*w, p + "/words");
+      for (auto& [key, value] : words.items()) {
+        std::string wp = p + "/words/" + key;
+        uint64_t index = Number(json(key), wp, 0xFFFF);
+        if (2 * index + 1 >= m.eeprom.image.size()) Fail(wp, "word " + key + " lies outside the EEPROM");
+        PutU16(&m.eeprom.image[2 * index], static_cast<uint16_t>(Number(value, wp, 0xFFFF)));
+      }
+    }
+    if (auto f = e.find("failingWords"); f != e.end()) {
+      if (!f->is_array()) Fail(p + "/failingWords", "a list of word indexes is expected");
+      for (size_t i = 0; i < f->size(); ++i)
+        m.eeprom.failingWords.insert(static_cast<uint32_t>(Number((*f)[i], p + "/failingWords/" + std::to_string(i), 0xFFFF)));
+    }
+    Get(e, p, "areaSpace", m.eeprom.areaSpace);
+    Get(e, p, "createAreaError", m.eeprom.createFlagOneError);
+    if (auto a = e.find("areas"); a != e.end()) {
+      const json& areas = Object(*a, p + "/areas");
+      for (auto& [key, value] : areas.items()) {
+        std::string ap = p + "/areas/" + key;
+        uint16_t id = static_cast<uint16_t>(Number(json(key), ap, 0xFFFF));
+        if (value.is_string()) {
+          m.eeprom.areas[id] = Unhex(value.get<std::string>());
+        } else {
+          m.eeprom.areas[id].assign(Number(value, ap, 65535), 0xFF);
+        }
+      }
+    }
+  }
+
+  void CpuBlock(const json& obj, const std::string& ptr, Module& m) const {
+    if (!m.cpu) return;
+    Cpu& c = *m.cpu;
+    if (m.type == 14) {  // the ORB-P14 answers a Zox load with an error and runs 5 s later
+      c.zoxStartMs = 5000;
+      c.zoxLoadReportsError = true;
+    }
+    auto it = obj.find("cpu");
+    if (it == obj.end()) return;
+    std::string p = ptr + "/cpu";
+    const json& j = Object(*it, p);
+    if (auto os = j.find("os"); os != j.end()) {
+      static const std::map<std::string, uint16_t> names = {{"mini", 0}, {"rom", 1}, {"ram", 2}, {"ce", 5}, {"cezox", 6}};
+      if (os->is_string() && names.count(os->get<std::string>())) c.os = names.at(os->get<std::string>());
+      else c.os = static_cast<uint16_t>(Number(*os, p + "/os", 0xFFFF));
+    }
+    Get(j, p, "romZox", c.romZox);
+    Get(j, p, "osVersion", c.osVersion);
+    Get(j, p, "osDate", c.osDate);
+    Get(j, p, "loader", c.loader);
+    Get(j, p, "zoxStartMs", c.zoxStartMs);
+    Get(j, p, "zoxLoadReportsError", c.zoxLoadReportsError);
+    Get(j, p, "maxParams", c.maxParams);
+    Get(j, p, "maxAnswer", c.maxAnswer);
+    if (auto f = j.find("flash"); f != j.end()) {
+      std::string fp = p + "/flash";
+      if (f->is_boolean()) {
+        c.hasFlash = f->get<bool>();
+      } else {
+        Object(*f, fp);
+        Get(*f, fp, "manufacturer", c.flash.manufacturer);
+        Get(*f, fp, "size", c.flash.size);
+        Get(*f, fp, "sectorSize", c.flash.sectorSize);
+        if (c.flash.sectorSize == 0 || c.flash.size % c.flash.sectorSize)
+          Fail(fp, "the flash size must be a whole number of sectors");
+      }
+    }
+  }
+
+  // A module's factory EEPROM image: a valid header naming the module.
+  static void FactoryImage(Module& m) {
+    if (m.family == Family::Qvx) {
+      m.eeprom.image.assign(64, 0x00);  // 32 words
+      PutU16(&m.eeprom.image[0], static_cast<uint16_t>((m.type & 0xFF) | ((m.version & 0x0F) << 8)));
+      return;
+    }
+    m.eeprom.image.assign(4096, 0xFF);
+    uint8_t* e = m.eeprom.image.data();
+    std::memset(e, 0, 128);
+    PutU16(e + 0, 0x2001);  // word organisation, header valid
+    PutU16(e + 2, 2);       // 2 K words
+    PutU16(e + 12, m.type);
+    e[14] = static_cast<uint8_t>(m.variant);
+    e[15] = static_cast<uint8_t>(m.type);  // driver identifier: program 0x8000 + type
+    e[16] = static_cast<uint8_t>(m.version);
+    ProductionRecord r;
+    r.serial = m.serial;
+    r.state = "OK";
+    m.eeprom.areas[27] = r.Bytes();
+  }
+
+  Module ReadModule(const json& v, const std::string& ptr, const Board& board, std::vector<Fault>& faults) const {
+    const json& j = Object(v, ptr);
+    Module m;
+    m.family = board.family;
+    Get(j, ptr, "slot", m.slot);
+    Get(j, ptr, "layer", m.layer);
+    if (!j.contains("slot")) Fail(ptr + "/slot", "the slot is missing");
+    if (m.slot > 15) Fail(ptr + "/slot", "slots are 0 to 15");
+    if (m.layer > 15) Fail(ptr + "/layer", "layers are 0 to 15");
+    Get(j, ptr, "kind", m.kind);
+    const ModuleKind* kind = nullptr;
+    if (!m.kind.empty()) {
+      kind = FindModuleKind(m.kind);
+      if (!kind) Fail(ptr + "/kind", "unknown module type \"" + m.kind + "\"");
+      if (kind->family != board.family)
+        Fail(ptr + "/kind", "\"" + m.kind + "\" does not fit a board of kind " + board.kind);
+      m.type = kind->type;
+      if (kind->cpu) m.cpu.emplace();
+    } else if (!j.contains("type")) {
+      Fail(ptr + "/kind", "the module's kind (or its type number) is missing");
+    }
+    Get(j, ptr, "type", m.type);
+    Get(j, ptr, "variant", m.variant);
+    GetVersion(j, ptr, m.version);
+    Get(j, ptr, "info1", m.info1);
+    Get(j, ptr, "info2", m.info2);
+    m.serial = 100000u + board.number * 1000u + m.slot * 16u + m.layer;
+    Get(j, ptr, "serial", m.serial);
+    Get(j, ptr, "reacts", m.reacts);
+    Get(j, ptr, "identifyError", m.identifyError);
+    Get(j, ptr, "chipVersion", m.chipVersion);
+    Get(j, ptr, "averaging", m.averaging);
+    if (auto r = j.find("refusedValues"); r != j.end()) {
+      if (!r->is_array()) Fail(ptr + "/refusedValues", "a list of values is expected");
+      for (const auto& x : *r) m.refusedValues.insert(x.get<int32_t>());
+    }
+    FactoryImage(m);
+    if (auto p = j.find("production"); p != j.end()) Production(*p, ptr + "/production", m);
+    EepromBlock(j, ptr, m);
+    CpuBlock(j, ptr, m);
+    Faults(j, ptr, board.number, m.slot, m.layer, faults);
+    return m;
+  }
+
+  Board ReadBoard(const json& v, const std::string& ptr, std::vector<Fault>& faults) const {
+    const json& j = Object(v, ptr);
+    Board b;
+    if (!j.contains("board")) Fail(ptr + "/board", "the board number is missing");
+    Get(j, ptr, "board", b.number);
+    if (b.number > 99) Fail(ptr + "/board", "boards are numbered 0 to 99");
+    Get(j, ptr, "kind", b.kind);
+    auto carrier = std::find_if(Carriers().begin(), Carriers().end(), [&](const CarrierKind& k) { return b.kind == k.name; });
+    if (carrier == Carriers().end()) Fail(ptr + "/kind", "unknown board type \"" + b.kind + "\"");
+    b.family = carrier->family;
+    b.type = carrier->type;
+    b.configuredType = carrier->type;
+    Get(j, ptr, "configuredType", b.configuredType);
+    if (auto c = j.find("connection"); c != j.end()) {
+      static const std::map<std::string, int32_t> names = {{"local", 0}, {"serial", 1}, {"remote", 2}, {"tcpip", 6}};
+      if (c->is_string() && names.count(c->get<std::string>())) b.connection = names.at(c->get<std::string>());
+      else if (c->is_number_integer()) b.connection = c->get<int32_t>();
+      else Fail(ptr + "/connection", "local, serial, remote, tcpip or a connection number is expected");
+    }
+    GetVersion(j, ptr, b.version);
+    b.serial = 500000u + b.number;
+    Get(j, ptr, "serial", b.serial);
+    Get(j, ptr, "reacting", b.reacting);
+    Get(j, ptr, "resetMs", b.resetMs);
+    Get(j, ptr, "flash", b.flash);
+    if (auto q = j.find("quorinfo"); q != j.end()) {
+      std::string qp = ptr + "/quorinfo";
+      Object(*q, qp);
+      QuorParams& p = b.quor;
+      Get(*q, qp, "address", p.address);
+      Get(*q, qp, "interrupt", p.interrupt);
+      Get(*q, qp, "dma", p.dma);
+      Get(*q, qp, "pollCount", p.pollCount);
+      Get(*q, qp, "busType", p.busType);
+      Get(*q, qp, "controlAddress", p.controlAddress);
+      Get(*q, qp, "identifier", p.identifier);
+      Get(*q, qp, "port", p.port);
+      Get(*q, qp, "speed", p.speed);
+      Get(*q, qp, "pcParam", p.pcParam);
+      Get(*q, qp, "rtParam", p.rtParam);
+      Get(*q, qp, "blockSize", p.blockSize);
+      Get(*q, qp, "server", p.server);
+      Get(*q, qp, "connectionNumber", p.connectionNumber);
+      if (p.server.size() > 199) Fail(qp + "/server", "at most 199 characters fit");
+    }
+    if (b.family == Family::Qvx) {  // the board's own EEPROM (64 words)
+      b.eeprom.image.assign(128, 0x00);
+      PutU16(&b.eeprom.image[0], static_cast<uint16_t>(b.type | ((b.version & 0x0F) << 8)));
+      if (b.flash) PutU16(&b.eeprom.image[54], 0x410);
+    }
+    // The carrier's own chips answer as modules whose type is the carrier's.
+    for (uint16_t slot : carrier->chipSlots) {
+      Module chip;
+      chip.slot = slot;
+      chip.kind = b.kind;
+      chip.central = true;
+      chip.type = b.type;
+      chip.version = b.version;
+      chip.serial = b.serial + (slot == 13 ? 1 : 0);
+      FactoryImage(chip);
+      b.modules.push_back(chip);
+    }
+    if (auto c = j.find("chip"); c != j.end()) {  // details of the (first) chip
+      std::string cp = ptr + "/chip";
+      Object(*c, cp);
+      if (b.modules.empty()) Fail(cp, "a board of kind " + b.kind + " has no chip of its own");
+      Module& chip = b.modules.front();
+      Get(*c, cp, "type", chip.type);
+      Get(*c, cp, "variant", chip.variant);
+      GetVersion(*c, cp, chip.version);
+      Get(*c, cp, "serial", chip.serial);
+      FactoryImage(chip);
+      if (auto p = c->find("production"); p != c->end()) Production(*p, cp + "/production", chip);
+      EepromBlock(*c, cp, chip);
+    }
+    if (auto ms = j.find("modules"); ms != j.end()) {
+      if (!ms->is_array()) Fail(ptr + "/modules", "a list of modules is expected");
+      for (size_t i = 0; i < ms->size(); ++i) {
+        std::string mp = ptr + "/modules/" + std::to_string(i);
+        Module m = ReadModule((*ms)[i], mp, b, faults);
+        if (b.ModuleAt(m.slot, m.layer))
+          Fail(mp, "slot " + std::to_string(m.slot) + " layer " + std::to_string(m.layer) + " is taken");
+        b.modules.push_back(std::move(m));
+      }
+    }
+    Faults(j, ptr, b.number, std::nullopt, std::nullopt, faults);
+    return b;
+  }
+
+ private:
+  std::string origin_;
+};
+
+}  // namespace
+
+std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string& origin, std::vector<Fault>& faults) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    // Place of the failure: line and column of the byte the parser stopped at.
+    size_t upto = std::min<size_t>(e.byte ? e.byte - 1 : 0, text.size());
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < upto; ++i) {
+      if (text[i] == '\n') { ++line; column = 1; } else { ++column; }
+    }
+    std::string what = e.what();
+    if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
+    throw LoadFailure{"bench file " + origin + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what};
+  }
+  Reader r(origin);
+  r.Object(doc, "");
+  auto boards = doc.find("boards");
+  if (boards == doc.end() || !boards->is_array()) r.Fail("/boards", "a list of boards is expected");
+  std::map<uint16_t, Board> out;
+  for (size_t i = 0; i < boards->size(); ++i) {
+    std::string ptr = "/boards/" + std::to_string(i);
+    Board b = r.ReadBoard((*boards)[i], ptr, faults);
+    if (out.count(b.number)) r.Fail(ptr + "/board", "board " + std::to_string(b.number) + " appears twice");
+    out.emplace(b.number, std::move(b));
+  }
+  r.Faults(doc, "", std::nullopt, std::nullopt, std::nullopt, faults);
+  return out;
+}
+
+}  // namespace bench

@@ -1,0 +1,159 @@
+// The bench file, its choice, its identity and state on disk.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "bench/bench.h"
+#include "testing/home.h"
+
+namespace fs = std::filesystem;
+using bench::Bench;
+
+namespace {
+
+class BenchFile : public krt::testing::HomeTest {
+ protected:
+  void TearDown() override {
+    unsetenv("KRT32_BENCH");
+    Bench::Install(nullptr);
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = home() + "/" + name;
+    krt::testing::WriteHostFile(path, text);
+    return path;
+  }
+};
+
+const char* kSmall = R"({"boards": [{"board": 7, "kind": "ORB-242", "modules": [{"slot": 1, "kind": "T-D02"}]}]})";
+
+TEST_F(BenchFile, DefaultBenchListsSixBoards) {
+  std::string error;
+  auto b = Bench::FromFile(krt::testing::BuildDir() + "/bench/default.json", &error);
+  ASSERT_TRUE(b) << error;
+  EXPECT_EQ(b->BoardNumbers(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5}));
+  b->View(1, [](const bench::Board* bd) {
+    EXPECT_EQ(bd->family, bench::Family::Qvx);
+    EXPECT_EQ(bd->eeprom.Word(27), 0x410);  // the QVX-8 has a flash
+    EXPECT_EQ(bd->modules.size(), 3u);
+    return 0;
+  });
+  b->View(0, [](const bench::Board* bd) {
+    const bench::Module* adapter = bd->ModuleAt(4, 0);
+    const bench::Module* above = bd->ModuleAt(4, 1);
+    EXPECT_TRUE(adapter && adapter->type == 128);
+    EXPECT_TRUE(above && above->type == 36 && above->variant == 1);
+    EXPECT_TRUE(bd->ModuleAt(3, 0)->IsCpu());
+    EXPECT_TRUE(bd->ModuleAt(9, 0)->central);
+    return 0;
+  });
+}
+
+// Which bench: KRT32_BENCH, else $KRT32_HOME/bench.json, else the installation's default.
+TEST_F(BenchFile, ChoiceOfBenchFile) {
+  Bench::Install(nullptr);
+  ASSERT_TRUE(Bench::Current());
+  EXPECT_EQ(Bench::Current()->BoardNumbers().size(), 6u);
+
+  std::string user = Write("bench.json", kSmall);
+  Bench::Install(nullptr);
+  ASSERT_TRUE(Bench::Current());
+  EXPECT_EQ(Bench::Current()->BoardNumbers(), (std::vector<uint16_t>{7}));
+  EXPECT_EQ(Bench::Current()->Origin(), fs::canonical(user).string());
+
+  setenv("KRT32_BENCH", Write("other.json", R"({"boards": []})").c_str(), 1);
+  Bench::Install(nullptr);
+  ASSERT_TRUE(Bench::Current());
+  EXPECT_TRUE(Bench::Current()->BoardNumbers().empty());
+}
+
+// A bench that does not load names its place, and nothing is written.
+TEST_F(BenchFile, BrokenFilesNameTheirPlace) {
+  struct Case {
+    const char* text;
+    const char* where;
+  } cases[] = {
+      {"{\"boards\": [\n  {\"board\": 0,, }\n]}", ":2:15: syntax error"},
+      {R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [{"slot": 1, "kind": "T-D02"}, {"slot": 2, "kind": "T-Z99"}]}]})",
+       ": /boards/0/modules/1/kind: unknown module type \"T-Z99\""},
+      {R"({"boards": [{"board": 0, "kind": "ORB-999"}]})", ": /boards/0/kind: unknown board type"},
+      {R"({"boards": [{"board": 0, "kind": "QVX-8", "modules": [{"slot": 1, "kind": "T-A06"}]}]})",
+       ": /boards/0/modules/0/kind: \"T-A06\" does not fit"},
+      {R"({"boards": [{"board": 120, "kind": "QVX-8"}]})", ": /boards/0/board: boards are numbered 0 to 99"},
+      {R"({"boards": [{"board": 1, "kind": "QVX-2"}, {"board": 1, "kind": "QVX-6"}]})", ": /boards/1/board: board 1 appears twice"},
+      {R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [{"slot": 1, "kind": "T-D02", "eeprom": {"words": {"9999": 1}}}]}]})",
+       ": /boards/0/modules/0/eeprom/words/9999: word 9999 lies outside"},
+      {R"({"boards": {}})", ": /boards: a list of boards is expected"},
+  };
+  for (const auto& c : cases) {
+    std::string path = Write("broken.json", c.text);
+    setenv("KRT32_BENCH", path.c_str(), 1);
+    Bench::Install(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Bench::Current(), nullptr) << c.text;
+    std::string printed = testing::internal::GetCapturedStderr();
+    std::string message = Bench::LoadError();
+    EXPECT_NE(message.find("bench file " + fs::canonical(path).string() + c.where), std::string::npos) << message;
+    EXPECT_EQ(printed, message + "\n");  // one message
+    EXPECT_FALSE(fs::exists(home() + "/bench"));
+  }
+}
+
+// The state lives under $KRT32_HOME/bench/<identity>; the identity follows the file's
+// place and contents.
+TEST_F(BenchFile, IdentityAndStateFolder) {
+  std::string error;
+  auto a = Bench::FromText(kSmall, "/x/a.json", &error);
+  auto same = Bench::FromText(kSmall, "/x/a.json", &error);
+  auto moved = Bench::FromText(kSmall, "/x/b.json", &error);
+  auto edited = Bench::FromText(std::string(kSmall) + " ", "/x/a.json", &error);
+  EXPECT_EQ(a->Identity(), same->Identity());
+  EXPECT_NE(a->Identity(), moved->Identity());
+  EXPECT_NE(a->Identity(), edited->Identity());
+  EXPECT_EQ(a->StateDir(), home() + "/bench/" + a->Identity());
+  EXPECT_EQ(a->Identity().size(), 16u);
+}
+
+// A change by one bench object shows in another on the same bench file (as in another
+// process): the reader notices that the state file changed.
+TEST_F(BenchFile, ChangesReachOtherInstances) {
+  std::string error;
+  auto writer = Bench::FromText(kSmall, "/x/a.json", &error);
+  auto reader = Bench::FromText(kSmall, "/x/a.json", &error);
+  EXPECT_EQ(reader->View(7, [](const bench::Board* b) { return b->ModuleAt(1, 0)->eeprom.Word(100); }), 0xFFFF);
+  EXPECT_EQ(writer->Change(7, [](bench::Board& b) {
+    uint8_t v[2] = {0x34, 0x12};
+    return b.ModuleAt(1, 0)->eeprom.Write(200, 2, v);
+  }), 0);
+  EXPECT_EQ(reader->View(7, [](const bench::Board* b) { return b->ModuleAt(1, 0)->eeprom.Word(100); }), 0x1234);
+  EXPECT_TRUE(fs::exists(writer->StateDir() + "/board-7.json"));
+  // A failing change writes nothing.
+  EXPECT_EQ(writer->Change(7, [](bench::Board& b) {
+    b.led = 5;
+    return bench::Code{0x1111};
+  }), 0x1111);
+  EXPECT_EQ(reader->View(7, [](const bench::Board* b) { return b->led; }), 0u);
+  EXPECT_EQ(writer->Change(99, [](bench::Board&) { return bench::Code{0}; }), bench::orb::kBoardAbsent);
+}
+
+TEST(BenchFaults, CountSkipAndPlace) {
+  std::string error;
+  auto b = Bench::FromText(
+      R"({"boards": [{"board": 0, "kind": "ORB-238", "faults": [{"call": "orb_reset_board", "code": 4660, "count": 2}],
+          "modules": [{"slot": 1, "kind": "T-D02", "faults": [{"call": "orb_read_eeprom", "code": "0xA4E0", "skip": 1, "count": -1}]}]}]})",
+      "(faults)", &error);
+  ASSERT_TRUE(b) << error;
+  EXPECT_EQ(b->Check("orb_reset_board", 0), 4660);
+  EXPECT_EQ(b->Check("orb_reset_board", 1), 0);  // another board
+  EXPECT_EQ(b->Check("orb_reset_board", 0), 4660);
+  EXPECT_EQ(b->Check("orb_reset_board", 0), 0);  // the two are used up
+  EXPECT_EQ(b->Check("orb_read_eeprom", 0, 1, 0), 0);  // skipped once
+  EXPECT_EQ(b->Check("orb_read_eeprom", 0, 2, 0), 0);  // another slot
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(b->Check("orb_read_eeprom", 0, 1, 0), 0xA4E0);
+  b->ClearFaults();
+  EXPECT_EQ(b->Check("orb_read_eeprom", 0, 1, 0), 0);
+  b->Inject({"*", 0x0777, 1, 0, {}, {}, {}});
+  EXPECT_EQ(b->Check("anything", 3), 0x0777);
+}
+
+}  // namespace

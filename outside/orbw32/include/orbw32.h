@@ -1,0 +1,123 @@
+// ORBW32: the newer family's driver library. Every function returns a 32-bit value whose
+// low 16 bits are the result: 0 success, else an error code. Boards are numbered 0 to 99,
+// modules addressed by board, slot (0 to 15) and layer (0 to 15).
+//
+// Length and count pointers (marked "len16") are read and written as 16-bit values, so
+// callers may pass a u16 or a u32 holding a value below 65536.
+#pragma once
+
+#include <cstddef>
+
+#include "win32/types.h"
+
+// Program install record (in memory only; the path pointer is pointer-sized).
+#pragma pack(push, 1)
+struct OrbInstallRecord {
+  const char* file;
+  WORD program;
+  WORD reserved;
+  WORD task;
+  WORD taskType;  // 0 NI, 1 II, 3 TI
+  WORD level;
+  WORD interrupt;
+  WORD flags;     // 0x0008 task type given, 0x0600 no data size, 0x0800 auto-init, 0x1000 activate
+  DWORD dataSize;
+};
+#pragma pack(pop)
+static_assert(offsetof(OrbInstallRecord, program) == sizeof(void*), "record layout");
+static_assert(offsetof(OrbInstallRecord, task) == sizeof(void*) + 4, "record layout");
+static_assert(offsetof(OrbInstallRecord, flags) == sizeof(void*) + 12, "record layout");
+static_assert(offsetof(OrbInstallRecord, dataSize) == sizeof(void*) + 14, "record layout");
+
+typedef void(CALLBACK* OrbChannelCallback)(DWORD channel, void* user, DWORD length, void* data);
+
+// Library
+KRT_API DWORD WINAPI orb_init_lib(DWORD flags);
+KRT_API DWORD WINAPI orb_exit_lib();
+KRT_API DWORD WINAPI orb_get_lib_version(DWORD* version, DWORD* date);
+KRT_API DWORD WINAPI orb_get_drv_version(DWORD* version, DWORD* date);
+// Texts of at most 11 characters; date 0 gives an empty date text.
+KRT_API DWORD WINAPI orb_get_version_string(DWORD version, DWORD date, char* versionText, char* dateText);
+// len16 in: buffer size; out: text length, 0 when the code has no text.
+KRT_API DWORD WINAPI orb_get_error_message(WORD code, void* length, char* text);
+KRT_API DWORD WINAPI orb_clear_error();
+
+// Boards: record u16 type @0, u16 version @4 (letter low, number high), u32 serial @6.
+KRT_API DWORD WINAPI orb_get_board_info(WORD board, void* record);
+KRT_API DWORD WINAPI orb_board_reacting(WORD board);
+KRT_API DWORD WINAPI orb_reset_board(WORD board, WORD timeout);  // timeout in 0.1 s
+KRT_API DWORD WINAPI orb_set_timeout(WORD board, DWORD timeout);
+KRT_API DWORD WINAPI orb_set_board_led(WORD board, DWORD led, DWORD on);
+
+// Modules: record (12 bytes) u16 type @0, sub type byte @2 (byte 3 is 0), u16 version @6,
+// u16 info words @8 and @10.
+KRT_API DWORD WINAPI orb_get_module_info(WORD board, WORD slot, WORD layer, void* record);
+// One value of `width` bytes from a module port (port 8: chip version).
+KRT_API DWORD WINAPI orb_read_port(WORD board, WORD slot, WORD layer, DWORD port, DWORD count, DWORD width,
+                                   void* value);
+
+// EEPROM words (byte-addressed) and areas (area 27: the production record).
+KRT_API DWORD WINAPI orb_open_eeprom(WORD board, WORD slot, WORD layer, DWORD flags);
+KRT_API DWORD WINAPI orb_close_eeprom(WORD board, WORD slot, WORD layer, DWORD flags);
+KRT_API DWORD WINAPI orb_read_eeprom(WORD board, WORD slot, WORD layer, DWORD offset, DWORD count, void* buffer);
+KRT_API DWORD WINAPI orb_write_eeprom(WORD board, WORD slot, WORD layer, DWORD offset, DWORD count,
+                                      const void* data);
+KRT_API DWORD WINAPI orb_read_eeprom_area(WORD board, WORD slot, WORD layer, WORD area, DWORD offset, DWORD length,
+                                          void* buffer, DWORD flags);
+KRT_API DWORD WINAPI orb_write_eeprom_area(WORD board, WORD slot, WORD layer, WORD area, DWORD offset, DWORD length,
+                                           const void* data, DWORD flags);
+KRT_API DWORD WINAPI orb_get_eeprom_area_size(WORD board, WORD slot, WORD layer, WORD area, DWORD* size);
+KRT_API DWORD WINAPI orb_create_eeprom_area(WORD board, WORD slot, WORD layer, WORD area, DWORD bytes, DWORD flag);
+KRT_API DWORD WINAPI orb_delete_eeprom_area(WORD board, WORD slot, WORD layer, WORD area, DWORD flags);
+KRT_API DWORD WINAPI orb_get_free_eeprom_block(WORD board, WORD slot, WORD layer, DWORD* freeBytes);
+
+// CPU connection (slot 0, layer 0 is the PC itself). `osCode` (optional) receives the
+// u16 operating-system code: 0 Mini-Zox, 1 ROM-Zox, 2 RAM-Zox, 5 CE, 6 Cezox.
+KRT_API DWORD WINAPI orb_connect_cpu(WORD board, WORD slot, WORD layer, void* osCode, DWORD* cpu);
+KRT_API DWORD WINAPI orb_exit_cpu(DWORD* cpu);
+KRT_API DWORD WINAPI orb_reacting(DWORD cpu);
+// Record (14 bytes): u16 OS code @0, u32 version @2, u32 @6, u32 build date @10.
+KRT_API DWORD WINAPI orb_get_os_version(DWORD cpu, void* record);
+KRT_API DWORD WINAPI orb_load_zox(DWORD cpu, const char* image);  // "ROM" or a Zox image file
+KRT_API DWORD WINAPI orb_send_macro(DWORD cpu, void* commandLength, void* answerLength, const void* command,
+                                    void* answer, void* statusLength, void* status);
+KRT_API DWORD WINAPI orb_send_macroX(DWORD cpu, void* commandLength, void* answerLength, const void* command,
+                                     void* answer, void* statusLength, void* status);
+
+// Tasks and programs.
+KRT_API DWORD WINAPI orb_task_info(DWORD cpu, WORD task, DWORD code, DWORD* value);
+KRT_API DWORD WINAPI orb_get_installed_tasks(DWORD cpu, BYTE* bits);
+KRT_API DWORD WINAPI orb_get_task_number_prog(DWORD cpu, WORD program, DWORD* reserved, WORD* task);
+KRT_API DWORD WINAPI orb_transfer_and_install(DWORD cpu, const OrbInstallRecord* record, WORD* task);
+KRT_API DWORD WINAPI orb_call_proc(DWORD cpu, WORD task, WORD procedure);
+KRT_API DWORD WINAPI orb_get_max_blocksize(DWORD cpu, WORD* maxParams, WORD* maxAnswer);
+KRT_API DWORD WINAPI orb_call_func(DWORD cpu, WORD task, WORD function, void* paramCount, const void* params,
+                                   void* answerLength, void* answer);
+KRT_API DWORD WINAPI orb_write_par_block(DWORD cpu, WORD task, DWORD start, void* count, const void* bytes);
+KRT_API DWORD WINAPI orb_read_par_block(DWORD cpu, WORD task, DWORD start, void* count, void* bytes);
+
+// Flash of a CPU module (unit 3). Info (24 bytes): u16 manufacturer @0, u32 size @4,
+// u32 sector size @8, u32 sector count @12. Reads outside the flash answer 0xFF bytes and
+// an error; a write only clears bits; an erase takes the first and the last address.
+KRT_API DWORD WINAPI orb_get_flash_info(DWORD cpu, WORD slot, WORD layer, WORD unit, void* info);
+KRT_API DWORD WINAPI orb_read_flash(DWORD cpu, WORD slot, WORD layer, WORD unit, DWORD address, DWORD length,
+                                    void* buffer);
+KRT_API DWORD WINAPI orb_write_flash(DWORD cpu, WORD slot, WORD layer, WORD unit, DWORD address, DWORD length,
+                                     const void* data);
+KRT_API DWORD WINAPI orb_erase_flash(DWORD cpu, WORD slot, WORD layer, WORD unit, DWORD first, DWORD last);
+
+// Module drivers and channels.
+KRT_API DWORD WINAPI orb_load_mdd(DWORD cpu, WORD slot, WORD layer, DWORD reserved, WORD program, void* out,
+                                  DWORD* driver);
+KRT_API DWORD WINAPI orb_get_mdd_version(DWORD driver, DWORD* version, DWORD* date);
+KRT_API DWORD WINAPI orb_get_mdd_path(char* buffer);
+KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* descriptor, OrbChannelCallback callback,
+                                      void* user, DWORD* channel);
+KRT_API DWORD WINAPI orb_close_channel(DWORD* channel);
+KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD size, void* data);
+KRT_API DWORD WINAPI orb_channel_info(DWORD channel, DWORD item, void* size, void* value);
+KRT_API DWORD WINAPI orb_read_channel_long(DWORD channel, INT32* value);
+
+// Indexed I/O registers of a CPU module (index port, register, mask of the bits to change).
+KRT_API DWORD WINAPI orb_write_io_indexed(DWORD cpu, DWORD port, DWORD reg, DWORD mask, DWORD value);
+KRT_API DWORD WINAPI orb_read_io_indexed(DWORD cpu, DWORD port, DWORD reg, BYTE* value);

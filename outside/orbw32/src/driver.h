@@ -1,0 +1,49 @@
+// Internals of ORBW32 shared by its source files.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "bench/bench.h"
+#include "win32/types.h"
+
+namespace orbw32 {
+
+using bench::Bench;
+using bench::Board;
+using bench::Code;
+using bench::Module;
+
+// Records a failure as the pending error; returns the code.
+DWORD Finish(Bench* b, Code code);
+
+// Runs one driver call: the bench must be there, an injected fault answers first.
+template <class F>
+DWORD Run(const char* call, uint16_t board, std::optional<uint16_t> slot, std::optional<uint16_t> layer, F body) {
+  Bench* b = Bench::Current();
+  if (!b) return bench::orb::kNotInitialised;
+  Code c = b->Check(call, board, slot, layer);
+  if (!c) c = body(*b);
+  return Finish(b, c);
+}
+
+Code BoardUsable(const Board* bd);
+Code ModuleUsable(const Board* bd, uint16_t slot, uint16_t layer, const Module** out);
+
+void Put16(void* p, uint32_t offset, uint16_t v);
+void Put32(void* p, uint32_t offset, uint32_t v);
+uint16_t Get16(const void* p);
+
+// Handles of this process: CPU connections, loaded drivers, open channels.
+struct Place {
+  uint16_t board = 0, slot = 0, layer = 0;
+  bool pc = false;  // a connection to the PC itself (position 0/0)
+};
+void CloseAllHandles();
+
+// A host path for a path the suite gives: "Z:\x" is the host's "/x", "C:\x" lies under
+// $KRT32_HOME/drive_c, anything else is taken relative with '\' as separator.
+std::string HostPath(const char* windowsPath);
+
+}  // namespace orbw32
