@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "internal.h"
+#include "win32/path.h"
 
 namespace fs = std::filesystem;
 
@@ -40,11 +41,7 @@ uint64_t Fnv1a(const std::string& a, const std::string& b) {
   return h;
 }
 
-std::string HomeDir() {
-  if (const char* h = std::getenv("KRT32_HOME"); h && *h) return h;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.krt32";
-}
+std::string HomeDir() { return w32::Krt32Home(); }
 
 // The installation's base folder: the parent of the folder that holds this library.
 const int g_anchor = 0;  // an object of this library, for dladdr
@@ -167,13 +164,6 @@ namespace {
 std::string BoardFile(const std::string& dir, uint16_t board) {
   return dir + "/board-" + std::to_string(board) + ".json";
 }
-std::string ReadFile(const std::string& path, bool& ok) {
-  std::ifstream in(path, std::ios::binary);
-  ok = static_cast<bool>(in);
-  std::ostringstream ss;
-  if (ok) ss << in.rdbuf();
-  return ss.str();
-}
 }  // namespace
 
 // The board's state, reloaded when its state file changed since it was last read.
@@ -181,15 +171,12 @@ Board* Bench::Fresh(uint16_t board) {
   auto init = impl_->initial.find(board);
   if (init == impl_->initial.end()) return nullptr;
   std::string path = BoardFile(StateDir(), board);
-  Stamp now = StampOfFile(path);
+  w32::FileStamp now = w32::StampOf(path);
   auto known = impl_->stamps.find(board);
   if (known == impl_->stamps.end() || !(known->second == now)) {
     Board b = init->second;
-    if (now.exists) {
-      bool ok = false;
-      std::string text = ReadFile(path, ok);
-      if (ok) ApplyState(b, text);
-    }
+    std::string text;
+    if (now.exists && w32::ReadWholeFile(path, text, &now)) ApplyState(b, text);
     impl_->boards[board] = std::move(b);
     impl_->stamps[board] = now;
   }
@@ -200,13 +187,12 @@ Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
   std::unique_lock lock(Lock());
   auto init = impl_->initial.find(board);
   if (init == impl_->initial.end()) return orb::kBoardAbsent;
-  std::error_code ec;
-  fs::create_directories(StateDir(), ec);
   std::string path = BoardFile(StateDir(), board);
   Code code = 0;
   std::optional<Board> changed;
   std::string error;
-  bool ok = UpdateFile(
+  w32::FileStamp written;
+  bool ok = w32::AtomicUpdate(
       path,
       [&](const std::string& current, bool exists) -> std::optional<std::string> {
         Board b = init->second;
@@ -218,14 +204,14 @@ Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
         if (exists && text == current) return std::nullopt;
         return text;
       },
-      &error);
+      &error, &written);
   if (!ok) {
     std::fprintf(stderr, "bench: %s\n", error.c_str());
     return orb::kTimeout;
   }
   if (changed) {
     impl_->boards[board] = std::move(*changed);
-    impl_->stamps[board] = StampOfFile(path);
+    impl_->stamps[board] = written;
   }
   return code;
 }

@@ -1,8 +1,6 @@
 // Internals of the bench shared between its source files.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -10,19 +8,9 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "win32/atomic_file.h"
 
 namespace bench {
-
-// What identifies a version of a state file on disk.
-struct Stamp {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  int64_t mtimeNs = 0;
-  int64_t size = 0;
-  bool operator==(const Stamp&) const = default;
-};
-Stamp StampOfFile(const std::string& path);
 
 struct FaultState {
   Fault fault;
@@ -34,7 +22,7 @@ struct Bench::Impl {
   std::recursive_mutex mutex;
   std::map<uint16_t, Board> initial;  // as the bench file describes the machine
   std::map<uint16_t, Board> boards;   // current state (initial + what is on disk)
-  std::map<uint16_t, Stamp> stamps;   // state file version each board was loaded from
+  std::map<uint16_t, w32::FileStamp> stamps;   // state file version each board was loaded from
   std::vector<FaultState> faults;
   std::map<Family, Code> pending;
 };
@@ -49,12 +37,6 @@ std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string&
 // State files: the mutable part of a board as JSON text, and back.
 std::string SerializeState(const Board& board);
 void ApplyState(Board& board, const std::string& text);
-
-// Writes `path` under its lock file: update() gets the current contents and returns the
-// new contents, or nothing to leave the file as it is.
-bool UpdateFile(const std::string& path,
-                const std::function<std::optional<std::string>(const std::string&, bool)>& update,
-                std::string* error);
 
 std::string Hex(const uint8_t* data, size_t size);
 std::vector<uint8_t> Unhex(const std::string& text);

@@ -1,38 +1,12 @@
 // The mutable state of a board on disk: $KRT32_HOME/bench/<identity>/board-<n>.json.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#if __has_include("win32/atomic_file.h")
-#include "win32/atomic_file.h"
-#define BENCH_HAVE_ATOMIC_FILE 1
-#endif
 
 #include "internal.h"
 
 namespace bench {
 
 using nlohmann::json;
-
-Stamp StampOfFile(const std::string& path) {
-  Stamp s;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return s;
-  s.exists = true;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  s.size = st.st_size;
-  return s;
-}
 
 namespace {
 
@@ -160,67 +134,5 @@ void ApplyState(Board& b, const std::string& text) {
   }
 }
 
-#ifdef BENCH_HAVE_ATOMIC_FILE
-bool UpdateFile(const std::string& path,
-                const std::function<std::optional<std::string>(const std::string&, bool)>& update,
-                std::string* error) {
-  return w32::AtomicUpdate(path, update, error);
-}
-#else
-// Lock-and-rename: an exclusive lock on "<path>.lock" (never renamed), read, update, write
-// a temporary file, fsync it, rename it over the old one and fsync the folder.
-bool UpdateFile(const std::string& path,
-                const std::function<std::optional<std::string>(const std::string&, bool)>& update,
-                std::string* error) {
-  auto fail = [&](const std::string& what) {
-    if (error) *error = what + " " + path + ": " + std::strerror(errno);
-    return false;
-  };
-  int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0) return fail("cannot open the lock of");
-  struct Unlock {
-    int fd;
-    ~Unlock() { ::close(fd); }
-  } unlock{lock};
-  if (::flock(lock, LOCK_EX) != 0) return fail("cannot lock");
-  std::string current;
-  bool exists = false;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      exists = true;
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      current = ss.str();
-    }
-  }
-  std::optional<std::string> next = update(current, exists);
-  if (!next) return true;
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot write");
-  const char* p = next->data();
-  size_t left = next->size();
-  while (left) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return fail("cannot write");
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) return fail("cannot write");
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace");
-  std::string dir = std::filesystem::path(path).parent_path().string();
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
-}
-#endif
 
 }  // namespace bench

@@ -1,11 +1,15 @@
 // The bench file, its choice, its identity and state on disk.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "bench/bench.h"
 #include "testing/home.h"
+#include "win32/error.h"
+#include "win32/module.h"
 
 namespace fs = std::filesystem;
 using bench::Bench;
@@ -154,6 +158,33 @@ TEST(BenchFaults, CountSkipAndPlace) {
   EXPECT_EQ(b->Check("orb_read_eeprom", 0, 1, 0), 0);
   b->Inject({"*", 0x0777, 1, 0, {}, {}, {}});
   EXPECT_EQ(b->Check("anything", 3), 0x0777);
+}
+
+}  // namespace
+
+namespace {
+
+// quorinfo and orbw32 start only on a bench that loads: LoadLibrary fails otherwise.
+TEST_F(BenchFile, OutsideLibrariesStartOnlyOnALoadedBench) {
+  setenv("KRT32_LIBRARY_PATH", (krt::testing::BuildDir() + "/bin").c_str(), 1);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("KRT32_BENCH", Write("broken.json", "{").c_str(), 1);
+    Bench::Install(nullptr);
+    bool refused = LoadLibraryA("QUORINFO.DLL") == nullptr && LoadLibraryA("orbw32") == nullptr;
+    _exit(refused && GetLastError() == ERROR_DLL_INIT_FAILED ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  HMODULE q = LoadLibraryA("QUORINFO.DLL");
+  ASSERT_NE(q, nullptr);
+  EXPECT_NE(GetProcAddress(q, "quor_get_board_parameters"), nullptr);
+  HMODULE o = LoadLibraryA("orbw32.dll");
+  ASSERT_NE(o, nullptr);
+  EXPECT_NE(GetProcAddress(o, "orb_get_module_info"), nullptr);
+  unsetenv("KRT32_LIBRARY_PATH");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "driver.h"
 #include "orbw32.h"
+#include "win32/path.h"
 
 using namespace bench;
 namespace fs = std::filesystem;
@@ -143,20 +144,7 @@ void CloseAllHandles() {
   g_channels.clear();
 }
 
-std::string HostPath(const char* windowsPath) {
-  std::string p = windowsPath ? windowsPath : "";
-  std::replace(p.begin(), p.end(), '\\', '/');
-  if (p.size() >= 2 && p[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
-    std::string rest = p.substr(2);
-    if (drive == 'Z') return rest.empty() ? "/" : rest;
-    if (drive == 'C') {
-      const char* home = std::getenv("KRT32_HOME");
-      return std::string(home ? home : ".") + "/drive_c" + rest;
-    }
-  }
-  return p;
-}
+std::string HostPath(const char* windowsPath) { return w32::WindowsToHost(windowsPath ? windowsPath : ""); }
 
 }  // namespace orbw32
 
@@ -527,9 +515,7 @@ KRT_API DWORD WINAPI orb_get_mdd_version(DWORD driver, DWORD* version, DWORD* da
 
 KRT_API DWORD WINAPI orb_get_mdd_path(char* buffer) {
   if (!buffer) return Finish(Bench::Current(), orb::kBadParameter);
-  std::string host = InstallationBase() + "/driver";
-  std::string win = "Z:" + host;
-  std::replace(win.begin(), win.end(), '/', '\\');
+  std::string win = w32::HostToWindows(InstallationBase() + "/driver");
   win.resize(std::min<size_t>(win.size(), 4998));
   std::memcpy(buffer, win.c_str(), win.size() + 1);
   return 0;

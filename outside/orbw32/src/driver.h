@@ -42,8 +42,7 @@ struct Place {
 };
 void CloseAllHandles();
 
-// A host path for a path the suite gives: "Z:\x" is the host's "/x", "C:\x" lies under
-// $KRT32_HOME/drive_c, anything else is taken relative with '\' as separator.
+// The host path of a Windows path the suite gives ("" for an unmapped drive).
 std::string HostPath(const char* windowsPath);
 
 }  // namespace orbw32

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver.h"
+#include "win32/module.h"
 
 using namespace bench;
 
@@ -129,7 +130,15 @@ void Identity(const Module& m, uint16_t& type, uint16_t& variant) {
   }
 }
 
+// The library starts only on a bench that loads; the bench prints why it did not.
+BOOL Start(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason != DLL_PROCESS_ATTACH) return TRUE;
+  return Bench::Current() != nullptr;
+}
+
 }  // namespace
+
+KRT_DLLMAIN(Start);
 
 KRT_API DWORD WINAPI orb_init_lib(DWORD) {
   Bench* b = Bench::Current();

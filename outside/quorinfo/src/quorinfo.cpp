@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bench/bench.h"
+#include "win32/module.h"
 
 namespace {
 
@@ -26,10 +27,18 @@ struct Record {
   }
 };
 
+// The library starts only on a bench that loads; the bench prints why it did not.
+BOOL Start(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason != DLL_PROCESS_ATTACH) return TRUE;
+  return bench::Bench::Current() != nullptr;
+}
+
 bool Local(int32_t kind) { return kind == 0 || kind == 3; }
 bool Serial(int32_t kind) { return kind == 1 || kind == 5; }
 
 }  // namespace
+
+KRT_DLLMAIN(Start);
 
 KRT_API DWORD WINAPI quor_get_board_parameters(DWORD board, void* record) {
   if (!record) return kBadRecord;
