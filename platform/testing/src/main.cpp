@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "testing/home.h"
+#include "win32/clock.h"
 
 namespace {
 
@@ -45,8 +46,11 @@ class Watchdog {
       }
       if (cv_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
           std::chrono::steady_clock::now() >= deadline_) {
-        std::fprintf(stderr, "watchdog: %s ran longer than %d s of real time; it would hang\n",
-                     name_.c_str(), seconds_);
+        // Under the virtual clock a hang is most often a wait that nobody advances time
+        // for; the clock's state says who is waiting.
+        char clock[256];
+        std::fprintf(stderr, "watchdog: %s ran longer than %d s of real time; it would hang\n%s\n",
+                     name_.c_str(), seconds_, w32::clock::Describe(clock, sizeof clock));
         std::fflush(stderr);
         std::_Exit(3);
       }

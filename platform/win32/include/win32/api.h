@@ -38,8 +38,14 @@
 #if __has_include("win32/sync.h")
 #include "win32/sync.h"
 #endif
+#if __has_include("win32/thread.h")
+#include "win32/thread.h"
+#endif
 #if __has_include("win32/clock.h")
 #include "win32/clock.h"
+#endif
+#if __has_include("win32/time.h")
+#include "win32/time.h"
 #endif
 #if __has_include("win32/msgbox.h")
 #include "win32/msgbox.h"
