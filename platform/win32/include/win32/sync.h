@@ -26,18 +26,21 @@
 #include "win32/clock.h"
 #include "win32/handle.h"
 
-#define WAIT_OBJECT_0 0x00000000u
+// The same spelling as process.h and registry.h, which define some of these too.
+#define WAIT_OBJECT_0 0x00000000L
 #define WAIT_ABANDONED 0x00000080u
 #define WAIT_ABANDONED_0 0x00000080u
 #define WAIT_IO_COMPLETION 0x000000C0u
+#ifndef WAIT_FAILED
 #define WAIT_FAILED 0xFFFFFFFFu
+#endif
 #define MAXIMUM_WAIT_OBJECTS 64
 #define STATUS_WAIT_0 0x00000000u
 #define STATUS_ABANDONED_WAIT_0 0x00000080u
 #define STATUS_TIMEOUT 0x00000102u
 #define STATUS_PENDING 0x00000103u
 
-#define SYNCHRONIZE 0x00100000u
+#define SYNCHRONIZE 0x00100000L
 #define EVENT_MODIFY_STATE 0x0002u
 #define EVENT_ALL_ACCESS 0x1F0003u
 #define MUTEX_ALL_ACCESS 0x1F0001u
