@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   float f = 0;
   char text[16];
   wchar_t wide[8];
-  char c = 0;
+  char c[1];  // char destinations are arrays: a plain char* has no known bound
   void* p = nullptr;
-  sscanf(input.c_str(), fmt.c_str(), &i, &s, &big, &d, &f, text, wide, &c, &p, text, &i);
+  sscanf(input.c_str(), fmt.c_str(), &i, &s, &big, &d, &f, text, wide, c, &p, text, &i);
   sscanf(input.c_str(), fmt.c_str(), text);
   return 0;
 }
