@@ -12,6 +12,9 @@
 #if __has_include("mfc/time.h")
 #include "mfc/time.h"
 #endif
+#if __has_include("mfc/exception.h")
+#include "mfc/exception.h"
+#endif
 #if __has_include("mfc/file.h")
 #include "mfc/file.h"
 #endif

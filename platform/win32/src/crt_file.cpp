@@ -27,6 +27,7 @@ constexpr char kCtrlZ = 0x1A;
 struct Stream {
   int fd = -1;
   bool text = true;
+  bool append = false;  // every write goes to the end
   bool sawCtrlZ = false;
   char buf[4096];
   size_t pos = 0, len = 0;  // raw bytes read ahead and not yet delivered: buf[pos, len)
@@ -104,6 +105,7 @@ ssize_t StreamWrite(void* cookie, const char* data, size_t size) {
   auto* s = static_cast<Stream*>(cookie);
   s->DropReadAhead();
   s->sawCtrlZ = false;
+  if (s->append) lseek(s->fd, 0, SEEK_END);
   if (!s->text) return WriteAll(s->fd, data, size);
   std::string raw;
   raw.reserve(size + size / 8 + 1);
@@ -185,62 +187,34 @@ int32_t UnixSeconds(const FILETIME& ft) {
 
 using namespace w32;
 
-FILE* w32_fopen(const char* path, const char* mode) {
-  if (!path || !mode || !*path) {
-    errno = path && mode ? ENOENT : EINVAL;
-    return nullptr;
-  }
-  bool read = false, write = false, plus = false, text = true;
-  int oflags = O_CLOEXEC;
+namespace w32 {
+namespace {
+
+struct Mode {
+  bool read = false, write = false, plus = false, text = true, append = false, truncate = false;
+  char kind = 0;
+};
+
+bool ParseMode(const char* mode, Mode* m) {
+  if (!mode) return false;
+  m->kind = mode[0];
   switch (mode[0]) {
-    case 'r': read = true; break;
-    case 'w': write = true; oflags |= O_CREAT | O_TRUNC; break;
-    case 'a': write = true; oflags |= O_CREAT | O_APPEND; break;
-    default: errno = EINVAL; return nullptr;
+    case 'r': m->read = true; break;
+    case 'w': m->write = m->truncate = true; break;
+    case 'a': m->write = m->append = true; break;
+    default: return false;
   }
-  for (const char* m = mode + 1; *m && *m != ','; ++m) {
-    if (*m == '+') plus = true;
-    else if (*m == 'b') text = false;
-    else if (*m == 't') text = true;
+  for (const char* p = mode + 1; *p && *p != ','; ++p) {
+    if (*p == '+') m->plus = true;
+    else if (*p == 'b') m->text = false;
+    else if (*p == 't') m->text = true;
   }
-  if (plus) read = write = true;
-  oflags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
-  std::string host = WindowsToHost(path);
-  if (host.empty()) {
-    errno = ENOENT;
-    return nullptr;
-  }
-  struct stat st;
-  bool exists = stat(host.c_str(), &st) == 0;
-  if (exists && (S_ISDIR(st.st_mode) || (write && IsReadOnly(st)))) {
-    errno = EACCES;
-    return nullptr;
-  }
-  if (!exists && mode[0] == 'r') {
-    errno = ENOENT;
-    return nullptr;
-  }
-  int fd = open(host.c_str(), oflags & ~O_TRUNC, 0666);
-  if (fd < 0) return nullptr;
-  fstat(fd, &st);
-  auto* s = new Stream;
-  s->fd = fd;
-  s->text = text;
-  // The runtime opens with FILE_SHARE_READ | FILE_SHARE_WRITE.
-  DWORD access = (read ? FILE_READ_DATA : 0) | (write ? FILE_WRITE_DATA : 0);
-  if (!RegisterShare(st, access, FILE_SHARE_READ | FILE_SHARE_WRITE, s)) {
-    close(fd);
-    delete s;
-    errno = EACCES;
-    return nullptr;
-  }
-  if (oflags & O_TRUNC) ftruncate(fd, 0);
-  // "a+" in text mode drops a Ctrl-Z that ends the file, so that appended text is read.
-  if (text && mode[0] == 'a' && plus && st.st_size > 0) {
-    char last;
-    if (pread(fd, &last, 1, st.st_size - 1) == 1 && last == kCtrlZ) ftruncate(fd, st.st_size - 1);
-  }
-  const char* hostMode = mode[0] == 'r' ? (plus ? "r+" : "r") : mode[0] == 'w' ? (plus ? "w+" : "w") : (plus ? "a+" : "a");
+  if (m->plus) m->read = m->write = true;
+  return true;
+}
+
+FILE* StreamOver(Stream* s, const Mode& m) {
+  const char* hostMode = m.kind == 'r' ? (m.plus ? "r+" : "r") : m.kind == 'w' ? (m.plus ? "w+" : "w") : (m.plus ? "a+" : "a");
   cookie_io_functions_t io = {StreamRead, StreamWrite, StreamSeek, StreamClose};
   FILE* f = fopencookie(s, hostMode, io);
   if (!f) {
@@ -250,6 +224,75 @@ FILE* w32_fopen(const char* path, const char* mode) {
   }
   setvbuf(f, nullptr, _IONBF, 0);
   return f;
+}
+
+}  // namespace
+}  // namespace w32
+
+FILE* w32_fdopen(int fd, const char* mode) {
+  w32::Mode m;
+  if (fd < 0 || !w32::ParseMode(mode, &m)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  auto* s = new Stream;
+  s->fd = fd;
+  s->text = m.text;
+  s->append = m.append;
+  return StreamOver(s, m);
+}
+
+FILE* w32_fopen(const char* path, const char* mode) {
+  Mode m;
+  if (!path || !ParseMode(mode, &m)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::string host = *path ? WindowsToHost(path) : std::string();
+  if (host.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  struct stat st;
+  bool exists = stat(host.c_str(), &st) == 0;
+  if (exists && (S_ISDIR(st.st_mode) || (m.write && IsReadOnly(st)))) {
+    errno = EACCES;
+    return nullptr;
+  }
+  if (!exists && m.kind == 'r') {
+    errno = ENOENT;
+    return nullptr;
+  }
+  int oflags = O_CLOEXEC | (m.read && m.write ? O_RDWR : m.write ? O_WRONLY : O_RDONLY);
+  if (m.kind != 'r') oflags |= O_CREAT;
+  int fd = open(host.c_str(), oflags, 0666);
+  if (fd < 0) return nullptr;
+  fstat(fd, &st);
+  auto* s = new Stream;
+  s->fd = fd;
+  s->text = m.text;
+  s->append = m.append;
+  // The runtime opens with FILE_SHARE_READ | FILE_SHARE_WRITE.
+  DWORD access = (m.read ? FILE_READ_DATA : 0) | (m.write ? FILE_WRITE_DATA : 0);
+  if (!RegisterShare(st, access, FILE_SHARE_READ | FILE_SHARE_WRITE, s)) {
+    close(fd);
+    delete s;
+    errno = EACCES;
+    return nullptr;
+  }
+  if (m.truncate && ftruncate(fd, 0) != 0) {
+    StreamClose(s);
+    return nullptr;
+  }
+  // "a+" in text mode drops a Ctrl-Z that ends the file, so that appended text is read.
+  if (m.text && m.append && m.plus && st.st_size > 0) {
+    char last;
+    if (pread(fd, &last, 1, st.st_size - 1) == 1 && last == kCtrlZ && ftruncate(fd, st.st_size - 1) != 0) {
+      StreamClose(s);
+      return nullptr;
+    }
+  }
+  return StreamOver(s, m);
 }
 
 int w32_remove(const char* path) { return DeleteFileA(path) ? 0 : FailErrno(); }

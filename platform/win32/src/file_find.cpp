@@ -140,10 +140,13 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   std::vector<Entry> all;
   if (DIR* d = opendir(hostDir.c_str())) {
     while (dirent* de = readdir(d)) {
-      std::string name = de->d_name;  // host names pass through as 1252 for now
-      if (name == "." || name == "..") continue;
+      std::string hostName = de->d_name;
+      if (hostName == "." || hostName == "..") continue;
       Entry e;
-      if (Fill(hostDir, name, &e)) all.push_back(std::move(e));
+      if (Fill(hostDir, hostName, &e)) {
+        e.name = WindowsNameFromHost(hostName);
+        all.push_back(std::move(e));
+      }
     }
     closedir(d);
   }

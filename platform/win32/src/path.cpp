@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "win32/codepage.h"
 #include "win32/error.h"
 
 namespace fs = std::filesystem;
@@ -23,10 +24,13 @@ namespace {
 std::mutex g_cwdMutex;
 std::string g_cwd;  // the current Windows directory; empty until first use
 
-// Host names are UTF-8, Windows names 1252. Until the code page converters are in,
-// bytes >= 0x80 pass through unchanged in both directions.
-std::string HostNameFromWindows(std::string_view name) { return std::string(name); }
-std::string WindowsNameFromHost(std::string_view name) { return std::string(name); }
+// Host names are UTF-8, Windows names 1252.
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+std::string HostNameFromWindows(std::string_view name) { return IsAscii(name) ? std::string(name) : Cp1252ToUtf8(name); }
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
 
@@ -95,6 +99,8 @@ std::string JoinHost(const std::string& dir, std::string_view name) {
 }
 
 }  // namespace
+
+std::string WindowsNameFromHost(std::string_view name) { return IsAscii(name) ? std::string(name) : Utf8ToCp1252(name); }
 
 char FoldUpper(char ch) {
   unsigned char c = static_cast<unsigned char>(ch);

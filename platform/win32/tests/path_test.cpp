@@ -67,7 +67,7 @@ TEST_F(PathTest, ComponentsMatchCaseInsensitivelyWhenExactNameMissing) {
   krt::testing::WriteHostFile(driveC() + "/Data/Sub/File.TXT", "x");
   krt::testing::WriteHostFile(driveC() + "/both/abc", "lower");
   krt::testing::WriteHostFile(driveC() + "/both/ABC", "upper");
-  krt::testing::WriteHostFile(driveC() + "/both/\xC9t\xE9", "1252 letters");
+  krt::testing::WriteHostFile(driveC() + "/both/\xC3\x89t\xC3\xA9", "host names are UTF-8");
   struct Case {
     const char* win;
     std::string host;
@@ -78,7 +78,8 @@ TEST_F(PathTest, ComponentsMatchCaseInsensitivelyWhenExactNameMissing) {
       {"C:\\both\\abc", "/both/abc"},        // exact name wins
       {"C:\\both\\ABC", "/both/ABC"},
       {"C:\\both\\Abc", "/both/ABC"},        // several matches: the first in byte order
-      {"C:\\both\\\xE9T\xC9", "/both/\xC9t\xE9"},
+      {"C:\\both\\\xE9T\xC9", "/both/\xC3\x89t\xC3\xA9"},
+      {"C:\\new\\\xE9", "/new/\xC3\xA9"},
       {"C:\\DATA\\..\\Data\\.\\SUB", "/Data/Sub"},
   };
   for (const Case& c : cases) EXPECT_EQ(w32::WindowsToHost(c.win), driveC() + c.host) << c.win;
@@ -92,6 +93,7 @@ TEST_F(PathTest, HostPathsToWindows) {
       {"/a/b", "Z:\\a\\b"},
       {"/", "Z:\\"},
       {"/a/./b/../c/", "Z:\\a\\c"},
+      {"/caf\xC3\xA9", "Z:\\caf\xE9"},
       {home() + "/drive_c", "C:\\"},
       {home() + "/drive_c/x/y", "C:\\x\\y"},
       {home() + "/drive_cx/y", ""},  // not under drive_c: stays on Z:

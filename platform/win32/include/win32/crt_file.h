@@ -66,6 +66,9 @@ struct _finddata_t {
 KRT_BEGIN_EXPORTS
 // Opens a Windows path with the runtime's modes ("r", "w", "a", "+", "b", "t").
 FILE* w32_fopen(const char* path, const char* mode);
+// A stream over a host descriptor that it takes over (closing it with the stream), with
+// the same modes and text mode; the CStdioFile of a CFile handle uses it.
+FILE* w32_fdopen(int fd, const char* mode);
 int w32_remove(const char* path);
 int w32_rename(const char* from, const char* to);
 

@@ -31,6 +31,9 @@ std::string CurrentWindowsDirectory();
 // Sets it to an existing folder; false with the Win32 error in GetLastError otherwise.
 bool SetCurrentWindowsDirectory(std::string_view winPath);
 
+// A host file name (UTF-8) as a Windows name (1252; characters 1252 lacks become '?').
+std::string WindowsNameFromHost(std::string_view hostName);
+
 // The host folder of a drive letter ('C', 'z' ...), "" for an unmapped drive.
 std::string DriveHostRoot(char drive);
 // $KRT32_HOME, or ~/.krt32 when it is unset.
