@@ -13,16 +13,29 @@ set(KRT_EXPORT_DIR ${CMAKE_BINARY_DIR}/exports)
 
 add_compile_options(
   -fvisibility=hidden -fvisibility-inlines-hidden
-  -Wall -Wextra -Werror=conditionally-supported
+  -Wall -Wextra
   -Wno-unused-parameter -Wno-missing-field-initializers
   # GetProcAddress's FARPROC is cast to the export's real type, as on Windows.
   -Wno-cast-function-type)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # A class object passed through "..." is an error (only g++ can tell).
+  add_compile_options(-Werror=conditionally-supported)
+endif()
 if(KRT32_WERROR)
   add_compile_options(-Werror)
 endif()
 if(KRT32_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang links the sanitizer runtime only into executables unless told otherwise;
+    # shared libraries must still resolve every symbol (--no-undefined).
+    add_link_options(-shared-libasan)
+  endif()
+endif()
+if(KRT32_FUZZ)
+  # Coverage for everything the fuzz targets reach; only the targets link libFuzzer.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Shared libraries must resolve every symbol at link time.
