@@ -27,19 +27,18 @@ endif()
 if(KRT32_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # clang links the sanitizer runtime only into executables unless told otherwise;
-    # shared libraries must still resolve every symbol (--no-undefined).
-    add_link_options(-shared-libasan)
-  endif()
 endif()
 if(KRT32_FUZZ)
   # Coverage for everything the fuzz targets reach; only the targets link libFuzzer.
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Shared libraries must resolve every symbol at link time.
-set(KRT_SHARED_LINK_OPTIONS -Wl,--no-undefined -Wl,--exclude-libs,ALL -Wl,--enable-new-dtags)
+# Shared libraries must resolve every symbol at link time, except under clang's sanitizers,
+# whose runtime is linked into the executable only and resolved from it at load.
+set(KRT_SHARED_LINK_OPTIONS -Wl,--exclude-libs,ALL -Wl,--enable-new-dtags)
+if(NOT (KRT32_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  list(APPEND KRT_SHARED_LINK_OPTIONS -Wl,--no-undefined)
+endif()
 
 function(_krt_runpath target origin_rel)
   set_target_properties(${target} PROPERTIES
