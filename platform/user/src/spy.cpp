@@ -1,0 +1,171 @@
+// The window spy: the tree of windows as text, and the KRT32_SPY file kept up to date by
+// a writer thread (so that no waiting thread is held up, and the rate limit runs in real
+// time whatever the clock).
+#include "user/spy.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "internal.h"
+#include "win32/atomic_file.h"
+
+namespace user {
+namespace {
+
+struct SpyState {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<SpyItemHook> hooks;
+  bool changed = true;     // something changed since the last write
+  bool idleAfter = false;  // and a queue went idle since
+  bool started = false;
+  std::string path;
+  std::chrono::steady_clock::time_point lastWrite{};
+};
+
+SpyState& State() {
+  static SpyState* s = new SpyState;
+  return *s;
+}
+
+void Escape(std::string& out, const std::string& text) {
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char b[8];
+          std::snprintf(b, sizeof b, "\\x%02X", c);
+          out += b;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+}
+
+struct Line {
+  HWND hwnd;
+  int depth;
+  std::string text;
+};
+
+void Collect(Window* w, int depth, HWND focus, std::vector<Line>& out) {
+  char buf[256];
+  std::string line(static_cast<size_t>(depth) * 2, ' ');
+  std::snprintf(buf, sizeof buf, "%08lX \"", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(w->hwnd())));
+  line += buf;
+  Escape(line, w->cls ? w->cls->name : "");
+  std::snprintf(buf, sizeof buf, "\" id=%ld \"", static_cast<long>(w->IsChild() ? w->id : 0));  // NOLINT
+  line += buf;
+  Escape(line, w->text);
+  RECT r = ScreenRect(w);
+  std::snprintf(buf, sizeof buf, "\" style=%08X ex=%08X rect=%d,%d,%d,%d visible=%d enabled=%d focused=%d",
+                static_cast<unsigned>(w->style), static_cast<unsigned>(w->exStyle), static_cast<int>(r.left),
+                static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom),
+                IsVisibleLocked(w) ? 1 : 0, (w->style & WS_DISABLED) ? 0 : 1, w->hwnd() == focus ? 1 : 0);
+  line += buf;
+  out.push_back(Line{w->hwnd(), depth, std::move(line)});
+  for (Window* c : w->children) Collect(c, depth + 1, focus, out);
+}
+
+void WriterLoop() {
+  SpyState& s = State();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  for (;;) {
+    s.cv.wait(lock, [&] { return s.changed && s.idleAfter; });
+    auto due = s.lastWrite + std::chrono::milliseconds(100);
+    if (std::chrono::steady_clock::now() < due) {
+      s.cv.wait_until(lock, due);
+      continue;
+    }
+    s.changed = false;
+    s.idleAfter = false;
+    std::string path = s.path;
+    lock.unlock();
+    std::string dump = SpyDump();
+    w32::AtomicWrite(path, dump);
+    lock.lock();
+    s.lastWrite = std::chrono::steady_clock::now();
+  }
+}
+
+}  // namespace
+
+void NoteTreeChanged() { SpyChanged(); }
+
+}  // namespace user
+
+using namespace user;
+
+std::string user::SpyDump() {
+  std::vector<Line> lines;
+  {
+    std::lock_guard<std::mutex> g(WinLock());
+    Desktop();
+    HWND focus = nullptr;
+    if (Window* fg = Lookup(ForegroundLocked())) focus = fg->queue ? fg->queue->focus : nullptr;
+    for (Window* t : Desktop()->children) Collect(t, 0, focus, lines);
+  }
+  std::vector<SpyItemHook> hooks;
+  {
+    std::lock_guard<std::mutex> g(State().mutex);
+    hooks = State().hooks;
+  }
+  std::string out;
+  for (Line& l : lines) {
+    out += l.text;
+    for (auto& h : hooks) {
+      std::string extra = h(l.hwnd);
+      if (!extra.empty()) {
+        out += ' ';
+        out += extra;
+      }
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+void user::AddSpyItemHook(SpyItemHook hook) {
+  std::lock_guard<std::mutex> g(State().mutex);
+  State().hooks.push_back(std::move(hook));
+}
+
+void user::SpyChanged() {
+  SpyState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  s.changed = true;
+}
+
+void user::SpyIdle() {
+  SpyState& s = State();
+  std::lock_guard<std::mutex> g(s.mutex);
+  if (!s.changed) return;
+  if (!s.started) {
+    const char* p = std::getenv("KRT32_SPY");
+    if (!p || !*p) return;
+    s.path = p;
+    s.started = true;
+    std::thread(WriterLoop).detach();
+  }
+  s.idleAfter = true;
+  s.cv.notify_all();
+}
+
+void user::SpyFlush() {
+  const char* p = std::getenv("KRT32_SPY");
+  if (!p || !*p) return;
+  {
+    std::lock_guard<std::mutex> g(State().mutex);
+    State().path = p;
+  }
+  w32::AtomicWrite(p, SpyDump());
+}
