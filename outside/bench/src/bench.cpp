@@ -87,13 +87,16 @@ std::recursive_mutex& Bench::Lock() { return impl_->mutex; }
 std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::string& origin, std::string* error) {
   std::unique_ptr<Bench> b(new Bench());
   std::vector<Fault> faults;
+  MachineSettings settings;
   try {
-    b->impl_->initial = ParseBench(text, origin, faults);
+    b->impl_->initial = ParseBench(text, origin, faults, &settings);
   } catch (const LoadFailure& f) {
     if (error) *error = f.message;
     return nullptr;
   }
   b->impl_->boards = b->impl_->initial;
+  b->impl_->qvxLibVersion = settings.qvxLibVersion;
+  b->impl_->qvxDriverVersion = settings.qvxDriverVersion;
   for (const auto& f : faults) b->Inject(f);
   b->origin_ = origin;
   char id[17];
@@ -227,7 +230,7 @@ void Bench::ClearFaults() {
 }
 
 Code Bench::Check(const std::string& call, uint16_t board, std::optional<uint16_t> slot,
-                  std::optional<uint16_t> layer) {
+                  std::optional<uint16_t> layer, uint16_t* detail) {
   std::unique_lock lock(Lock());
   for (auto& s : impl_->faults) {
     const Fault& f = s.fault;
@@ -241,9 +244,28 @@ Code Bench::Check(const std::string& call, uint16_t board, std::optional<uint16_
     }
     if (f.count >= 0 && s.fired >= f.count) continue;
     ++s.fired;
+    if (detail) *detail = f.detail;
     return f.code;
   }
   return 0;
+}
+
+uint32_t Bench::QvxLibVersion() const { return impl_->qvxLibVersion; }
+uint32_t Bench::QvxDriverVersion() const { return impl_->qvxDriverVersion; }
+
+void Bench::SetServiceListener(ServiceListener listener) {
+  std::lock_guard lock(impl_->listenerMutex);
+  impl_->listener = std::move(listener);
+}
+
+// The listener runs without the bench's locks held, so it may call back into the bench.
+void Bench::RaiseServiceRequest(uint16_t board, uint32_t request) {
+  ServiceListener l;
+  {
+    std::lock_guard lock(impl_->listenerMutex);
+    l = impl_->listener;
+  }
+  if (l) l(board, request);
 }
 
 void Bench::SetPending(Family family, Code code) {

@@ -25,6 +25,16 @@ struct Bench::Impl {
   std::map<uint16_t, w32::FileStamp> stamps;   // state file version each board was loaded from
   std::vector<FaultState> faults;
   std::map<Family, Code> pending;
+  uint32_t qvxLibVersion = 0x07430300;     // "7.C.003"
+  uint32_t qvxDriverVersion = 0x07430100;  // 0: the kernel driver is not installed
+  std::mutex listenerMutex;
+  ServiceListener listener;
+};
+
+// Settings of the whole machine from the bench file's top level.
+struct MachineSettings {
+  uint32_t qvxLibVersion = 0x07430300;
+  uint32_t qvxDriverVersion = 0x07430100;
 };
 
 // Bench file reading. Throws LoadFailure with the complete message.
@@ -32,7 +42,10 @@ struct LoadFailure {
   std::string message;
 };
 std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string& origin,
-                                     std::vector<Fault>& faults);
+                                     std::vector<Fault>& faults, MachineSettings* settings = nullptr);
+
+// The older family: a board's EEPROM stores and its operating system's parameter area.
+void BuildQvxBoard(Board& board);
 
 // State files: the mutable part of a board as JSON text, and back.
 std::string SerializeState(const Board& board);

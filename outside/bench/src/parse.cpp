@@ -131,6 +131,7 @@ class Reader {
       Get(f, fp, "skip", fault.skip);
       if (f.contains("slot")) { uint16_t s = 0; Get(f, fp, "slot", s); fault.slot = s; }
       if (f.contains("layer")) { uint16_t l = 0; Get(f, fp, "layer", l); fault.layer = l; }
+      Get(f, fp, "detail", fault.detail);
       out.push_back(fault);
     }
   }
@@ -175,8 +176,13 @@ class Reader {
     if (e.contains("size")) {
       uint32_t size = 0;
       Get(e, p, "size", size);
-      if (size < 64 || size > 65536) Fail(p + "/size", "an EEPROM holds 64 to 65536 bytes");
-      m.eeprom.image.resize(size, 0xFF);
+      if (m.family == Family::Qvx) {
+        if (size < 2 || size > 200 || size % 2) Fail(p + "/size", "an older-family module's EEPROM holds 1 to 100 words");
+        m.eeprom.image.resize(size, 0x00);
+      } else {
+        if (size < 64 || size > 65536) Fail(p + "/size", "an EEPROM holds 64 to 65536 bytes");
+        m.eeprom.image.resize(size, 0xFF);
+      }
       if (m.family == Family::Orb && size >= 4) PutU16(&m.eeprom.image[2], static_cast<uint16_t>(size / 2048));
     }
     if (auto w = e.find("words"); w != e.end()) {
@@ -359,11 +365,7 @@ class Reader {
       Get(*q, qp, "connectionNumber", p.connectionNumber);
       if (p.server.size() > 199) Fail(qp + "/server", "at most 199 characters fit");
     }
-    if (b.family == Family::Qvx) {  // the board's own EEPROM (64 words)
-      b.eeprom.image.assign(128, 0x00);
-      PutU16(&b.eeprom.image[0], static_cast<uint16_t>(b.type | ((b.version & 0x0F) << 8)));
-      if (b.flash) PutU16(&b.eeprom.image[54], 0x410);
-    }
+    if (b.family == Family::Qvx) QvxBlock(j, ptr, b);
     // The carrier's own chips answer as modules whose type is the carrier's.
     for (uint16_t slot : carrier->chipSlots) {
       Module chip;
@@ -400,7 +402,101 @@ class Reader {
       }
     }
     Faults(j, ptr, b.number, std::nullopt, std::nullopt, faults);
+    if (b.family == Family::Qvx) {
+      for (auto& m : b.modules)
+        if (m.slot < 1 || m.slot > 10 || m.layer != 0)
+          Fail(ptr + "/modules", "older-family modules sit in slots 1 to 10, layer 0");
+      BuildQvxBoard(b);
+      if (auto t = j.find("qvx"); t != j.end() && t->contains("tasks")) QvxTasks((*t)["tasks"], ptr + "/qvx/tasks", b);
+    }
     return b;
+  }
+
+  // The older family's details of a board: its operating system, processor, memory,
+  // ports and flash.
+  void QvxBlock(const json& j, const std::string& ptr, Board& b) const {
+    QvxBoard& q = b.qvx;
+    q.flash.present = b.flash;
+    if (!b.quor.identifier) b.quor.identifier = 0x300u + 0x10u * b.number;  // unique, above 100
+    auto it = j.find("qvx");
+    if (it == j.end()) return;
+    std::string p = ptr + "/qvx";
+    const json& v = Object(*it, p);
+    if (auto os = v.find("os"); os != v.end()) {
+      static const std::map<std::string, uint8_t> names = {{"mini", 0}, {"rom", 1}, {"ram", 2}};
+      if (!os->is_string() || !names.count(os->get<std::string>())) Fail(p + "/os", "mini, rom or ram is expected");
+      q.os = names.at(os->get<std::string>());
+      q.zox = q.os == 2 ? "RAM" : "ROM";
+    }
+    Get(v, p, "romVersion", q.romVersion);
+    Get(v, p, "ramVersion", q.ramVersion);
+    Get(v, p, "miniVersion", q.miniVersion);
+    Get(v, p, "cardKind", q.cardKind);
+    Get(v, p, "cardRevision", q.cardRevision);
+    Get(v, p, "cpuType", q.cpuType);
+    Get(v, p, "cpuRevision", q.cpuRevision);
+    Get(v, p, "manufacturer", q.manufacturer);
+    Get(v, p, "coprocessor", q.coprocessor);
+    Get(v, p, "clockMHz", q.clockMHz);
+    Get(v, p, "timerKHz", q.timerKHz);
+    Get(v, p, "memA", q.memA);
+    Get(v, p, "memB", q.memB);
+    Get(v, p, "memC", q.memC);
+    if (!(q.memA <= q.memC && q.memC <= q.memB)) Fail(p, "memory must satisfy memA <= memC <= memB");
+    Get(v, p, "srqBroken", q.srqBroken);
+    Get(v, p, "picMask", q.picMask[0]);
+    Get(v, p, "picSlaveMask", q.picMask[1]);
+    if (auto f = v.find("fpga"); f != v.end()) {
+      const json& fj = Object(*f, p + "/fpga");
+      for (auto& [key, value] : fj.items())
+        q.fpga[static_cast<uint16_t>(Number(json(key), p + "/fpga/" + key, 0xFF))] =
+            static_cast<uint8_t>(Number(value, p + "/fpga/" + key, 0xFF));
+    }
+    if (auto f = v.find("flash"); f != v.end()) {
+      std::string fp = p + "/flash";
+      const json& fj = Object(*f, fp);
+      q.flash.present = true;
+      Get(fj, fp, "maker", q.flash.maker);
+      Get(fj, fp, "device", q.flash.device);
+      Get(fj, fp, "sizeExp", q.flash.sizeExp);
+      Get(fj, fp, "sectorExp", q.flash.sectorExp);
+      Get(fj, fp, "organisation", q.flash.organisation);
+      Get(fj, fp, "erasePolls", q.flash.erasePolls);
+      if (q.flash.sizeExp > 24 || q.flash.sectorExp < 8 || q.flash.sectorExp > q.flash.sizeExp)
+        Fail(fp, "sizeExp up to 24 and sectorExp from 8 to sizeExp are expected");
+      if (auto pr = fj.find("protected"); pr != fj.end()) {
+        if (!pr->is_array()) Fail(fp + "/protected", "a list of sector numbers is expected");
+        for (size_t i = 0; i < pr->size(); ++i)
+          q.flash.protectedSectors.insert(static_cast<uint16_t>(Number((*pr)[i], fp + "/protected/" + std::to_string(i), 0xFFFF)));
+      }
+    }
+    b.flash = q.flash.present;
+  }
+
+  // Programs the board runs from the start: [{ "task", "program", "irq", "flags", "dataSize",
+  // "version", "revision" }].
+  void QvxTasks(const json& v, const std::string& p, Board& b) const {
+    if (!v.is_array()) Fail(p, "a list of tasks is expected");
+    for (size_t i = 0; i < v.size(); ++i) {
+      std::string tp = p + "/" + std::to_string(i);
+      const json& tj = Object(v[i], tp);
+      Task t;
+      Get(tj, tp, "task", t.number);
+      if (t.number < 1 || t.number > 1023) Fail(tp + "/task", "tasks are 1 to 1023");
+      Get(tj, tp, "program", t.program);
+      if (!t.program) Fail(tp + "/program", "a program number is expected");
+      Get(tj, tp, "irq", t.irq);
+      Get(tj, tp, "flags", t.flags);
+      Get(tj, tp, "dataSize", t.dataSize);
+      Get(tj, tp, "version", t.version);
+      std::string rev;
+      Get(tj, tp, "revision", rev);
+      if (!rev.empty()) t.revision = rev[0];
+      t.file = "(bench)";
+      t.params.assign(256, 0);
+      t.data.assign(t.dataSize, 0);
+      b.qvx.tasks[t.number] = t;
+    }
   }
 
  private:
@@ -409,7 +505,8 @@ class Reader {
 
 }  // namespace
 
-std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string& origin, std::vector<Fault>& faults) {
+std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string& origin, std::vector<Fault>& faults,
+                                     MachineSettings* settings) {
   json doc;
   try {
     doc = json::parse(text);
@@ -436,6 +533,10 @@ std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string&
     out.emplace(b.number, std::move(b));
   }
   r.Faults(doc, "", std::nullopt, std::nullopt, std::nullopt, faults);
+  if (settings) {
+    r.Get(doc, "", "qvxLibVersion", settings->qvxLibVersion);
+    r.Get(doc, "", "qvxDriverVersion", settings->qvxDriverVersion);
+  }
   return out;
 }
 

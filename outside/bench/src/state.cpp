@@ -30,6 +30,132 @@ void ApplyEeprom(Eeprom& e, const json& j) {
   }
 }
 
+json TaskState(const Task& t) {
+  return {{"number", t.number}, {"program", t.program}, {"type", t.type}, {"level", t.level},
+          {"irq", t.irq}, {"flags", t.flags}, {"dataSize", t.dataSize}, {"file", t.file},
+          {"version", t.version}, {"revision", std::string(1, t.revision)}, {"fileSize", t.fileSize},
+          {"params", Hex(t.params.data(), t.params.size())}, {"data", Hex(t.data.data(), t.data.size())}};
+}
+
+Task TaskFrom(const json& tj) {
+  Task t;
+  t.number = tj.value("number", t.number);
+  t.program = tj.value("program", t.program);
+  t.type = tj.value("type", t.type);
+  t.level = tj.value("level", t.level);
+  t.irq = tj.value("irq", t.irq);
+  t.flags = tj.value("flags", t.flags);
+  t.dataSize = tj.value("dataSize", t.dataSize);
+  t.file = tj.value("file", t.file);
+  t.version = tj.value("version", t.version);
+  std::string rev = tj.value("revision", std::string(1, t.revision));
+  if (!rev.empty()) t.revision = rev[0];
+  t.fileSize = tj.value("fileSize", t.fileSize);
+  t.params = Unhex(tj.value("params", std::string()));
+  t.data = Unhex(tj.value("data", std::string()));
+  return t;
+}
+
+template <class V>
+json WordMap(const std::map<uint16_t, std::vector<V>>& m) {
+  json j = json::object();
+  for (const auto& [k, v] : m) j[std::to_string(k)] = v;
+  return j;
+}
+
+json ByteMap(const std::map<uint32_t, std::vector<uint8_t>>& m) {
+  json j = json::object();
+  for (const auto& [k, v] : m) j[std::to_string(k)] = Hex(v.data(), v.size());
+  return j;
+}
+
+void ApplyByteMap(std::map<uint32_t, std::vector<uint8_t>>& m, const json& j, size_t size) {
+  m.clear();
+  for (auto& [key, v] : j.items()) {
+    auto bytes = Unhex(v.get<std::string>());
+    if (bytes.size() == size) m[static_cast<uint32_t>(std::stoul(key))] = std::move(bytes);
+  }
+}
+
+json QvxState(const QvxBoard& q) {
+  json j;
+  j["os"] = q.os;
+  j["zox"] = q.zox;
+  j["started"] = q.started;
+  json tasks = json::array();
+  for (const auto& [n, t] : q.tasks) tasks.push_back(TaskState(t));
+  j["tasks"] = tasks;
+  j["areas"] = WordMap(q.areas);
+  j["copy"] = WordMap(q.copy);
+  j["ram"] = ByteMap(q.ram);
+  json ports = json::object();
+  for (const auto& [p, v] : q.ports) ports[std::to_string(p)] = v;
+  j["ports"] = ports;
+  j["pic"] = {q.picRead[0], q.picRead[1]};
+  j["srqCount"] = q.srqCount;
+  j["srqArmed"] = q.srqArmed;
+  j["set4"] = Hex(q.set4.data(), q.set4.size());
+  j["serialRx"] = {Hex(q.serialRx[0].data(), q.serialRx[0].size()), Hex(q.serialRx[1].data(), q.serialRx[1].size())};
+  json f;
+  f["sectors"] = ByteMap(q.flash.sectors);
+  f["softState"] = q.flash.softState;
+  json jobs = json::object();
+  for (const auto& [k, v] : q.flash.jobs) jobs[std::to_string(k)] = v;
+  f["jobs"] = jobs;
+  f["lastJob"] = q.flash.lastJob;
+  j["flash"] = f;
+  return j;
+}
+
+void ApplyQvx(QvxBoard& q, const json& j) {
+  q.os = j.value("os", q.os);
+  q.zox = j.value("zox", q.zox);
+  q.started = j.value("started", q.started);
+  if (j.contains("tasks")) {
+    q.tasks.clear();
+    for (const auto& tj : j["tasks"]) {
+      Task t = TaskFrom(tj);
+      q.tasks[t.number] = std::move(t);
+    }
+  }
+  if (j.contains("areas")) {
+    q.areas.clear();
+    for (auto& [k, v] : j["areas"].items()) q.areas[static_cast<uint16_t>(std::stoul(k))] = v.get<std::vector<uint16_t>>();
+  }
+  if (j.contains("copy")) {
+    q.copy.clear();
+    for (auto& [k, v] : j["copy"].items()) q.copy[static_cast<uint16_t>(std::stoul(k))] = v.get<std::vector<uint16_t>>();
+  }
+  if (j.contains("ram")) ApplyByteMap(q.ram, j["ram"], 4096);
+  if (j.contains("ports")) {
+    q.ports.clear();
+    for (auto& [k, v] : j["ports"].items()) q.ports[static_cast<uint16_t>(std::stoul(k))] = v.get<uint8_t>();
+  }
+  if (j.contains("pic")) {
+    q.picRead[0] = j["pic"][0].get<uint8_t>();
+    q.picRead[1] = j["pic"][1].get<uint8_t>();
+  }
+  q.srqCount = j.value("srqCount", q.srqCount);
+  q.srqArmed = j.value("srqArmed", q.srqArmed);
+  if (j.contains("set4")) {
+    auto s4 = Unhex(j["set4"].get<std::string>());
+    if (s4.size() == q.set4.size()) q.set4 = s4;
+  }
+  if (j.contains("serialRx")) {
+    q.serialRx[0] = Unhex(j["serialRx"][0].get<std::string>());
+    q.serialRx[1] = Unhex(j["serialRx"][1].get<std::string>());
+  }
+  if (j.contains("flash")) {
+    const json& f = j["flash"];
+    if (f.contains("sectors")) ApplyByteMap(q.flash.sectors, f["sectors"], q.flash.SectorSize());
+    q.flash.softState = f.value("softState", q.flash.softState);
+    q.flash.lastJob = f.value("lastJob", q.flash.lastJob);
+    q.flash.jobs.clear();
+    if (f.contains("jobs"))
+      for (auto& [k, v] : f["jobs"].items()) q.flash.jobs[static_cast<uint8_t>(std::stoul(k))] = v.get<int>();
+  }
+}
+
 }  // namespace
 
 std::string SerializeState(const Board& b) {
@@ -70,6 +196,7 @@ std::string SerializeState(const Board& b) {
     modules[PositionKey(m)] = mj;
   }
   j["modules"] = modules;
+  if (b.family == Family::Qvx) j["qvx"] = QvxState(b.qvx);
   return j.dump(1);
 }
 
@@ -129,6 +256,7 @@ void ApplyState(Board& b, const std::string& text) {
           for (auto& [key, v] : cj["indexed"].items()) c.indexed[static_cast<uint32_t>(std::stoul(key))] = v.get<uint8_t>();
       }
     }
+    if (b.family == Family::Qvx && j.contains("qvx")) ApplyQvx(b.qvx, j["qvx"]);
   } catch (const json::exception&) {
     // a field of the wrong shape: keep what was applied
   }

@@ -107,6 +107,8 @@ struct Task {
   char revision = 'A';
   std::string file;
   std::vector<uint8_t> params;
+  std::vector<uint8_t> data;  // older family: the task's data area (dataSize bytes)
+  uint32_t fileSize = 0;      // older family: bytes the program occupies in board memory
 };
 
 struct Cpu {
@@ -161,6 +163,54 @@ struct QuorParams {  // connection details for the board list record
   uint32_t connectionNumber = 0;
 };
 
+// The older family's flash device of a board (read through the driver's flash calls and,
+// as board memory, at 0xFFF80000 + offset). Erased bytes read 0xFF; programming clears bits.
+struct QvxFlash {
+  bool present = false;
+  uint8_t maker = 0x01, device = 0xA4;
+  uint8_t sizeExp = 19, sectorExp = 16;  // 512 KiB of 64 KiB sectors
+  uint8_t organisation = 0;
+  std::set<uint16_t> protectedSectors;
+  int erasePolls = 0;                    // polls of an erase job before it is done; -1 never
+  std::map<uint32_t, std::vector<uint8_t>> sectors;  // absent = erased
+  uint8_t softState = 0;                 // 0 idle, 1 erase state, 3 program state
+  std::map<uint8_t, int> jobs;           // erase job -> polls left (0 done, -1 never)
+  uint8_t lastJob = 0;
+  uint32_t Size() const { return 1u << sizeExp; }
+  uint32_t SectorSize() const { return 1u << sectorExp; }
+  uint8_t ByteAt(uint32_t offset) const;
+};
+
+// The older family's side of a board: its operating system (Zox), tasks, EEPROM stores,
+// memory, ports and flash. Everything here is kept on disk except where noted.
+struct QvxBoard {
+  // What the bench file fixes.
+  std::string romVersion = " 3B.01R", ramVersion = " 3B.01", miniVersion = " 1E.00";
+  uint8_t cardKind = 0, cardRevision = 1;  // lab board: kind 0 h, 1 a, 2 d, 3 i; revision 1 A, 2 B
+  uint8_t cpuType = 4, cpuRevision = 1, manufacturer = 1, coprocessor = 4, clockMHz = 33;
+  uint16_t timerKHz = 119;                 // timer clock / 10
+  uint32_t memA = 0x10000, memB = 0x9FFFF, memC = 0x30000;  // lowest, highest, first free
+  bool srqBroken = false;                  // SRQ triggers do not reach the PC
+  std::map<uint16_t, uint8_t> fpga;        // FPGA version ports
+  uint8_t picMask[2] = {0xB8, 0xFF};       // 8259 master / slave interrupt masks
+
+  // What changes.
+  uint8_t os = 1;                 // 0 Mini-Zox, 1 ROM-Zox, 2 RAM-Zox
+  std::string zox = "ROM";        // image the board last started from
+  bool started = false;           // the driver has started (or reset) the board once
+  std::map<uint16_t, Task> tasks; // task 0 is the operating system's own
+  std::map<uint16_t, std::vector<uint16_t>> areas;  // EEPROMs beyond the board's and the modules'
+  std::map<uint16_t, std::vector<uint16_t>> copy;   // the driver's EEPROM copy per slot
+  std::map<uint32_t, std::vector<uint8_t>> ram;     // 4 KiB pages of board memory; absent = 0
+  std::map<uint16_t, uint8_t> ports;                // last byte written per port
+  uint8_t picRead[2] = {0, 0};    // 8259 read register selected by OCW3 (0 IMR, 0x0A IRR, 0x0B ISR)
+  uint32_t srqCount = 0;
+  uint8_t srqArmed = 0;           // SRQ trigger sequence seen so far
+  std::vector<uint8_t> set4 = std::vector<uint8_t>(104, 0);  // parameter set 4
+  std::vector<uint8_t> serialRx[2];                          // lab board serial ports' received bytes
+  QvxFlash flash;
+};
+
 struct Board {
   uint16_t number = 0;
   Family family = Family::Orb;
@@ -178,6 +228,7 @@ struct Board {
   bool flash = false;        // older family: the board has a flash (EEPROM word 27 = 0x410)
   QuorParams quor;
   Eeprom eeprom;             // the board's own EEPROM (older family slot 0)
+  QvxBoard qvx;              // older family only
   std::vector<Module> modules;
 
   Module* ModuleAt(uint16_t slot, uint16_t layer);
@@ -192,6 +243,7 @@ struct Fault {
   int count = 1;
   int skip = 0;
   std::optional<uint16_t> board, slot, layer;
+  uint16_t detail = 0;  // older family: message of a class-5 request, or the driver's diagnosis word
 };
 
 // The bench clock: milliseconds. Every duration of the bench is "done at time T" on it.
@@ -238,7 +290,18 @@ class Bench {
   void Inject(const Fault& fault);
   void ClearFaults();
   Code Check(const std::string& call, uint16_t board, std::optional<uint16_t> slot = {},
-             std::optional<uint16_t> layer = {});
+             std::optional<uint16_t> layer = {}, uint16_t* detail = nullptr);
+
+  // Versions the older family's driver library and kernel driver report (bench file keys
+  // "qvxLibVersion", "qvxDriverVersion"; a driver version 0 means it is not installed).
+  uint32_t QvxLibVersion() const;
+  uint32_t QvxDriverVersion() const;
+
+  // Service requests raised by simulated hardware (request word, e.g. slot << 8 | x) go to
+  // the listener of the older family's driver, on the raising thread.
+  using ServiceListener = std::function<void(uint16_t board, uint32_t request)>;
+  void SetServiceListener(ServiceListener listener);
+  void RaiseServiceRequest(uint16_t board, uint32_t request);
 
   // The driver's pending error of each family (per process).
   void SetPending(Family family, Code code);
@@ -253,6 +316,18 @@ class Bench {
   std::unique_ptr<Impl> impl_;
   std::string origin_, identity_;
 };
+
+// The older family's EEPROM stores of a board. Area 0 is the board's own EEPROM, areas 1 to
+// 10 the modules' in those slots; a QVX-6 adds its SCC EEPROMs (areas 1 to 3 where no
+// module sits) and its J-Port links (32, 34, 35, 36; 37 holds no words). The driver keeps a
+// copy of each, loaded when the board is first started and at every reset, and refreshed by
+// every direct write, so that what was written to a module is what the copy shows.
+int QvxDirectWords(const Board& board, uint16_t area);  // -1: no such EEPROM
+bool QvxReadDirect(const Board& board, uint16_t area, uint16_t word, uint16_t* value);
+bool QvxWriteDirect(Board& board, uint16_t area, uint16_t word, uint16_t value);
+void QvxReloadCopy(Board& board);
+// The operating system's parameter area (task 0), from the board's description.
+void QvxFillTaskZero(Board& board);
 
 // Test helpers: build the process's bench from a JSON text (throws std::runtime_error with
 // the load message when the text is not a valid bench).

@@ -1,0 +1,88 @@
+// Internals of QVXW32 shared by its source files.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "bench/bench.h"
+#include "qvxw32.h"
+
+namespace qvxw32 {
+
+using bench::Bench;
+using bench::Board;
+using bench::Code;
+using bench::Module;
+using bench::QvxBoard;
+using bench::Task;
+
+// An open channel of this process.
+struct Channel {
+  uint16_t board = 0, task = 0;
+  uint16_t device = 0, first = 0, last = 0, flags = 0;
+  uint8_t kind = 0, access = 0;  // data kind; bit 0 readable, bit 1 writable
+  uint16_t blockLength = 0;
+  uint32_t value = 0;            // last value written (outputs read it back)
+  bool running = false;          // timers
+  std::vector<uint8_t> block;
+  DWORD c = 0, a = 0, b = 0;     // values passed on by mdd8_open_channel_callback
+};
+
+// What the driver keeps per process: selection, callbacks, the pending error's details,
+// pointers and channels.
+struct Process {
+  std::recursive_mutex mutex;
+  int selected = -1;
+  QvxErrorCallback errorCallback = nullptr;
+  QvxServiceCallback serviceCallback = nullptr;
+  bool requestsAllowed = false;
+  uint16_t message = 0, diagnosis = 0;
+  uint32_t ramPointer = 0;
+  std::map<uint32_t, uint32_t> readPointers;   // board << 16 | task -> data read pointer
+  std::map<uint32_t, uint32_t> writePointers;  // board << 16 | task -> data write pointer (macros)
+  std::map<DWORD, Channel> channels;
+  DWORD nextHandle = 0x00010001;
+  bool locked = false;
+};
+Process& Proc();
+
+// Records a failure as the pending error and calls the error callback (no lock held).
+// `detail` is the message of a class-5 request or the diagnosis word of a class-11 error.
+WORD Fail(Code code, uint16_t detail = 0);
+
+// The selected board, or -1.
+int Selected();
+
+// Whether a board of the older family is there and reacts now.
+Code Usable(const Board* bd);
+
+// One call on the selected board: the bench and a selection must be there, an injected
+// fault answers first (by task where one is given), then the body.
+WORD Run(const char* call, std::optional<uint16_t> task, const std::function<Code(Bench&, uint16_t board)>& body);
+
+// Task access inside a board's state.
+const Task* FindTask(const Board& bd, uint16_t task);
+Task* FindTask(Board& bd, uint16_t task);
+
+void Put16(void* p, uint32_t offset, uint16_t v);
+void Put32(void* p, uint32_t offset, uint32_t v);
+uint16_t Get16(const void* p, uint32_t offset = 0);
+uint32_t Get32(const void* p, uint32_t offset = 0);
+
+// Closes this process's channels of a board (all tasks, or one task).
+void CloseChannels(uint16_t board, int task = -1);
+
+// Waits on the platform clock (reset and start times).
+void WaitMs(uint64_t ms);
+
+// The host path of a Windows path, "" when it names no file; wildcards in the last
+// component match the first entry in name order.
+std::string ResolveFile(const char* windowsPath, std::string* windowsMatch = nullptr);
+
+// Service requests of the bench's hardware reach the registered callback.
+void DeliverServiceRequest(uint32_t request);
+
+}  // namespace qvxw32

@@ -1,0 +1,348 @@
+// QVXW32: module-driver channels.
+#include <cstring>
+#include <ctime>
+
+#include "driver.h"
+
+using namespace bench;
+using namespace qvxw32;
+
+namespace {
+
+// Module-driver programs and the module type each drives (task = slot).
+struct DriverProgram {
+  uint16_t program;
+  uint8_t moduleType;
+};
+const DriverProgram kDrivers[] = {
+    {1056, 0x03}, {1058, 0x06}, {1059, 0x07}, {1060, 0x0D}, {1061, 0x22}, {1062, 0x2F}, {1063, 0x14},
+    {1064, 0x1D}, {1066, 0x08}, {1067, 0x09}, {1068, 0x27}, {1069, 0x2B}, {1070, 0x18}, {1081, 0x31},
+};
+
+// Diagnosis words: 0x01xx a wrong parameter at byte xx of the set; 0xFFFF an invalid set.
+constexpr uint16_t kDiagBadSet = 0xFFFF;
+constexpr uint16_t kDiagNotReadable = 0x0501, kDiagNotWritable = 0x0502, kDiagItem = 0x0503;
+
+uint16_t DiagAt(uint16_t offset) { return static_cast<uint16_t>(0x0100 | offset); }
+
+uint32_t EncodeTime(const std::tm& t) {
+  return static_cast<uint32_t>(t.tm_hour) << 24 | static_cast<uint32_t>(t.tm_min) << 16 |
+         static_cast<uint32_t>(t.tm_sec) << 8;
+}
+uint32_t EncodeDate(const std::tm& t) {
+  return static_cast<uint32_t>(t.tm_year) << 24 | static_cast<uint32_t>(t.tm_mon + 1) << 16 |
+         static_cast<uint32_t>(t.tm_mday) << 8 | static_cast<uint32_t>(t.tm_wday);
+}
+
+// The channel a parameter set describes: device code, index range, data kind and access.
+Code Describe(WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
+  if (!set || (size != 12 && size != 14 && size != 16 && size != 18 && size != 28)) {
+    *diag = kDiagBadSet;
+    return QVX_ERR_MDD_SERVICE;
+  }
+  ch.device = Get16(set, 0);
+  ch.first = Get16(set, 2);
+  ch.last = Get16(set, 4);
+  ch.flags = Get16(set, 6);
+  if (ch.first > ch.last) {
+    *diag = DiagAt(4);
+    return QVX_ERR_MDD_SERVICE;
+  }
+  const bool single = ch.first == ch.last;
+  switch (ch.device) {
+    case 0x101: ch.kind = MDD_KIND_WORD; ch.access = 1; break;                    // digital inputs
+    case 0x102: case 0x103: ch.kind = MDD_KIND_BYTE; ch.access = 3; break;        // digital outputs, lines
+    case 0x201: case 0x202:                                                       // analog inputs
+      ch.kind = single ? MDD_KIND_SHORT : MDD_KIND_BLOCK;
+      ch.access = 1;
+      ch.blockLength = single ? 0 : static_cast<uint16_t>(2 * (ch.last - ch.first + 1));
+      break;
+    case 0x203: ch.kind = MDD_KIND_SHORT; ch.access = 3; break;                   // analog outputs
+    case 0x301: ch.kind = MDD_KIND_TRIGGER; ch.access = 2; break;
+    case 0x401: case 0x402: ch.kind = MDD_KIND_BYTE; ch.access = 3; break;        // control, LED
+    case 0x501: ch.kind = MDD_KIND_DWORD; ch.access = 3; break;                   // timer interval
+    case 0x601: {                                                                  // counter
+      uint16_t bytes = size == 28 ? Get16(set, 26) : 2;
+      if (bytes != 2 && bytes != 4 && bytes != 6) {
+        *diag = DiagAt(26);
+        return QVX_ERR_MDD_SERVICE;
+      }
+      ch.kind = bytes == 2 ? MDD_KIND_WORD : bytes == 4 ? MDD_KIND_DWORD : MDD_KIND_BLOCK;
+      ch.blockLength = bytes == 6 ? 6 : 0;
+      ch.access = 3;
+      break;
+    }
+    case 0x701: case 0x702: {                                                      // clock, calendar
+      ch.kind = MDD_KIND_DWORD;
+      ch.access = 3;
+      std::time_t now = std::time(nullptr);
+      std::tm t{};
+      localtime_r(&now, &t);
+      ch.value = ch.device == 0x701 ? EncodeTime(t) : EncodeDate(t);
+      break;
+    }
+    case 0x801: ch.kind = MDD_KIND_BYTE; ch.access = 3; break;                    // serial line
+    default:
+      *diag = DiagAt(0);
+      return QVX_ERR_MDD_SERVICE;
+  }
+  ch.block.assign(ch.blockLength, 0);
+  return 0;
+}
+
+// Counts the channels open on a task in word 2 of its parameter area.
+void CountChannels(Board& bd, uint16_t task, int delta) {
+  Task* t = FindTask(bd, task);
+  if (!t || t->params.size() < 4) return;
+  int n = Get16(t->params.data(), 2) + delta;
+  Put16(t->params.data(), 2, static_cast<uint16_t>(n < 0 ? 0 : n));
+}
+
+DWORD Open(const char* call, WORD task, WORD size, const void* set, DWORD c, DWORD a, DWORD b) {
+  DWORD handle = 0;
+  Run(call, task, [&](Bench& bench, uint16_t card) -> Code {
+    Channel ch;
+    ch.board = card;
+    ch.task = task;
+    ch.c = c;
+    ch.a = a;
+    ch.b = b;
+    uint16_t diag = 0;
+    Code code = bench.Change(card, [&](Board& bd) -> Code {
+      if (Code u = Usable(&bd)) return u;
+      const Task* t = task ? FindTask(bd, task) : nullptr;
+      if (!t || !t->program) return QVX_ERR_MDD_NOT_INSTALLED;
+      for (const auto& d : kDrivers)
+        if (d.program == t->program) {
+          const Module* m = bd.ModuleAt(task, 0);
+          if (!m || (m->eeprom.Word(0) & 0xFF) != d.moduleType) return QVX_ERR_MDD_NOT_INSTALLED;
+        }
+      if (Code e = Describe(size, static_cast<const uint8_t*>(set), ch, &diag)) return e;
+      CountChannels(bd, task, +1);
+      return 0;
+    });
+    if (code) {
+      if (code == QVX_ERR_MDD_SERVICE) return Fail(code, diag), 0;
+      return code;
+    }
+    std::lock_guard lock(Proc().mutex);
+    handle = Proc().nextHandle++;
+    Proc().channels[handle] = ch;
+    return 0;
+  });
+  return handle;
+}
+
+// One call on an open channel: faults by the channel's board and task, then the body with
+// the channel (under the process lock; the body must not call back out).
+WORD OnChannel(const char* call, DWORD handle, const std::function<Code(Channel&, uint16_t* diag)>& body) {
+  Bench* b = Bench::Current();
+  if (!b) return Fail(QVX_ERR_NOT_STARTED);
+  Channel copy;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it == Proc().channels.end()) return Fail(QVX_ERR_HANDLE);
+    copy = it->second;
+  }
+  uint16_t detail = 0;
+  Code c = b->Check(call, copy.board, copy.task, std::nullopt, &detail);
+  if (!c) c = b->View(copy.board, [](const Board* bd) { return Usable(bd); });
+  if (!c) {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it == Proc().channels.end()) return Fail(QVX_ERR_HANDLE);
+    c = body(it->second, &detail);
+  }
+  return Fail(c, detail);
+}
+
+template <class T>
+T ReadValue(const char* call, DWORD handle) {
+  T v = 0;
+  OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
+    if (!(ch.access & 1)) {
+      *diag = kDiagNotReadable;
+      return QVX_ERR_CHANNEL_SERVICE;
+    }
+    if (ch.device == 0x801) {  // serial: the next byte received, 0 when none
+      v = ch.block.empty() ? 0 : ch.block.front();
+      if (!ch.block.empty()) ch.block.erase(ch.block.begin());
+      return 0;
+    }
+    v = static_cast<T>(ch.value);
+    return 0;
+  });
+  return v;
+}
+
+WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
+  return OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
+    if (!(ch.access & 2) || ch.kind == MDD_KIND_TRIGGER) {
+      *diag = kDiagNotWritable;
+      return QVX_ERR_CHANNEL_SERVICE;
+    }
+    if (ch.device == 0x801) ch.block.push_back(static_cast<uint8_t>(value));  // line looped back
+    else ch.value = value;
+    return 0;
+  });
+}
+
+}  // namespace
+
+namespace qvxw32 {
+
+void CloseChannels(uint16_t board, int task) {
+  std::map<uint16_t, int> closed;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto& chans = Proc().channels;
+    for (auto it = chans.begin(); it != chans.end();) {
+      if (it->second.board == board && (task < 0 || it->second.task == task)) {
+        ++closed[it->second.task];
+        it = chans.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (closed.empty()) return;
+  if (Bench* b = Bench::Current())
+    b->Change(board, [&](Board& bd) -> Code {
+      for (const auto& [t, n] : closed) CountChannels(bd, t, -n);
+      return 0;
+    });
+}
+
+}  // namespace qvxw32
+
+DWORD WINAPI mdd8_open_channel(WORD task, WORD size, const void* parameterSet) {
+  return Open("mdd8_open_channel", task, size, parameterSet, 0, 0, 0);
+}
+
+DWORD WINAPI mdd8_open_channel_callback(WORD task, WORD size, const void* parameterSet, DWORD c, DWORD a, DWORD b) {
+  return Open("mdd8_open_channel_callback", task, size, parameterSet, c, a, b);
+}
+
+WORD WINAPI mdd8_close_channel(DWORD* handle) {
+  if (!handle) return Fail(QVX_ERR_PARAM1);
+  Channel ch;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(*handle);
+    if (it == Proc().channels.end()) return Fail(QVX_ERR_HANDLE);
+    ch = it->second;
+    Proc().channels.erase(it);
+  }
+  *handle = 0;
+  if (Bench* b = Bench::Current())
+    b->Change(ch.board, [&](Board& bd) -> Code {
+      CountChannels(bd, ch.task, -1);
+      return 0;
+    });
+  return 0;
+}
+
+WORD WINAPI mdd8_check_handle_valid(DWORD handle) {
+  std::lock_guard lock(Proc().mutex);
+  return Proc().channels.count(handle) ? 1 : 0;
+}
+
+WORD WINAPI mdd8_reset_driver(WORD task) {
+  return Run("mdd8_reset_driver", task, [&](Bench& b, uint16_t card) -> Code {
+    {
+      std::lock_guard lock(Proc().mutex);
+      auto& chans = Proc().channels;
+      for (auto it = chans.begin(); it != chans.end();)
+        it = it->second.board == card && it->second.task == task ? chans.erase(it) : std::next(it);
+    }
+    return b.Change(card, [&](Board& bd) -> Code {
+      if (Code u = Usable(&bd)) return u;
+      Task* t = FindTask(bd, task);
+      if (!t || task == 0) return QVX_ERR_MDD_NOT_INSTALLED;
+      Put16(t->params.data(), 2, 0);
+      return 0;
+    });
+  });
+}
+
+BYTE WINAPI mdd8_read_channel_byte(DWORD h) { return ReadValue<BYTE>("mdd8_read_channel_byte", h); }
+WORD WINAPI mdd8_read_channel_word(DWORD h) { return ReadValue<WORD>("mdd8_read_channel_word", h); }
+SHORT WINAPI mdd8_read_channel_short(DWORD h) { return ReadValue<SHORT>("mdd8_read_channel_short", h); }
+DWORD WINAPI mdd8_read_channel_dword(DWORD h) { return ReadValue<DWORD>("mdd8_read_channel_dword", h); }
+WORD WINAPI mdd8_write_channel_byte(DWORD h, BYTE v) { return WriteValue("mdd8_write_channel_byte", h, v); }
+WORD WINAPI mdd8_write_channel_word(DWORD h, WORD v) { return WriteValue("mdd8_write_channel_word", h, v); }
+WORD WINAPI mdd8_write_channel_short(DWORD h, SHORT v) {
+  return WriteValue("mdd8_write_channel_short", h, static_cast<uint16_t>(v));
+}
+WORD WINAPI mdd8_write_channel_dword(DWORD h, DWORD v) { return WriteValue("mdd8_write_channel_dword", h, v); }
+
+WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer) {
+  WORD n = 0;
+  OnChannel("mdd8_read_channel_block", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+    if (!(ch.access & 1) || ch.kind != MDD_KIND_BLOCK || !buffer) {
+      *diag = kDiagNotReadable;
+      return QVX_ERR_CHANNEL_SERVICE;
+    }
+    n = static_cast<WORD>(std::min<size_t>(count, ch.block.size()));
+    std::memcpy(buffer, ch.block.data(), n);
+    return 0;
+  });
+  return n;
+}
+
+WORD WINAPI mdd8_write_channel_block(DWORD handle, WORD count, const void* data) {
+  return OnChannel("mdd8_write_channel_block", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+    if (!(ch.access & 2) || ch.kind != MDD_KIND_BLOCK || !data || count > ch.block.size()) {
+      *diag = kDiagNotWritable;
+      return QVX_ERR_CHANNEL_SERVICE;
+    }
+    std::memcpy(ch.block.data(), data, count);
+    return 0;
+  });
+}
+
+WORD WINAPI mdd8_trigger_channel(DWORD handle) {
+  return OnChannel("mdd8_trigger_channel", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+    if (ch.kind != MDD_KIND_TRIGGER) {
+      *diag = kDiagNotWritable;
+      return QVX_ERR_CHANNEL_SERVICE;
+    }
+    return 0;
+  });
+}
+
+WORD WINAPI mdd8_send_channel_command(DWORD handle, WORD command) {
+  return OnChannel("mdd8_send_channel_command", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+    if (ch.device == 0x501 && (command == 166 || command == 167)) {
+      ch.running = command == 166;
+      return 0;
+    }
+    *diag = kDiagItem;
+    return QVX_ERR_CHANNEL_SERVICE;
+  });
+}
+
+DWORD WINAPI mdd8_get_channel_info(DWORD handle, WORD item) {
+  DWORD v = 0;
+  OnChannel("mdd8_get_channel_info", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+    switch (item) {
+      case MDD_INFO_KIND: v = ch.kind; return 0;
+      case MDD_INFO_ACCESS: v = ch.access; return 0;
+      case MDD_INFO_BLOCK_LENGTH: case 69: v = ch.blockLength; return 0;
+      case MDD_INFO_SERIAL_STATE:
+        if (ch.device != 0x801) break;
+        v = 2u | (ch.block.empty() ? 0u : 1u);
+        return 0;
+      default: break;
+    }
+    *diag = kDiagItem;
+    return QVX_ERR_CHANNEL_SERVICE;
+  });
+  return v;
+}
+
+WORD WINAPI mdd8_get_diagnosis() {
+  std::lock_guard lock(Proc().mutex);
+  return Proc().diagnosis;
+}

@@ -1,0 +1,476 @@
+// QVXW32 over the bench: library, errors, boards, versions.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "driver.h"
+#include "win32/module.h"
+#include "win32/path.h"
+#if __has_include("win32/clock.h")
+#include "win32/clock.h"
+#define QVX_HAVE_PLATFORM_CLOCK 1
+#endif
+
+namespace fs = std::filesystem;
+using namespace bench;
+
+namespace qvxw32 {
+
+Process& Proc() {
+  static Process* p = new Process();  // lives to the end: callbacks may run at exit
+  return *p;
+}
+
+int Selected() {
+  std::lock_guard lock(Proc().mutex);
+  return Proc().selected;
+}
+
+WORD Fail(Code code, uint16_t detail) {
+  if (!code) return 0;
+  QvxErrorCallback cb = nullptr;
+  {
+    Process& p = Proc();
+    std::lock_guard lock(p.mutex);
+    uint8_t cls = static_cast<uint8_t>(code >> 8), low = static_cast<uint8_t>(code);
+    if (cls == 5) p.message = detail;
+    if (cls == 0x0B && (low == 0x42 || low == 0x43)) p.diagnosis = detail ? detail : 0xFFFF;
+    cb = p.errorCallback;
+  }
+  if (Bench* b = Bench::Current()) b->SetPending(Family::Qvx, code);
+  if (cb) cb();
+  return code;
+}
+
+Code Usable(const Board* bd) {
+  if (!bd || bd->family != Family::Qvx) return QVX_ERR_CARD_INVALID;
+  if (!bd->reacting || NowMs() < bd->readyAt) return QVX_ERR_BOARD_NOT_REACTING;
+  return 0;
+}
+
+WORD Run(const char* call, std::optional<uint16_t> task, const std::function<Code(Bench&, uint16_t)>& body) {
+  Bench* b = Bench::Current();
+  if (!b) return Fail(QVX_ERR_NOT_STARTED);
+  int sel = Selected();
+  if (sel < 0) return Fail(QVX_ERR_NOT_STARTED);
+  uint16_t board = static_cast<uint16_t>(sel);
+  uint16_t detail = 0;
+  Code c = b->Check(call, board, task, std::nullopt, &detail);
+  if (!c) c = body(*b, board);
+  return Fail(c, detail);
+}
+
+const Task* FindTask(const Board& bd, uint16_t task) {
+  auto it = bd.qvx.tasks.find(task);
+  return it == bd.qvx.tasks.end() ? nullptr : &it->second;
+}
+Task* FindTask(Board& bd, uint16_t task) {
+  auto it = bd.qvx.tasks.find(task);
+  return it == bd.qvx.tasks.end() ? nullptr : &it->second;
+}
+
+void Put16(void* p, uint32_t offset, uint16_t v) {
+  uint8_t* b = static_cast<uint8_t*>(p) + offset;
+  b[0] = static_cast<uint8_t>(v);
+  b[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(void* p, uint32_t offset, uint32_t v) {
+  uint8_t* b = static_cast<uint8_t*>(p) + offset;
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint16_t Get16(const void* p, uint32_t offset) {
+  const uint8_t* b = static_cast<const uint8_t*>(p) + offset;
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+uint32_t Get32(const void* p, uint32_t offset) {
+  const uint8_t* b = static_cast<const uint8_t*>(p) + offset;
+  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+         static_cast<uint32_t>(b[3]) << 24;
+}
+
+void WaitMs(uint64_t ms) {
+  if (!ms) return;
+#ifdef QVX_HAVE_PLATFORM_CLOCK
+  ::Sleep(static_cast<DWORD>(std::min<uint64_t>(ms, 0xFFFFFFFEu)));
+#endif
+}
+
+std::string ResolveFile(const char* windowsPath, std::string* windowsMatch) {
+  if (!windowsPath || !*windowsPath) return "";
+  std::string win = windowsPath;
+  size_t cut = win.find_last_of("\\/");
+  std::string name = cut == std::string::npos ? win : win.substr(cut + 1);
+  std::error_code ec;
+  if (name.find_first_of("*?") == std::string::npos) {
+    std::string host = w32::WindowsToHost(win);
+    if (host.empty() || !fs::is_regular_file(host, ec)) return "";
+    if (windowsMatch) *windowsMatch = win;
+    return host;
+  }
+  std::string dir = cut == std::string::npos ? "." : win.substr(0, cut + 1);
+  std::string hostDir = w32::WindowsToHost(dir);
+  if (hostDir.empty() || !fs::is_directory(hostDir, ec)) return "";
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(hostDir, ec))
+    if (e.is_regular_file(ec) && w32::WildcardMatch(name, e.path().filename().string()))
+      names.push_back(e.path().filename().string());
+  if (names.empty()) return "";
+  std::sort(names.begin(), names.end());
+  if (windowsMatch) *windowsMatch = (cut == std::string::npos ? std::string() : win.substr(0, cut + 1)) + names.front();
+  return (fs::path(hostDir) / names.front()).string();
+}
+
+void DeliverServiceRequest(uint32_t request) {
+  QvxServiceCallback cb = nullptr;
+  {
+    std::lock_guard lock(Proc().mutex);
+    if (Proc().requestsAllowed) cb = Proc().serviceCallback;
+  }
+  if (cb) cb(request);
+}
+
+}  // namespace qvxw32
+
+using namespace qvxw32;
+
+namespace {
+
+// Start hook: the library starts only on a bench that loads (the bench says why not).
+BOOL Start(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason != DLL_PROCESS_ATTACH) return TRUE;
+  Bench* b = Bench::Current();
+  if (!b) return FALSE;
+  b->SetServiceListener([](uint16_t board, uint32_t request) {
+    if (Selected() == board) DeliverServiceRequest(request);
+  });
+  return TRUE;
+}
+
+void Select(uint16_t card, QvxErrorCallback cb) {
+  std::lock_guard lock(Proc().mutex);
+  Proc().selected = card;
+  if (cb) Proc().errorCallback = cb;
+}
+
+// Which start/reset family a board type answers to.
+Code TypeFits(uint16_t family, uint16_t type) {
+  if (family == type) return 0;
+  if (family == 2) return QVX_ERR_QV2_CALL_ON_QVXM;
+  if (type == 2) return QVX_ERR_QVXM_CALL_ON_QV2;
+  return QVX_ERR_NOT_SUPPORTED;
+}
+
+// Waits for a board that is still resetting, up to the time-out (0.1 s units).
+Code WaitReady(Bench& b, uint16_t card, WORD timeout) {
+  uint64_t readyAt = b.View(card, [](const Board* bd) { return bd ? bd->readyAt : 0; });
+  uint64_t now = NowMs();
+  if (readyAt > now) {
+    if (readyAt - now > static_cast<uint64_t>(timeout) * 100u) return QVX_ERR_BOARD_NOT_REACTING;
+    WaitMs(readyAt - now);
+  }
+  return 0;
+}
+
+WORD StartBoard(const char* call, uint16_t family, WORD card, WORD flag, QvxErrorCallback cb, WORD timeout) {
+  Bench* b = Bench::Current();
+  if (!b) return Fail(QVX_ERR_NOT_STARTED);
+  bool known = b->View(card, [](const Board* bd) { return bd && bd->family == Family::Qvx; });
+  if (!known) return Fail(QVX_ERR_CARD_INVALID);
+  Select(card, cb);
+  uint16_t detail = 0;
+  Code c = b->Check(call, card, std::nullopt, std::nullopt, &detail);
+  if (c) return Fail(c, detail);
+  c = b->View(card, [&](const Board* bd) -> Code {
+    if (Code t = TypeFits(family, bd->type)) return t;
+    return bd->reacting ? 0 : QVX_ERR_BOARD_NOT_REACTING;
+  });
+  if (c) return Fail(c);
+  if ((c = WaitReady(*b, card, timeout))) return Fail(c);
+  // The first start of a board loads the EEPROM copy; a board that runs keeps everything.
+  c = b->Change(card, [](Board& bd) -> Code {
+    if (!bd.qvx.started) {
+      bd.qvx.started = true;
+      QvxReloadCopy(bd);
+      QvxFillTaskZero(bd);
+    }
+    return 0;
+  });
+  if (c) return Fail(c);
+  bool romOs = b->View(card, [](const Board* bd) { return bd->type != 2 && bd->qvx.os != 2; });
+  return flag == 1 && romOs ? QVX_STATUS_ROM_OS : 0;
+}
+
+WORD ResetBoard(const char* call, uint16_t family, WORD card, QvxErrorCallback cb, const char* image, WORD timeout) {
+  Bench* b = Bench::Current();
+  if (!b) return Fail(QVX_ERR_NOT_STARTED);
+  bool known = b->View(card, [](const Board* bd) { return bd && bd->family == Family::Qvx; });
+  if (!known) return Fail(QVX_ERR_CARD_INVALID);
+  Select(card, cb);
+  uint16_t detail = 0;
+  Code c = b->Check(call, card, std::nullopt, std::nullopt, &detail);
+  if (c) return Fail(c, detail);
+  std::string want = image && *image ? image : "ROM";
+  std::string match;
+  bool rom = w32::NamesEqualNoCase(want, "ROM");
+  if (!rom && ResolveFile(want.c_str(), &match).empty()) return Fail(QVX_ERR_RAM_OS_NOT_FOUND);
+  uint32_t resetMs = 0;
+  c = b->Change(card, [&](Board& bd) -> Code {
+    if (Code t = TypeFits(family, bd.type)) return t;
+    if (!bd.reacting) return QVX_ERR_BOARD_NOT_REACTING;
+    if (bd.resetMs > static_cast<uint32_t>(timeout) * 100u) return QVX_ERR_RESET_TIMEOUT;
+    resetMs = bd.resetMs;
+    QvxBoard& q = bd.qvx;
+    q.os = rom ? 1 : 2;
+    q.zox = rom ? "ROM" : match;
+    q.started = true;
+    for (auto it = q.tasks.begin(); it != q.tasks.end();) it = it->first == 0 ? std::next(it) : q.tasks.erase(it);
+    q.flash.softState = 0;
+    q.flash.jobs.clear();
+    q.srqArmed = 0;
+    QvxReloadCopy(bd);
+    QvxFillTaskZero(bd);
+    bd.readyAt = NowMs() + bd.resetMs;
+    return 0;
+  });
+  if (c) return Fail(c);
+  CloseChannels(card);
+  WaitMs(resetMs);
+  return 0;
+}
+
+void FormatVersion(char* text, DWORD v) {
+  std::snprintf(text, 16, "%u.%c.%03u", static_cast<unsigned>(v >> 24), static_cast<char>((v >> 16) & 0xFF),
+                static_cast<unsigned>((v >> 8) & 0xFF));
+}
+
+}  // namespace
+
+KRT_DLLMAIN(Start);
+
+// ---- library ------------------------------------------------------------------------------
+
+WORD WINAPI qv8_bib_startup(WORD) { return Bench::Current() ? 0 : Fail(QVX_ERR_NOT_STARTED); }
+
+WORD WINAPI qv8_exit() {
+  std::vector<uint16_t> boards;
+  {
+    std::lock_guard lock(Proc().mutex);
+    for (const auto& [h, ch] : Proc().channels) boards.push_back(ch.board);
+  }
+  for (uint16_t bd : boards) CloseChannels(bd);
+  std::lock_guard lock(Proc().mutex);
+  Proc().selected = -1;
+  Proc().requestsAllowed = false;
+  Proc().locked = false;
+  return 0;
+}
+
+WORD WINAPI qv8_get_lib_version(DWORD* version, DWORD* date) {
+  Bench* b = Bench::Current();
+  if (version) *version = b ? b->QvxLibVersion() : 0x07430300;
+  if (date) *date = (2023u << 16) | (11u << 8) | 20u;
+  return 0;
+}
+
+WORD WINAPI qv8_get_qvxdrv_version(DWORD* version, DWORD* date) {
+  Bench* b = Bench::Current();
+  DWORD v = b ? b->QvxDriverVersion() : 0;
+  if (version) *version = v;
+  if (date) *date = v ? (2023u << 16) | (9u << 8) | 4u : 0;
+  return 0;
+}
+
+WORD WINAPI qv8_create_version_string(char* text, DWORD version) {
+  if (!text) return Fail(QVX_ERR_PARAM1);
+  FormatVersion(text, version);
+  return 0;
+}
+
+WORD WINAPI qv8_create_date_string(char* text, DWORD date) {
+  if (!text) return Fail(QVX_ERR_PARAM1);
+  if (!date) {
+    text[0] = 0;
+    return 0;
+  }
+  std::snprintf(text, 16, "%02u.%02u.%04u", static_cast<unsigned>(date & 0xFF), static_cast<unsigned>((date >> 8) & 0xFF),
+                static_cast<unsigned>(date >> 16));
+  return 0;
+}
+
+// ---- boards -------------------------------------------------------------------------------
+
+#define QVX_START(n)                                                                                       \
+  WORD WINAPI qv##n##_start(WORD card, WORD, WORD flag, WORD, WORD, QvxErrorCallback cb, WORD timeout) { \
+    return StartBoard("qv" #n "_start", n, card, flag, cb, timeout);                                    \
+  }                                                                                                        \
+  WORD WINAPI qv##n##_reset(WORD card, WORD, WORD, WORD, WORD, QvxErrorCallback cb, const char* image,   \
+                            WORD timeout) {                                                                \
+    return ResetBoard("qv" #n "_reset", n, card, cb, image, timeout);                                     \
+  }
+QVX_START(2)
+QVX_START(6)
+QVX_START(7)
+QVX_START(8)
+#undef QVX_START
+
+WORD WINAPI qv8_select_card(WORD card) {
+  Bench* b = Bench::Current();
+  if (!b) return Fail(QVX_ERR_NOT_STARTED);
+  if (!b->View(card, [](const Board* bd) { return bd && bd->family == Family::Qvx; })) return Fail(QVX_ERR_CARD_INVALID);
+  Select(card, nullptr);
+  return 0;
+}
+
+WORD WINAPI qv8_get_selected_card() {
+  int s = Selected();
+  return s < 0 ? 0xFFFF : static_cast<WORD>(s);
+}
+
+WORD WINAPI qv8_reacting() {
+  Bench* b = Bench::Current();
+  int s = Selected();
+  if (!b || s < 0) return 0;
+  return b->View(static_cast<uint16_t>(s), [](const Board* bd) { return Usable(bd) == 0; }) ? 1 : 0;
+}
+
+WORD WINAPI qv8_get_config(WORD card, void* record, WORD size) {
+  Bench* b = Bench::Current();
+  if (!b || !record || size < 28) return 0;
+  return b->View(card, [&](const Board* bd) -> WORD {
+    if (!bd || bd->family != Family::Qvx) return 0;
+    std::memset(static_cast<uint8_t*>(record) + 4, 0, size - 4u);
+    Put32(record, 4, bd->type);
+    Put32(record, 8, 0);
+    Put32(record, 12, static_cast<uint32_t>(bd->connection));
+    Put32(record, 16, bd->quor.identifier);
+    Put32(record, 20, bd->quor.interrupt);
+    Put32(record, 24, card);
+    return 1;
+  });
+}
+
+WORD WINAPI qv8_get_card_info(void* record) {
+  return Run("qv8_get_card_info", std::nullopt, [&](Bench& b, uint16_t card) -> Code {
+    if (!record) return QVX_ERR_PARAM1;
+    return b.View(card, [&](const Board* bd) -> Code {
+      if (!bd) return QVX_ERR_CARD_INVALID;
+      std::memset(record, 0, 16);
+      Put16(record, 0, card);
+      Put16(record, 2, bd->version);
+      Put32(record, 4, bd->serial);
+      Put32(record, 8, bd->quor.identifier);
+      Put16(record, 12, static_cast<uint16_t>(bd->connection));
+      Put16(record, 14, bd->type);
+      return 0;
+    });
+  });
+}
+
+WORD WINAPI qv2_card_check(BYTE* present, BYTE* kind, BYTE* revision) {
+  return Run("qv2_card_check", std::nullopt, [&](Bench& b, uint16_t card) -> Code {
+    return b.View(card, [&](const Board* bd) -> Code {
+      if (Code c = Usable(bd)) return c;
+      if (bd->type != 2) return QVX_ERR_QV2_CALL_ON_QVXM;
+      if (present) *present = 1;
+      if (kind) *kind = bd->qvx.cardKind;
+      if (revision) *revision = bd->qvx.cardRevision;
+      return 0;
+    });
+  });
+}
+
+WORD WINAPI qv8_type_check() {
+  WORD os = 0;
+  Run("qv8_type_check", std::nullopt, [&](Bench& b, uint16_t card) -> Code {
+    return b.View(card, [&](const Board* bd) -> Code {
+      if (Code c = Usable(bd)) return c;
+      os = bd->qvx.os;
+      return 0;
+    });
+  });
+  return os;
+}
+
+WORD WINAPI qv8_get_os_version(char* text) {
+  return Run("qv8_get_os_version", std::nullopt, [&](Bench& b, uint16_t card) -> Code {
+    if (!text) return QVX_ERR_PARAM1;
+    return b.View(card, [&](const Board* bd) -> Code {
+      if (Code c = Usable(bd)) return c;
+      const QvxBoard& q = bd->qvx;
+      const std::string& v = q.os == 2 ? q.ramVersion : q.os == 1 ? q.romVersion : q.miniVersion;
+      size_t n = std::min<size_t>(v.size(), 88);
+      std::memcpy(text, v.data(), n);
+      text[n] = 0;
+      return 0;
+    });
+  });
+}
+
+WORD WINAPI qv8_exclusive_lock(WORD mode) {
+  return Run("qv8_exclusive_lock", std::nullopt, [&](Bench&, uint16_t) -> Code {
+    if (mode != 0 && mode != 2) return QVX_ERR_PARAM1;
+    std::lock_guard lock(Proc().mutex);
+    Proc().locked = mode == 2;
+    return 0;
+  });
+}
+
+// ---- errors and service requests ------------------------------------------------------------
+
+WORD WINAPI qv8_set_error_handling(QvxErrorCallback cb) {
+  std::lock_guard lock(Proc().mutex);
+  Proc().errorCallback = cb;
+  return 0;
+}
+
+WORD WINAPI qv8_get_error_class_and_code(BYTE* errorClass, BYTE* code) {
+  Bench* b = Bench::Current();
+  Code c = b ? b->Pending(Family::Qvx) : 0;
+  if (errorClass) *errorClass = static_cast<BYTE>(c >> 8);
+  if (code) *code = static_cast<BYTE>(c);
+  return 0;
+}
+
+WORD WINAPI qv8_get_error_info(void* record) {
+  if (!record) return Fail(QVX_ERR_PARAM1);
+  Bench* b = Bench::Current();
+  Code c = b ? b->Pending(Family::Qvx) : 0;
+  std::lock_guard lock(Proc().mutex);
+  std::memset(record, 0, 16);
+  Put16(record, 0, c >> 8);
+  Put16(record, 2, c & 0xFF);
+  Put16(record, 4, (c >> 8) == 5 ? Proc().message : 0);
+  Put16(record, 6, (c >> 8) == 0x0B ? Proc().diagnosis : 0);
+  Put16(record, 8, c);
+  Put16(record, 10, static_cast<uint16_t>(Proc().selected < 0 ? 0xFFFF : Proc().selected));
+  return 0;
+}
+
+WORD WINAPI qv8_get_message() {
+  std::lock_guard lock(Proc().mutex);
+  return Proc().message;
+}
+
+WORD WINAPI qv8_clear_error() {
+  if (Bench* b = Bench::Current()) b->ClearPending(Family::Qvx);
+  std::lock_guard lock(Proc().mutex);
+  Proc().message = 0;
+  return 0;
+}
+
+WORD WINAPI qv8_clear() { return qv8_clear_error(); }
+
+WORD WINAPI qv8_set_service(QvxServiceCallback cb) {
+  std::lock_guard lock(Proc().mutex);
+  Proc().serviceCallback = cb;
+  return 0;
+}
+
+WORD WINAPI qv8_allow_requests() {
+  if (Selected() < 0) return Fail(QVX_ERR_NOT_STARTED);
+  std::lock_guard lock(Proc().mutex);
+  Proc().requestsAllowed = true;
+  return 0;
+}

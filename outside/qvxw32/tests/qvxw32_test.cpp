@@ -1,0 +1,438 @@
+// QVXW32 against benches built in the tests.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench/bench.h"
+#include "qvxw32.h"
+#include "testing/home.h"
+
+namespace {
+
+const char* kBench = R"({"boards": [
+  {"board": 1, "kind": "QVX-8", "flash": true, "resetMs": 1500, "version": "B1",
+   "qvx": {"cpuType": 5, "clockMHz": 66, "timerKHz": 119, "flash": {"protected": [7], "erasePolls": 2}},
+   "modules": [{"slot": 1, "kind": "V-39", "eeprom": {"size": 48}}, {"slot": 2, "kind": "V-09"}]},
+  {"board": 2, "kind": "QVX-2", "qvx": {"os": "ram", "cardKind": 2, "cardRevision": 2}},
+  {"board": 3, "kind": "QVX-6", "qvx": {"os": "mini", "srqBroken": true}},
+  {"board": 4, "kind": "QVX-7", "connection": "serial"},
+  {"board": 5, "kind": "QVX-8", "reacting": false},
+  {"board": 6, "kind": "ORB-238"}
+]})";
+
+uint64_t g_now = 1000;
+int g_errors = 0;
+WORD g_seenInCallback = 0;
+std::vector<DWORD> g_requests;
+
+void CALLBACK OnError() {
+  ++g_errors;
+  BYTE c = 0, k = 0;
+  qv8_get_error_class_and_code(&c, &k);  // calls back into the library
+  g_seenInCallback = static_cast<WORD>(c << 8 | k);
+}
+void CALLBACK OnRequest(DWORD request) { g_requests.push_back(request); }
+
+class Qvx : public krt::testing::HomeTest {
+ protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    g_now = 1000;
+    g_errors = 0;
+    g_seenInCallback = 0;
+    g_requests.clear();
+    bench::SetClockSource([] { return g_now; });
+    bench::UseBenchJson(kBench);
+    qv8_set_error_handling(OnError);
+    qv8_clear_error();
+  }
+  void TearDown() override {
+    qv8_exit();
+    qv8_set_error_handling(nullptr);
+    qv8_set_service(nullptr);
+    bench::Bench::Install(nullptr);
+    bench::SetClockSource({});
+  }
+  WORD Pending() {
+    BYTE c = 0, k = 0;
+    qv8_get_error_class_and_code(&c, &k);
+    return static_cast<WORD>(c << 8 | k);
+  }
+  std::string HostFile(const std::string& rel, const std::string& bytes) {
+    std::string p = home() + "/drive_c/" + rel;
+    krt::testing::WriteHostFile(p, bytes);
+    return p;
+  }
+  void InstallV39() {
+    HostFile("mdd/QV8D2700.LIB", std::string(300, 'x'));
+    ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\qv8d2700.lib", 0, 1, 1068, 0, 0x800, 0), 0);
+  }
+};
+
+TEST_F(Qvx, StartOfEveryBoardType) {
+  struct Case {
+    WORD (*start)(WORD, WORD, WORD, WORD, WORD, QvxErrorCallback, WORD);
+    WORD card, flag, result;
+  } cases[] = {
+      {qv8_start, 1, 1, QVX_STATUS_ROM_OS}, {qv8_start, 1, 0, 0},      // ROM-Zox: 262 only with flag 1
+      {qv2_start, 2, 1, 0},                                             // RAM operating system
+      {qv6_start, 3, 1, QVX_STATUS_ROM_OS}, {qv7_start, 4, 1, QVX_STATUS_ROM_OS},
+      {qv6_start, 1, 1, QVX_ERR_NOT_SUPPORTED}, {qv2_start, 1, 1, QVX_ERR_QV2_CALL_ON_QVXM},
+      {qv8_start, 2, 1, QVX_ERR_QVXM_CALL_ON_QV2}, {qv8_start, 5, 1, QVX_ERR_BOARD_NOT_REACTING},
+      {qv8_start, 6, 1, QVX_ERR_CARD_INVALID}, {qv8_start, 9, 1, QVX_ERR_CARD_INVALID},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "card " << c.card << " flag " << c.flag);
+    qv8_clear_error();
+    EXPECT_EQ(c.start(c.card, 0, c.flag, 0, 0, nullptr, 50), c.result);
+    WORD expectPending = c.result == QVX_STATUS_ROM_OS ? 0 : c.result;  // 262 is a status
+    EXPECT_EQ(Pending(), expectPending);
+  }
+  struct Board {
+    WORD card, type, os;
+    const char* version;
+  } boards[] = {{1, 8, 1, " 3B.01R"}, {2, 2, 2, " 3B.01"}, {3, 6, 0, " 1E.00"}, {4, 7, 1, " 3B.01R"}};
+  for (const auto& b : boards) {
+    SCOPED_TRACE(b.card);
+    ASSERT_EQ(qv8_select_card(b.card), 0);
+    EXPECT_EQ(qv8_get_selected_card(), b.card);
+    EXPECT_EQ(qv8_reacting(), 1);
+    EXPECT_EQ(qv8_type_check(), b.os);
+    char text[100] = {};
+    EXPECT_EQ(qv8_get_os_version(text), 0);
+    EXPECT_STREQ(text, b.version);
+    uint8_t info[16] = {};
+    EXPECT_EQ(qv8_get_card_info(info), 0);
+    EXPECT_EQ(info[14], b.type);
+    uint8_t config[80] = {80};
+    ASSERT_NE(qv8_get_config(b.card, config, 80), 0);
+    uint32_t at8, id;
+    std::memcpy(&at8, config + 8, 4);
+    std::memcpy(&id, config + 16, 4);
+    EXPECT_EQ(at8, 0u);
+    EXPECT_EQ(id, 0x300u + 0x10u * b.card);
+  }
+  uint8_t config[80] = {80};
+  EXPECT_EQ(qv8_get_config(6, config, 80), 0);  // newer family: not configured here
+  EXPECT_EQ(qv8_select_card(6), QVX_ERR_CARD_INVALID);
+
+  BYTE present = 0, kind = 9, rev = 9;
+  ASSERT_EQ(qv8_select_card(2), 0);
+  EXPECT_EQ(qv2_card_check(&present, &kind, &rev), 0);
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(rev, 2);
+  ASSERT_EQ(qv8_select_card(1), 0);
+  EXPECT_EQ(qv2_card_check(&present, &kind, &rev), QVX_ERR_QV2_CALL_ON_QVXM);
+}
+
+TEST_F(Qvx, ResetWithZoxImageAndTimeout) {
+  HostFile("krt/zox/qv8-0301.12r", "zox");
+  HostFile("krt/zox/qv8-0299.12r", "older");
+  EXPECT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "C:\\krt\\zox\\qv8-*.??r", 10), QVX_ERR_RESET_TIMEOUT);  // takes 1.5 s
+  EXPECT_EQ(qv8_type_check(), 1);
+  EXPECT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "C:\\krt\\zox\\qv8-*.??r", 30), 0);
+  g_now += 1500;
+  EXPECT_EQ(qv8_type_check(), 2);
+  EXPECT_EQ(qv8_start(1, 0, 1, 0, 0, nullptr, 30), 0);  // RAM operating system: no 262
+  EXPECT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "C:\\krt\\zox\\qv9-*.*", 30), QVX_ERR_RAM_OS_NOT_FOUND);
+  EXPECT_EQ(Pending(), QVX_ERR_RAM_OS_NOT_FOUND);
+  EXPECT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);
+  g_now += 1500;
+  EXPECT_EQ(qv8_type_check(), 1);
+}
+
+TEST_F(Qvx, PendingErrorAndCallback) {
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  EXPECT_EQ(g_errors, 0);
+  EXPECT_EQ(qv8_read_par_byte(77, 0), 0);  // no such task
+  EXPECT_EQ(g_errors, 1);
+  EXPECT_EQ(g_seenInCallback, QVX_ERR_PARAM1);
+  uint8_t rec[16] = {};
+  ASSERT_EQ(qv8_get_error_info(rec), 0);
+  EXPECT_EQ(rec[8] | rec[9] << 8, QVX_ERR_PARAM1);
+  qv8_clear_error();
+  EXPECT_EQ(Pending(), 0);
+
+  bench::Fault f;  // a request of the board's operating system, with its message
+  f.call = "qv8_read_eeprom_copy";
+  f.code = 0x0501;
+  f.detail = 0x80CF;
+  bench::Bench::Current()->Inject(f);
+  EXPECT_EQ(qv8_read_eeprom_copy(0, 0), 0);
+  EXPECT_EQ(Pending(), 0x0501);
+  EXPECT_EQ(qv8_get_message(), 0x80CF);
+  EXPECT_EQ(g_errors, 2);
+  qv8_clear();
+  EXPECT_EQ(Pending(), 0);
+  EXPECT_EQ(qv8_read_eeprom_copy(0, 0), 8 | 2 << 8);  // the fault fired once (revision B)
+}
+
+TEST_F(Qvx, TaskZeroParameterArea) {
+  ASSERT_EQ(qv8_start(1, 0, 1, 0, 0, nullptr, 50), QVX_STATUS_ROM_OS);
+  EXPECT_EQ(qv8_read_par_byte(0, 5), 'B' - 64);
+  EXPECT_EQ(qv8_read_par_byte(0, 38), 5);
+  EXPECT_EQ(qv8_read_par_byte(0, 148), 66);
+  EXPECT_EQ(qv8_read_par_word(0, 150), 119);
+  EXPECT_EQ(qv8_read_par_word(0, 100), 64);      // the board's EEPROM words
+  EXPECT_EQ(qv8_read_par_word(0, 104), 24);      // slot 1: 48 bytes
+  EXPECT_EQ(qv8_read_par_word(0, 108), 32);      // slot 2
+  EXPECT_EQ(qv8_read_par_word(0, 112), 0);       // slot 3: empty
+  DWORD memB = 0;
+  EXPECT_EQ(qv8_read_par_dword(0, 68, &memB), 0);
+  EXPECT_EQ(memB, 0x9FFFFu);
+  EXPECT_EQ(qv8_read_eeprom_copy(0, 27), 0x410);  // the board has a flash
+  EXPECT_EQ(qv8_read_eeprom_copy(1, 0) & 0xFF, 0x27);
+  EXPECT_EQ(qv8_read_par_byte(0, 300), 0);
+  EXPECT_EQ(Pending(), QVX_ERR_PAR_READ);
+}
+
+TEST_F(Qvx, InstallAndReinstallOnOccupiedTask) {
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  EXPECT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D2700.LIB", 0, 1, 1068, 0, 0x800, 0), QVX_ERR_PROGRAM_NOT_FOUND);
+  InstallV39();
+  EXPECT_EQ(qv8_get_pgm_installed(1), 1068);
+  WORD found = 0;
+  EXPECT_EQ(qv8_get_task_number(1068, &found), 1);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(qv8_transfer_and_install("C:\\mdd\\QV8D2700.LIB", 0, 1, 1068, 0, 0x800, 0), 0);  // same program
+  EXPECT_EQ(qv8_transfer_and_install("C:\\mdd\\QV8D2700.LIB", 0, 1, 1067, 0, 0x800, 0), QVX_ERR_PARAM3);
+  EXPECT_EQ(qv8_get_pgm_installed(1), 1068);
+  HostFile("krt/kernel.lib", "k");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\krt\\kernel.lib", 0, 255, 0xFF00, 1, 0x980, 0), 0);
+  WORD owner = 0;
+  EXPECT_EQ(qv8_get_int_task(1, &owner, nullptr), 0);
+  EXPECT_EQ(owner, 255);
+  EXPECT_EQ(qv8_get_int_task(0x4FF, &owner, nullptr), 0);
+  EXPECT_EQ(owner, 0xFFFF);
+  EXPECT_EQ(qv8_call_proc(255, 2), 0);
+  EXPECT_EQ(qv8_read_par_byte(255, 0), 1);  // the kernel runs
+  DWORD item4 = 0;
+  EXPECT_EQ(qv8_get_task_info(1, 4, &item4), 0);
+  EXPECT_EQ(item4 & 0xFFFF, 1068u);
+  BYTE status = 9;
+  WORD len = 0;
+  uint8_t ans[256];
+  EXPECT_EQ(qv8_call_func(300, 1, 0, nullptr, 256, &len, ans, &status), 0);
+  EXPECT_EQ(status, 24);
+  EXPECT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);  // a reset ends every task
+  g_now += 1500;
+  EXPECT_EQ(qv8_get_pgm_installed(1), 0);
+}
+
+TEST_F(Qvx, ChannelsCountHandlesAndSurviveStart) {
+  ASSERT_EQ(qv8_start(1, 0, 1, 0, 0, nullptr, 50), QVX_STATUS_ROM_OS);
+  WORD set[6] = {0x201, 3, 3, 0, 1, 101};
+  EXPECT_EQ(mdd8_open_channel(1, 12, set), 0u);  // no driver installed yet
+  EXPECT_EQ(Pending(), QVX_ERR_MDD_NOT_INSTALLED);
+  InstallV39();
+  EXPECT_EQ(qv8_read_par_word(1, 2), 0);
+  DWORD a = mdd8_open_channel(1, 12, set);
+  DWORD b = mdd8_open_channel(1, 12, set);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(qv8_read_par_word(1, 2), 2);
+  EXPECT_EQ(qv8_start(1, 0, 1, 0, 0, nullptr, 50), QVX_STATUS_ROM_OS);  // running: nothing closes
+  EXPECT_EQ(mdd8_check_handle_valid(a), 1);
+  EXPECT_EQ(qv8_read_par_word(1, 2), 2);
+  DWORD closed = a;
+  EXPECT_EQ(mdd8_close_channel(&closed), 0);
+  EXPECT_EQ(closed, 0u);
+  EXPECT_EQ(qv8_read_par_word(1, 2), 1);
+  closed = a;
+  EXPECT_EQ(mdd8_close_channel(&closed), QVX_ERR_HANDLE);  // stale
+  DWORD c = mdd8_open_channel(1, 12, set);
+  EXPECT_GT(c, b);  // never reused
+  EXPECT_EQ(mdd8_reset_driver(1), 0);
+  EXPECT_EQ(qv8_read_par_word(1, 2), 0);
+  EXPECT_EQ(mdd8_check_handle_valid(c), 0);
+
+  WORD bad[6] = {0x201, 5, 3, 0, 1, 101};
+  EXPECT_EQ(mdd8_open_channel(1, 12, bad), 0u);
+  EXPECT_EQ(Pending(), QVX_ERR_MDD_SERVICE);
+  EXPECT_EQ(mdd8_get_diagnosis(), 0x0104);
+  EXPECT_EQ(mdd8_open_channel(1, 13, set), 0u);
+  EXPECT_EQ(mdd8_get_diagnosis(), 0xFFFF);
+  // The V-39 driver on the V-09's slot refuses.
+  HostFile("mdd/QV8D0900.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\mdd\\QV8D0900.LIB", 0, 2, 1068, 0, 0x800, 0), 0);
+  EXPECT_EQ(mdd8_open_channel(2, 12, set), 0u);
+}
+
+TEST_F(Qvx, ChannelKindsAndValues) {
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QVxD0000.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\mdd\\QVxD0000.LIB", 0, 11, 0x4FF, 0x90, 0x802, 0), 0);
+  struct Case {
+    WORD device, first, last;
+    DWORD kind, access, length;
+  } cases[] = {
+      {0x101, 0, 15, MDD_KIND_WORD, 1, 0},  {0x102, 1, 1, MDD_KIND_BYTE, 3, 0},  {0x201, 0, 0, MDD_KIND_SHORT, 1, 0},
+      {0x201, 0, 7, MDD_KIND_BLOCK, 1, 16}, {0x203, 1, 1, MDD_KIND_SHORT, 3, 0}, {0x301, 0, 0, MDD_KIND_TRIGGER, 2, 0},
+      {0x402, 1, 1, MDD_KIND_BYTE, 3, 0},   {0x501, 0, 0, MDD_KIND_DWORD, 3, 0}, {0x701, 0, 0, MDD_KIND_DWORD, 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    WORD set[9] = {c.device, c.first, c.last, 0, 1, 1, 0, 0, 0};
+    DWORD h = mdd8_open_channel(11, 18, set);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(mdd8_get_channel_info(h, MDD_INFO_KIND), c.kind);
+    EXPECT_EQ(mdd8_get_channel_info(h, MDD_INFO_ACCESS), c.access);
+    EXPECT_EQ(mdd8_get_channel_info(h, 69), c.length);
+    mdd8_close_channel(&h);
+  }
+  WORD aout[6] = {0x203, 0, 0, 0, 4, 1};
+  DWORD h = mdd8_open_channel(11, 12, aout);
+  EXPECT_EQ(mdd8_write_channel_short(h, -1234), 0);
+  EXPECT_EQ(mdd8_read_channel_short(h), -1234);  // outputs read back what was written
+  WORD serial[9] = {0x801, 0, 0, 0, 1, 1, 0, 0, 96};
+  DWORD s = mdd8_open_channel(11, 18, serial);
+  EXPECT_EQ(mdd8_get_channel_info(s, MDD_INFO_SERIAL_STATE), 2u);
+  mdd8_write_channel_byte(s, 0x5A);
+  EXPECT_EQ(mdd8_get_channel_info(s, MDD_INFO_SERIAL_STATE), 3u);
+  EXPECT_EQ(mdd8_read_channel_byte(s), 0x5A);
+  WORD din[6] = {0x101, 0, 15, 0, 1, 0};
+  DWORD d = mdd8_open_channel(11, 12, din);
+  EXPECT_EQ(mdd8_write_channel_word(d, 1), QVX_ERR_CHANNEL_SERVICE);
+}
+
+TEST_F(Qvx, DirectEepromWriteSeenThroughCopyAndKeptOnDisk) {
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  EXPECT_EQ(qv8_write_eeprom_direct(1, 10, 0x1F05), 0);
+  EXPECT_EQ(qv8_read_eeprom_copy(1, 10), 0x1F05);
+  EXPECT_EQ(qv8_write_eeprom_copy(1, 11, 0x7777), 0);
+  EXPECT_EQ(qv8_read_eeprom_direct(1, 11), 0);  // the copy alone changed
+  EXPECT_EQ(qv8_read_eeprom_direct(1, 24), 0);
+  EXPECT_EQ(Pending(), QVX_ERR_EEPROM_PARAMETER);  // slot 1 holds 24 words
+  // Another process on the same bench file sees what was written.
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(kBench);
+  ASSERT_EQ(qv8_select_card(1), 0);
+  EXPECT_EQ(qv8_read_eeprom_direct(1, 10), 0x1F05);
+  EXPECT_EQ(qv8_read_eeprom_copy(1, 11), 0x7777);
+  ASSERT_EQ(qv6_start(3, 0, 0, 0, 0, nullptr, 50), 0);
+  struct Area { WORD area; int words; } areas[] = {{0, 32}, {1, 16}, {3, 16}, {32, 64}, {36, 64}, {37, 0}};
+  for (const auto& a : areas) {
+    SCOPED_TRACE(a.area);
+    qv8_clear_error();
+    if (a.words) qv8_read_eeprom_direct(a.area, static_cast<WORD>(a.words - 1));
+    EXPECT_EQ(Pending(), 0);
+    qv8_read_eeprom_direct(a.area, static_cast<WORD>(a.words));
+    EXPECT_EQ(Pending(), QVX_ERR_EEPROM_PARAMETER);
+  }
+}
+
+TEST_F(Qvx, PortsServiceRequestsAndCounter) {
+  qv8_set_service(OnRequest);
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  ASSERT_EQ(qv8_allow_requests(), 0);
+  uint8_t set6[28];
+  ASSERT_EQ(qv8_parameter_control(6, 1, set6), 0);
+  uint32_t before;
+  std::memcpy(&before, set6 + 12, 4);
+  for (int i = 0; i < 5; ++i) {
+    qv8_out8_port(0x55, 0);
+    qv8_out8_port(0x54, 0);
+  }
+  ASSERT_EQ(qv8_parameter_control(6, 1, set6), 0);
+  uint32_t after;
+  std::memcpy(&after, set6 + 12, 4);
+  EXPECT_EQ(after - before, 5u);
+  EXPECT_EQ(g_requests.size(), 5u);
+  qv8_out8_port(0, 0x0A);
+  EXPECT_EQ(qv8_in8_port(0), 0);     // no request pending
+  EXPECT_EQ(qv8_in8_port(1), 0xB8);  // master mask
+  qv8_out8_port(9, 0x7F);
+  EXPECT_EQ(qv8_in8_port(9), 0x7F);
+
+  ASSERT_EQ(qv6_start(3, 0, 0, 0, 0, nullptr, 50), 0);  // its interrupt line is broken
+  for (int i = 0; i < 5; ++i) {
+    qv8_out8_port(0x55, 0);
+    qv8_out8_port(0x54, 0);
+  }
+  ASSERT_EQ(qv8_parameter_control(6, 1, set6), 0);
+  std::memcpy(&after, set6 + 12, 4);
+  EXPECT_EQ(after, 0u);
+  EXPECT_EQ(qv8_in8_port(0xB0), 1);  // FPGA version bits
+  EXPECT_EQ(qv8_in8_port(0xB1), 0);
+
+  ASSERT_EQ(qv2_start(2, 0, 0, 0, 0, nullptr, 50), 0);
+  EXPECT_EQ(qv8_in8_port(7) & 0x0C, 0x0C);  // ready to send, nothing waiting
+  qv8_out8_port(15, 'A');
+  EXPECT_EQ(qv8_in8_port(7) & 0x04, 0);
+  EXPECT_EQ(qv8_in8_port(6), 'A');
+}
+
+TEST_F(Qvx, RamAndFlash) {
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  ASSERT_EQ(qv8_set_ram_pointer(0x20000), 0);
+  const uint8_t bytes[3] = {1, 2, 3};
+  EXPECT_EQ(qv8_write_ram(3, bytes), 0);
+  EXPECT_EQ(qv8_write_ram(1, bytes), 0);  // the pointer advanced
+  uint8_t back[4] = {};
+  ASSERT_EQ(qv8_set_ram_pointer(0x20000), 0);
+  EXPECT_EQ(qv8_read_ram(4, back), 0);
+  EXPECT_EQ(back[3], 1);
+  EXPECT_EQ(qv8_set_ram_pointer(0x5000000), QVX_ERR_PARAM1);
+
+  EXPECT_EQ(qv8_get_flash_info(0, 0, 2, 0), 19 | 16 << 8);
+  EXPECT_EQ(qv8_erase_flash_sector(0, 0, 0, 0), QVX_ERR_FLASH_SOFT_STATE);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0, 11, 0), 0);
+  EXPECT_EQ(qv8_erase_flash_sector(0, 0, 6, 7), QVX_ERR_FLASH_PROTECTED);
+  WORD job = qv8_erase_flash_sector(0, 0, 0, 1);
+  ASSERT_EQ(job, 1);
+  EXPECT_NE(qv8_get_flash_info(0, 0, 5, job), 0);  // two polls until done
+  EXPECT_NE(qv8_get_flash_info(0, 0, 5, job), 0);
+  EXPECT_EQ(qv8_get_flash_info(0, 0, 5, job), 0);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0, 12, 0), 0);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0, 13, 0), 0);
+  EXPECT_EQ(qv8_get_flash_info(0, 0, 10, 0), 3);
+  const uint8_t data[2] = {0x55, 0xAA};
+  EXPECT_EQ(qv8_program_flash(0, 0, 0x100, 2, data), 0);
+  const uint8_t more[1] = {0xFF};
+  EXPECT_EQ(qv8_program_flash(0, 0, 0x100, 1, more), QVX_ERR_FLASH_NOT_ERASED);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0, 14, 0), 0);
+  uint8_t read[2] = {};
+  EXPECT_EQ(qv8_read_flash(0, 0, 0x100, 2, read), 0);
+  EXPECT_EQ(read[1], 0xAA);
+  ASSERT_EQ(qv8_set_ram_pointer(0xFFF80100), 0);  // the flash as board memory
+  EXPECT_EQ(qv8_read_ram(2, read), 0);
+  EXPECT_EQ(read[0], 0x55);
+  ASSERT_EQ(qv8_select_card(4), 0);
+  EXPECT_EQ(qv8_get_flash_info(0, 0, 0, 0), 0);
+  EXPECT_EQ(Pending(), QVX_ERR_FLASH_NONE);
+}
+
+TEST_F(Qvx, VersionsAndMacros) {
+  DWORD v = 0, d = 0;
+  qv8_get_lib_version(&v, &d);
+  EXPECT_GE(v, 0x07430300u);
+  char text[32];
+  qv8_create_version_string(text, 0x07430300);
+  EXPECT_STREQ(text, "7.C.003");
+  qv8_create_date_string(text, (2021u << 16) | (6u << 8) | 15u);
+  EXPECT_STREQ(text, "15.06.2021");
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"qvxDriverVersion": 0, "qvxLibVersion": "0x0742FFFF", "boards": [{"board": 1, "kind": "QVX-8"}]})");
+  qv8_get_qvxdrv_version(&v, &d);
+  EXPECT_EQ(v, 0u);
+  qv8_get_lib_version(&v, &d);
+  EXPECT_EQ(v, 0x0742FFFFu);
+
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  struct Case { WORD format, length, answerWord; int answer; } cases[] = {
+      {0x00, 0, 0, 0}, {0x0D, 2, 0, 4}, {0x13, 0, 0, 2}, {0x35, 0, 0, 3}, {0xD1, 0, 10, 14}, {0xF1, 0, 10, 11}, {0xDD, 2, 10, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    uint8_t params[16] = {}, answer[32];
+    std::memset(answer, 0xEE, sizeof answer);
+    EXPECT_EQ(qv8_send_macro(0x22, c.format, c.length, c.answerWord, params, answer), 0);
+    int n = 0;
+    while (n < 32 && answer[n] != 0xEE) ++n;
+    EXPECT_EQ(n, c.answer);
+  }
+  EXPECT_EQ(qv8_send_macro(0x9F, 0, 0, 0, nullptr, nullptr), QVX_ERR_UNKNOWN_MACRO);
+}
+
+}  // namespace
