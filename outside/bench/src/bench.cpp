@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "internal.h"
+#include "win32/clock.h"
 #include "win32/path.h"
 
 namespace fs = std::filesystem;
@@ -65,13 +66,18 @@ std::string ChooseBenchFile() {
 
 }  // namespace
 
+// The platform's one clock, on the scale of the host's monotonic clock: bench times are kept
+// on disk and compared by other processes, whose platform clocks started at other moments.
+// Under the virtual clock bench time moves with virtual time.
 uint64_t NowMs() {
   {
     std::lock_guard lock(g_clockMutex);
     if (g_clock) return g_clock();
   }
   using namespace std::chrono;
-  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  static const int64_t origin =
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() - w32::clock::NowMs();
+  return static_cast<uint64_t>(origin + w32::clock::NowMs());
 }
 
 void SetClockSource(std::function<uint64_t()> source) {

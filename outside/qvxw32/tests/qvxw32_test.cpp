@@ -6,6 +6,7 @@
 
 #include "bench/bench.h"
 #include "qvxw32.h"
+#include "testing/clock.h"
 #include "testing/home.h"
 
 namespace {
@@ -21,7 +22,6 @@ const char* kBench = R"({"boards": [
   {"board": 6, "kind": "ORB-238"}
 ]})";
 
-uint64_t g_now = 1000;
 int g_errors = 0;
 WORD g_seenInCallback = 0;
 std::vector<DWORD> g_requests;
@@ -34,15 +34,13 @@ void CALLBACK OnError() {
 }
 void CALLBACK OnRequest(DWORD request) { g_requests.push_back(request); }
 
-class Qvx : public krt::testing::HomeTest {
+class Qvx : public krt::testing::VirtualClockTest {
  protected:
   void SetUp() override {
-    HomeTest::SetUp();
-    g_now = 1000;
+    VirtualClockTest::SetUp();
     g_errors = 0;
     g_seenInCallback = 0;
     g_requests.clear();
-    bench::SetClockSource([] { return g_now; });
     bench::UseBenchJson(kBench);
     qv8_set_error_handling(OnError);
     qv8_clear_error();
@@ -52,7 +50,6 @@ class Qvx : public krt::testing::HomeTest {
     qv8_set_error_handling(nullptr);
     qv8_set_service(nullptr);
     bench::Bench::Install(nullptr);
-    bench::SetClockSource({});
   }
   WORD Pending() {
     BYTE c = 0, k = 0;
@@ -131,14 +128,14 @@ TEST_F(Qvx, ResetWithZoxImageAndTimeout) {
   HostFile("krt/zox/qv8-0299.12r", "older");
   EXPECT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "C:\\krt\\zox\\qv8-*.??r", 10), QVX_ERR_RESET_TIMEOUT);  // takes 1.5 s
   EXPECT_EQ(qv8_type_check(), 1);
+  int64_t before = clock_.Now();
   EXPECT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "C:\\krt\\zox\\qv8-*.??r", 30), 0);
-  g_now += 1500;
+  EXPECT_EQ(clock_.Now() - before, 1500);  // the reset took its time on the platform clock
   EXPECT_EQ(qv8_type_check(), 2);
   EXPECT_EQ(qv8_start(1, 0, 1, 0, 0, nullptr, 30), 0);  // RAM operating system: no 262
   EXPECT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "C:\\krt\\zox\\qv9-*.*", 30), QVX_ERR_RAM_OS_NOT_FOUND);
   EXPECT_EQ(Pending(), QVX_ERR_RAM_OS_NOT_FOUND);
   EXPECT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);
-  g_now += 1500;
   EXPECT_EQ(qv8_type_check(), 1);
 }
 
@@ -216,7 +213,6 @@ TEST_F(Qvx, InstallAndReinstallOnOccupiedTask) {
   EXPECT_EQ(qv8_call_func(300, 1, 0, nullptr, 256, &len, ans, &status), 0);
   EXPECT_EQ(status, 24);
   EXPECT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);  // a reset ends every task
-  g_now += 1500;
   EXPECT_EQ(qv8_get_pgm_installed(1), 0);
 }
 
