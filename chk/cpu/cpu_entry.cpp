@@ -1,0 +1,23 @@
+// chk_cpu: tests of the CPU modules ORB-P11, ORB-P12 and ORB-P14.
+#include "chk/entry.h"
+
+namespace {
+
+const char* const kP12[] = {"", "", "", "/U"};
+
+const chk::DispatchEntry kTable[] = {
+    {11, 0, chk::kAnyVariant, "Module ORB-P11:\n"},
+    {12, 0, chk::kAnyVariant, "Module ORB-P12%s:\n", kP12, 4},
+    {14, 0, chk::kAnyVariant, "Module ORB-P14:\n"},
+};
+
+const chk::EntrySpec kSpec = {
+    "1.A.008", "UT", chk::ItemPlace::AboveAdapter, chk::VariantSource::ModuleInfo,
+    chk::kWriteVariant | chk::kWriteType, chk::kNoMddBanner | chk::kCpuIdentity,
+    kTable, chk::CountOf(kTable),
+    "Module type not supported in this library\n", "Module type not supported in this library\n",
+};
+
+}  // namespace
+
+CHK_TEST_FUNCTION(kSpec);

@@ -1,0 +1,254 @@
+// testhost: runs one test plug-in (see --help).
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "orbw32.h"
+#include "options.h"
+#include "session.h"
+#include "win32/codepage.h"
+#include "win32/format.h"
+#include "win32/module.h"
+#include "win32/path.h"
+
+namespace {
+
+using testhost::Session;
+
+Session* g_session = nullptr;
+
+// The callbacks the plug-in calls: C functions, the text formatted by the Windows
+// formatter from the caller's arguments.
+int HostOutput(DWORD userData, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = w32::FormatVa(format ? format : "", ap);
+  va_end(ap);
+  return g_session->OnText(userData, text);
+}
+
+void HostDone(DWORD userData) { g_session->OnDone(userData); }
+
+// Copies a command-line text (UTF-8) into a fixed field in code page 1252, NUL-terminated.
+void CopyField(char* field, size_t room, const std::string& utf8) {
+  std::string text = w32::Utf8ToCp1252(utf8);
+  size_t n = std::min(text.size(), room - 1);
+  std::memcpy(field, text.data(), n);
+  field[n] = 0;
+}
+
+void Fill(TestParams& p, const testhost::Options& o, DWORD cpuHandle) {
+  p.userData = 0;
+  p.board = o.board;
+  p.adapterSlot = o.adapter.slot;
+  p.adapterLayer = o.adapter.layer;
+  if (o.cpu) {
+    p.cpuSlot = o.cpu->slot;
+    p.cpuLayer = o.cpu->layer;
+  }
+  p.cpuHandle = cpuHandle;
+  p.moduleType = o.presetType.value_or(0);
+  CopyField(p.serialNumber, sizeof p.serialNumber, o.serial);
+  CopyField(p.productionState, sizeof p.productionState, o.state);
+  CopyField(p.testerName, chk::kTesterNameRoom, o.tester);
+  p.output = &HostOutput;
+  p.done = &HostDone;
+  p.auxiliary = o.auxiliary;
+  p.flags = static_cast<BYTE>((o.statistics ? chk::kFlagStatistics : 0) | (o.mddTest ? chk::kFlagMddTest : 0));
+  p.calibratorPort = o.calibratorPort;
+}
+
+std::string NowText(const char* format) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, format, &tm);
+  return buffer;
+}
+
+std::string DefaultReportPath(const std::string& plugin) {
+  std::filesystem::path dir = std::filesystem::path(w32::Krt32Home()) / "reports";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  // The plug-in name may be a path; only its last part names the file.
+  std::string base = std::filesystem::path(plugin).filename().string() + "-" + NowText("%Y%m%d-%H%M%S");
+  std::filesystem::path path = dir / (base + ".txt");
+  for (int i = 2; std::filesystem::exists(path); ++i) path = dir / (base + "-" + std::to_string(i) + ".txt");
+  return path.string();
+}
+
+struct Outcome {
+  int returned = -1;
+  DWORD result = 0;
+  INT32 status = 0;
+  testhost::Verdict verdict = testhost::Verdict::None;
+  int doneCalls = 0;
+  int exitCode = 2;
+  std::string problem;  // why the run counts as one without a verdict
+};
+
+bool WriteReport(const std::string& path, const testhost::Options& o, const TestParams& p, const std::string& started,
+                 const std::string& transcript, const Outcome& out) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  auto cp = [](const std::string& s) { return w32::Utf8ToCp1252(s); };
+  f << "Test report\n";
+  f << "plug-in: " << o.plugin << "\n";
+  f << "started: " << started << "\n";
+  f << "board " << p.board << ", adapter " << p.adapterSlot << ":" << p.adapterLayer << ", item "
+    << p.adapterSlot << ":" << (p.adapterLayer + 1) << ", CPU " << p.cpuSlot << ":" << p.cpuLayer << " (handle "
+    << p.cpuHandle << ")\n";
+  f << "tester: " << cp(o.tester) << "\nserial number: " << cp(o.serial) << "\nproduction state: " << cp(o.state)
+    << "\n";
+  f << "statistics: " << (o.statistics ? "yes" : "no") << ", MDD test: " << (o.mddTest ? "yes" : "no")
+    << ", calibrator port: COM" << static_cast<int>(o.calibratorPort) << "\n";
+  f << "\n" << transcript;
+  if (!transcript.empty() && transcript.back() != '\n') f << "\n";
+  f << "\n";
+  const char* verdict = out.verdict == testhost::Verdict::Pass   ? "passed"
+                        : out.verdict == testhost::Verdict::Fail ? "failed"
+                                                                 : "none";
+  f << "verdict: " << verdict << "\n";
+  f << "result: " << out.result << " (" << testhost::ResultText(out.result) << ")\n";
+  f << "status: " << out.status << " (" << testhost::StatusText(out.status) << ")\n";
+  f << "TestFunction returned: " << out.returned << "\n";
+  f << "done callback calls: " << out.doneCalls << "\n";
+  if (!out.problem.empty()) f << "problem: " << out.problem << "\n";
+  f << "module type " << p.moduleType << ", variant " << p.variant << ", version 0x" << std::hex << p.version
+    << std::dec << "\n";
+  return static_cast<bool>(f.flush());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  std::optional<testhost::Options> options = testhost::ParseOptions(argc, argv, &error);
+  if (!options) {
+    std::fprintf(stderr, "testhost: %s\nTry 'testhost --help'.\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(testhost::kUsage, stdout);
+    return 0;
+  }
+  const testhost::Options& o = *options;
+
+  std::optional<testhost::Answers> answers;
+  if (!o.answersFile.empty()) {
+    answers = testhost::Answers::FromFile(o.answersFile, &error);
+    if (!answers) {
+      std::fprintf(stderr, "testhost: %s\n", error.c_str());
+      return 2;
+    }
+  } else {
+    answers = testhost::Answers::FromInput();
+  }
+
+  w32::RunStartHooks();
+  HMODULE plugin = LoadLibraryA(o.plugin.c_str());
+  if (!plugin) {
+    std::fprintf(stderr, "testhost: cannot load the test plug-in \"%s\": %s\n", o.plugin.c_str(),
+                 w32::LastLoadErrorText());
+    return 2;
+  }
+  using TestFunctionType = int(WINAPI*)(TestParams*);
+  auto testFunction = reinterpret_cast<TestFunctionType>(GetProcAddress(plugin, "TestFunction"));
+  if (!testFunction) {
+    std::fprintf(stderr, "testhost: \"%s\" is no test plug-in: it has no TestFunction export\n", o.plugin.c_str());
+    return 2;
+  }
+
+  DWORD cpuHandle = o.cpuHandle.value_or(0);
+  if (o.cpu) {
+    DWORD code = orb_connect_cpu(o.board, o.cpu->slot, o.cpu->layer, nullptr, &cpuHandle);
+    if (code & 0xFFFF) {
+      char text[80] = {};
+      DWORD size = sizeof text;
+      orb_get_error_message(static_cast<WORD>(code), &size, text);
+      orb_clear_error();
+      std::fprintf(stderr, "testhost: no connection to the CPU module at %u:%u of board %u: %s\n",
+                   static_cast<unsigned>(o.cpu->slot), static_cast<unsigned>(o.cpu->layer),
+                   static_cast<unsigned>(o.board), text);
+      cpuHandle = 0;
+    }
+  }
+
+  Session session(o, std::move(*answers));
+  g_session = &session;
+  TestParams& p = session.params();
+  Fill(p, o, cpuHandle);
+  std::string started = NowText("%Y-%m-%d %H:%M:%S");
+
+  // Ctrl-C and termination requests are taken by this thread alone, with sigwait; the
+  // run's thread tells it that the run is over with SIGUSR1.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  Outcome out;
+  pthread_t mainThread = pthread_self();
+  std::thread run([&] {
+    out.returned = testFunction(&p);
+    pthread_kill(mainThread, SIGUSR1);
+  });
+  int interrupts = 0;
+  for (;;) {
+    int sig = 0;
+    if (sigwait(&signals, &sig) != 0) continue;
+    if (sig == SIGUSR1) break;
+    if (++interrupts == 1) {
+      if (!session.RequestAbort(sig == SIGINT ? "by the operator (Ctrl-C)" : "by a termination request"))
+        session.Show("[abort requested] the test is not running\n");
+    } else {
+      std::fflush(stdout);
+      std::fprintf(stderr, "testhost: the run did not stop after the abort request; giving up\n");
+      std::_Exit(2);
+    }
+  }
+  run.join();
+
+  out.result = p.result;
+  out.status = chk::ReadTestStatus(&p);
+  out.verdict = session.verdict();
+  out.doneCalls = session.doneCalls();
+  if (out.doneCalls != 1) {
+    out.problem = "the done callback was called " + std::to_string(out.doneCalls) + " times, not once";
+  } else if (out.verdict == testhost::Verdict::None) {
+    out.problem = "the run ended without a verdict";
+  }
+  if (out.problem.empty()) out.exitCode = out.verdict == testhost::Verdict::Pass ? 0 : 1;
+
+  if (p.cpuHandle) orb_exit_cpu(&p.cpuHandle);
+
+  std::string reportPath = o.reportFile.empty() ? DefaultReportPath(o.plugin) : o.reportFile;
+  bool reported = WriteReport(reportPath, o, p, started, session.Transcript(), out);
+
+  const char* verdict = out.verdict == testhost::Verdict::Pass   ? "passed"
+                        : out.verdict == testhost::Verdict::Fail ? "failed"
+                                                                 : "none";
+  std::printf("testhost: %s: verdict %s; result %u (%s); status %d (%s); TestFunction returned %d\n",
+              o.plugin.c_str(), verdict, static_cast<unsigned>(out.result), testhost::ResultText(out.result),
+              static_cast<int>(out.status), testhost::StatusText(out.status), out.returned);
+  if (!out.problem.empty()) std::printf("testhost: %s\n", out.problem.c_str());
+  if (reported)
+    std::printf("testhost: report written to %s\n", reportPath.c_str());
+  else
+    std::fprintf(stderr, "testhost: cannot write the report file %s\n", reportPath.c_str());
+  std::fflush(stdout);
+  return out.exitCode;
+}

@@ -1,0 +1,236 @@
+#include "session.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "win32/codepage.h"
+
+namespace testhost {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool OneOf(const std::string& word, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (word == w) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<Answers> Answers::FromFile(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read the answers file " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  Answers a;
+  a.fromFile_ = true;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '#') continue;
+    a.lines_.emplace_back(number, line);
+  }
+  return a;
+}
+
+Answers Answers::FromInput() {
+  Answers a;
+  a.terminal_ = isatty(STDIN_FILENO) != 0;
+  return a;
+}
+
+std::optional<std::string> Answers::Next(const char* hint) {
+  if (fromFile_) {
+    if (next_ >= lines_.size()) return std::nullopt;
+    lastLine_ = lines_[next_].first;
+    return lines_[next_++].second;
+  }
+  if (terminal_) {
+    std::fputs(hint, stdout);
+    std::fflush(stdout);
+  }
+  std::string line;
+  int c;
+  while ((c = std::fgetc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  if (c == EOF && line.empty()) return std::nullopt;
+  ++lastLine_;
+  return line;
+}
+
+std::string Answers::Where() const {
+  return (fromFile_ ? "answers file line " : "input line ") + std::to_string(lastLine_);
+}
+
+Session::Session(const Options& options, Answers answers) : options_(options), answers_(std::move(answers)) {}
+
+void Session::Show(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  if (text.empty()) return;
+  transcript_ += text;
+  std::string shown = w32::Cp1252ToUtf8(text);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
+  std::fflush(stdout);
+  atLineStart_ = text.back() == '\n';
+}
+
+// A protocol event stands on a line of its own: "[label] text".
+void Session::ShowEvent(const std::string& label, std::string_view body) {
+  std::lock_guard lock(mutex_);
+  while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.remove_suffix(1);
+  std::string line = atLineStart_ ? "" : "\n";
+  line += "[" + label + "]";
+  if (!body.empty()) line += " " + std::string(body);
+  Show(line + "\n");
+}
+
+bool Session::RequestAbort(const char* why) {
+  // Only a running test is asked to stop; a finished one keeps its final status.
+  INT32 running = chk::kStatusRunning;
+  bool asked = std::atomic_ref<INT32>(params_.status)
+                   .compare_exchange_strong(running, chk::kStatusAbortRequested, std::memory_order_acq_rel);
+  if (asked) ShowEvent("abort requested", why);
+  return asked;
+}
+
+// Runs on the run's thread; the lock is taken only while text is shown, so that an abort
+// request of the operator is shown while a prompt waits.
+int Session::OnText(DWORD userData, const std::string& text) {
+  if (userData != params_.userData) ShowEvent("warning", "output callback called with foreign user data");
+  chk::ParsedText t = chk::ParseText(text);
+  switch (t.command) {
+    case chk::Command::Report:
+      Show(text);
+      return 0;
+    case chk::Command::VerdictFail:
+    case chk::Command::VerdictPass:
+      verdict_ = t.command == chk::Command::VerdictPass ? Verdict::Pass : Verdict::Fail;
+      ShowEvent("verdict", verdict_ == Verdict::Pass ? "passed" : "failed");
+      return 0;
+    case chk::Command::Progress:
+      ShowEvent("progress", t.body);
+      return 0;
+    case chk::Command::Graph:
+      ShowEvent("graph", t.body);
+      return 0;
+    case chk::Command::Instruct:
+    case chk::Command::YesNo:
+    case chk::Command::Confirm:
+    case chk::Command::Integer:
+      return Ask(t.command, t.body);
+    case chk::Command::Unknown:
+      ShowEvent("unknown command", text);
+      return 0;
+  }
+  return 0;
+}
+
+// Answers one prompt. A prompt without a valid answer requests an abort and is answered
+// no / cancelled / 0, so that the procedure stops at its next check.
+int Session::Ask(chk::Command command, std::string_view body) {
+  const char* label = "instruction";
+  const char* hint = "(press Enter when done, or type abort) > ";
+  if (command == chk::Command::YesNo) label = "question", hint = "(y/n, or abort) > ";
+  if (command == chk::Command::Confirm) label = "prepare", hint = "(c to confirm, cancel, or abort) > ";
+  if (command == chk::Command::Integer) label = "number", hint = "(a whole number, or abort) > ";
+  ShowEvent(label, body);
+  for (;;) {
+    std::optional<std::string> line = answers_.Next(hint);
+    if (!line) {
+      RequestAbort("no answer to the prompt");
+      return 0;
+    }
+    std::string word = Lower(Trim(*line));
+    if (word == "abort") {
+      RequestAbort("by the operator");
+      return 0;
+    }
+    int answer = 0;
+    bool valid = true;
+    switch (command) {
+      case chk::Command::Instruct:
+        ShowEvent("answer", "acknowledged");
+        return 0;
+      case chk::Command::YesNo:
+        if (OneOf(word, {"y", "yes", "j", "ja", "1"})) answer = 1;
+        else if (!OneOf(word, {"n", "no", "nein", "0"})) valid = false;
+        if (valid) ShowEvent("answer", answer ? "yes" : "no");
+        break;
+      case chk::Command::Confirm:
+        if (OneOf(word, {"c", "confirm", "ok", "y", "yes", "1"})) answer = 1;
+        else if (!OneOf(word, {"cancel", "n", "no", "0"})) valid = false;
+        if (valid) ShowEvent("answer", answer ? "confirmed" : "cancelled");
+        break;
+      default: {
+        errno = 0;
+        char* end = nullptr;
+        long long v = std::strtoll(word.c_str(), &end, 10);
+        valid = !word.empty() && !errno && !*end && v >= INT32_MIN && v <= INT32_MAX;
+        answer = static_cast<int>(v);
+        if (valid) ShowEvent("answer", std::to_string(answer));
+        break;
+      }
+    }
+    if (valid) return answer;
+    std::string message = answers_.Where() + ": \"" + *line + "\" does not answer this prompt";
+    if (answers_.FromAnswersFile()) {
+      ShowEvent("error", message);
+      RequestAbort("the answers file does not answer the prompt");
+      return 0;
+    }
+    ShowEvent("error", message);  // asked again
+  }
+}
+
+void Session::OnDone(DWORD userData) {
+  ++doneCalls_;
+  ShowEvent("done", "result " + std::to_string(params_.result) + ", status " +
+                        std::to_string(std::atomic_ref<INT32>(params_.status).load()));
+}
+
+const char* ResultText(DWORD result) {
+  switch (result) {
+    case chk::kResultPassed: return "passed";
+    case chk::kResultAborted: return "aborted, or tolerance file missing";
+    case chk::kResultTimeoutNotSet: return "bus time-out not set";
+    case chk::kResultDriverNotLoaded: return "a device driver did not load";
+    case chk::kResultNotSupported: return "not supported, or identification failed";
+    case chk::kResultDriverCall: return "a driver call failed";
+    case chk::kResultDacCurrent: return "adapter DAC current out of its window";
+    case chk::kResultEeprom: return "EEPROM access failed";
+    case chk::kResultDuplicateModule: return "duplicate module on the bus";
+    case chk::kResultChecksFailed: return "checks failed";
+    default: return "result of the procedure";
+  }
+}
+
+const char* StatusText(INT32 status) {
+  switch (status) {
+    case chk::kStatusAbortRequested: return "abort requested";
+    case chk::kStatusAborted: return "aborted";
+    case chk::kStatusPassed: return "passed";
+    case chk::kStatusFailed: return "failed";
+    case chk::kStatusRunning: return "running";
+    default: return "unknown";
+  }
+}
+
+}  // namespace testhost

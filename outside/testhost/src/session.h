@@ -1,0 +1,76 @@
+// One run of a test plug-in: the parameter block, the host's side of the callbacks and
+// line protocol, the answers to the run's prompts and the transcript for the report.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chk/contract.h"
+#include "options.h"
+
+namespace testhost {
+
+// Where the answers to the run's prompts come from: the lines of an answers file, or
+// standard input (a terminal shows a prompt mark).
+class Answers {
+ public:
+  static std::optional<Answers> FromFile(const std::string& path, std::string* error);
+  static Answers FromInput();
+
+  // The next answer line, or nullopt when there is none. `hint` is shown on a terminal.
+  std::optional<std::string> Next(const char* hint);
+  bool FromAnswersFile() const { return fromFile_; }
+  // Where the last answer came from, for messages ("answers file line 3").
+  std::string Where() const;
+
+ private:
+  bool fromFile_ = false;
+  bool terminal_ = false;
+  std::vector<std::pair<int, std::string>> lines_;  // (line number, text)
+  size_t next_ = 0;
+  int lastLine_ = 0;
+};
+
+enum class Verdict { None, Pass, Fail };
+
+class Session {
+ public:
+  Session(const Options& options, Answers answers);
+
+  TestParams& params() { return params_; }
+
+  // The host's side of the callbacks (called on the run's thread).
+  int OnText(DWORD userData, const std::string& text);
+  void OnDone(DWORD userData);
+
+  // Abort request from the operator (any thread): status 1 while the run is going.
+  bool RequestAbort(const char* why);
+
+  // After the run.
+  Verdict verdict() const { return verdict_; }
+  int doneCalls() const { return doneCalls_; }
+  std::string Transcript() const { return transcript_; }
+  void Show(const std::string& text);  // shown and kept for the report, as it comes
+
+ private:
+  int Ask(chk::Command command, std::string_view body);
+  void ShowEvent(const std::string& label, std::string_view body);
+
+  Options options_;
+  Answers answers_;
+  TestParams params_{};
+  std::recursive_mutex mutex_;
+  std::string transcript_;
+  bool atLineStart_ = true;
+  Verdict verdict_ = Verdict::None;
+  int doneCalls_ = 0;
+};
+
+// The texts of the result codes and status values, for the summary and the report.
+const char* ResultText(DWORD result);
+const char* StatusText(INT32 status);
+
+}  // namespace testhost
