@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "orbw32.h"
+#include "win32/crt.h"
 #include "win32/path.h"
 
 namespace chk {
@@ -20,9 +21,9 @@ std::string DriverErrorText(DWORD code) {
 
 std::string TimeText() {
   std::time_t now = std::time(nullptr);
-  char buffer[32] = {};
-  if (!ctime_r(&now, buffer)) return std::string(24, '?');
-  return std::string(buffer, strnlen(buffer, 24));
+  const char* text = w32_ctime(&now);
+  if (!text) return std::string(24, '?');
+  return std::string(text, strnlen(text, 24));
 }
 
 int RecordHostCommand(const char* commandLine) {

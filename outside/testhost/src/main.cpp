@@ -11,15 +11,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "orbw32.h"
 #include "options.h"
 #include "session.h"
 #include "win32/codepage.h"
+#include "win32/error.h"
+#include "win32/handle.h"
 #include "win32/format.h"
 #include "win32/module.h"
 #include "win32/path.h"
+#include "win32/sync.h"
+#include "win32/thread.h"
 
 namespace {
 
@@ -86,6 +89,21 @@ std::string DefaultReportPath(const std::string& plugin) {
   std::filesystem::path path = dir / (base + ".txt");
   for (int i = 2; std::filesystem::exists(path); ++i) path = dir / (base + "-" + std::to_string(i) + ".txt");
   return path.string();
+}
+
+// The run's thread: one TestFunction call, then word to the main thread.
+struct RunContext {
+  int(WINAPI* testFunction)(TestParams*);
+  TestParams* params;
+  pthread_t mainThread;
+  int returned = -1;
+};
+
+DWORD WINAPI RunThread(LPVOID parameter) {
+  auto* run = static_cast<RunContext*>(parameter);
+  run->returned = run->testFunction(run->params);
+  pthread_kill(run->mainThread, SIGUSR1);
+  return 0;
 }
 
 struct Outcome {
@@ -201,11 +219,12 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   Outcome out;
-  pthread_t mainThread = pthread_self();
-  std::thread run([&] {
-    out.returned = testFunction(&p);
-    pthread_kill(mainThread, SIGUSR1);
-  });
+  RunContext context{testFunction, &p, pthread_self()};
+  HANDLE thread = CreateThread(nullptr, 0, &RunThread, &context, 0, nullptr);
+  if (!thread) {
+    std::fprintf(stderr, "testhost: cannot start the run's thread (error %u)\n", static_cast<unsigned>(GetLastError()));
+    return 2;
+  }
   int interrupts = 0;
   for (;;) {
     int sig = 0;
@@ -220,7 +239,9 @@ int main(int argc, char** argv) {
       std::_Exit(2);
     }
   }
-  run.join();
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  out.returned = context.returned;
 
   out.result = p.result;
   out.status = chk::ReadTestStatus(&p);
@@ -233,10 +254,9 @@ int main(int argc, char** argv) {
   }
   if (out.problem.empty()) out.exitCode = out.verdict == testhost::Verdict::Pass ? 0 : 1;
 
-  if (p.cpuHandle) orb_exit_cpu(&p.cpuHandle);
-
   std::string reportPath = o.reportFile.empty() ? DefaultReportPath(o.plugin) : o.reportFile;
   bool reported = WriteReport(reportPath, o, p, started, session.Transcript(), out);
+  if (p.cpuHandle) orb_exit_cpu(&p.cpuHandle);
 
   const char* verdict = out.verdict == testhost::Verdict::Pass   ? "passed"
                         : out.verdict == testhost::Verdict::Fail ? "failed"
