@@ -1,0 +1,291 @@
+// The test host as a program: run as a child process against benches built in the test,
+// with its output read through a pipe as it comes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "testing/home.h"
+#include "testing/wait.h"
+
+extern char** environ;
+
+namespace {
+
+using krt::testing::BuildDir;
+using krt::testing::ReadHostFile;
+using krt::testing::WriteHostFile;
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// One testhost child: standard output and error through one pipe, standard input closed.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::string& benchFile) {
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::string program = BuildDir() + "/bin/testhost";
+    std::vector<char*> argv{program.data()};
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    setenv("KRT32_BENCH", benchFile.c_str(), 1);
+    setenv("KRT32_LIBRARY_PATH", (BuildDir() + "/tests/fixtures").c_str(), 1);
+    EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    fd_ = fds[0];
+  }
+  ~Child() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // Reads output until it holds `what` (true) or the time-out passes or the output ends.
+  bool ReadUntil(const std::string& what, int timeoutMs = krt::testing::kWaitMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (output_.find(what) == std::string::npos) {
+      int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+      if (left <= 0) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) return false;
+      char buffer[4096];
+      ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return output_.find(what) != std::string::npos;
+      output_.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  // Reads the rest of the output and waits for the exit; -1 when it did not end in time.
+  int Finish() {
+    ReadUntil(std::string(1, '\0'));  // to the end of the output
+    int status = 0;
+    bool ended = krt::testing::WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    if (!ended) return -1;
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  void Signal(int sig) { kill(pid_, sig); }
+  const std::string& output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  bool exited_ = false;
+  std::string output_;
+};
+
+std::string ModuleBench(const std::string& item) {
+  return R"({"boards": [{"board": 0, "kind": "ORB-240", "version": "B2", "serial": 240001, "modules": [
+      {"slot": 3, "layer": 0, "kind": "ORB-P11"},
+      {"slot": 4, "layer": 0, "kind": "T-X01"},
+      {"slot": 4, "layer": 1, )" +
+         item + "}]}]}";
+}
+
+std::string ChipBench(const std::string& kind, const std::string& chip) {
+  return R"({"boards": [{"board": 0, "kind": ")" + kind + R"(", "chip": {)" + chip +
+         R"(}, "modules": [{"slot": 3, "layer": 0, "kind": "ORB-P11"}]}]})";
+}
+
+class TesthostTest : public krt::testing::HomeTest {
+ protected:
+  std::string Bench(const std::string& json) {
+    std::string path = home() + "/bench-" + std::to_string(++benches_) + ".json";
+    WriteHostFile(path, json);
+    return path;
+  }
+  std::vector<std::string> Args(const std::string& plugin, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{plugin, "--adapter", "4:0", "--cpu", "3:0", "--tester", "Tess",
+                                  "--serial", "S-9", "--state", "Passed", "--report", report()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  std::string report() const { return home() + "/report.txt"; }
+  std::string Answers(const std::string& lines) {
+    std::string path = home() + "/answers.txt";
+    WriteHostFile(path, lines);
+    return path;
+  }
+
+ private:
+  int benches_ = 0;
+};
+
+// Every test plug-in runs under the host: header, identification, its answer for an item
+// it does not test, the verdict and the done callback once, exit 1.
+struct PluginCase {
+  const char* plugin;
+  std::string bench;
+  const char* identification;
+  const char* rejection;
+};
+
+const PluginCase& PluginCaseAt(size_t i) {
+  static const PluginCase cases[] = {
+      {"chk_ain", ModuleBench(R"("kind": "T-A06", "variant": 2)"), "Board: Type f0h, Version B/2, Ser.no.: 240001",
+         "Unknown module"},
+      {"chk_dig", ModuleBench(R"("kind": "T-D02", "variant": 0)"), "Board: Type f0h", "Module type not supported"},
+      {"chk_relay", ModuleBench(R"("kind": "T-D10", "variant": 1)"), "Board: Type f0h",
+         "Module type not yet supported"},
+      {"chk_cnt", ModuleBench(R"("kind": "T-C01")"), "Board: Type f0h", "Module type not supported"},
+      {"chk_opto", ModuleBench(R"("type": 29, "variant": 1)"), "Board: Type f0h", "Module type not supported"},
+      {"chk_anio", ModuleBench(R"("kind": "T-M02")"), "Board: Type f0h", "Module type not supported"},
+      {"chk_mixed", ModuleBench(R"("kind": "T-M01", "variant": 1)"), "Board: Type f0h",
+         "Module sub-type not supported"},
+      {"chk_aout", ModuleBench(R"("kind": "T-O05", "variant": 4)"), "Board: Type f0h", "Module type not supported"},
+      {"chk_cond", ModuleBench(R"("kind": "T-X03")"), "Board: Type f0h", "Module type not supported"},
+      {"chk_ser", ModuleBench(R"("kind": "T-S04")"), "Board: Type f0h", "Module type not supported"},
+      {"chk_canb", ModuleBench(R"("kind": "T-F04", "variant": 3)"), "Board: Type f0h", "Module type not supported"},
+      {"chk_sync", ModuleBench(R"("kind": "T-S03", "variant": 1)"), "Board: Type f0h",
+         "Module variant not supported"},
+      {"chk_fbus", ModuleBench(R"("kind": "T-F05", "variant": 2)"), "Board: Type f0h", "Module type not supported"},
+      {"chk_enc", ModuleBench(R"("kind": "T-S07")"), "Board: Type f0h", "Module type not supported"},
+      {"chk_cpu", ModuleBench(R"("kind": "ORB-P14")"), "Board: Type f0h", "Module type not supported"},
+      {"chk_lan", ModuleBench(R"("kind": "T-N03")"), "Board: Type f0h", "Module type not supported"},
+      {"chk_brd", ChipBench("ORB-238", R"("variant": 0)"), "Board: Type eeh", "type not supported in this library"},
+      {"chk_box243", ChipBench("ORB-244", R"("variant": 7)"), "CPU: Zox version",
+         "ORB-243 variant not supported in this library"},
+      {"chk_box244", ChipBench("ORB-243", R"("variant": 3)"), "CPU: Zox version", "Unknown board type"},
+  };
+  return cases[i];
+}
+constexpr size_t kPluginCases = 19;
+
+class TesthostPluginTest : public TesthostTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(TesthostPluginTest, RunsToAFailVerdict) {
+  const PluginCase& c = PluginCaseAt(GetParam());
+  Child child(Args(c.plugin), Bench(c.bench));
+  int code = child.Finish();
+  const std::string& out = child.output();
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_EQ(Count(out, "\nTest version: "), 1) << out;
+  EXPECT_EQ(Count(out, c.identification), 1) << out;
+  EXPECT_EQ(Count(out, "Test started on "), 1);
+  EXPECT_EQ(Count(out, c.rejection), 1) << out;
+  EXPECT_EQ(Count(out, "[verdict] failed\n"), 1) << out;
+  EXPECT_EQ(Count(out, "[done] result 5, status 4\n"), 1) << out;
+  EXPECT_EQ(Count(out, "test finished on "), 1);
+  EXPECT_LT(out.find("[verdict]"), out.find("[done]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, TesthostPluginTest, ::testing::Range<size_t>(0, kPluginCases),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(PluginCaseAt(info.param).plugin);
+                         });
+
+TEST_F(TesthostTest, AnswersFileDrivesThePromptsAndThePassVerdict) {
+  Child child(Args("chk_fixture", {"--answers", Answers("# fixture answers\nyes\nc\n110\n\n")}),
+              Bench(ModuleBench(R"("kind": "T-A01", "variant": 1)")));
+  EXPECT_EQ(child.Finish(), 0) << child.output();
+  const std::string& out = child.output();
+  for (const char* line : {"[question] Proceed with the fixture run?\nSecond line of the question\n",
+                           "[answer] yes\n", "answer to the question: 1\n",
+                           "[prepare] Connect A1-A2 before continuing\n", "[answer] confirmed\n",
+                           "[number] Enter a resistance in ohms\n", "[answer] 110\n", "number: 110\n",
+                           "[instruction] Remove the wiring\n", "[answer] acknowledged\n", "[progress] 7\n",
+                           "[graph] #channel 0\n#[V]\t[mA]\n", "[graph] 1.500000\t2.250000\t1\n",
+                           "power supply 5 V: 5.012 V................OK\n", "[verdict] passed\n",
+                           "[done] result 0, status 3\n"})
+    EXPECT_EQ(Count(out, line), 1) << line << "\n---\n" << out;
+  std::string text = ReadHostFile(report());
+  EXPECT_NE(text.find("power supply 5 V: 5.012 V................OK\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("verdict: passed\n"), std::string::npos);
+  EXPECT_NE(text.find("tester: Tess\n"), std::string::npos);
+  EXPECT_NE(text.find("done callback calls: 1\n"), std::string::npos);
+}
+
+TEST_F(TesthostTest, AnswersThatStopTheRun) {
+  struct Case {
+    const char* answers;
+    const char* expected;  // in the output
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"no\nc\n1\n\n", "test completed, 1 errors found\n", 1},                 // a "no" fails the fixture
+      {"y\nabort\n", "[abort requested] by the operator\n", 1},                // the operator aborts
+      {"y\n", "[abort requested] no answer to the prompt\n", 1},               // the answers run out
+      {"maybe\n", "answers file line 1: \"maybe\" does not answer this prompt", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    Child child(Args("chk_fixture", {"--answers", Answers(c.answers)}),
+                Bench(ModuleBench(R"("kind": "T-A01", "variant": 1)")));
+    EXPECT_EQ(child.Finish(), c.exitCode) << child.output();
+    EXPECT_EQ(Count(child.output(), c.expected), 1) << child.output();
+    EXPECT_EQ(Count(child.output(), "[verdict] failed\n"), 1) << child.output();
+  }
+}
+
+TEST_F(TesthostTest, CtrlCAbortsARunningTest) {
+  Child child(Args("chk_fixture", {"--answers", Answers("y\nc\n-1\n\n")}),
+              Bench(ModuleBench(R"("kind": "T-A01", "variant": 1)")));
+  ASSERT_TRUE(child.ReadUntil("waiting for an abort request\n")) << child.output();
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Finish(), 1) << child.output();
+  const std::string& out = child.output();
+  EXPECT_EQ(Count(out, "[abort requested] by the operator (Ctrl-C)\n"), 1) << out;
+  EXPECT_EQ(Count(out, "Test aborted on user request!\n"), 1) << out;
+  EXPECT_EQ(Count(out, "[verdict] failed\n"), 1);
+  EXPECT_EQ(Count(out, "[done] result 1, status 4\n"), 1) << out;
+  EXPECT_NE(out.find("result 1 (aborted"), std::string::npos) << out;
+}
+
+TEST_F(TesthostTest, RunsThatCannotBeMadeExitWith2) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"chk_missing"}, "testhost: cannot load the test plug-in \"chk_missing\": "},
+      {{"orbw32"}, "testhost: \"orbw32\" is no test plug-in: it has no TestFunction export\n"},
+      {{"chk_relay", "--board", "x"}, "testhost: --board: not a board number: x\n"},
+      {{}, "testhost: no test plug-in given\n"},
+  };
+  std::string bench = Bench(ModuleBench(R"("kind": "T-D10")"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Child child(c.args, bench);
+    EXPECT_EQ(child.Finish(), 2) << child.output();
+    EXPECT_EQ(Count(child.output(), c.message), 1) << child.output();
+  }
+  // Identification that fails before any procedure ends without a verdict.
+  Child child(Args("chk_relay"), Bench(ModuleBench(R"("kind": "T-X03", "slot": 5)")));
+  EXPECT_EQ(child.Finish(), 2) << child.output();
+  EXPECT_EQ(Count(child.output(), "testhost: the run ended without a verdict\n"), 1) << child.output();
+  EXPECT_EQ(Count(child.output(), "[done] result 5, status 4\n"), 1);
+}
+
+TEST_F(TesthostTest, HelpDocumentsTheOptionsAndExitStatus) {
+  Child child({"--help"}, Bench(ModuleBench(R"("kind": "T-D10")")));
+  EXPECT_EQ(child.Finish(), 0);
+  for (const char* part : {"Usage: testhost [OPTIONS] PLUGIN", "--answers FILE", "--mdd-test", "--calibrator-port",
+                           "Exit status: 0"})
+    EXPECT_NE(child.output().find(part), std::string::npos) << part;
+}
+
+}  // namespace
