@@ -6,10 +6,14 @@
 #include "internal.h"
 #include "user/window.h"
 #include "win32/error.h"
-#if __has_include(<wingdi.h>)
 #include <wingdi.h>
 #define USER_HAVE_GDI 1
-#endif
+
+// Resolved when the drawing library provides them (declared weak so that the window
+// manager loads while it does not yet).
+int WINAPI FillRect(HDC hdc, const RECT* rc, HBRUSH brush) __attribute__((weak));
+DWORD WINAPI GetSysColor(int index) __attribute__((weak));
+HBRUSH WINAPI GetSysColorBrush(int index) __attribute__((weak));
 
 namespace user {
 namespace {
@@ -83,6 +87,7 @@ void CalcClient(Window* w, RECT* r) {
 
 HBRUSH DefaultCtlColor(UINT msg, HDC dc) {
 #ifdef USER_HAVE_GDI
+  if (!&GetSysColor || !&GetSysColorBrush) return nullptr;
   if (msg == WM_CTLCOLORSCROLLBAR) {
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
@@ -110,6 +115,7 @@ LRESULT EraseBackground(HWND hwnd, HDC dc) {
   }
   if (!brush) return 0;
 #ifdef USER_HAVE_GDI
+  if (!&FillRect || !&GetSysColorBrush) return 1;
   uintptr_t v = reinterpret_cast<uintptr_t>(brush);
   if (v <= COLOR_INFOBK + 1) brush = GetSysColorBrush(static_cast<int>(v) - 1);
   RECT rc;
