@@ -88,146 +88,144 @@
 typedef void(CALLBACK* QvxErrorCallback)();
 typedef void(CALLBACK* QvxServiceCallback)(DWORD request);
 
-KRT_BEGIN_EXPORTS
 
 // Library
-WORD WINAPI qv8_bib_startup(WORD flags);
-WORD WINAPI qv8_exit();  // closes every channel of the process, forgets the selection
-WORD WINAPI qv8_get_lib_version(DWORD* version, DWORD* date);
-WORD WINAPI qv8_get_qvxdrv_version(DWORD* version, DWORD* date);  // version 0: not installed
+KRT_API WORD WINAPI qv8_bib_startup(WORD flags);
+KRT_API WORD WINAPI qv8_exit();  // closes every channel of the process, forgets the selection
+KRT_API WORD WINAPI qv8_get_lib_version(DWORD* version, DWORD* date);
+KRT_API WORD WINAPI qv8_get_qvxdrv_version(DWORD* version, DWORD* date);  // version 0: not installed
 // "7.C.003" from 0x07430300 (number, letter, build); dates (year << 16 | month << 8 | day) as "15.06.2021".
-WORD WINAPI qv8_create_version_string(char* text, DWORD version);
-WORD WINAPI qv8_create_date_string(char* text, DWORD date);
+KRT_API WORD WINAPI qv8_create_version_string(char* text, DWORD version);
+KRT_API WORD WINAPI qv8_create_date_string(char* text, DWORD date);
 
 // Boards
-WORD WINAPI qv2_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
-WORD WINAPI qv6_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
-WORD WINAPI qv7_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
-WORD WINAPI qv8_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
-WORD WINAPI qv2_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
+KRT_API WORD WINAPI qv2_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
+KRT_API WORD WINAPI qv6_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
+KRT_API WORD WINAPI qv7_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
+KRT_API WORD WINAPI qv8_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
+KRT_API WORD WINAPI qv2_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
                       WORD timeout);
-WORD WINAPI qv6_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
+KRT_API WORD WINAPI qv6_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
                       WORD timeout);
-WORD WINAPI qv7_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
+KRT_API WORD WINAPI qv7_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
                       WORD timeout);
-WORD WINAPI qv8_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
+KRT_API WORD WINAPI qv8_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
                       WORD timeout);
-WORD WINAPI qv8_select_card(WORD card);
-WORD WINAPI qv8_get_selected_card();  // 0xFFFF when none
-WORD WINAPI qv8_reacting();           // 1 when the selected board reacts
+KRT_API WORD WINAPI qv8_select_card(WORD card);
+KRT_API WORD WINAPI qv8_get_selected_card();  // 0xFFFF when none
+KRT_API WORD WINAPI qv8_reacting();           // 1 when the selected board reacts
 // Record of `size` bytes (u32 size @0 = 80 in): u32 board type @4, u32 0 @8, u32 connection
 // @12, u32 identifier @16 (unique, 100 or more), u32 interrupt @20, u32 card @24.
 // Non-zero when the board is configured.
-WORD WINAPI qv8_get_config(WORD card, void* record, WORD size);
+KRT_API WORD WINAPI qv8_get_config(WORD card, void* record, WORD size);
 // Record (16 bytes): u16 card @0, u16 version @2, u32 serial @4, u32 identifier @8,
 // u16 connection @12, u16 board type @14.
-WORD WINAPI qv8_get_card_info(void* record);
+KRT_API WORD WINAPI qv8_get_card_info(void* record);
 // Lab board: present 1, kind 0 h, 1 a, 2 d, 3 i; revision 1 A, 2 B.
-WORD WINAPI qv2_card_check(BYTE* present, BYTE* kind, BYTE* revision);
-WORD WINAPI qv8_type_check();  // 1 ROM-Zox, 2 RAM-Zox, 0 Mini-Zox
-WORD WINAPI qv8_get_os_version(char* text);
-WORD WINAPI qv8_exclusive_lock(WORD mode);  // 2 lock, 0 release
+KRT_API WORD WINAPI qv2_card_check(BYTE* present, BYTE* kind, BYTE* revision);
+KRT_API WORD WINAPI qv8_type_check();  // 1 ROM-Zox, 2 RAM-Zox, 0 Mini-Zox
+KRT_API WORD WINAPI qv8_get_os_version(char* text);
+KRT_API WORD WINAPI qv8_exclusive_lock(WORD mode);  // 2 lock, 0 release
 
 // Errors
-WORD WINAPI qv8_set_error_handling(QvxErrorCallback cb);
-WORD WINAPI qv8_get_error_class_and_code(BYTE* errorClass, BYTE* code);
+KRT_API WORD WINAPI qv8_set_error_handling(QvxErrorCallback cb);
+KRT_API WORD WINAPI qv8_get_error_class_and_code(BYTE* errorClass, BYTE* code);
 // Record (16 bytes): u16 class @0, u16 code @2, u16 message @4, u16 diagnosis @6,
 // u16 class << 8 | code @8, u16 card @10.
-WORD WINAPI qv8_get_error_info(void* record);
-WORD WINAPI qv8_get_message();
-WORD WINAPI qv8_clear_error();
-WORD WINAPI qv8_clear();
+KRT_API WORD WINAPI qv8_get_error_info(void* record);
+KRT_API WORD WINAPI qv8_get_message();
+KRT_API WORD WINAPI qv8_clear_error();
+KRT_API WORD WINAPI qv8_clear();
 
 // Service requests: the callback gets the request word; only after qv8_allow_requests.
-WORD WINAPI qv8_set_service(QvxServiceCallback cb);
-WORD WINAPI qv8_allow_requests();
+KRT_API WORD WINAPI qv8_set_service(QvxServiceCallback cb);
+KRT_API WORD WINAPI qv8_allow_requests();
 
 // Tasks and programs (tasks 1 to 1023; task 0 is the operating system)
-WORD WINAPI qv8_transfer_and_install(const char* file, WORD reserved, WORD task, WORD program, WORD irq, WORD flags,
+KRT_API WORD WINAPI qv8_transfer_and_install(const char* file, WORD reserved, WORD task, WORD program, WORD irq, WORD flags,
                                      DWORD dataSize);
-WORD WINAPI qv8_install_task(WORD task, WORD program, WORD irq, WORD flags, DWORD dataSize, DWORD value);
-WORD WINAPI qv8_get_pgm_installed(WORD task);  // 0: none
-WORD WINAPI qv8_get_task_number(WORD program, WORD* found);
+KRT_API WORD WINAPI qv8_install_task(WORD task, WORD program, WORD irq, WORD flags, DWORD dataSize, DWORD value);
+KRT_API WORD WINAPI qv8_get_pgm_installed(WORD task);  // 0: none
+KRT_API WORD WINAPI qv8_get_task_number(WORD program, WORD* found);
 // Program (0) and task (256) description blocks; offset 4: program | version char << 16 |
 // revision char << 24; 260 bits 0-2: task type; 276/280 data start and end; 512 + TDT
 // length: parameter area start.
-WORD WINAPI qv8_get_task_info(WORD task, WORD offset, DWORD* value);
+KRT_API WORD WINAPI qv8_get_task_info(WORD task, WORD offset, DWORD* value);
 // Interrupts up to 255 by owner; larger numbers are program numbers. 0xFFFF: none.
-WORD WINAPI qv8_get_int_task(WORD irq, WORD* task, BYTE* level);
-WORD WINAPI qv8_call_proc(WORD task, WORD proc);
+KRT_API WORD WINAPI qv8_get_int_task(WORD irq, WORD* task, BYTE* level);
+KRT_API WORD WINAPI qv8_call_proc(WORD task, WORD proc);
 // status 0 ok (the answer repeats the parameters), 1 time-out, 24 no such task or function.
-WORD WINAPI qv8_call_func(WORD task, WORD func, WORD count, const void* params, WORD maxAnswer, WORD* answerLength,
+KRT_API WORD WINAPI qv8_call_func(WORD task, WORD func, WORD count, const void* params, WORD maxAnswer, WORD* answerLength,
                           void* answer, BYTE* status);
-WORD WINAPI qv8_allocate_ram(WORD task, WORD a, WORD b, WORD c, DWORD* size, DWORD* address);
+KRT_API WORD WINAPI qv8_allocate_ram(WORD task, WORD a, WORD b, WORD c, DWORD* size, DWORD* address);
 
 // Parameter areas
-BYTE WINAPI qv8_read_par_byte(WORD task, WORD offset);
-WORD WINAPI qv8_read_par_word(WORD task, WORD offset);
-WORD WINAPI qv8_read_par_dword(WORD task, WORD offset, DWORD* value);
-WORD WINAPI qv8_read_par_block(WORD task, WORD offset, WORD count, void* buffer);
-WORD WINAPI qv8_write_par_byte(WORD task, WORD offset, BYTE value);
-WORD WINAPI qv8_write_par_word(WORD task, WORD offset, WORD value);
-WORD WINAPI qv8_write_par_dword(WORD task, WORD offset, DWORD value);
-WORD WINAPI qv8_write_par_block(WORD task, WORD offset, WORD count, const void* data);
+KRT_API BYTE WINAPI qv8_read_par_byte(WORD task, WORD offset);
+KRT_API WORD WINAPI qv8_read_par_word(WORD task, WORD offset);
+KRT_API WORD WINAPI qv8_read_par_dword(WORD task, WORD offset, DWORD* value);
+KRT_API WORD WINAPI qv8_read_par_block(WORD task, WORD offset, WORD count, void* buffer);
+KRT_API WORD WINAPI qv8_write_par_byte(WORD task, WORD offset, BYTE value);
+KRT_API WORD WINAPI qv8_write_par_word(WORD task, WORD offset, WORD value);
+KRT_API WORD WINAPI qv8_write_par_dword(WORD task, WORD offset, DWORD value);
+KRT_API WORD WINAPI qv8_write_par_block(WORD task, WORD offset, WORD count, const void* data);
 // Set 4 (104 bytes): u32 card type @16, u32 interrupt @24; set 6 (28 bytes): u32 service
 // request count @12. mode 1 read, 2 write.
-WORD WINAPI qv8_parameter_control(WORD set, WORD mode, void* block);
+KRT_API WORD WINAPI qv8_parameter_control(WORD set, WORD mode, void* block);
 
 // Task data areas
-WORD WINAPI qv8_read_data(WORD task, WORD offset, WORD count, void* buffer);
-WORD WINAPI qv8_write_data(WORD task, WORD offset, WORD count, const void* data);
-WORD WINAPI qv8_reset_r_pointer(WORD task);
-WORD WINAPI qv8_read_data_block(WORD task, WORD count, void* buffer);  // from the read pointer, which advances
+KRT_API WORD WINAPI qv8_read_data(WORD task, WORD offset, WORD count, void* buffer);
+KRT_API WORD WINAPI qv8_write_data(WORD task, WORD offset, WORD count, const void* data);
+KRT_API WORD WINAPI qv8_reset_r_pointer(WORD task);
+KRT_API WORD WINAPI qv8_read_data_block(WORD task, WORD count, void* buffer);  // from the read pointer, which advances
 
 // EEPROM (slot 0 the board, 1-10 modules, slot + 32 a J-Port link)
-WORD WINAPI qv8_read_eeprom_copy(WORD slot, WORD word);
-WORD WINAPI qv8_write_eeprom_copy(WORD slot, WORD word, WORD value);
-WORD WINAPI qv8_read_eeprom_direct(WORD area, WORD word);
-WORD WINAPI qv8_write_eeprom_direct(WORD area, WORD word, WORD value);
+KRT_API WORD WINAPI qv8_read_eeprom_copy(WORD slot, WORD word);
+KRT_API WORD WINAPI qv8_write_eeprom_copy(WORD slot, WORD word, WORD value);
+KRT_API WORD WINAPI qv8_read_eeprom_direct(WORD area, WORD word);
+KRT_API WORD WINAPI qv8_write_eeprom_direct(WORD area, WORD word, WORD value);
 
 // Board memory: the RAM pointer advances with every read and write; the flash reads at
 // 0xFFF80000 + offset (and 0xFFF00000 + offset).
-WORD WINAPI qv8_set_ram_pointer(DWORD address);
-WORD WINAPI qv8_read_ram(WORD count, void* buffer);
-WORD WINAPI qv8_write_ram(WORD count, const void* data);
-WORD WINAPI qv8_get_free_ram_size(WORD reserved, DWORD* size);
+KRT_API WORD WINAPI qv8_set_ram_pointer(DWORD address);
+KRT_API WORD WINAPI qv8_read_ram(WORD count, void* buffer);
+KRT_API WORD WINAPI qv8_write_ram(WORD count, const void* data);
+KRT_API WORD WINAPI qv8_get_free_ram_size(WORD reserved, DWORD* size);
 
 // 8-bit ports
-BYTE WINAPI qv8_in8_port(WORD port);
-WORD WINAPI qv8_out8_port(WORD port, BYTE value);
+KRT_API BYTE WINAPI qv8_in8_port(WORD port);
+KRT_API WORD WINAPI qv8_out8_port(WORD port, BYTE value);
 
 // Macro commands: `format` bits 0-3 the parameter kind, 4-7 the answer kind.
-WORD WINAPI qv8_send_macro(WORD code, WORD format, WORD length, WORD answerWord, const void* params, void* answer);
-WORD WINAPI qv8_set_macro_interruptible(WORD on);
+KRT_API WORD WINAPI qv8_send_macro(WORD code, WORD format, WORD length, WORD answerWord, const void* params, void* answer);
+KRT_API WORD WINAPI qv8_set_macro_interruptible(WORD on);
 
 // Flash: items 0 maker, 1 device, 2 size exponent | sector exponent << 8, 3 organisation,
 // 4 protection of sector `param`, 5 state of erase job `param` (0 done), 10 soft state.
 // Modes 11 erase state, 12 end erase, 13 program state, 14 end programming.
-WORD WINAPI qv8_get_flash_info(WORD sel, WORD id, WORD item, WORD param);
-WORD WINAPI qv8_set_flash_mode(WORD sel, WORD id, WORD mode, WORD reserved);
-WORD WINAPI qv8_erase_flash_sector(WORD sel, WORD id, WORD firstSector, WORD lastSector);  // the job number
-WORD WINAPI qv8_program_flash(WORD sel, WORD id, DWORD address, WORD count, const void* data);
-WORD WINAPI qv8_read_flash(WORD sel, WORD id, DWORD offset, WORD count, void* buffer);
+KRT_API WORD WINAPI qv8_get_flash_info(WORD sel, WORD id, WORD item, WORD param);
+KRT_API WORD WINAPI qv8_set_flash_mode(WORD sel, WORD id, WORD mode, WORD reserved);
+KRT_API WORD WINAPI qv8_erase_flash_sector(WORD sel, WORD id, WORD firstSector, WORD lastSector);  // the job number
+KRT_API WORD WINAPI qv8_program_flash(WORD sel, WORD id, DWORD address, WORD count, const void* data);
+KRT_API WORD WINAPI qv8_read_flash(WORD sel, WORD id, DWORD offset, WORD count, void* buffer);
 
 // Module-driver channels
-DWORD WINAPI mdd8_open_channel(WORD task, WORD size, const void* parameterSet);
-DWORD WINAPI mdd8_open_channel_callback(WORD task, WORD size, const void* parameterSet, DWORD c, DWORD a, DWORD b);
-WORD WINAPI mdd8_close_channel(DWORD* handle);
-WORD WINAPI mdd8_check_handle_valid(DWORD handle);  // 1 valid
-WORD WINAPI mdd8_reset_driver(WORD task);
-BYTE WINAPI mdd8_read_channel_byte(DWORD handle);
-WORD WINAPI mdd8_read_channel_word(DWORD handle);
-SHORT WINAPI mdd8_read_channel_short(DWORD handle);
-DWORD WINAPI mdd8_read_channel_dword(DWORD handle);
-WORD WINAPI mdd8_write_channel_byte(DWORD handle, BYTE value);
-WORD WINAPI mdd8_write_channel_word(DWORD handle, WORD value);
-WORD WINAPI mdd8_write_channel_short(DWORD handle, SHORT value);
-WORD WINAPI mdd8_write_channel_dword(DWORD handle, DWORD value);
-WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer);  // bytes read
-WORD WINAPI mdd8_write_channel_block(DWORD handle, WORD count, const void* data);
-WORD WINAPI mdd8_trigger_channel(DWORD handle);
-WORD WINAPI mdd8_send_channel_command(DWORD handle, WORD command);  // timers: 166 start, 167 stop
-DWORD WINAPI mdd8_get_channel_info(DWORD handle, WORD item);
-WORD WINAPI mdd8_get_diagnosis();
+KRT_API DWORD WINAPI mdd8_open_channel(WORD task, WORD size, const void* parameterSet);
+KRT_API DWORD WINAPI mdd8_open_channel_callback(WORD task, WORD size, const void* parameterSet, DWORD c, DWORD a, DWORD b);
+KRT_API WORD WINAPI mdd8_close_channel(DWORD* handle);
+KRT_API WORD WINAPI mdd8_check_handle_valid(DWORD handle);  // 1 valid
+KRT_API WORD WINAPI mdd8_reset_driver(WORD task);
+KRT_API BYTE WINAPI mdd8_read_channel_byte(DWORD handle);
+KRT_API WORD WINAPI mdd8_read_channel_word(DWORD handle);
+KRT_API SHORT WINAPI mdd8_read_channel_short(DWORD handle);
+KRT_API DWORD WINAPI mdd8_read_channel_dword(DWORD handle);
+KRT_API WORD WINAPI mdd8_write_channel_byte(DWORD handle, BYTE value);
+KRT_API WORD WINAPI mdd8_write_channel_word(DWORD handle, WORD value);
+KRT_API WORD WINAPI mdd8_write_channel_short(DWORD handle, SHORT value);
+KRT_API WORD WINAPI mdd8_write_channel_dword(DWORD handle, DWORD value);
+KRT_API WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer);  // bytes read
+KRT_API WORD WINAPI mdd8_write_channel_block(DWORD handle, WORD count, const void* data);
+KRT_API WORD WINAPI mdd8_trigger_channel(DWORD handle);
+KRT_API WORD WINAPI mdd8_send_channel_command(DWORD handle, WORD command);  // timers: 166 start, 167 stop
+KRT_API DWORD WINAPI mdd8_get_channel_info(DWORD handle, WORD item);
+KRT_API WORD WINAPI mdd8_get_diagnosis();
 
-KRT_END_EXPORTS
