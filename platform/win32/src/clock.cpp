@@ -39,29 +39,61 @@ int64_t HostNs(clockid_t id) {
 
 }  // namespace
 
+namespace clock {
+namespace {
+void NoteBlocked();
+bool SessionOf(uint32_t* session);
+}  // namespace
+}  // namespace clock
+
+void Presence::Block() {
+  uint32_t current;
+  if (!clock::SessionOf(&current)) return;
+  std::atomic_ref<uint32_t> session(session_);
+  std::atomic_ref<uint32_t> blocked(blocked_);
+  if (session.load() != current) {
+    // Joins this session already blocked: it was never counted as running.
+    blocked.store(1);
+    session.store(current);
+    return;
+  }
+  uint32_t expected = 0;
+  if (blocked.compare_exchange_strong(expected, 1)) clock::NoteBlocked();
+}
+
 void Parker::Reset() { std::atomic_ref<uint32_t>(word_).store(0, std::memory_order_seq_cst); }
 
 void Parker::Wake() {
   std::atomic_ref<uint32_t>(word_).store(1, std::memory_order_seq_cst);
+  presence_.Unblock();
   Futex(&word_, FUTEX_WAKE_PRIVATE, 1, nullptr);
 }
 
+Parker::~Parker() { presence_.Leave(); }
+
 bool Parker::Park(int64_t timeoutMs) {
   std::atomic_ref<uint32_t> word(word_);
+  if (word.load() != 0) return true;
+  presence_.Block();
+  bool woken = true;
   if (timeoutMs < 0) {
     while (word.load() == 0) Futex(&word_, FUTEX_WAIT_PRIVATE, 0, nullptr);
-    return true;
+  } else {
+    const int64_t end = HostNs(CLOCK_MONOTONIC) + timeoutMs * 1000000;
+    while (word.load() == 0) {
+      int64_t left = end - HostNs(CLOCK_MONOTONIC);
+      if (left <= 0) {
+        woken = false;
+        break;
+      }
+      timespec ts;
+      ts.tv_sec = static_cast<time_t>(left / 1000000000);
+      ts.tv_nsec = static_cast<long>(left % 1000000000);  // NOLINT: timespec's field type
+      Futex(&word_, FUTEX_WAIT_PRIVATE, 0, &ts);
+    }
   }
-  const int64_t end = HostNs(CLOCK_MONOTONIC) + timeoutMs * 1000000;
-  while (word.load() == 0) {
-    int64_t left = end - HostNs(CLOCK_MONOTONIC);
-    if (left <= 0) return false;
-    timespec ts;
-    ts.tv_sec = static_cast<time_t>(left / 1000000000);
-    ts.tv_nsec = static_cast<long>(left % 1000000000);  // NOLINT: timespec's field type
-    Futex(&word_, FUTEX_WAIT_PRIVATE, 0, &ts);
-  }
-  return true;
+  presence_.Unblock();
+  return woken;
 }
 
 Parker& ThisThreadParker() {
@@ -78,6 +110,7 @@ struct Entry {
   bool sleeper;
   std::atomic<bool> expired{false};
   Waiter* waiter;  // timed waits; sleepers wait on the clock's condition variable
+  Presence* presence = nullptr;  // sleepers: counted as running again when they expire
 };
 
 namespace {
@@ -98,6 +131,11 @@ struct State {
 
   std::atomic<bool> virt{false};
   std::atomic<int64_t> now{0};  // virtual time; written under mutex
+
+  // Participants of the current session that are running; a futex word for the thread
+  // that waits for quiescence.
+  std::atomic<uint32_t> session{0};
+  alignas(4) int32_t busy = 0;
 
   std::mutex mutex;
   std::condition_variable changed;  // time moved, an advance ended, a hold was released
@@ -126,9 +164,39 @@ int64_t RealNowMs() {
   return (HostNs(CLOCK_MONOTONIC) - s.steadyBaseNs) / 1000000 + s.offsetMs.load();
 }
 
+std::atomic_ref<int32_t> Busy(State& s) { return std::atomic_ref<int32_t>(s.busy); }
+
 void ExpireLocked(Entry* e) {
   e->expired.store(true);
+  if (e->presence) e->presence->Unblock();
   if (e->waiter) e->waiter->Wake();
+}
+
+// Waits (real time, at most kQuietGraceMs) until no participant runs.
+void AwaitQuiet(State& s) {
+  const int64_t end = HostNs(CLOCK_MONOTONIC) + kQuietGraceMs * 1000000;
+  for (;;) {
+    const int32_t busy = Busy(s).load();
+    if (busy <= 0 || !s.virt.load()) return;
+    const int64_t left = end - HostNs(CLOCK_MONOTONIC);
+    if (left <= 0) return;
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(left / 1000000000);
+    ts.tv_nsec = static_cast<long>(left % 1000000000);  // NOLINT: timespec's field type
+    Futex(reinterpret_cast<uint32_t*>(&s.busy), FUTEX_WAIT_PRIVATE, static_cast<uint32_t>(busy), &ts);
+  }
+}
+
+void NoteBlocked() {
+  State& s = S();
+  if (Busy(s).fetch_sub(1) <= 1) Futex(reinterpret_cast<uint32_t*>(&s.busy), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr);
+}
+
+bool SessionOf(uint32_t* session) {
+  State& s = S();
+  if (!s.virt.load()) return false;
+  *session = s.session.load();
+  return true;
 }
 
 // Ends every pending deadline at or before the current time. Mutex held.
@@ -183,6 +251,7 @@ void GiveToken(State& s, std::unique_lock<std::mutex>& lock) {
 // Steps virtual time to `target`. Called with the token held and the mutex unlocked.
 void StepTo(State& s, int64_t target) {
   for (;;) {
+    AwaitQuiet(s);
     const int64_t sourceDue = NextSourceDue(s);
     int64_t now;
     {
@@ -207,6 +276,7 @@ void StepTo(State& s, int64_t target) {
 }
 
 void AdvanceToImpl(int64_t target) {
+  BlockedScope driving;  // the advancing thread does not wait for itself
   State& s = S();
   std::unique_lock<std::mutex> lock(s.mutex);
   if (!s.virt.load()) return;
@@ -242,6 +312,9 @@ void VirtualSleep(DWORD ms) {
     e.deadline = s.now.load() + ms;
   }
   e.seq = ++s.seq;
+  Presence& presence = ThisThreadPresence();
+  e.presence = &presence;
+  presence.Block();
   s.pending.insert(&e);
   while (!e.expired.load()) {
     // A sleep inside a source's RunDue on the advancing thread always drives: nobody else
@@ -260,6 +333,8 @@ void VirtualSleep(DWORD ms) {
     s.changed.wait(lock);
   }
   s.pending.erase(&e);
+  lock.unlock();
+  presence.Unblock();
 }
 
 }  // namespace
@@ -288,6 +363,8 @@ bool UseVirtual(bool on) {
   if (was == on) return was;
   if (on) {
     s.now.store(RealNowMs());
+    Busy(s).store(0);
+    s.session.fetch_add(1);
     s.virt.store(true);
   } else {
     const int64_t ahead = s.now.load() - RealNowMs();
@@ -314,6 +391,7 @@ void AdvanceTo(int64_t ms) {
 }
 
 void RunUntilIdle() {
+  BlockedScope driving;
   State& s = S();
   std::unique_lock<std::mutex> lock(s.mutex);
   if (!s.virt.load()) return;
@@ -374,8 +452,10 @@ const char* Describe(char* buffer, size_t size) {
   for (const Entry* e : s.pending) (e->sleeper ? sleepers : waits)++;
   const long long next = s.pending.empty() ? -1LL : static_cast<long long>((*s.pending.begin())->deadline);
   std::snprintf(buffer, size,
-                "clock: virtual, now %lld ms, %zu sleeping, %zu timed waits, earliest deadline %lld, %s, %s",
-                static_cast<long long>(s.now.load()), sleepers, waits, next, s.holds ? "held" : "not held",
+                "clock: virtual, now %lld ms, %zu sleeping, %zu timed waits, earliest deadline %lld, %d threads "
+                "running, %s, %s",
+                static_cast<long long>(s.now.load()), sleepers, waits, next, static_cast<int>(Busy(s).load()),
+                s.holds ? "held" : "not held",
                 s.advancing ? "advancing" : "not advancing");
   return buffer;
 }
@@ -402,6 +482,7 @@ Deadline::Deadline(DWORD timeoutMs, Waiter& waiter) : timeoutMs_(timeoutMs) {
   realStart_ = RealNowMs();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.virt.load()) {
+    ThisThreadPresence().Join();
     entry_ = new Entry;
     entry_->deadline = s.now.load() + timeoutMs;
     entry_->seq = ++s.seq;
@@ -445,6 +526,7 @@ bool Deadline::Stalled() {
   std::unique_lock<std::mutex> lock(s.mutex);
   // Held, or another thread is moving time: leave it to them.
   if (s.holds > 0 || (s.advancing && t_advanceDepth == 0) || !s.virt.load()) return false;
+  BlockedScope driving;
   TakeToken(s, lock);
   lock.unlock();
   StepTo(s, entry_->deadline);
@@ -467,6 +549,57 @@ void Deadline::Park(Parker& parker) {
 }
 
 }  // namespace clock
+
+void Presence::Unblock() {
+  uint32_t current;
+  if (!clock::SessionOf(&current)) return;
+  if (std::atomic_ref<uint32_t>(session_).load() != current) return;
+  uint32_t expected = 1;
+  if (std::atomic_ref<uint32_t>(blocked_).compare_exchange_strong(expected, 0))
+    clock::Busy(clock::S()).fetch_add(1);
+}
+
+void Presence::Join() {
+  uint32_t current;
+  if (!clock::SessionOf(&current)) return;
+  std::atomic_ref<uint32_t> session(session_);
+  if (session.load() == current) return;
+  std::atomic_ref<uint32_t>(blocked_).store(0);
+  session.store(current);
+  clock::Busy(clock::S()).fetch_add(1);
+}
+
+void Presence::Adopt(uint32_t session) {
+  uint32_t current;
+  if (session == 0 || !clock::SessionOf(&current) || current != session) return;
+  std::atomic_ref<uint32_t>(blocked_).store(0);
+  std::atomic_ref<uint32_t>(session_).store(current);
+}
+
+namespace clock {
+
+uint32_t CountNewThread() {
+  uint32_t current;
+  if (!SessionOf(&current)) return 0;
+  Busy(S()).fetch_add(1);
+  return current;
+}
+
+void UncountNewThread(uint32_t session) {
+  uint32_t current;
+  if (session != 0 && SessionOf(&current) && current == session) NoteBlocked();
+}
+
+}  // namespace clock
+
+void Presence::Leave() {
+  uint32_t current;
+  if (!clock::SessionOf(&current)) return;
+  if (std::atomic_ref<uint32_t>(session_).load() != current) return;
+  std::atomic_ref<uint32_t>(session_).store(0);
+  if (std::atomic_ref<uint32_t>(blocked_).exchange(1) == 0) clock::NoteBlocked();
+}
+
 }  // namespace w32
 
 DWORD WINAPI GetTickCount() { return static_cast<DWORD>(w32::clock::TickBaseMs() + w32::clock::NowMs()); }

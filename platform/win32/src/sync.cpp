@@ -94,24 +94,21 @@ void Waitable::Signalled() {
 }
 
 DWORD WaitForWaitables(Waitable* const* objects, DWORD count, bool waitAll, DWORD timeoutMs) {
-  WaitContext w{objects, count, waitAll, CurrentThreadId(), nullptr};
-  {
-    KernelLockGuard lock;
-    if (TrySatisfy(w)) return w.result;
-    if (timeoutMs == 0) return WAIT_TIMEOUT;
-  }
   Parker& parker = ThisThreadParker();
-  w.waiter = &parker;
-  clock::Deadline deadline(timeoutMs, parker);  // registered before the kernel lock is taken
-  WaitBlock blocks[MAXIMUM_WAIT_OBJECTS];
+  WaitContext w{objects, count, waitAll, CurrentThreadId(), &parker};
   std::unique_lock<std::mutex> lock(KernelMutex());
-  parker.Reset();
   if (TrySatisfy(w)) return w.result;
+  if (timeoutMs == 0) return WAIT_TIMEOUT;
+  WaitBlock blocks[MAXIMUM_WAIT_OBJECTS];
   for (DWORD i = 0; i < count; ++i) {
     blocks[i].context = &w;
     blocks[i].object = objects[i];
     blocks[i].Link();
   }
+  parker.Reset();
+  // Registered with the clock only once linked to its objects, so that a wait the clock
+  // counts as pending is one that a signal reaches. (The clock never takes the kernel lock.)
+  clock::Deadline deadline(timeoutMs, parker);
   while (!w.done && !deadline.Expired()) {
     lock.unlock();
     deadline.Park(parker);

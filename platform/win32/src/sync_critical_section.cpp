@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "sync_internal.h"
+#include "win32/clock.h"
 #include "win32/sync.h"
 
 namespace {
@@ -42,6 +43,7 @@ void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
   LONG expected = 0;
   if (!Word(cs).compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
     // Contended: mark "held with waiters" and sleep until the word is seen free.
+    w32::BlockedScope blocked;
     while (Word(cs).exchange(2, std::memory_order_acquire) != 0) FutexWait(&cs->LockCount, 2);
   }
   Owner(cs).store(me, std::memory_order_relaxed);

@@ -86,9 +86,15 @@ std::shared_ptr<Thread> LookupThread(HANDLE h) {
   return t;
 }
 
+struct StartArgs {
+  std::shared_ptr<Thread> thread;
+  uint32_t clockSession;
+};
+
 void* Trampoline(void* arg) {
-  std::shared_ptr<Thread> thread = std::move(*static_cast<std::shared_ptr<Thread>*>(arg));
-  delete static_cast<std::shared_ptr<Thread>*>(arg);
+  std::shared_ptr<Thread> thread = std::move(static_cast<StartArgs*>(arg)->thread);
+  ThisThreadPresence().Adopt(static_cast<StartArgs*>(arg)->clockSession);
+  delete static_cast<StartArgs*>(arg);
   ThreadState& ts = Current();
   ts.tid = thread->tid;
   ts.self = thread;
@@ -114,11 +120,14 @@ bool StartThread(const std::shared_ptr<Thread>& thread) {
   size_t defaultSize = 0;
   pthread_attr_getstacksize(&attr, &defaultSize);
   if (thread->stackSize > defaultSize) pthread_attr_setstacksize(&attr, thread->stackSize);
-  auto* arg = new std::shared_ptr<Thread>(thread);
+  // Under the virtual clock the new thread counts as running from now, so that time does
+  // not move on before it has had its turn.
+  auto* arg = new StartArgs{thread, clock::CountNewThread()};
   pthread_t id;
   const int rc = pthread_create(&id, &attr, Trampoline, arg);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
+    clock::UncountNewThread(arg->clockSession);
     delete arg;
     return false;
   }

@@ -45,7 +45,10 @@ TEST_F(VirtualTime, ConcurrentSleepersEndAtTheLatestDeadlineInDeadlineOrder) {
   for (HANDLE t : threads) JoinThread(t);
   EXPECT_EQ(clock_.Now() - start, 100);
   ASSERT_EQ(woke.size(), 3u);
-  for (const auto& [thread, at] : woke) EXPECT_GE(at, naps[thread]);
+  // Each saw the time it woke at: the clock waited for the first sleeper to finish.
+  EXPECT_EQ(woke[0], std::make_pair(1, int64_t{50}));
+  EXPECT_EQ(woke[1].second, 100);
+  EXPECT_EQ(woke[2].second, 100);
 }
 
 TEST_F(VirtualTime, SleepMovesEveryReadingOfTheClockTogether) {
@@ -77,8 +80,9 @@ TEST_F(VirtualTime, TimedWaitExpiresOnlyWhenTimeReachesItsDeadline) {
   std::atomic<DWORD> result{0xDEAD};
   std::atomic<int64_t> endedAt{0};
   HANDLE waiter = StartThread([&] {
-    result = WaitForSingleObject(event, 100);
+    const DWORD r = WaitForSingleObject(event, 100);
     endedAt = clk::NowMs() - start;
+    result = r;
     return 0u;
   });
   ASSERT_TRUE(clock_.WaitForWaits(1));
@@ -93,6 +97,25 @@ TEST_F(VirtualTime, TimedWaitExpiresOnlyWhenTimeReachesItsDeadline) {
   EXPECT_EQ(endedAt, 100);
   JoinThread(waiter);
   CloseHandle(event);
+}
+
+TEST_F(VirtualTime, AdvancingLetsEachWokenThreadActBeforeTheNextStep) {
+  clock_.Hold();
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const int64_t start = clock_.Now();
+  std::vector<int64_t> polls;  // written by the worker only while time stands
+  HANDLE worker = StartThread([&] {
+    while (WaitForSingleObject(stop, 10) == WAIT_TIMEOUT) {
+      polls.push_back(clk::NowMs() - start);
+      if (polls.size() == 3) break;
+    }
+    return 0u;
+  });
+  ASSERT_TRUE(clock_.WaitForWaits(1));
+  clock_.Advance(100);
+  JoinThread(worker);
+  EXPECT_EQ(polls, (std::vector<int64_t>{10, 20, 30}));
+  CloseHandle(stop);
 }
 
 TEST_F(VirtualTime, AnotherThreadsSleepEndsATimedWaitOnTheWay) {

@@ -13,7 +13,7 @@ using krt::testing::StartThread;
 
 namespace {
 
-TEST(MessageBox, WithoutResponderPrintsAndTakesTheDefaultButton) {
+TEST(Boxes, WithoutResponderPrintsAndTakesTheDefaultButton) {
   struct Case {
     UINT type;
     int expected;
@@ -41,7 +41,7 @@ TEST(MessageBox, WithoutResponderPrintsAndTakesTheDefaultButton) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error"), std::string::npos);
 }
 
-TEST(MessageBox, ResponderRecordsAndAnswersBoxesOfTwoThreads) {
+TEST(Boxes, ResponderRecordsAndAnswersBoxesOfTwoThreads) {
   BoxResponder boxes([](const krt::testing::Box& b) { return b.text == "Save?" ? IDNO : IDRETRY; });
   boxes.Answer(IDCANCEL);  // the first box, whichever thread shows it
   int answers[2] = {};
@@ -63,7 +63,7 @@ TEST(MessageBox, ResponderRecordsAndAnswersBoxesOfTwoThreads) {
   EXPECT_EQ(MessageBoxA(nullptr, "Again", "Editor", MB_RETRYCANCEL), IDRETRY);
 }
 
-TEST(MessageBox, HandlerShowsBoxesWhenNoResponderIsInstalled) {
+TEST(Boxes, HandlerShowsBoxesWhenNoResponderIsInstalled) {
   static int handled;
   static int answer = IDABORT;
   handled = 0;

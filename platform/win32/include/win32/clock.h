@@ -21,11 +21,20 @@
 // advances at a time; others that want to wait for it. A timed wait (WaitForSingleObject
 // with a time-out and the like) expires only when virtual time reaches its deadline.
 //
+// Quiescence: before each step the advancing thread waits until every participating
+// thread is blocked again, so a thread woken at time T (its sleep or wait ended, or
+// something it waited for was signalled) does what it does at T before time moves on.
+// Participants are the threads that have waited in one of the clock's waits (Sleep, the
+// waits on objects, anything that parks on a Parker) since the virtual clock was switched
+// on, and the threads started by CreateThread meanwhile, until they end. A thread counts as blocked while it is in such a wait, or inside a
+// BlockedScope (the test helpers that poll for a condition use one). A participant that
+// blocks elsewhere (a host mutex, a pipe) or computes for long looks busy: the advancing
+// thread waits for it at most kQuietGraceMs of real time per step, then steps anyway, so
+// the clock never deadlocks; such a step is the one place where real timing can change
+// the order of events.
+//
 // Hold() stops rules 1 and 3 until Release(): then time moves only through Advance, so a
 // test can start several threads, see them all waiting, and let time go.
-//
-// Where the clock cannot order things it does not try: what a thread does between two
-// waits runs in real time, and the clock does not wait for it before taking its next step.
 //
 // Clock sources
 // -------------
@@ -36,8 +45,12 @@
 // wait for the thread that calls it. Under the real clock sources are never run: a source
 // compares NowMs() with its due times itself when asked.
 //
-// Switching the virtual clock on starts virtual time at the current time, so NowMs()
-// never goes backwards; switching it off ends every virtual sleep and timed wait still
+// For a custom wait (a message queue over an eventfd), call ThisThreadPresence().Block()
+// before blocking and Unblock() after, and have the waker call the blocked thread's
+// Presence::Unblock() before it wakes it.
+//
+// Switching the virtual clock on starts virtual time at the current time (and a new
+// session of participants), so NowMs() never goes backwards; switching it off ends every virtual sleep and timed wait still
 // pending (sleeps return, waits time out).
 #pragma once
 
@@ -66,29 +79,75 @@ class Waiter {
   ~Waiter() = default;
 };
 
+// Whether a thread runs or is blocked, as the virtual clock counts it (see "Quiescence"
+// above). Block() is called by the thread itself when it is about to block in a wait;
+// Unblock() by whoever wakes it, before waking it (and by the thread when it returns on its
+// own), so that the clock never sees a woken thread as blocked. Both are cheap no-ops under
+// the real clock.
+class Presence {
+ public:
+  void Block();
+  void Unblock();
+  // Counts the thread as a running participant from now on (a thread that registers a
+  // deadline or is started by the platform's CreateThread while the virtual clock is on).
+  void Join();
+  // On a new thread: takes over the count that its creator made (CountNewThread).
+  void Adopt(uint32_t session);
+  // At the thread's end: it no longer counts.
+  void Leave();
+
+ private:
+  alignas(4) uint32_t session_ = 0;  // the virtual-clock session it counts in, 0 for none
+  alignas(4) uint32_t blocked_ = 0;
+};
+
 // A thread's parking spot: a word and a futex. The protocol: Reset() while holding the
 // lock that guards the condition, check the condition, release the lock, Park(). A Wake()
-// that comes after Reset() is never lost.
+// that comes after Reset() is never lost. Parking counts the thread as blocked.
 class Parker final : public Waiter {
  public:
+  ~Parker();
   void Reset();
   void Wake() override;
   // Blocks until woken or, with timeoutMs >= 0, for at most that long in real time.
   // True when woken.
   bool Park(int64_t timeoutMs = -1);
+  Presence& presence() { return presence_; }
 
  private:
   alignas(4) uint32_t word_ = 0;
+  Presence presence_;
 };
 
-// The calling thread's parker.
+namespace clock {
+// A thread about to be started counts as running from the moment it is created: the
+// creator calls CountNewThread() and hands the result to the new thread's Adopt(), or to
+// UncountNewThread() if the thread could not be started.
+uint32_t CountNewThread();
+void UncountNewThread(uint32_t session);
+}  // namespace clock
+
+// The calling thread's parker, and its presence.
 Parker& ThisThreadParker();
+inline Presence& ThisThreadPresence() { return ThisThreadParker().presence(); }
+
+// Counts the calling thread as blocked for its lifetime: for waits that do not park (a
+// poll with a time-out, a test polling for a condition) and for threads driving the clock.
+class BlockedScope {
+ public:
+  BlockedScope() { ThisThreadPresence().Block(); }
+  ~BlockedScope() { ThisThreadPresence().Unblock(); }
+  BlockedScope(const BlockedScope&) = delete;
+  BlockedScope& operator=(const BlockedScope&) = delete;
+};
 
 }  // namespace w32
 
 namespace w32::clock {
 
 constexpr int64_t kNever = INT64_MAX;
+// How long, in real time, a step waits for busy participants.
+constexpr int64_t kQuietGraceMs = 100;
 // QueryPerformanceFrequency: ticks of 100 ns.
 constexpr int64_t kTicksPerSecond = 10000000;
 
