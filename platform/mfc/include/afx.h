@@ -21,6 +21,9 @@
 #if __has_include("mfc/archive.h")
 #include "mfc/archive.h"
 #endif
+#if __has_include("mfc/resource.h")
+#include "mfc/resource.h"
+#endif
 #if __has_include("mfc/collections.h")
 #include "mfc/collections.h"
 #endif

@@ -27,9 +27,31 @@ CRuntimeClass* FindLocked(const AFX_MODULE_STATE* state, LPCSTR name, int depth)
   return nullptr;
 }
 
+void ResourceChainLocked(const AFX_MODULE_STATE* state, HINSTANCE* out, int max, int* n, int depth) {
+  if (!state || depth > 64) return;
+  auto put = [&](HINSTANCE h) {
+    if (!h || *n >= max) return;
+    for (int i = 0; i < *n; ++i)
+      if (out[i] == h) return;
+    out[(*n)++] = h;
+  };
+  put(state->m_hCurrentResourceHandle ? state->m_hCurrentResourceHandle : w32::ModuleFromAddress(state));
+  for (AFX_EXTENSION_LINK* l = state->m_pExtensions; l; l = l->m_pNext) {
+    if (l->m_hResource) put(l->m_hResource);
+    else ResourceChainLocked(l->m_pModuleState, out, max, n, depth + 1);
+  }
+}
+
 }  // namespace
 
 // ---- module states ----
+
+int AFX_MODULE_STATE::GetResourceChain(HINSTANCE* pHandles, int nMax) const {
+  std::lock_guard<std::mutex> lock(StateLock());
+  int n = 0;
+  ResourceChainLocked(this, pHandles, nMax, &n, 0);
+  return n;
+}
 
 void AFX_MODULE_STATE::AddClass(CRuntimeClass* pClass) {
   std::lock_guard<std::mutex> lock(StateLock());

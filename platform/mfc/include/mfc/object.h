@@ -59,6 +59,8 @@ struct CRuntimeClass {
 struct AFX_EXTENSION_LINK {
   AFX_MODULE_STATE* m_pModuleState = nullptr;
   AFX_EXTENSION_LINK* m_pNext = nullptr;
+  // The module whose resources this link adds; NULL: those of m_pModuleState (and its chain).
+  HINSTANCE m_hResource = nullptr;
 };
 
 // What a module (the program or one shared library) keeps for itself. Constant-
@@ -67,6 +69,9 @@ struct AFX_MODULE_STATE {
   LPCSTR m_lpszName = nullptr;               // for diagnostics only
   CRuntimeClass* m_pFirstClass = nullptr;    // classes registered by this module, newest first
   AFX_EXTENSION_LINK* m_pExtensions = nullptr;  // searched after this module, in order
+  // NULL: the module that holds this state (found from the state's address).
+  HINSTANCE m_hCurrentInstanceHandle = nullptr;
+  HINSTANCE m_hCurrentResourceHandle = nullptr;
 
   void AddClass(CRuntimeClass* pClass);
   void RemoveClass(CRuntimeClass* pClass);
@@ -76,6 +81,9 @@ struct AFX_MODULE_STATE {
   void RemoveExtension(AFX_EXTENSION_LINK* pLink);
   // This module's class of that name, then the extension chain's (depth first).
   CRuntimeClass* FindClass(LPCSTR lpszClassName) const;
+  // The modules whose resources this state sees, in search order: its resource handle,
+  // then the extension chain's (depth first), each once. Returns how many were stored.
+  int GetResourceChain(HINSTANCE* pHandles, int nMax) const;
 };
 
 // The calling thread's current module state: the one last set on this thread, else the
