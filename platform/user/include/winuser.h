@@ -1019,3 +1019,4 @@ KRT_END_EXPORTS
 #define RegisterWindowMessage RegisterWindowMessageA
 #define SystemParametersInfo SystemParametersInfoA
 #define MapVirtualKey MapVirtualKeyA
+#include "user/resource.h"
