@@ -207,8 +207,10 @@ TEST_F(TimerTest, TimersFireInsideANestedLoopAsVirtualTimePasses) {
   ASSERT_EQ(SetTimer(h, 2, 250, CountingTimerProc), 2u);
   Log().Clear();
   Log().Ignore(WM_USER + 1);
+  Log().Ignore(WM_NULL);
   int64_t start = clock_.Now();
   HANDLE worker = StartThread([&]() -> DWORD {
+    SendMessageA(h, WM_NULL, 0, 0);  // returns once the UI thread is in its loop
     clock_.Advance(500);
     PostMessageA(h, WM_USER + 1, 0, 0);
     return 0;
