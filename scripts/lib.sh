@@ -5,6 +5,9 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+# Preprocessor mode: headers found through __has_include may appear later, which a
+# direct-mode manifest (the list of headers a compile read) would not notice.
+export CCACHE_NODIRECT=1
 jobs=$(nproc)
 
 # configure BUILD_DIR [cmake options...]

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,37 +24,31 @@
 #include "win32/error.h"
 #include "win32/handle.h"
 #include "win32/path.h"
+#include "win32/sync.h"
 
 namespace mi = w32::modinternal;
 
 namespace {
 
-class ProcessObject : public w32::KernelObject {
+// A child process: waitable, signalled once it has ended. mutex_ orders the reaper against
+// TerminateProcess (no signal reaches a reused pid); the kernel lock guards exited_.
+class ProcessObject : public w32::Waitable {
  public:
   explicit ProcessObject(pid_t pid) : pid_(pid) {}
 
   pid_t pid() const { return pid_; }
 
-  // Waits until the process has ended, at most ms milliseconds (INFINITE: no limit).
-  bool WaitExited(DWORD ms) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    auto done = [&] { return exited_; };
-    if (ms == INFINITE) {
-      cv_.wait(lock, done);
-      return true;
-    }
-    return cv_.wait_for(lock, std::chrono::milliseconds(ms), done);
-  }
+  bool IsSignalledFor(DWORD) const override { return exited_; }
 
   DWORD ExitCode() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    w32::KernelLockGuard g;
     return exited_ ? code_ : static_cast<DWORD>(STILL_ACTIVE);
   }
 
   // False when the process has already ended.
   bool Terminate(DWORD code) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (exited_) return false;
+    if (reaped_) return false;
     if (!terminating_) {
       terminating_ = true;
       terminateCode_ = code;
@@ -70,28 +63,32 @@ class ProcessObject : public w32::KernelObject {
     while (waitid(P_PID, static_cast<id_t>(self->pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
     std::lock_guard<std::mutex> lock(self->mutex_);
+    DWORD code;
     if (self->terminating_) {
-      self->code_ = self->terminateCode_;
+      code = self->terminateCode_;
     } else if (info.si_code == CLD_EXITED) {
-      self->code_ = static_cast<DWORD>(info.si_status);
+      code = static_cast<DWORD>(info.si_status);
     } else {
       // Ended by a signal: the nearest Windows exit codes.
       switch (info.si_status) {
         case SIGSEGV:
-        case SIGBUS: self->code_ = 0xC0000005u; break;  // access violation
-        case SIGABRT: self->code_ = 3; break;           // abort()
-        default: self->code_ = 128u + static_cast<DWORD>(info.si_status); break;
+        case SIGBUS: code = 0xC0000005u; break;  // access violation
+        case SIGABRT: code = 3; break;           // abort()
+        default: code = 128u + static_cast<DWORD>(info.si_status); break;
       }
     }
     waitpid(self->pid_, nullptr, 0);
+    self->reaped_ = true;
+    w32::KernelLockGuard g;
+    self->code_ = code;
     self->exited_ = true;
-    self->cv_.notify_all();
+    self->Signalled();
   }
 
  private:
   pid_t pid_;
   std::mutex mutex_;
-  std::condition_variable cv_;
+  bool reaped_ = false;
   bool exited_ = false;
   bool terminating_ = false;
   DWORD terminateCode_ = 0;
@@ -253,15 +250,6 @@ std::string QuoteArgument(const std::string& arg) {
   out.append(backslashes * 2, '\\');
   out += '"';
   return out;
-}
-
-DWORD WaitForProcess(HANDLE h, DWORD ms) {
-  auto proc = ProcessOf(h);
-  if (!proc) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return WAIT_FAILED;
-  }
-  return proc->WaitExited(ms) ? static_cast<DWORD>(WAIT_OBJECT_0) : static_cast<DWORD>(WAIT_TIMEOUT);
 }
 
 }  // namespace w32

@@ -51,12 +51,12 @@ struct Child {
   ~Child() {
     if (!ok) return;
     TerminateProcess(pi.hProcess, 1);
-    w32::WaitForProcess(pi.hProcess, 10000);
+    WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
   }
   DWORD Finish() {
-    EXPECT_EQ(w32::WaitForProcess(pi.hProcess, 10000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), (DWORD)WAIT_OBJECT_0);
     DWORD code = 0xDEAD;
     EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
     return code;
@@ -185,15 +185,15 @@ TEST_F(ProcessTest, WaitWithTimeoutThenExit) {
   const std::string flag = home() + "/go";
   Child c(w32::QuoteArgument(child_) + " wait " + flag);
   ASSERT_TRUE(c.ok) << c.error;
-  EXPECT_EQ(w32::WaitForProcess(c.pi.hProcess, 0), (DWORD)WAIT_TIMEOUT);
-  EXPECT_EQ(w32::WaitForProcess(c.pi.hProcess, 20), (DWORD)WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(c.pi.hProcess, 0), (DWORD)WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(c.pi.hProcess, 20), (DWORD)WAIT_TIMEOUT);
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(c.pi.hProcess, &code));
   EXPECT_EQ(code, (DWORD)STILL_ACTIVE);
   WriteHostFile(flag, "");
   EXPECT_EQ(c.Finish(), 7u);
   // The thread handle ends with its process.
-  EXPECT_EQ(w32::WaitForProcess(c.pi.hThread, 0), (DWORD)WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(c.pi.hThread, 0), (DWORD)WAIT_OBJECT_0);
 }
 
 TEST_F(ProcessTest, TerminateSetsTheExitCode) {
@@ -206,7 +206,7 @@ TEST_F(ProcessTest, TerminateSetsTheExitCode) {
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(c.pi.hProcess, &code));
   EXPECT_EQ(code, 5u);
-  EXPECT_EQ(w32::WaitForProcess(INVALID_HANDLE_VALUE, 0), (DWORD)WAIT_FAILED);
+  EXPECT_EQ(WaitForSingleObject(INVALID_HANDLE_VALUE, 0), (DWORD)WAIT_FAILED);
   EXPECT_TRUE(GetExitCodeProcess(GetCurrentProcess(), &code));
   EXPECT_EQ(code, (DWORD)STILL_ACTIVE);
   EXPECT_EQ(GetCurrentProcessId(), (DWORD)getpid());

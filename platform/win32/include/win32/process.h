@@ -113,10 +113,6 @@ std::vector<std::string> SplitCommandLine(const char* commandLine);
 // One argument quoted so that SplitCommandLine gives it back unchanged.
 std::string QuoteArgument(const std::string& arg);
 
-// Waits until the process of a handle has ended, at most `milliseconds` (INFINITE: no limit).
-// WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a handle that is not a process.
-DWORD WaitForProcess(HANDLE hProcess, DWORD milliseconds);
-
 }  // namespace w32
 
 KRT_END_EXPORTS
