@@ -7,13 +7,6 @@
 #include "user/window.h"
 #include "win32/error.h"
 #include <wingdi.h>
-#define USER_HAVE_GDI 1
-
-// Resolved when the drawing library provides them (declared weak so that the window
-// manager loads while it does not yet).
-int WINAPI FillRect(HDC hdc, const RECT* rc, HBRUSH brush) __attribute__((weak));
-DWORD WINAPI GetSysColor(int index) __attribute__((weak));
-HBRUSH WINAPI GetSysColorBrush(int index) __attribute__((weak));
 
 namespace user {
 namespace {
@@ -86,8 +79,6 @@ void CalcClient(Window* w, RECT* r) {
 }
 
 HBRUSH DefaultCtlColor(UINT msg, HDC dc) {
-#ifdef USER_HAVE_GDI
-  if (!&GetSysColor || !&GetSysColorBrush) return nullptr;
   if (msg == WM_CTLCOLORSCROLLBAR) {
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
@@ -100,9 +91,6 @@ HBRUSH DefaultCtlColor(UINT msg, HDC dc) {
   }
   SetBkColor(dc, GetSysColor(COLOR_3DFACE));
   return GetSysColorBrush(COLOR_3DFACE);
-#else
-  return nullptr;
-#endif
 }
 
 LRESULT EraseBackground(HWND hwnd, HDC dc) {
@@ -114,17 +102,12 @@ LRESULT EraseBackground(HWND hwnd, HDC dc) {
     brush = w->cls->background;
   }
   if (!brush) return 0;
-#ifdef USER_HAVE_GDI
-  if (!&FillRect || !&GetSysColorBrush) return 1;
   uintptr_t v = reinterpret_cast<uintptr_t>(brush);
   if (v <= COLOR_INFOBK + 1) brush = GetSysColorBrush(static_cast<int>(v) - 1);
   RECT rc;
   GetClipBox(dc, &rc);
   FillRect(dc, &rc, brush);
   return 1;
-#else
-  return 1;
-#endif
 }
 
 HWND ParentOf(HWND hwnd) {

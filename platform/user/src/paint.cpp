@@ -5,12 +5,9 @@
 #include "internal.h"
 #include "user/driver.h"
 #include "win32/error.h"
-#if __has_include("gdi/surface.h")
 #include <wingdi.h>
 
 #include "gdi/surface.h"
-#define USER_HAVE_GDI 1
-#endif
 
 namespace user {
 namespace {
@@ -76,7 +73,6 @@ Window* FindIn(Window* w, Queue* q) {
   return POINT{p.x - wo.x, p.y - wo.y};
 }
 
-#ifdef USER_HAVE_GDI
 HRGN ToHrgn(const Region& r) {
   HRGN out = CreateRectRgn(0, 0, 0, 0);
   for (const RECT& x : r.Rects()) {
@@ -99,7 +95,6 @@ std::shared_ptr<gdi::Surface>& DesktopSurface() {
   static auto* s = new std::shared_ptr<gdi::Surface>(std::make_shared<gdi::Surface>(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
   return *s;
 }
-#endif
 
 }  // namespace
 
@@ -155,7 +150,6 @@ Window* FindPaintWindowLocked(Queue* q, Window* filter) {
 void OnWindowMovedLocked(Window* w, bool sized) {
   if (w->IsChild() || w == Desktop()) return;
   RECT screen = ScreenRect(w);
-#ifdef USER_HAVE_GDI
   int cx = std::max<int>(1, w->rect.right - w->rect.left), cy = std::max<int>(1, w->rect.bottom - w->rect.top);
   if (!w->surface) {
     w->surface = std::make_shared<gdi::Surface>(cx, cy);
@@ -166,7 +160,6 @@ void OnWindowMovedLocked(Window* w, bool sized) {
   } else if (sized && (w->surface->Width() != cx || w->surface->Height() != cy)) {
     w->surface->Resize(cx, cy);
   }
-#endif
   if (auto d = Driver()) {
     if (w->style & WS_VISIBLE) d->MoveSurface(w->hwnd(), screen);
   }
@@ -207,7 +200,6 @@ namespace {
 // A DC for w: client or window area, clipped to what is visible (and to `limit`, client
 // coordinates, when given).
 HDC MakeDC(HWND hwnd, bool windowDC, const Region* limit) {
-#ifdef USER_HAVE_GDI
   std::shared_ptr<gdi::Surface> surface;
   POINT origin;
   Region clip;
@@ -252,19 +244,10 @@ HDC MakeDC(HWND hwnd, bool windowDC, const Region* limit) {
   HDC dc = gdi::CreateSurfaceDC(surface, origin, rgn, windowDC, hwnd);
   DeleteObject(rgn);
   return dc;
-#else
-  (void)windowDC;
-  (void)limit;
-  return IsWindow(hwnd) || !hwnd ? reinterpret_cast<HDC>(static_cast<uintptr_t>(0x7E00)) : nullptr;
-#endif
 }
 
 void FreeDC(HDC dc) {
-#ifdef USER_HAVE_GDI
   gdi::DestroySurfaceDC(dc);
-#else
-  (void)dc;
-#endif
 }
 
 // Sends WM_NCPAINT and WM_ERASEBKGND as far as they are pending; returns whether the
@@ -331,12 +314,10 @@ BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
       area.Add(*rect);
       a = &area;
     }
-#ifdef USER_HAVE_GDI
     else if (region) {
       area = FromHrgn(region);
       a = &area;
     }
-#endif
     if (flags & (RDW_INVALIDATE | RDW_VALIDATE)) InvalidateLocked(w, a, flags);
   }
   if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
@@ -390,13 +371,11 @@ int WINAPI GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase) {
     r = w->update;
   }
   if (erase) PaintPending(hwnd, true);
-#ifdef USER_HAVE_GDI
   if (region) {
     HRGN h = ToHrgn(r);
     CombineRgn(region, h, nullptr, RGN_COPY);
     DeleteObject(h);
   }
-#endif
   if (r.Empty()) return NULLREGION;
   return r.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
@@ -430,12 +409,10 @@ BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 HDC WINAPI GetDC(HWND hwnd) { return MakeDC(hwnd, false, nullptr); }
 
 HDC WINAPI GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
-#ifdef USER_HAVE_GDI
   if (clip && (flags & DCX_INTERSECTRGN)) {
     Region r = FromHrgn(clip);
     return MakeDC(hwnd, (flags & DCX_WINDOW) != 0, &r);
   }
-#endif
   return MakeDC(hwnd, (flags & DCX_WINDOW) != 0, nullptr);
 }
 
@@ -448,11 +425,7 @@ int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
 }
 
 HWND WINAPI WindowFromDC(HDC hdc) {
-#ifdef USER_HAVE_GDI
   return gdi::WindowOfDC(hdc);
-#else
-  return nullptr;
-#endif
 }
 
 BOOL WINAPI LockWindowUpdate(HWND hwnd) { return TRUE; }
