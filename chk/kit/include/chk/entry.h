@@ -61,7 +61,7 @@ enum EntryTraits : unsigned {
   kAoutType60 = 1u << 11,          // type 60 tested as 50 after a warning
 };
 
-// A text for a listed type whose variant is not in the table (overrides the spec's
+// A text for a listed type whose variant is not in the table (overrides EntrySpec's
 // unknownVariant for that type).
 struct VariantRejection {
   WORD type;
