@@ -46,7 +46,7 @@ int CheckField(const CString& text, int maxLength, LPCTSTR allowed);
 class CInsInterpreter {
  public:
   // flags: the InstallFlags of the run (only the low 16 bits are kept). board: the boards
-  // that executing lines act on (not owned; may be null for syntax checks).
+  // that executing lines act on (not owned); null: the driver libraries.
   explicit CInsInterpreter(DWORD flags = 0, CInsBoardAccess* board = nullptr);
   ~CInsInterpreter();
   CInsInterpreter(const CInsInterpreter&) = delete;
@@ -63,6 +63,12 @@ class CInsInterpreter {
 
   // Text of an older-family driver result; sets the error code to code * 256 + class.
   CString LibraryErrorText(WORD result);
+  // Text of the older-family error last reported by the driver; clears it and ErrorSeen
+  // and sets the error code to code * 256 + class.
+  CString LastErrorReport();
+  // Text of an ORBW32 result (empty for 0); clears the driver's error and sets the error
+  // code to the result.
+  CString OrbErrorText(WORD code);
 
   WORD GetErrorCode() const { return m_errorCode; }
   void SetErrorCode(WORD code) { m_errorCode = code; }
@@ -70,8 +76,8 @@ class CInsInterpreter {
   void SetFlags(DWORD flags) { m_flags = static_cast<WORD>(flags & 0xFFFF); }
   DWORD GetCpuConnection() const { return m_cpu; }
 
-  // Set by the older-family error callback when the driver reports an error; a run
-  // clears it at its start.
+  // Set by the older-family error callback (InsErrorCallback, which MxDEVICE registers)
+  // when the driver reports an error; a run clears it at its start.
   static int ErrorSeen;
 
  // The line being read; public so that the command readers' helpers can take it.
@@ -100,7 +106,6 @@ class CInsInterpreter {
   int VigilConnectChannels(Line& l);
 
   int SyntaxError(Line& l);
-  int NoBoard(Line& l);
   void ShowBox(const CString& text, UINT icon) const;
 
   DWORD m_cpu = 0;

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "ins_driver_access.h"
 #include "ins_line.h"
+#include "ins_tokens.h"
 #include "qvx_error_text.h"
 
 int CInsInterpreter::ErrorSeen = 0;
@@ -70,12 +72,13 @@ const CInsInterpreter::Command CInsInterpreter::kCommands[] = {
      &CInsInterpreter::VigilConnectChannels},
 };
 
-CInsInterpreter::CInsInterpreter(DWORD flags, CInsBoardAccess* board) : m_board(board) {
+CInsInterpreter::CInsInterpreter(DWORD flags, CInsBoardAccess* board)
+    : m_board(board != nullptr ? board : &CInsDriverAccess::Instance()) {
   SetFlags(flags);
 }
 
 CInsInterpreter::~CInsInterpreter() {
-  if (m_cpu != 0 && m_board != nullptr) m_board->OrbExitCpu(m_cpu);
+  if (m_cpu != 0) m_board->OrbExitCpu(m_cpu);
 }
 
 int CInsInterpreter::ExecuteLine(const CString& line, BOOL execute, CString& help, CString& output,
@@ -144,7 +147,7 @@ void CInsInterpreter::ShowBox(const CString& text, UINT icon) const {
   MessageBoxA(nullptr, text, kBoxCaption, MB_OK | icon | MB_TASKMODAL);
 }
 
-CString CInsInterpreter::LibraryErrorText(WORD result) {
+CString ins::LibraryErrorText(WORD result, WORD& errorCode) {
   const BYTE errClass = HIBYTE(result);
   const BYTE code = LOBYTE(result);
   char buffer[kQvxErrorTextSize];
@@ -152,18 +155,18 @@ CString CInsInterpreter::LibraryErrorText(WORD result) {
   CString detail;
   detail.Format("Error Class: %hX hex\r\nError Code: %hX hex", static_cast<WORD>(errClass),
                 static_cast<WORD>(code));
-  m_errorCode = static_cast<WORD>(code * 256 + errClass);
+  errorCode = static_cast<WORD>(code * 256 + errClass);
   return CString(buffer) + "\r\n" + detail;
 }
+
+CString CInsInterpreter::LibraryErrorText(WORD result) { return ins::LibraryErrorText(result, m_errorCode); }
+
+CString CInsInterpreter::LastErrorReport() { return CInsDriverAccess::LastErrorReport(m_errorCode); }
+
+CString CInsInterpreter::OrbErrorText(WORD code) { return CInsDriverAccess::OrbErrorText(code, m_errorCode); }
 
 int CInsInterpreter::SyntaxError(Line& l) {
   l.error = "Parameter error";
   m_errorCode = INS_SYNTAX_ERROR;
-  return INS_LINE_ERROR;
-}
-
-int CInsInterpreter::NoBoard(Line& l) {
-  l.error = "Wrong board number";
-  m_errorCode = INS_WRONG_BOARD;
   return INS_LINE_ERROR;
 }

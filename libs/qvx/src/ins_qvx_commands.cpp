@@ -59,7 +59,6 @@ int CInsInterpreter::QvxDevice(Line& l) {
   }
   if (resetAt != 0) cmd.osName = resetAt == n ? CString("ROM") : f[resetAt + 1];
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   InsOutcome out = l.Outcome(m_errorCode);
   return m_board->QvxDevice(cmd, out);
 }
@@ -71,7 +70,6 @@ int CInsInterpreter::QvxInstall(Line& l) {
       !Hex(f[4], 2) || !Hex(f[5], 6) || !Hex(f[6], 8))
     return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   QvxInstallCommand cmd{f[1], Word(f[2]), Word(f[3]), Word(f[4]), ReadHex(f[5]), ReadHex(f[6])};
   InsOutcome out = l.Outcome(m_errorCode);
   return m_board->QvxInstall(cmd, out);
@@ -84,7 +82,6 @@ int CInsInterpreter::QvxPar(Line& l) {
   for (int i = 3; i <= n; ++i)
     if (!Hex(f[i], 2)) return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   QvxParCommand cmd{Word(f[1]), Word(f[2]), {}};
   for (int i = 3; i <= n; ++i) cmd.bytes.push_back(Byte(f[i]));
   InsOutcome out = l.Outcome(m_errorCode);
@@ -96,7 +93,6 @@ int CInsInterpreter::QvxProc(Line& l) {
   const CStringArray& f = l.fields;
   if (n != 2 || !Hex(f[1], 4) || !Hex(f[2], 4)) return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   QvxProcCommand cmd{Word(f[1]), Word(f[2])};
   InsOutcome out = l.Outcome(m_errorCode);
   return m_board->QvxProc(cmd, out);
@@ -108,7 +104,6 @@ int CInsInterpreter::QvxFunc(Line& l) {
   // The parameters have no character test; each gives its low byte.
   if (n < 2 || !Hex(f[1], 4) || !Hex(f[2], 4) || n - 2 > kMaxFuncParams) return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   QvxFuncCommand cmd{Word(f[1]), Word(f[2]), {}};
   for (int i = 3; i <= n; ++i) cmd.params.push_back(Byte(f[i]));
   InsOutcome out = l.Outcome(m_errorCode);
@@ -156,7 +151,6 @@ int CInsInterpreter::QvxMacro(Line& l) {
   else if (hasAnswer)
     answer = answerWord + (L == 13 ? 6u : (H == 13 ? 4u : 1u));
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   QvxMacroCommand cmd{code, format, lengthWord, answerWord, {}, answer};
   for (int i = next; i <= n; ++i) cmd.params.push_back(Byte(f[i]));
   InsOutcome out = l.Outcome(m_errorCode);

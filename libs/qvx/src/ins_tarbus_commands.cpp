@@ -83,7 +83,6 @@ int CInsInterpreter::OrbReset(Line& l) {
   DWORD board = 0;
   if (at < 0 || !Number(l.text.Mid(at), 4, board)) return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   InsOutcome out = l.Outcome(m_errorCode);
   return m_board->OrbReset(OrbResetCommand{static_cast<WORD>(board)}, out);
 }
@@ -94,7 +93,6 @@ int CInsInterpreter::OrbConnectCpu(Line& l) {
       !Key(l.text, "LAYER=", 4, cmd.layer))
     return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   if (m_cpu != 0) m_board->OrbExitCpu(m_cpu);
   InsOutcome out = l.Outcome(m_errorCode);
   return m_board->OrbConnectCpu(cmd, m_cpu, out);
@@ -104,7 +102,6 @@ int CInsInterpreter::OrbLoadZox(Line& l) {
   OrbLoadZoxCommand cmd;
   if (!Quoted(l.text, "ZOX=", true, cmd.zox)) return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   InsOutcome out = l.Outcome(m_errorCode);
   return m_board->OrbLoadZox(m_cpu, cmd, out);
 }
@@ -142,7 +139,6 @@ int CInsInterpreter::OrbInstall(Line& l) {
   if (Present(t, "AUTOINIT")) cmd.flags |= kOrbInstAutoInit;
   if (Present(t, "ACTIVATE")) cmd.flags |= kOrbInstActivate;
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   InsOutcome out = l.Outcome(m_errorCode);
   return m_board->OrbInstall(m_cpu, cmd, out);
 }
@@ -151,7 +147,6 @@ int CInsInterpreter::OrbProc(Line& l) {
   OrbProcCommand cmd{};
   if (!Key(l.text, "TASK=", 4, cmd.task) || !Key(l.text, "PROC=", 4, cmd.proc)) return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   InsOutcome out = l.Outcome(m_errorCode);
   return m_board->OrbProc(m_cpu, cmd, out);
 }
@@ -162,7 +157,6 @@ int CInsInterpreter::OrbFunc(Line& l) {
       !ParaBytes(l.text, cmd.params))
     return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   InsOutcome out = l.Outcome(m_errorCode);
   return m_board->OrbFunc(m_cpu, cmd, out);
 }
@@ -173,7 +167,6 @@ int CInsInterpreter::OrbPar(Line& l) {
       !ParaBytes(l.text, cmd.params))
     return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   InsOutcome out = l.Outcome(m_errorCode);
   return m_board->OrbPar(m_cpu, cmd, out);
 }
@@ -184,7 +177,6 @@ int CInsInterpreter::OrbLoadMdd(Line& l) {
       !Key(l.text, "PROGNO=", 4, cmd.progNo))
     return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
-  if (m_board == nullptr) return NoBoard(l);
   InsOutcome out = l.Outcome(m_errorCode);
   return m_board->OrbLoadMdd(m_cpu, cmd, out);
 }

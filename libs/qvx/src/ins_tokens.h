@@ -1,7 +1,7 @@
 // Helpers of the INS interpreter's field readers.
 #pragma once
 
-#include <windows.h>
+#include <afx.h>
 
 namespace ins {
 
@@ -11,5 +11,9 @@ constexpr char kDecimalDigits[] = "0123456789";
 // Reads a hexadecimal number as the runtime's strtoul does with base 16 (0 when the text
 // holds none; 0xFFFFFFFF when it is too large).
 DWORD ReadHex(LPCTSTR text);
+
+// Text of an older-family driver result: the error text, class and code; errorCode
+// becomes code * 256 + class.
+CString LibraryErrorText(WORD result, WORD& errorCode);
 
 }  // namespace ins
