@@ -9,6 +9,7 @@
 #include "mdd_diagnosis_text.h"
 #include "qvx_error_text.h"
 #include "orbw32.h"
+#include "qvxw32.h"
 #include "win32/module.h"
 
 namespace {
@@ -16,31 +17,27 @@ namespace {
 // ---- QVXW32 --------------------------------------------------------------------------------
 
 constexpr char kQvx[] = "qvxw32.dll";
-using QvxCallback = void(CALLBACK*)();
-using QvxStart = WORD(WORD, WORD, WORD, WORD, WORD, QvxCallback, WORD);
-using QvxReset = WORD(WORD, WORD, WORD, WORD, WORD, QvxCallback, const char*, WORD);
-
-const w32::LazyProc<QvxStart> qv2_start(kQvx, "qv2_start");
-const w32::LazyProc<QvxStart> qv6_start(kQvx, "qv6_start");
-const w32::LazyProc<QvxStart> qv7_start(kQvx, "qv7_start");
-const w32::LazyProc<QvxStart> qv8_start(kQvx, "qv8_start");
-const w32::LazyProc<QvxReset> qv2_reset(kQvx, "qv2_reset");
-const w32::LazyProc<QvxReset> qv6_reset(kQvx, "qv6_reset");
-const w32::LazyProc<QvxReset> qv7_reset(kQvx, "qv7_reset");
-const w32::LazyProc<QvxReset> qv8_reset(kQvx, "qv8_reset");
-const w32::LazyProc<WORD(WORD, void*, WORD)> qv8_get_config(kQvx, "qv8_get_config");
-const w32::LazyProc<WORD()> qv8_clear_error(kQvx, "qv8_clear_error");
-const w32::LazyProc<WORD(BYTE*, BYTE*)> qv8_get_error_class_and_code(kQvx, "qv8_get_error_class_and_code");
-const w32::LazyProc<WORD()> qv8_get_message(kQvx, "qv8_get_message");
-const w32::LazyProc<WORD()> mdd8_get_diagnosis(kQvx, "mdd8_get_diagnosis");
-const w32::LazyProc<WORD(WORD)> qv8_set_macro_interruptible(kQvx, "qv8_set_macro_interruptible");
-const w32::LazyProc<WORD(const char*, WORD, WORD, WORD, WORD, WORD, DWORD)> qv8_transfer_and_install(
-    kQvx, "qv8_transfer_and_install");
-const w32::LazyProc<WORD(WORD, WORD, BYTE)> qv8_write_par_byte(kQvx, "qv8_write_par_byte");
-const w32::LazyProc<WORD(WORD, WORD)> qv8_call_proc(kQvx, "qv8_call_proc");
-const w32::LazyProc<WORD(WORD, WORD, WORD, const void*, WORD, WORD*, void*, BYTE*)> qv8_call_func(
-    kQvx, "qv8_call_func");
-const w32::LazyProc<WORD(WORD, WORD, WORD, WORD, const void*, void*)> qv8_send_macro(kQvx, "qv8_send_macro");
+#define QVX_PROC(name) const w32::LazyProc<decltype(::name)> name##_(kQvx, #name)
+QVX_PROC(qv2_start);
+QVX_PROC(qv6_start);
+QVX_PROC(qv7_start);
+QVX_PROC(qv8_start);
+QVX_PROC(qv2_reset);
+QVX_PROC(qv6_reset);
+QVX_PROC(qv7_reset);
+QVX_PROC(qv8_reset);
+QVX_PROC(qv8_get_config);
+QVX_PROC(qv8_clear_error);
+QVX_PROC(qv8_get_error_class_and_code);
+QVX_PROC(qv8_get_message);
+QVX_PROC(mdd8_get_diagnosis);
+QVX_PROC(qv8_set_macro_interruptible);
+QVX_PROC(qv8_transfer_and_install);
+QVX_PROC(qv8_write_par_byte);
+QVX_PROC(qv8_call_proc);
+QVX_PROC(qv8_call_func);
+QVX_PROC(qv8_send_macro);
+#undef QVX_PROC
 
 // ---- ORBW32 --------------------------------------------------------------------------------
 
@@ -79,7 +76,7 @@ int Missing(const char* library, InsOutcome& out) {
   return INS_LINE_ERROR;
 }
 
-bool QvxLoaded() { return static_cast<bool>(qv8_clear_error); }
+bool QvxLoaded() { return static_cast<bool>(qv8_clear_error_); }
 bool OrbLoaded() { return static_cast<bool>(orb_clear_error_); }
 
 int QvxFailed(WORD result, InsOutcome& out) {
@@ -92,14 +89,14 @@ int QvxFailed(WORD result, InsOutcome& out) {
 bool QvxErrorPending() {
   if (CInsInterpreter::ErrorSeen) return true;
   BYTE errClass = 0, code = 0;
-  qv8_get_error_class_and_code(&errClass, &code);
+  qv8_get_error_class_and_code_(&errClass, &code);
   return errClass != 0 || code != 0;
 }
 
 // Starts a command whose errors are seen only through the driver's error state: an error
 // left from an earlier line is not this command's.
 void QvxForgetOldError() {
-  qv8_clear_error();
+  qv8_clear_error_();
   CInsInterpreter::ErrorSeen = 0;
 }
 
@@ -134,7 +131,7 @@ bool BoardOf(WORD address, WORD& board) {
   for (WORD b = 0; b < 100; ++b) {
     BYTE record[80] = {};
     record[0] = sizeof record;
-    if (qv8_get_config(b, record, sizeof record) == 0) continue;
+    if (qv8_get_config_(b, record, sizeof record) == 0) continue;
     auto u32 = [&](int at) {
       return static_cast<DWORD>(record[at] | record[at + 1] << 8 | record[at + 2] << 16 |
                                 static_cast<DWORD>(record[at + 3]) << 24);
@@ -158,23 +155,23 @@ CInsDriverAccess& CInsDriverAccess::Instance() {
 
 CString CInsDriverAccess::LastErrorReport(WORD& errorCode) {
   BYTE errClass = 0, code = 0;
-  qv8_get_error_class_and_code(&errClass, &code);
+  qv8_get_error_class_and_code_(&errClass, &code);
   // The message and the diagnosis belong to the pending error: read them before clearing it.
   CString detail;
   if (errClass == 5) {
-    WORD message = qv8_get_message();
+    WORD message = qv8_get_message_();
     detail.Format("Error Request from Zox\r\nLow Byte: %hu\r\nHigh Byte: %hu", static_cast<WORD>(LOBYTE(message)),
                   static_cast<WORD>(HIBYTE(message)));
   } else if (errClass == 11 && (code == 66 || code == 67)) {
     char text[kMddDiagnosisTextSize];
-    mdd_diagnosis_text(text, mdd8_get_diagnosis());
+    mdd_diagnosis_text(text, mdd8_get_diagnosis_());
     detail = text;
   } else {
     char text[kQvxErrorTextSize];
     qvx_error_text(text, errClass, code);
     detail = text;
   }
-  qv8_clear_error();
+  qv8_clear_error_();
   CInsInterpreter::ErrorSeen = 0;
   CString numbers;
   numbers.Format("Error Class: %hX hex\r\nError Code: %hX hex", static_cast<WORD>(errClass), static_cast<WORD>(code));
@@ -204,26 +201,26 @@ int CInsDriverAccess::QvxDevice(const QvxDeviceCommand& cmd, InsOutcome& out) {
     out.errorCode = INS_WRONG_BOARD;
     return INS_LINE_ERROR;
   }
-  qv8_clear_error();
+  qv8_clear_error_();
   const WORD timeout = static_cast<WORD>(cmd.timeout);
   WORD result = 0;
   if (!cmd.reset) {
-    const auto& start = cmd.family == '8' ? qv8_start : cmd.family == '7' ? qv7_start
-                        : cmd.family == '6' ? qv6_start : qv2_start;
+    const auto& start = cmd.family == '8' ? qv8_start_ : cmd.family == '7' ? qv7_start_
+                        : cmd.family == '6' ? qv6_start_ : qv2_start_;
     result = start(board, 0, 1, 0, 0, &InsErrorCallback, timeout);
   } else {
-    const auto& reset = cmd.family == '8' ? qv8_reset : cmd.family == '7' ? qv7_reset
-                        : cmd.family == '6' ? qv6_reset : qv2_reset;
+    const auto& reset = cmd.family == '8' ? qv8_reset_ : cmd.family == '7' ? qv7_reset_
+                        : cmd.family == '6' ? qv6_reset_ : qv2_reset_;
     result = reset(board, 0, 1, 0, 0, &InsErrorCallback, cmd.osName, timeout);
   }
   if (result != 0) return QvxFailed(result, out);
-  qv8_set_macro_interruptible(1);
+  qv8_set_macro_interruptible_(1);
   return INS_LINE_DONE;
 }
 
 int CInsDriverAccess::QvxInstall(const QvxInstallCommand& cmd, InsOutcome& out) {
   if (!QvxLoaded()) return Missing(kQvx, out);
-  WORD result = qv8_transfer_and_install(cmd.fileName, 0, cmd.task, cmd.number, cmd.interrupt,
+  WORD result = qv8_transfer_and_install_(cmd.fileName, 0, cmd.task, cmd.number, cmd.interrupt,
                                          static_cast<WORD>(cmd.flags), cmd.dataSize);
   return result != 0 ? QvxFailed(result, out) : INS_LINE_DONE;
 }
@@ -232,7 +229,7 @@ int CInsDriverAccess::QvxPar(const QvxParCommand& cmd, InsOutcome& out) {
   if (!QvxLoaded()) return Missing(kQvx, out);
   QvxForgetOldError();
   for (size_t i = 0; i < cmd.bytes.size(); ++i) {
-    qv8_write_par_byte(cmd.task, static_cast<WORD>(cmd.start + i), cmd.bytes[i]);
+    qv8_write_par_byte_(cmd.task, static_cast<WORD>(cmd.start + i), cmd.bytes[i]);
     if (QvxErrorPending()) return QvxReported(out);
   }
   return INS_LINE_DONE;
@@ -241,7 +238,7 @@ int CInsDriverAccess::QvxPar(const QvxParCommand& cmd, InsOutcome& out) {
 int CInsDriverAccess::QvxProc(const QvxProcCommand& cmd, InsOutcome& out) {
   if (!QvxLoaded()) return Missing(kQvx, out);
   QvxForgetOldError();
-  qv8_call_proc(cmd.task, cmd.proc);
+  qv8_call_proc_(cmd.task, cmd.proc);
   return QvxErrorPending() ? QvxReported(out) : INS_LINE_DONE;
 }
 
@@ -251,7 +248,7 @@ int CInsDriverAccess::QvxFunc(const QvxFuncCommand& cmd, InsOutcome& out) {
   BYTE answer[256] = {};
   WORD answerLength = 0;
   BYTE status = 0;
-  qv8_call_func(cmd.task, cmd.func, static_cast<WORD>(cmd.params.size()), cmd.params.data(), sizeof answer,
+  qv8_call_func_(cmd.task, cmd.func, static_cast<WORD>(cmd.params.size()), cmd.params.data(), sizeof answer,
                 &answerLength, answer, &status);
   if (QvxErrorPending()) return QvxReported(out);
   switch (status) {
@@ -275,9 +272,9 @@ int CInsDriverAccess::QvxMacro(const QvxMacroCommand& cmd, InsOutcome& out) {
   if (!QvxLoaded()) return Missing(kQvx, out);
   QvxForgetOldError();
   std::vector<BYTE> answer(cmd.answerBytes);
-  WORD result = qv8_send_macro(cmd.code, cmd.format, cmd.lengthWord, cmd.answerWord, cmd.params.data(),
+  WORD result = qv8_send_macro_(cmd.code, cmd.format, cmd.lengthWord, cmd.answerWord, cmd.params.data(),
                                answer.data());
-  if (CInsInterpreter::ErrorSeen) return QvxReported(out);
+  if (QvxErrorPending()) return QvxReported(out);
   if (result != 0) return QvxFailed(result, out);
   if (!answer.empty()) out.output = AnswerText(answer.data(), answer.size(), "%.2hX ");
   return INS_LINE_DONE;
