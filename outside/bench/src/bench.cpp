@@ -259,17 +259,24 @@ Code Bench::Check(const std::string& call, uint16_t board, std::optional<uint16_
 uint32_t Bench::QvxLibVersion() const { return impl_->qvxLibVersion; }
 uint32_t Bench::QvxDriverVersion() const { return impl_->qvxDriverVersion; }
 
+// The listener belongs to the process, not to one bench: a driver library registers it once
+// at its start, and tests replace the bench after that.
+namespace {
+std::mutex g_listenerMutex;
+Bench::ServiceListener g_listener;
+}  // namespace
+
 void Bench::SetServiceListener(ServiceListener listener) {
-  std::lock_guard lock(impl_->listenerMutex);
-  impl_->listener = std::move(listener);
+  std::lock_guard lock(g_listenerMutex);
+  g_listener = std::move(listener);
 }
 
 // The listener runs without the bench's locks held, so it may call back into the bench.
 void Bench::RaiseServiceRequest(uint16_t board, uint32_t request) {
   ServiceListener l;
   {
-    std::lock_guard lock(impl_->listenerMutex);
-    l = impl_->listener;
+    std::lock_guard lock(g_listenerMutex);
+    l = g_listener;
   }
   if (l) l(board, request);
 }

@@ -27,8 +27,6 @@ struct Bench::Impl {
   std::map<Family, Code> pending;
   uint32_t qvxLibVersion = 0x07430300;     // "7.C.003"
   uint32_t qvxDriverVersion = 0x07430100;  // 0: the kernel driver is not installed
-  std::mutex listenerMutex;
-  ServiceListener listener;
 };
 
 // Settings of the whole machine from the bench file's top level.

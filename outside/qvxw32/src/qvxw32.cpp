@@ -137,14 +137,20 @@ using namespace qvxw32;
 
 namespace {
 
+// Service requests of the bench's hardware reach the process's callback when they come
+// from the selected board.
+void ListenForRequests(Bench& b) {
+  b.SetServiceListener([](uint16_t board, uint32_t request) {
+    if (Selected() == board) DeliverServiceRequest(request);
+  });
+}
+
 // Start hook: the library starts only on a bench that loads (the bench says why not).
 BOOL Start(HINSTANCE, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   Bench* b = Bench::Current();
   if (!b) return FALSE;
-  b->SetServiceListener([](uint16_t board, uint32_t request) {
-    if (Selected() == board) DeliverServiceRequest(request);
-  });
+  ListenForRequests(*b);
   return TRUE;
 }
 
@@ -469,7 +475,9 @@ WORD WINAPI qv8_set_service(QvxServiceCallback cb) {
 }
 
 WORD WINAPI qv8_allow_requests() {
-  if (Selected() < 0) return Fail(QVX_ERR_NOT_STARTED);
+  Bench* b = Bench::Current();
+  if (!b || Selected() < 0) return Fail(QVX_ERR_NOT_STARTED);
+  ListenForRequests(*b);
   std::lock_guard lock(Proc().mutex);
   Proc().requestsAllowed = true;
   return 0;

@@ -298,7 +298,7 @@ class Bench {
   uint32_t QvxDriverVersion() const;
 
   // Service requests raised by simulated hardware (request word, e.g. slot << 8 | x) go to
-  // the listener of the older family's driver, on the raising thread.
+  // the listener of the older family's driver (one per process), on the raising thread.
   using ServiceListener = std::function<void(uint16_t board, uint32_t request)>;
   void SetServiceListener(ServiceListener listener);
   void RaiseServiceRequest(uint16_t board, uint32_t request);
