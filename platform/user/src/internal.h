@@ -49,6 +49,7 @@ struct WndClass {
   std::vector<BYTE> extra;
   int windows = 0;  // windows alive of this class
   bool unregistered = false;
+  bool system = false;  // a system class (AddSystemClass): found last, never unregistered
 };
 
 // ---- Windows ----

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "internal.h"
+#include "user/window.h"
 #include "win32/error.h"
 #include "win32/thread.h"
 
@@ -59,19 +60,43 @@ std::string ClassKey(LPCSTR name) {
 // Finds a class: one registered by that instance, else a global one, else any of the name
 // (the platform's libraries share one process, and MFC-style code registers classes with
 // the handle of whichever module it runs in).
+// A module's own class first, then a global one, then the system class, then another
+// module's; system classes never count for exactInstance (UnregisterClass).
 WndClass* FindClassLocked(LPCSTR name, HINSTANCE instance, bool exactInstance) {
   if (!name) return nullptr;
   std::string key = ClassKey(name);
   WndClass* global = nullptr;
   WndClass* any = nullptr;
+  WndClass* system = nullptr;
   for (auto& c : g_classes) {
     if (c->unregistered || Fold(c->name) != key) continue;
+    if (c->system) {
+      if (!system) system = c.get();
+      continue;
+    }
     if (c->instance == instance) return c.get();
     if ((c->style & CS_GLOBALCLASS) && !global) global = c.get();
     if (!any) any = c.get();
   }
   if (exactInstance) return global;
-  return global ? global : any;
+  return global ? global : system ? system : any;
+}
+
+// System classes added before the window manager started (static initialisers of the
+// platform's libraries); function-local so that they exist whatever the start order.
+std::mutex& SystemClassMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::unique_ptr<WndClass>>& PendingSystemClasses() {
+  static std::vector<std::unique_ptr<WndClass>> v;
+  return v;
+}
+bool g_systemClassesStarted = false;  // under SystemClassMutex
+
+void AddSystemClassLocked(std::unique_ptr<WndClass> c) {
+  c->atom = AddAtomLocked(c->name);
+  g_classes.push_back(std::move(c));
 }
 
 Window* AllocWindowLocked() {
@@ -131,6 +156,13 @@ void InitOnce() {
     d->proc.store(DefWindowProcA);
     d->handle.store((static_cast<uintptr_t>(d->generation) << 16) | d->index, std::memory_order_release);
     g_desktop = d;
+    std::vector<std::unique_ptr<WndClass>> pending;
+    {
+      std::lock_guard<std::mutex> sg(SystemClassMutex());
+      g_systemClassesStarted = true;
+      pending.swap(PendingSystemClasses());
+    }
+    for (auto& c : pending) AddSystemClassLocked(std::move(c));
   });
 }
 
@@ -379,7 +411,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
                          : std::string(wc->lpszClassName);
   std::string key = Fold(name);
   for (auto& c : g_classes) {
-    if (c->unregistered || Fold(c->name) != key) continue;
+    if (c->unregistered || c->system || Fold(c->name) != key) continue;
     if (c->instance == wc->hInstance || ((c->style | wc->style) & CS_GLOBALCLASS)) {
       SetLastError(ERROR_CLASS_ALREADY_EXISTS);
       return 0;
@@ -406,6 +438,32 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
   ATOM atom = c->atom;
   g_classes.push_back(std::move(c));
   return atom;
+}
+
+void user::AddSystemClass(const WNDCLASSEXA& wc) {
+  if (!wc.lpszClassName || IS_INTRESOURCE(wc.lpszClassName)) return;
+  auto c = std::make_unique<WndClass>();
+  c->name = wc.lpszClassName;
+  c->style = wc.style | CS_GLOBALCLASS;
+  c->proc = wc.lpfnWndProc;
+  c->clsExtra = wc.cbClsExtra;
+  c->wndExtra = wc.cbWndExtra;
+  c->icon = wc.hIcon;
+  c->iconSmall = wc.hIconSm;
+  c->cursor = wc.hCursor;
+  c->background = wc.hbrBackground;
+  c->extra.assign(static_cast<size_t>(std::max(0, wc.cbClsExtra)), 0);
+  c->system = true;
+  {
+    std::lock_guard<std::mutex> sg(SystemClassMutex());
+    if (!g_systemClassesStarted) {
+      PendingSystemClasses().push_back(std::move(c));
+      return;
+    }
+  }
+  InitOnce();
+  std::lock_guard<std::mutex> g(WinLock());
+  AddSystemClassLocked(std::move(c));
 }
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {

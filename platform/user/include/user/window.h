@@ -7,6 +7,12 @@
 KRT_BEGIN_EXPORTS
 namespace user {
 
+// System classes ("Button", "Static", "#32770" ...): available to every module without
+// registration. A module's own class of the same name takes precedence; UnregisterClass
+// never removes one. Platform libraries call this from a static initialiser (the class
+// is registered when the window manager starts) or later (registered at once).
+void AddSystemClass(const WNDCLASSEXA& wc);
+
 // What a control paints its background with: it sends WM_CTLCOLOR* (ctlColorMsg) to its
 // parent and falls back to DefWindowProc's defaults when the parent returns no brush.
 HBRUSH ControlColor(HWND control, HDC dc, UINT ctlColorMsg);
