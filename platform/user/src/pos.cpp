@@ -255,6 +255,8 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
       if (minimized || maximized) state = kRestore;
       break;
   }
+  // A child keeps its place among its siblings (the order dialogs and radio groups walk).
+  if (child && state == kKeep) swp |= SWP_NOZORDER;
   if (show != wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   if (!IsWindow(hwnd)) return wasVisible;
 
