@@ -13,3 +13,6 @@
 #if __has_include(<wingdi.h>)
 #include <wingdi.h>
 #endif
+#if __has_include(<user/controls.h>)
+#include <user/controls.h>
+#endif
