@@ -44,18 +44,6 @@ uint64_t Fnv1a(const std::string& a, const std::string& b) {
 
 std::string HomeDir() { return w32::Krt32Home(); }
 
-// The installation's base folder: the parent of the folder that holds this library.
-const int g_anchor = 0;  // an object of this library, for dladdr
-std::string InstallationBase() {
-  Dl_info info{};
-  if (dladdr(&g_anchor, &info) && info.dli_fname) {
-    std::error_code ec;
-    fs::path lib = fs::canonical(info.dli_fname, ec);
-    if (!ec) return lib.parent_path().parent_path().string();
-  }
-  return ".";
-}
-
 std::string ChooseBenchFile() {
   if (const char* b = std::getenv("KRT32_BENCH"); b && *b) return b;
   fs::path user = fs::path(HomeDir()) / "bench.json";
@@ -65,6 +53,17 @@ std::string ChooseBenchFile() {
 }
 
 }  // namespace
+
+static const int g_anchor = 0;  // an object of this library, for dladdr
+std::string InstallationBase() {
+  Dl_info info{};
+  if (dladdr(&g_anchor, &info) && info.dli_fname) {
+    std::error_code ec;
+    fs::path lib = fs::canonical(info.dli_fname, ec);
+    if (!ec) return lib.parent_path().parent_path().string();
+  }
+  return ".";
+}
 
 // The platform's one clock, on the scale of the host's monotonic clock: bench times are kept
 // on disk and compared by other processes, whose platform clocks started at other moments.

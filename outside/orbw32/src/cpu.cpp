@@ -124,16 +124,6 @@ DWORD OnFlash(const char* call, DWORD cpu, WORD slot, WORD layer, WORD unit, boo
   });
 }
 
-const int g_anchor = 0;  // an object of this library, for dladdr
-std::string InstallationBase() {
-  Dl_info info{};
-  if (dladdr(&g_anchor, &info) && info.dli_fname) {
-    std::error_code ec;
-    fs::path lib = fs::canonical(info.dli_fname, ec);
-    if (!ec) return lib.parent_path().parent_path().string();
-  }
-  return "/";
-}
 
 }  // namespace
 
@@ -515,7 +505,7 @@ KRT_API DWORD WINAPI orb_get_mdd_version(DWORD driver, DWORD* version, DWORD* da
 
 KRT_API DWORD WINAPI orb_get_mdd_path(char* buffer) {
   if (!buffer) return Finish(Bench::Current(), orb::kBadParameter);
-  std::string win = w32::HostToWindows(InstallationBase() + "/driver");
+  std::string win = w32::HostToWindows(bench::InstallationBase() + "/driver");
   win.resize(std::min<size_t>(win.size(), 4998));
   std::memcpy(buffer, win.c_str(), win.size() + 1);
   return 0;

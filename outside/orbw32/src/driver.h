@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/record.h"
 #include "win32/types.h"
 
 namespace orbw32 {
@@ -31,9 +32,9 @@ DWORD Run(const char* call, uint16_t board, std::optional<uint16_t> slot, std::o
 Code BoardUsable(const Board* bd);
 Code ModuleUsable(const Board* bd, uint16_t slot, uint16_t layer, const Module** out);
 
-void Put16(void* p, uint32_t offset, uint16_t v);
-void Put32(void* p, uint32_t offset, uint32_t v);
-uint16_t Get16(const void* p);
+using bench::Get16;
+using bench::Put16;
+using bench::Put32;
 
 // Handles of this process: CPU connections, loaded drivers, open channels.
 struct Place {

@@ -35,20 +35,6 @@ Code ModuleUsable(const Board* bd, uint16_t slot, uint16_t layer, const Module**
   return 0;
 }
 
-// Records are little-endian, written field by field at their offsets.
-void Put16(void* p, uint32_t offset, uint16_t v) {
-  uint8_t* b = static_cast<uint8_t*>(p) + offset;
-  b[0] = static_cast<uint8_t>(v);
-  b[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(void* p, uint32_t offset, uint32_t v) {
-  uint8_t* b = static_cast<uint8_t*>(p) + offset;
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t Get16(const void* p) {
-  const uint8_t* b = static_cast<const uint8_t*>(p);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
 
 }  // namespace orbw32
 

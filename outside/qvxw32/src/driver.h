@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/record.h"
 #include "qvxw32.h"
 
 namespace qvxw32 {
@@ -67,10 +68,10 @@ WORD Run(const char* call, std::optional<uint16_t> task, const std::function<Cod
 const Task* FindTask(const Board& bd, uint16_t task);
 Task* FindTask(Board& bd, uint16_t task);
 
-void Put16(void* p, uint32_t offset, uint16_t v);
-void Put32(void* p, uint32_t offset, uint32_t v);
-uint16_t Get16(const void* p, uint32_t offset = 0);
-uint32_t Get32(const void* p, uint32_t offset = 0);
+using bench::Get16;
+using bench::Get32;
+using bench::Put16;
+using bench::Put32;
 
 // Closes this process's channels of a board (all tasks, or one task).
 void CloseChannels(uint16_t board, int task = -1);

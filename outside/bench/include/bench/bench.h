@@ -329,6 +329,9 @@ void QvxReloadCopy(Board& board);
 // The operating system's parameter area (task 0), from the board's description.
 void QvxFillTaskZero(Board& board);
 
+// The installation's base folder (host path): the parent of the folder that holds bench.so.
+std::string InstallationBase();
+
 // Test helpers: build the process's bench from a JSON text (throws std::runtime_error with
 // the load message when the text is not a valid bench).
 Bench& UseBenchJson(const std::string& json);
