@@ -4,13 +4,6 @@
 
 #include "gdi_impl.h"
 
-namespace gdi {
-
-void BitmapObj::PullDib() {}
-void BitmapObj::PushDib() {}
-
-}  // namespace gdi
-
 using namespace gdi;
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {

@@ -109,6 +109,25 @@ BOOL Blt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws,
     pat.transparentBg = false;
   }
   uint32_t transPix = transparent ? ToPixel(*transparent & 0x00FFFFFF) : 0;
+  if (useSrc && !stretch && !transparent && code == 0xCC && !mirrorX && !mirrorY && source.mono == dstMono) {
+    // Plain copies: whole spans per clip rectangle.
+    RECT want{dx0, dy0, dx0 + w, dy0 + h};
+    // Destination pixels whose source lies outside the source surface stay as they are.
+    RECT have{source.x0 - sx0 + dx0, source.y0 - sy0 + dy0, source.x0 - sx0 + dx0 + source.w, source.y0 - sy0 + dy0 + source.h};
+    for (const RECT& c : r.Clip().Rects()) {
+      RECT a{std::max({want.left, c.left, have.left}), std::max({want.top, c.top, have.top}),
+             std::min({want.right, c.right, have.right}), std::min({want.bottom, c.bottom, have.bottom})};
+      if (a.left >= a.right || a.top >= a.bottom) continue;
+      for (int py = a.top; py < a.bottom; ++py) {
+        const uint32_t* from = source.px.data() + (size_t)(py - dy0 + sy0 - source.y0) * source.w + (a.left - dx0 + sx0 - source.x0);
+        std::copy_n(from, a.right - a.left, ds->Pixels() + (size_t)py * ds->Width() + a.left);
+      }
+      r.Touch(a);
+    }
+    std::vector<LONG> args{x, y, w, h, xs, ys, (LONG)rop};
+    Finish(*dst, r, op, std::move(args), 0);
+    return TRUE;
+  }
   RECT clipBox = r.Clip().Box();
   int yStart = std::max<int>(dy0, clipBox.top), yEnd = std::min<int>(dy0 + h, clipBox.bottom);
   int xStart = std::max<int>(dx0, clipBox.left), xEnd = std::min<int>(dx0 + w, clipBox.right);
@@ -120,6 +139,7 @@ BOOL Blt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws,
       srcY = sy0 + (stretch ? (int)(((int64_t)oy * hs) / h) : oy);
     }
     uint32_t* row = ds->Pixels() + (size_t)py * ds->Width();
+    int touchedFrom = INT32_MAX, touchedTo = INT32_MIN;
     for (int px = xStart; px < xEnd; ++px) {
       if (!r.Visible(px, py)) continue;
       uint32_t S = 0, P = 0;
@@ -137,8 +157,10 @@ BOOL Blt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws,
       if (usePat && !pat.At(px, py, P)) P = 0;
       uint32_t D = row[px] & 0x00FFFFFF;
       row[px] = transparent ? S : Rop3(code, P, S, D);
-      r.Touch(RECT{px, py, px + 1, py + 1});
+      touchedFrom = std::min(touchedFrom, px);
+      touchedTo = px + 1;
     }
+    if (touchedFrom < touchedTo) r.Touch(RECT{touchedFrom, py, touchedTo, py + 1});
   }
   std::vector<LONG> args{x, y, w, h, xs, ys};
   if (stretch) args.insert(args.end(), {ws, hs});
