@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "scroll.h"
 #include "user/window.h"
 #include "win32/error.h"
 #include <wingdi.h>
@@ -161,6 +162,8 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
       return TRUE;
     case WM_NCPAINT:
+      if (GetWindowLongA(hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) scroll::PaintNonClientBars(hwnd);
+      return 0;
     case WM_NCDESTROY:
     case WM_PARENTNOTIFY:
     case WM_SHOWWINDOW:
@@ -366,7 +369,10 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_NCLBUTTONDOWN:
-      if (wParam == HTCLOSE) {
+      if (wParam == HTHSCROLL || wParam == HTVSCROLL) {
+        scroll::TrackNonClientBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
+                                  POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      } else if (wParam == HTCLOSE) {
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
       } else if (wParam == HTCAPTION || wParam == HTSYSMENU) {
         HWND top = GetAncestor(hwnd, GA_ROOT);
