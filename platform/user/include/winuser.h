@@ -1020,3 +1020,5 @@ KRT_END_EXPORTS
 #define SystemParametersInfo SystemParametersInfoA
 #define MapVirtualKey MapVirtualKeyA
 #include "user/resource.h"
+#include "user/dialog.h"
+#include "user/dialog_menus.h"
