@@ -1,0 +1,84 @@
+// The UI driver: finds windows and controls, reads their text and state, and acts on them
+// the way a user does, only through input messages posted to the target's queue (mouse
+// input hit-tested at a point of the screen, keys to the focus window of the foreground
+// thread), so that controls send their own notifications.
+//
+// Modal loops block the thread that runs them; Later() queues a step that runs from that
+// thread's own message loop once it has gone idle (a timer of a helper window of the
+// driver's thread, so under the virtual clock the clock has to move for it). The driver
+// installs a recording test display driver for its lifetime.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "testing/wait.h"
+#include "user/test_driver.h"
+#include "windows.h"
+
+namespace krt::testing {
+
+class UiDriver {
+ public:
+  enum Modifiers : unsigned { kNone = 0, kShift = 1, kControl = 2, kAlt = 4 };
+
+  UiDriver();
+  ~UiDriver();
+  UiDriver(const UiDriver&) = delete;
+  UiDriver& operator=(const UiDriver&) = delete;
+
+  user::TestDriver& Display() const { return *display_; }
+
+  // ---- Finding (any thread's windows) ----
+  // A top-level window by its exact caption, by class, or made from dialog template `id`
+  // of `module` (null: the program); null when there is none.
+  HWND FindByCaption(const std::string& caption) const;
+  HWND FindByClass(const std::string& className) const;
+  HWND FindDialog(HMODULE module, int templateId) const;
+  // The same, waiting in real time for a window that another thread creates.
+  HWND WaitForCaption(const std::string& caption, int64_t timeoutMs = kWaitMs) const;
+  HWND WaitForDialog(HMODULE module, int templateId, int64_t timeoutMs = kWaitMs) const;
+  // A control by id anywhere below `parent` (GetDlgItem, then deeper).
+  static HWND Control(HWND parent, int id);
+
+  // ---- Reading ----
+  static std::string Text(HWND hwnd);
+  static bool Visible(HWND hwnd);
+  static bool Enabled(HWND hwnd);
+  static int CheckState(HWND hwnd);  // BM_GETCHECK
+  static bool Focused(HWND hwnd);    // the calling thread's focus window
+
+  // ---- Acting (input messages only) ----
+  // Mouse clicks at the centre of the window's client area, or at a client point.
+  void Click(HWND hwnd) const;
+  void Click(HWND hwnd, POINT client) const;
+  void DoubleClick(HWND hwnd) const;
+  void RightClick(HWND hwnd) const;
+  void RightClick(HWND hwnd, POINT client) const;
+  // Keys to the focus window of the foreground window's thread; Type presses the keys
+  // that make each character on a US keyboard.
+  void Press(UINT virtualKey, unsigned modifiers = kNone) const;
+  void Type(const std::string& text) const;
+  // Brings a top-level window to the foreground so that keys go to its thread.
+  static void Foreground(HWND hwnd);
+
+  // ---- Running ----
+  // Dispatches everything queued for the calling thread (dialog keys through the dialog
+  // of each message) until nothing is left.
+  static void RunUntilIdle();
+  // Queues a step to run when the driver's thread next waits for messages in whatever
+  // loop it runs (a modal loop on the test thread, for example); steps run in order.
+  void Later(std::function<void()> step);
+
+ private:
+  static LRESULT CALLBACK HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  HWND helper_ = nullptr;
+  std::deque<std::function<void()>> steps_;
+  std::shared_ptr<user::TestDriver> display_;
+  std::shared_ptr<user::DisplayDriver> previous_;
+};
+
+}  // namespace krt::testing
