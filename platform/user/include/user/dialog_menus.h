@@ -1,6 +1,5 @@
-// Menus as windows (the menu bar of a window, popup menus), keyboard accelerators and
-// cursors. The menu objects themselves (CreateMenu, AppendMenu ...) are data of the
-// resource layer (user/menu_data.h); this shows them and turns choices into commands.
+// A window's menu, keyboard accelerators and cursors. The menu objects themselves
+// (CreateMenu, AppendMenu ...) are data of the resource layer (user/menu_data.h).
 #pragma once
 
 #include "user/menu_data.h"
@@ -34,10 +33,6 @@ KRT_BEGIN_EXPORTS
 BOOL WINAPI SetMenu(HWND hwnd, HMENU menu);
 HMENU WINAPI GetMenu(HWND hwnd);
 BOOL WINAPI DrawMenuBar(HWND hwnd);
-BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
-BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params);
-BOOL WINAPI EndMenu();
-BOOL WINAPI GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect);
 
 int WINAPI TranslateAcceleratorA(HWND hwnd, HACCEL accel, LPMSG msg);
 
@@ -63,9 +58,6 @@ struct CursorShape {
 bool GetCursorShape(HCURSOR cursor, CursorShape* shape);
 // Whether the cursor shown now is the wait cursor (IDC_WAIT), as tests read it.
 bool IsWaitCursorShown();
-
-// The popup-menu window shown now (the innermost one), or null.
-HWND ActivePopupMenuWindow();
 
 }  // namespace user
 KRT_END_EXPORTS

@@ -1,0 +1,123 @@
+// A window's menu and accelerators: keys typed through the queue become commands.
+#include <vector>
+
+#include "fixture.h"
+#include "testing/ui_driver.h"
+
+namespace usertest {
+namespace {
+
+constexpr WORD kBoards = 32776, kReset = 32783, kExport = 32789, kUpload = 32798, kGrayed = 32799, kChar = 32800;
+
+class MenuTest : public UserTest {
+ protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    for (UINT m : {WM_GETDLGCODE, WM_NCPAINT, WM_ERASEBKGND, WM_PAINT, WM_KEYUP, WM_SYSKEYUP, WM_KEYDOWN,
+                   WM_SYSKEYDOWN, WM_CHAR, WM_SYSCHAR, WM_NCCALCSIZE, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED,
+                   WM_MOVE, WM_SIZE, WM_GETMINMAXINFO, WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_SETFOCUS,
+                   WM_KILLFOCUS, WM_GETTEXT, WM_SHOWWINDOW, WM_GETICON})
+      Log().Ignore(m);
+    menu_ = CreateMenu();
+    HMENU tools = CreatePopupMenu();
+    AppendMenuA(tools, MF_STRING, kBoards, "&Boards\tAlt+B");
+    AppendMenuA(tools, MF_STRING | MF_GRAYED, kGrayed, "&Grayed");
+    AppendMenuA(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(tools), "&Tools");
+    ACCEL table[] = {{FVIRTKEY | FALT, 'B', kBoards},
+                     {FVIRTKEY | FCONTROL, 'E', kExport},
+                     {FVIRTKEY | FCONTROL | FSHIFT | FALT, 'U', kUpload},
+                     {FVIRTKEY, VK_F5, kReset},
+                     {FVIRTKEY | FCONTROL, 'G', kGrayed},
+                     {FVIRTKEY | FCONTROL, VK_F4, SC_CONTEXTHELP},
+                     {0, '#', kChar}};
+    accel_ = CreateAcceleratorTableA(table, sizeof table / sizeof table[0]);
+  }
+  void TearDown() override {
+    DestroyAcceleratorTable(accel_);
+    UserTest::TearDown();
+  }
+
+  // The application's loop: accelerators first, then translation and dispatch.
+  void Pump(HWND frame) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (TranslateAcceleratorA(frame, accel_, &m)) continue;
+      TranslateMessage(&m);
+      DispatchRecorded(&m);
+    }
+  }
+
+  HMENU menu_ = nullptr;
+  HACCEL accel_ = nullptr;
+  UiDriver ui_;
+};
+
+TEST_F(MenuTest, SetMenuGivesTheBarRoomAndGetMenuReturnsIt) {
+  HWND frame = Make(WS_OVERLAPPEDWINDOW);
+  RECT before, after;
+  GetClientRect(frame, &before);
+  ASSERT_TRUE(SetMenu(frame, menu_));
+  EXPECT_EQ(GetMenu(frame), menu_);
+  GetClientRect(frame, &after);
+  EXPECT_EQ(before.bottom - after.bottom, GetSystemMetrics(SM_CYMENU));
+  EXPECT_TRUE(DrawMenuBar(frame));
+  HWND child = Make(WS_CHILD, frame, 5);
+  EXPECT_FALSE(SetMenu(child, menu_));
+  EXPECT_EQ(GetMenu(child), nullptr);
+  ASSERT_TRUE(SetMenu(frame, nullptr));
+  GetClientRect(frame, &after);
+  EXPECT_EQ(after.bottom, before.bottom);
+  DestroyMenu(menu_);
+}
+
+TEST_F(MenuTest, AcceleratorsReachWmCommand) {
+  HWND frame = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  SetMenu(frame, menu_);
+  UiDriver::Foreground(frame);
+  SetFocus(frame);
+  Pump(frame);
+  struct Case {
+    UINT vk;
+    unsigned mods;
+    UINT message;  // expected, 0: none
+    WPARAM wParam;
+  } cases[] = {
+      {'B', UiDriver::kAlt, WM_COMMAND, MAKEWPARAM(kBoards, 1)},
+      {'E', UiDriver::kControl, WM_COMMAND, MAKEWPARAM(kExport, 1)},
+      {'E', UiDriver::kControl | UiDriver::kShift, 0, 0},  // modifiers must match exactly
+      {'U', UiDriver::kControl | UiDriver::kShift | UiDriver::kAlt, WM_COMMAND, MAKEWPARAM(kUpload, 1)},
+      {VK_F5, UiDriver::kNone, WM_COMMAND, MAKEWPARAM(kReset, 1)},
+      {'G', UiDriver::kControl, 0, 0},  // its menu item is grayed
+      {VK_F4, UiDriver::kControl, WM_SYSCOMMAND, SC_CONTEXTHELP},
+      {'3', UiDriver::kShift, WM_COMMAND, MAKEWPARAM(kChar, 1)},  // '#' as a character
+  };
+  for (const Case& c : cases) {
+    Log().Clear();
+    ui_.Press(c.vk, c.mods);
+    Pump(frame);
+    std::vector<Recorded> got;
+    for (const Recorded& r : Log().Entries())
+      if (r.message == WM_COMMAND || r.message == WM_SYSCOMMAND) got.push_back(r);
+    if (!c.message) {
+      EXPECT_TRUE(got.empty()) << c.vk;
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u) << c.vk;
+    EXPECT_EQ(got[0].message, c.message) << c.vk;
+    EXPECT_EQ(got[0].wParam, c.wParam) << c.vk;
+    EXPECT_TRUE(got[0].flags & sent);
+  }
+  // The window prepares its menu before a command comes.
+  Log().Clear();
+  ui_.Press('E', UiDriver::kControl);
+  Pump(frame);
+  static const Msg kSeq[] = {{WM_INITMENU, sent | wparam, reinterpret_cast<WPARAM>(menu_)},
+                             {WM_COMMAND, sent | wparam | lparam, MAKEWPARAM(kExport, 1), 0},
+                             {0}};
+  EXPECT_TRUE(Log().Matches(kSeq, "accelerator"));
+  SetMenu(frame, nullptr);
+  DestroyMenu(menu_);
+}
+
+}  // namespace
+}  // namespace usertest
