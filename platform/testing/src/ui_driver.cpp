@@ -1,6 +1,7 @@
 #include "testing/ui_driver.h"
 
 #include <cctype>
+#include <chrono>
 #include <vector>
 
 #include "user/window.h"
@@ -183,6 +184,58 @@ void UiDriver::Later(std::function<void()> step) {
   steps_.push_back(std::move(step));
   // WM_TIMER comes only when nothing else is queued: the loop has gone idle.
   SetTimer(helper_, kStepTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+void UiDriver::When(std::function<bool()> ready, std::function<void()> step) {
+  Later([this, ready, step]() mutable {
+    if (ready())
+      step();
+    else
+      When(std::move(ready), std::move(step));
+  });
+}
+
+void UiDriver::WhenShown(const std::string& caption, std::function<void(HWND)> step) {
+  When([this, caption] { return Visible(FindByCaption(caption)); },
+       [this, caption, step] { step(FindByCaption(caption)); });
+}
+
+FileDialogResponder::FileDialogResponder() { previous_ = user::SetFileDialogResponder(this); }
+FileDialogResponder::~FileDialogResponder() { user::SetFileDialogResponder(previous_); }
+
+void FileDialogResponder::Answer(const std::string& windowsPath, int filterIndex) {
+  std::lock_guard<std::mutex> g(mutex_);
+  answers_.push_back(user::FileDialogAnswer{true, windowsPath, filterIndex});
+}
+
+void FileDialogResponder::Cancel() {
+  std::lock_guard<std::mutex> g(mutex_);
+  answers_.push_back(user::FileDialogAnswer{});
+}
+
+std::vector<user::FileDialogQuestion> FileDialogResponder::Questions() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return questions_;
+}
+
+size_t FileDialogResponder::Count() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return questions_.size();
+}
+
+bool FileDialogResponder::WaitForDialogs(size_t n, int64_t timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return asked_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return questions_.size() >= n; });
+}
+
+user::FileDialogAnswer FileDialogResponder::Respond(const user::FileDialogQuestion& question) {
+  std::lock_guard<std::mutex> g(mutex_);
+  questions_.push_back(question);
+  asked_.notify_all();
+  if (answers_.empty()) return user::FileDialogAnswer{};
+  user::FileDialogAnswer a = answers_.front();
+  answers_.pop_front();
+  return a;
 }
 
 }  // namespace krt::testing

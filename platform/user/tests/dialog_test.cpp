@@ -502,17 +502,16 @@ TEST_F(DialogTest, ModalDialogDisablesItsOwnerAndAnswersKeys) {
                               Control(kButton, "Cancel", IDCANCEL, {50, 5, 40, 14}, WS_TABSTOP)};
   DialogTemplate t{.style = kDialogStyle, .rect = {0, 0, 100, 30}, .caption = "Ask", .items = items};
   bool ownerDisabled = false;
-  ui_.Later([&] {
-    HWND d = ui_.FindByCaption("Ask");
-    ownerDisabled = !IsWindowEnabled(owner) && IsWindowVisible(d);
+  ui_.WhenShown("Ask", [&](HWND d) {
+    ownerDisabled = !IsWindowEnabled(owner);
     UiDriver::Foreground(d);
     ui_.Press(VK_ESCAPE);
   });
   EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &t, owner, PlainProc, 0), 200);
   EXPECT_TRUE(ownerDisabled);
   EXPECT_TRUE(IsWindowEnabled(owner));
-  ui_.Later([&] {
-    UiDriver::Foreground(ui_.FindByCaption("Ask"));
+  ui_.WhenShown("Ask", [&](HWND d) {
+    UiDriver::Foreground(d);
     ui_.Press(VK_RETURN);
   });
   EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &t, owner, PlainProc, 0), 100);

@@ -119,5 +119,61 @@ TEST_F(MenuTest, AcceleratorsReachWmCommand) {
   DestroyMenu(menu_);
 }
 
+TEST_F(MenuTest, PopupMenuByKeysMnemonicsAndMouse) {
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  UiDriver::Foreground(owner);
+  SetFocus(owner);
+  Pump(owner);
+  HMENU popup = CreatePopupMenu();
+  AppendMenuA(popup, MF_STRING, 40001, "&Delete");
+  AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(popup, MF_STRING | MF_GRAYED, 40002, "&Configuration");
+  AppendMenuA(popup, MF_STRING | MF_CHECKED, 40003, "&Open\tCtrl+O");
+  const UINT flags = TPM_RETURNCMD | TPM_RIGHTBUTTON;
+
+  // Arrows skip the separator; Enter on a grayed item does nothing.
+  ui_.When([] { return user::ActivePopupMenuWindow() != nullptr; }, [&] {
+    EXPECT_TRUE(IsWindowVisible(user::ActivePopupMenuWindow()));
+    for (UINT vk : {VK_DOWN, VK_DOWN, VK_RETURN, VK_DOWN, VK_RETURN}) ui_.Press(vk);
+  });
+  EXPECT_EQ(TrackPopupMenu(popup, flags, 100, 100, 0, owner, nullptr), 40003);
+  EXPECT_EQ(user::ActivePopupMenuWindow(), nullptr);
+
+  // Escape closes it; the owner hears of the menu loop around it.
+  Log().Clear();
+  ui_.When([] { return user::ActivePopupMenuWindow() != nullptr; }, [&] { ui_.Press(VK_ESCAPE); });
+  EXPECT_EQ(TrackPopupMenu(popup, flags, 100, 100, 0, owner, nullptr), 0);
+  static const Msg kLoop[] = {{WM_ENTERMENULOOP, sent | wparam, TRUE},
+                              {WM_INITMENU, sent | wparam, reinterpret_cast<WPARAM>(popup)},
+                              {WM_INITMENUPOPUP, sent | wparam | lparam, reinterpret_cast<WPARAM>(popup), 0},
+                              {WM_MENUSELECT, sent | wparam | lparam, MAKEWPARAM(0, 0xFFFF), 0},
+                              {WM_UNINITMENUPOPUP, sent | wparam, reinterpret_cast<WPARAM>(popup)},
+                              {WM_EXITMENULOOP, sent | wparam, TRUE},
+                              {0}};
+  EXPECT_TRUE(Log().Matches(kLoop, "popup menu loop"));
+
+  // A mnemonic chooses; without TPM_RETURNCMD the command is posted to the owner.
+  ui_.When([] { return user::ActivePopupMenuWindow() != nullptr; }, [&] { ui_.Press('D'); });
+  EXPECT_TRUE(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_NONOTIFY, 100, 100, 0, owner, nullptr));
+  Log().Clear();
+  Pump(owner);
+  static const Msg kCommand[] = {{WM_COMMAND, posted | wparam | lparam, MAKEWPARAM(40001, 0), 0}, {0}};
+  EXPECT_TRUE(Log().Matches(kCommand, "posted command"));
+
+  // The mouse: a right click on an item chooses it (TPM_RIGHTBUTTON), a click outside cancels.
+  ui_.When([] { return user::ActivePopupMenuWindow() != nullptr; }, [&] {
+    RECT r;
+    ASSERT_TRUE(GetMenuItemRect(nullptr, popup, 3, &r));
+    HWND menuWindow = user::ActivePopupMenuWindow();
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ScreenToClient(menuWindow, &centre);
+    ui_.RightClick(menuWindow, centre);
+  });
+  EXPECT_EQ(TrackPopupMenu(popup, flags, 100, 100, 0, owner, nullptr), 40003);
+  ui_.When([] { return user::ActivePopupMenuWindow() != nullptr; }, [&] { ui_.Click(owner, POINT{150, 120}); });
+  EXPECT_EQ(TrackPopupMenu(popup, flags, 10, 10, 0, owner, nullptr), 0);
+  DestroyMenu(popup);
+}
+
 }  // namespace
 }  // namespace usertest

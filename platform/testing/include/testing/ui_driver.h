@@ -15,7 +15,13 @@
 #include <memory>
 #include <string>
 
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "commdlg.h"
 #include "testing/wait.h"
+#include "user/dialog_files.h"
 #include "user/test_driver.h"
 #include "windows.h"
 
@@ -72,6 +78,11 @@ class UiDriver {
   // Queues a step to run when the driver's thread next waits for messages in whatever
   // loop it runs (a modal loop on the test thread, for example); steps run in order.
   void Later(std::function<void()> step);
+  // The same, once `ready` holds (checked at each idle moment): "when the dialog has come
+  // up, do this".
+  void When(std::function<bool()> ready, std::function<void()> step);
+  // When a visible top-level window with this caption exists on the driver's thread.
+  void WhenShown(const std::string& caption, std::function<void(HWND)> step);
 
  private:
   static LRESULT CALLBACK HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -79,6 +90,34 @@ class UiDriver {
   std::deque<std::function<void()>> steps_;
   std::shared_ptr<user::TestDriver> display_;
   std::shared_ptr<user::DisplayDriver> previous_;
+};
+
+// Answers file and folder dialogs shown without a display, on any thread, while it lives:
+// "a file dialog comes, answer this path" (or cancel), in order; with no answer left the
+// dialog is cancelled. It records what each dialog asked.
+class FileDialogResponder : public user::FileDialogResponder {
+ public:
+  FileDialogResponder();
+  ~FileDialogResponder();
+  FileDialogResponder(const FileDialogResponder&) = delete;
+  FileDialogResponder& operator=(const FileDialogResponder&) = delete;
+
+  void Answer(const std::string& windowsPath, int filterIndex = 0);
+  void Cancel();
+
+  std::vector<user::FileDialogQuestion> Questions() const;
+  size_t Count() const;
+  // Waits in real time until at least n dialogs have been asked.
+  bool WaitForDialogs(size_t n, int64_t timeoutMs = kWaitMs);
+
+  user::FileDialogAnswer Respond(const user::FileDialogQuestion& question) override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable asked_;
+  std::vector<user::FileDialogQuestion> questions_;
+  std::deque<user::FileDialogAnswer> answers_;
+  user::FileDialogResponder* previous_ = nullptr;
 };
 
 }  // namespace krt::testing
