@@ -15,11 +15,6 @@
 #include "win32/error.h"
 #include "wingdi.h"
 
-// Icons come with the drawing library's icon support; until it has them, buttons and
-// statics show no icon (bound weakly so that the window manager loads either way).
-BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) __attribute__((weak));
-BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker, UINT flags)
-    __attribute__((weak));
 
 namespace {
 
@@ -113,7 +108,7 @@ SIZE ImageSize(HANDLE image, WPARAM type) {
     if (GetObjectA(image, sizeof bm, &bm)) size = SIZE{bm.bmWidth, bm.bmHeight};
   } else {
     ICONINFO ii{};
-    if (&GetIconInfo && GetIconInfo(static_cast<HICON>(image), &ii)) {
+    if (GetIconInfo(static_cast<HICON>(image), &ii)) {
       BITMAP bm{};
       HBITMAP b = ii.hbmColor ? ii.hbmColor : ii.hbmMask;
       if (GetObjectA(b, sizeof bm, &bm)) size = SIZE{bm.bmWidth, ii.hbmColor ? bm.bmHeight : bm.bmHeight / 2};
@@ -134,7 +129,7 @@ void DrawImage(HDC dc, const RECT& area, HANDLE image, WPARAM type, int shift) {
     BitBlt(dc, x, y, sz.cx, sz.cy, mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);
     DeleteDC(mem);
-  } else if (&DrawIconEx) {
+  } else {
     DrawIconEx(dc, x, y, static_cast<HICON>(image), 0, 0, 0, nullptr, DI_NORMAL);
   }
 }

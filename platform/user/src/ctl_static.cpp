@@ -13,13 +13,7 @@
 #include "user/window.h"
 #include "wingdi.h"
 
-BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) __attribute__((weak));
-BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker, UINT flags)
-    __attribute__((weak));
-// The resource layer's image loaders, bound when present: a template's image static shows
-// its image once they exist and stays empty before.
-HBITMAP WINAPI LoadBitmapA(HINSTANCE module, LPCSTR name) __attribute__((weak));
-HICON WINAPI LoadIconA(HINSTANCE module, LPCSTR name) __attribute__((weak));
+#include "user/resource.h"
 
 namespace {
 
@@ -64,7 +58,7 @@ SIZE ImageSize(HANDLE image, bool icon) {
     return size;
   }
   ICONINFO ii{};
-  if (&GetIconInfo && GetIconInfo(static_cast<HICON>(image), &ii)) {
+  if (GetIconInfo(static_cast<HICON>(image), &ii)) {
     BITMAP bm{};
     HBITMAP b = ii.hbmColor ? ii.hbmColor : ii.hbmMask;
     if (GetObjectA(b, sizeof bm, &bm)) size = SIZE{bm.bmWidth, ii.hbmColor ? bm.bmHeight : bm.bmHeight / 2};
@@ -144,7 +138,7 @@ void PaintImage(HWND hwnd, HDC dc, DWORD style, const RECT& rc, HBRUSH brush, co
     y = (rc.top + rc.bottom - h) / 2;
   }
   if (icon) {
-    if (&DrawIconEx) DrawIconEx(dc, x, y, static_cast<HICON>(s->image), w, h, 0, nullptr, DI_NORMAL);
+    DrawIconEx(dc, x, y, static_cast<HICON>(s->image), w, h, 0, nullptr, DI_NORMAL);
     return;
   }
   HDC mem = CreateCompatibleDC(dc);
@@ -233,7 +227,6 @@ HANDLE ImageFromTemplateText(const CREATESTRUCTA* cs, bool icon) {
   if (!IS_INTRESOURCE(name) && bytes[0] == 0xFF) name = MAKEINTRESOURCE(bytes[1] | (bytes[2] << 8));
   if (!IS_INTRESOURCE(name) && !*name) return nullptr;
   HINSTANCE module = cs->hInstance;
-  if (icon ? !&LoadIconA : !&LoadBitmapA) return nullptr;
   return icon ? static_cast<HANDLE>(LoadIconA(module, name)) : static_cast<HANDLE>(LoadBitmapA(module, name));
 }
 

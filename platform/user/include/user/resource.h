@@ -25,6 +25,14 @@
 //   RT_RCDATA and named types    the bytes as given
 #pragma once
 
+#define LR_DEFAULTCOLOR 0x0000
+#define LR_MONOCHROME 0x0001
+#define LR_LOADFROMFILE 0x0010
+#define LR_LOADTRANSPARENT 0x0020
+#define LR_DEFAULTSIZE 0x0040
+#define LR_CREATEDIBSECTION 0x2000
+#define LR_SHARED 0x8000
+
 #include <span>
 
 #include "win32/types.h"
@@ -256,6 +264,15 @@ LPCSTR DialogClassName(const ResId& cls);
 
 }  // namespace user
 
+// Images from a module's resources (or, with LR_LOADFROMFILE, from a file), decoded by the
+// drawing library. Windows' own images (a NULL module with OBM_/IDI_ ids) are not there:
+// those calls fail with ERROR_RESOURCE_NAME_NOT_FOUND.
+HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
+HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
+HANDLE WINAPI LoadImageA(HINSTANCE hInstance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+#define LoadBitmap LoadBitmapA
+#define LoadIcon LoadIconA
+#define LoadImage LoadImageA
 KRT_END_EXPORTS
 
 namespace user {
