@@ -7,6 +7,7 @@
 // a template names, so that templates lay out as they were drawn.
 #pragma once
 
+#include "user/controls.h"
 #include "user/resource.h"
 #include "win32/msgbox.h"  // IDOK, IDCANCEL ...
 #include "winuser.h"
@@ -52,44 +53,6 @@
 
 #define WC_DIALOG MAKEINTATOM(0x8002)
 #define DLGWINDOWEXTRA 30
-
-// ---- Button messages, styles and states: what the dialog manager sends to items. The
-// button control defines the same values. ----
-#ifndef BM_GETCHECK
-#define BM_GETCHECK 0x00F0
-#define BM_SETCHECK 0x00F1
-#define BM_GETSTATE 0x00F2
-#define BM_SETSTATE 0x00F3
-#define BM_SETSTYLE 0x00F4
-#define BM_CLICK 0x00F5
-#define BM_GETIMAGE 0x00F6
-#define BM_SETIMAGE 0x00F7
-#endif
-#ifndef BST_UNCHECKED
-#define BST_UNCHECKED 0x0000
-#define BST_CHECKED 0x0001
-#define BST_INDETERMINATE 0x0002
-#define BST_PUSHED 0x0004
-#define BST_FOCUS 0x0008
-#endif
-#ifndef BS_PUSHBUTTON
-#define BS_PUSHBUTTON 0x00000000L
-#define BS_DEFPUSHBUTTON 0x00000001L
-#define BS_CHECKBOX 0x00000002L
-#define BS_AUTOCHECKBOX 0x00000003L
-#define BS_RADIOBUTTON 0x00000004L
-#define BS_3STATE 0x00000005L
-#define BS_AUTO3STATE 0x00000006L
-#define BS_GROUPBOX 0x00000007L
-#define BS_USERBUTTON 0x00000008L
-#define BS_AUTORADIOBUTTON 0x00000009L
-#define BS_PUSHBOX 0x0000000AL
-#define BS_OWNERDRAW 0x0000000BL
-#define BS_TYPEMASK 0x0000000FL
-#endif
-#ifndef BN_CLICKED
-#define BN_CLICKED 0
-#endif
 
 // What the Indirect functions take: here the in-memory template of the resource layer.
 typedef user::DialogTemplate DLGTEMPLATE;
