@@ -183,10 +183,7 @@ std::string SerializeState(const Board& b) {
       for (const auto& [index, bytes] : c.flash.sectors) sectors[std::to_string(index)] = Hex(bytes.data(), bytes.size());
       cj["flash"] = sectors;
       json tasks = json::array();
-      for (const auto& [number, t] : c.tasks)
-        tasks.push_back({{"number", t.number}, {"program", t.program}, {"type", t.type}, {"level", t.level},
-                         {"irq", t.irq}, {"flags", t.flags}, {"dataSize", t.dataSize}, {"file", t.file},
-                         {"params", Hex(t.params.data(), t.params.size())}});
+      for (const auto& [number, t] : c.tasks) tasks.push_back(TaskState(t));
       cj["tasks"] = tasks;
       json indexed = json::object();
       for (const auto& [key, value] : c.indexed) indexed[std::to_string(key)] = value;
@@ -239,16 +236,7 @@ void ApplyState(Board& b, const std::string& text) {
         c.tasks.clear();
         if (cj.contains("tasks"))
           for (const auto& tj : cj["tasks"]) {
-            Task t;
-            t.number = tj.value("number", t.number);
-            t.program = tj.value("program", t.program);
-            t.type = tj.value("type", t.type);
-            t.level = tj.value("level", t.level);
-            t.irq = tj.value("irq", t.irq);
-            t.flags = tj.value("flags", t.flags);
-            t.dataSize = tj.value("dataSize", t.dataSize);
-            t.file = tj.value("file", t.file);
-            t.params = Unhex(tj.value("params", std::string()));
+            Task t = TaskFrom(tj);
             c.tasks[t.number] = t;
           }
         c.indexed.clear();
