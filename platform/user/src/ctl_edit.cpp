@@ -14,7 +14,6 @@
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "user/window.h"
-#include "win32/crt.h"
 #include "win32/memory.h"
 #include "win32/msgbox.h"
 #include "wingdi.h"
@@ -330,10 +329,27 @@ void SetSel(HWND hwnd, EditState* s, int anchor, int caret) {
   Redraw(hwnd);
 }
 
-// ES_UPPERCASE/ES_LOWERCASE: the runtime's Windows-1252 case mapping.
+// ES_UPPERCASE/ES_LOWERCASE over Windows-1252: ASCII, the accented letters 0xC0-0xDE /
+// 0xE0-0xFE (but the signs 0xD7, 0xF7), and the pairs S/Z/OE caron and Y diaeresis.
+unsigned char Upper1252(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<unsigned char>(c - 0x20);
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<unsigned char>(c - 0x10);
+  if (c == 0xFF) return 0x9F;
+  return c;
+}
+unsigned char Lower1252(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<unsigned char>(c + 0x20);
+  if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 0x10);
+  if (c == 0x9F) return 0xFF;
+  return c;
+}
+
 void ApplyCase(DWORD style, std::string& text) {
-  if (style & ES_UPPERCASE) _strupr(text.data());
-  else if (style & ES_LOWERCASE) _strlwr(text.data());
+  if (!(style & (ES_UPPERCASE | ES_LOWERCASE))) return;
+  for (char& c : text) {
+    auto u = static_cast<unsigned char>(c);
+    c = static_cast<char>((style & ES_UPPERCASE) ? Upper1252(u) : Lower1252(u));
+  }
 }
 
 enum class Undo { kNone, kNew, kTyping };
@@ -376,6 +392,7 @@ void Replace(HWND hwnd, EditState* s, std::string ins, Undo undo, bool user) {
     std::string after = s->text.substr(0, static_cast<size_t>(lo)) + ins + s->text.substr(static_cast<size_t>(hi));
     while (!ins.empty() && Overflows(hwnd, s, after)) {
       ins.pop_back();
+      if (ins.size() >= 1 && ins.back() == '\r') ins.pop_back();  // never half a line break
       after = s->text.substr(0, static_cast<size_t>(lo)) + ins + s->text.substr(static_cast<size_t>(hi));
       maxed = true;
     }
@@ -1012,7 +1029,6 @@ struct Registrar {
     wc.style = CS_DBLCLKS | CS_PARENTDC;
     wc.lpfnWndProc = EditProc;
     wc.cbWndExtra = sizeof(EditState*);
-    wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
     wc.lpszClassName = "Edit";
     user::AddSystemClass(wc);
   }
