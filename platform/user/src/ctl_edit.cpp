@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -206,7 +207,7 @@ int AlignOffset(HWND hwnd, const EditState* s, const Measure& m, const std::stri
   RECT fr = FormatRect(hwnd, s);
   int free = static_cast<int>(fr.right - fr.left) - m.Width(shown.data() + s->lines[i].start, s->lines[i].len);
   if (free <= 0) return 0;
-  return (style & ES_CENTER) == ES_CENTER && !(style & ES_RIGHT) ? free / 2 : ((style & ES_RIGHT) ? free : 0);
+  return (style & ES_RIGHT) ? free : free / 2;
 }
 
 // The caret's point in client coordinates for position pos.
@@ -230,13 +231,17 @@ int PosOnLine(HWND hwnd, const EditState* s, int i, int x) {
   int rel = x - (static_cast<int>(fr.left) - s->xOffset + AlignOffset(hwnd, s, m, shown, i));
   // A wrapped line's last position is the next line's first: stop before it.
   int last = l.len - ((l.brk == 0 && i + 1 < static_cast<int>(s->lines.size()) && l.len > 0) ? 1 : 0);
-  int prev = 0;
-  for (int k = 1; k <= last; ++k) {
-    int w = m.Width(shown.data() + l.start, k);
-    if (rel < (prev + w + 1) / 2) return l.start + k - 1;
-    prev = w;
+  // Widths grow with the prefix: find the last boundary at or left of x, then take the
+  // nearer of it and the next.
+  auto width = [&](int k) { return m.Width(shown.data() + l.start, k); };
+  int lo = 0, hi = last;
+  while (lo < hi) {
+    int mid = (lo + hi + 1) / 2;
+    if (width(mid) <= rel) lo = mid;
+    else hi = mid - 1;
   }
-  return l.start + last;
+  if (lo < last && rel >= (width(lo) + width(lo + 1) + 1) / 2) ++lo;
+  return l.start + lo;
 }
 
 int PosFromPoint(HWND hwnd, const EditState* s, POINT pt) {
@@ -632,6 +637,8 @@ void SelectWord(HWND hwnd, EditState* s, int pos) {
 
 // ---- Scrolling from the bars, the wheel and EM_LINESCROLL ----
 
+int Clamped(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN / 2, INT_MAX / 2)); }
+
 void ScrollTo(HWND hwnd, EditState* s, int firstLine, int xOffset) {
   RECT fr = FormatRect(hwnd, s);
   int width = static_cast<int>(fr.right - fr.left);
@@ -989,7 +996,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case EM_LINESCROLL:
       if (!Multi(style)) return FALSE;
-      ScrollTo(hwnd, s, s->firstLine + static_cast<int>(lParam), s->xOffset + static_cast<int>(wParam) * s->avgChar);
+      ScrollTo(hwnd, s, Clamped(static_cast<int64_t>(s->firstLine) + static_cast<int>(lParam)),
+               Clamped(static_cast<int64_t>(s->xOffset) + static_cast<int64_t>(static_cast<int>(wParam)) * s->avgChar));
       return TRUE;
     case EM_GETMODIFY:
       return s->modified;

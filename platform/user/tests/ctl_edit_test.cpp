@@ -332,6 +332,30 @@ TEST_F(EditTest, MultiLineLinesAndCaretMovement) {
   EXPECT_EQ(Text(wrap), "aaa bbb ccc");
 }
 
+// The mouse: a press places the caret and takes the focus, a drag selects, Shift extends,
+// a double click selects a word.
+TEST_F(EditTest, SelectionByMouse) {
+  HWND e = Edit(0, "hello world", nullptr, 200, 24);
+  auto at = [](int x) { return MAKELPARAM(x, 8); };
+  SendMessageA(e, WM_LBUTTONDOWN, MK_LBUTTON, at(1));
+  EXPECT_EQ(GetFocus(), e);
+  EXPECT_EQ(GetCapture(), e);
+  SendMessageA(e, WM_MOUSEMOVE, MK_LBUTTON, at(195));
+  SendMessageA(e, WM_LBUTTONUP, 0, at(195));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Sel(e), std::make_pair(0, 11));
+  SendMessageA(e, WM_MOUSEMOVE, 0, at(1));  // no button: nothing changes
+  EXPECT_EQ(Sel(e), std::make_pair(0, 11));
+  SendMessageA(e, WM_LBUTTONDOWN, MK_LBUTTON, at(195));
+  SendMessageA(e, WM_LBUTTONUP, 0, at(195));
+  EXPECT_EQ(Sel(e), std::make_pair(11, 11));
+  SendMessageA(e, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at(1));
+  SendMessageA(e, WM_LBUTTONUP, 0, at(1));
+  EXPECT_EQ(Sel(e), std::make_pair(0, 11));
+  SendMessageA(e, WM_LBUTTONDBLCLK, MK_LBUTTON, at(3));
+  EXPECT_EQ(Sel(e), std::make_pair(0, 5));
+}
+
 TEST_F(EditTest, UndoIsOneLevelAndRedoes) {
   HWND e = Edit(ES_MULTILINE);
   EXPECT_FALSE(SendMessageA(e, EM_CANUNDO, 0, 0));
