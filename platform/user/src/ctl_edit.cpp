@@ -716,7 +716,7 @@ void Paint(HWND hwnd, HDC dc, EditState* s) {
     int x0 = static_cast<int>(fr.left) - s->xOffset + AlignOffset(hwnd, s, m, shown, i);
     int y = static_cast<int>(fr.top) + (i - s->firstLine) * s->lineHeight;
     // Three runs: before, inside and after the selection.
-    int cuts[4] = {l.start, l.start, l.start + l.len, l.start + l.len};
+    int cuts[4] = {l.start, l.start, l.start, l.start + l.len};
     if (showSel) {
       cuts[1] = std::clamp(lo, l.start, l.start + l.len);
       cuts[2] = std::clamp(hi, l.start, l.start + l.len);
