@@ -4,7 +4,6 @@
 // selection keys and the mouse; cuts, copies and pastes through the clipboard; notifies
 // its parent (EN_*) where Windows does; and paints itself in the classic look.
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>

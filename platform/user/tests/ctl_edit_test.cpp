@@ -346,6 +346,12 @@ TEST_F(EditTest, MultiLineLinesAndCaretMovement) {
   EXPECT_EQ(SendMessageA(wrap, EM_LINEINDEX, 1, 0), 4);
   EXPECT_EQ(SendMessageA(wrap, EM_LINEINDEX, 2, 0), 8);
   EXPECT_EQ(Text(wrap), "aaa bbb ccc");
+  // A new font lays the text out again.
+  HFONT big = CreateFontA(-28, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  SendMessageA(wrap, WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
+  EXPECT_GT(SendMessageA(wrap, EM_GETLINECOUNT, 0, 0), 3);
+  DestroyWindow(wrap);
+  DeleteObject(big);
 }
 
 // The mouse: a press places the caret and takes the focus, a drag selects, Shift extends,
