@@ -129,7 +129,8 @@ void InvalidateAll(ListState* s) {
 void UpdateScroll(ListState* s) {
   if (!s->redraw || s->inScrollUpdate) return;
   s->inScrollUpdate = true;
-  DWORD style = static_cast<DWORD>(GetWindowLongA(s->self, GWL_STYLE));
+  // The bars the list was created with (hiding a bar clears its style bit).
+  DWORD style = s->style;
   UINT disableNoScroll = (s->style & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0;
   if (style & WS_VSCROLL) {
     SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | disableNoScroll, 0, std::max(0, s->Count() - 1),
