@@ -17,18 +17,6 @@
 
 namespace {
 
-// The edit messages and notifications the combo box uses of its child edit.
-constexpr UINT kEmGetSel = 0x00B0;
-constexpr UINT kEmSetSel = 0x00B1;
-constexpr UINT kEmLimitText = 0x00C5;
-constexpr WORD kEnSetFocus = 0x0100;
-constexpr WORD kEnKillFocus = 0x0200;
-constexpr WORD kEnChange = 0x0300;
-constexpr WORD kEnUpdate = 0x0400;
-constexpr DWORD kEsUpperCase = 0x0008;
-constexpr DWORD kEsLowerCase = 0x0010;
-constexpr DWORD kEsAutoHScroll = 0x0080;
-
 constexpr int kEditId = 1001;
 constexpr int kListId = 1000;
 constexpr const char* kEditProcProp = "KrtComboEditProc";
@@ -98,7 +86,7 @@ void UpdateField(ComboState* s) {
     s->settingText = true;
     SetWindowTextA(s->edit, text.c_str());
     s->settingText = false;
-    if (s->focused) SendMessageA(s->edit, kEmSetSel, 0, -1);
+    if (s->focused) SendMessageA(s->edit, EM_SETSEL, 0, -1);
   }
   DefWindowProcA(s->self, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   InvalidateRect(s->self, nullptr, FALSE);
@@ -213,7 +201,7 @@ void CloseUp(ComboState* s, bool ok) {
   ShowWindow(s->list, SW_HIDE);
   Notify(s, CBN_CLOSEUP);
   if (!IsWindow(s->self)) return;
-  if (ok && s->edit) SendMessageA(s->edit, kEmSetSel, 0, -1);
+  if (ok && s->edit) SendMessageA(s->edit, EM_SETSEL, 0, -1);
   InvalidateRect(s->self, nullptr, FALSE);
   UpdateSpy(s);
 }
@@ -362,9 +350,9 @@ LRESULT Create(ComboState* s, const CREATESTRUCTA* cs) {
   if (!s->list) return -1;
   if (!s->DropList()) {
     DWORD editStyle = WS_CHILD | WS_VISIBLE;
-    if (s->style & CBS_AUTOHSCROLL) editStyle |= kEsAutoHScroll;
-    if (s->style & CBS_UPPERCASE) editStyle |= kEsUpperCase;
-    if (s->style & CBS_LOWERCASE) editStyle |= kEsLowerCase;
+    if (s->style & CBS_AUTOHSCROLL) editStyle |= ES_AUTOHSCROLL;
+    if (s->style & CBS_UPPERCASE) editStyle |= ES_UPPERCASE;
+    if (s->style & CBS_LOWERCASE) editStyle |= ES_LOWERCASE;
     s->edit = CreateWindowExA(0, "Edit", "", editStyle, 0, 0, 10, 10, s->self,
                               reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)), inst, nullptr);
     if (s->edit) {
@@ -495,18 +483,18 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (from && from == s->edit) {
         switch (code) {
-          case kEnSetFocus:
+          case EN_SETFOCUS:
             SetFocused(s);
             break;
-          case kEnKillFocus: {
+          case EN_KILLFOCUS: {
             HWND to = GetFocus();
             if (to != hwnd && to != s->list) KillFocus(s);
             break;
           }
-          case kEnUpdate:
+          case EN_UPDATE:
             if (!s->settingText) Notify(s, CBN_EDITUPDATE);
             break;
-          case kEnChange:
+          case EN_CHANGE:
             if (!s->settingText) {
               int n = GetWindowTextLengthA(s->edit);
               std::string text(static_cast<size_t>(n) + 1, '\0');
@@ -677,17 +665,17 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
     // ---- The edit ----
     case CB_LIMITTEXT:
-      if (s->edit) SendMessageA(s->edit, kEmLimitText, wParam, 0);
+      if (s->edit) SendMessageA(s->edit, EM_LIMITTEXT, wParam, 0);
       return TRUE;
     case CB_SETEDITSEL:
       if (!s->edit) return CB_ERR;
-      SendMessageA(s->edit, kEmSetSel, static_cast<WPARAM>(static_cast<short>(LOWORD(lParam))),
+      SendMessageA(s->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(lParam))),
                    static_cast<LPARAM>(static_cast<short>(HIWORD(lParam))));
       return TRUE;
     case CB_GETEDITSEL: {
       if (!s->edit) return CB_ERR;
       DWORD start = 0, end = 0;
-      LRESULT r = SendMessageA(s->edit, kEmGetSel, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+      LRESULT r = SendMessageA(s->edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
       if (wParam) *reinterpret_cast<DWORD*>(wParam) = start;
       if (lParam) *reinterpret_cast<DWORD*>(lParam) = end;
       return r;
