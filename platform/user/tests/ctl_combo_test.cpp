@@ -7,6 +7,8 @@
 #include "fixture.h"
 #include "testing/ui_driver.h"
 #include "user/controls.h"
+#include "user/dialog.h"
+#include "user/resource.h"
 #include "user/spy.h"
 #include "user/window.h"
 
@@ -295,6 +297,30 @@ TEST_F(ComboTest, DropDownEditTypedIntoAndChosenFrom) {
   std::string dump = user::SpyDump();
   EXPECT_NE(dump.find("\"red\" style="), std::string::npos) << dump;
   EXPECT_NE(dump.find("cursel=0 dropped=0"), std::string::npos) << dump;
+}
+
+int g_itemsAtInit = -1;
+INT_PTR CALLBACK InitCountProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_INITDIALOG) g_itemsAtInit = static_cast<int>(SendDlgItemMessageA(dialog, 300, CB_GETCOUNT, 0, 0));
+  return FALSE;
+}
+
+// A dialog's combo boxes hold their template strings by the time it is initialised.
+TEST_F(ComboTest, DialogTemplateStringsBeforeInitDialog) {
+  using namespace user;
+  static const DialogItem kItems[] = {dlg::ComboBox(300, {5, 5, 80, 60}, CBS_DROPDOWNLIST | WS_VSCROLL)};
+  static const DialogInitEntry kInit[] = {{300, "9600"}, {300, "19200"}, {300, "115200"}};
+  static const DialogTemplate kDialog{.style = WS_POPUP | WS_CAPTION | DS_SETFONT,
+                                      .rect = {0, 0, 100, 80},
+                                      .caption = "Ports",
+                                      .font = {8, 0, 0, 1, "MS Sans Serif"},
+                                      .items = kItems,
+                                      .init = kInit};
+  HWND d = CreateDialogIndirectParamA(nullptr, &kDialog, nullptr, InitCountProc, 0);
+  ASSERT_NE(d, nullptr);
+  created_.push_back(d);
+  EXPECT_EQ(g_itemsAtInit, 3);
+  EXPECT_EQ(UiDriver::Items(GetDlgItem(d, 300)), (std::vector<std::string>{"9600", "19200", "115200"}));
 }
 
 TEST_F(ComboTest, UiDriverClicksListItems) {
