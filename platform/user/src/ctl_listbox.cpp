@@ -54,6 +54,7 @@ struct ListState {
   bool redraw = true;
   bool focused = false;
   bool captured = false;
+  bool pressDeselected = false;  // the mouse press took an item out of a multiple selection
   bool inScrollUpdate = false;
 
   int Count() const { return static_cast<int>(items.size()); }
@@ -83,8 +84,10 @@ void Notify(const ListState* s, int code) {
     SendMessageA(target, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(s->self), static_cast<WORD>(code)),
                  reinterpret_cast<LPARAM>(s->self));
 }
-void NotifySelChange(const ListState* s) {
-  if ((s->style & LBS_NOTIFY) && s->Count()) Notify(s, LBN_SELCHANGE);
+// What input tells the owner of a changed selection: LBN_SELCANCEL when the user took an
+// item out of a multiple selection, LBN_SELCHANGE otherwise.
+void NotifySelChange(const ListState* s, bool cancelled = false) {
+  if ((s->style & LBS_NOTIFY) && s->Count()) Notify(s, cancelled ? LBN_SELCANCEL : LBN_SELCHANGE);
 }
 
 // ---- Geometry ----
@@ -490,6 +493,12 @@ void KeyMoveTo(ListState* s, int index) {
   if (!s->Count()) return;
   index = std::max(0, std::min(index, s->Count() - 1));
   bool changed = false;
+  if (s->style & LBS_NOSEL) {
+    // Items can be viewed, not selected: keys only move through them.
+    SetCaret(s, index);
+    MakeVisible(s, index);
+    return;
+  }
   switch (s->mode) {
     case SelMode::kSingle:
       SetCaret(s, index);
@@ -517,11 +526,13 @@ void KeyMoveTo(ListState* s, int index) {
 // Space in a multiple-selection list toggles the caret item; in an extended one it
 // selects it (Shift: the range from the anchor; Control: toggles it).
 void KeySpace(ListState* s) {
-  if (!s->Multi() || !s->Valid(s->caret)) return;
+  if (!s->Multi() || !s->Valid(s->caret) || (s->style & LBS_NOSEL)) return;
   bool changed;
+  bool cancelled = false;
   int i = s->caret;
   if (s->mode == SelMode::kMultiple || ControlDown()) {
-    changed = SelectRange(s, i, i, !s->items[static_cast<size_t>(i)].selected, false);
+    cancelled = s->items[static_cast<size_t>(i)].selected;
+    changed = SelectRange(s, i, i, !cancelled, false);
     s->anchor = i;
   } else if (ShiftDown() && s->anchor >= 0) {
     changed = SelectRange(s, s->anchor, i, true, true);
@@ -529,7 +540,7 @@ void KeySpace(ListState* s) {
     changed = SelectRange(s, i, i, true, true);
     s->anchor = i;
   }
-  if (changed) NotifySelChange(s);
+  if (changed) NotifySelChange(s, cancelled);
 }
 
 void KeyDown(ListState* s, UINT vk) {
@@ -603,7 +614,12 @@ void ButtonDown(ListState* s, POINT pt, WPARAM keys) {
   int index = ItemAt(s, pt);
   if (index < 0) return;
   s->captured = true;
+  s->pressDeselected = false;
   SetCapture(s->self);
+  if (s->style & LBS_NOSEL) {
+    SetCaret(s, index);
+    return;
+  }
   switch (s->mode) {
     case SelMode::kSingle:
       s->anchor = index;
@@ -613,7 +629,8 @@ void ButtonDown(ListState* s, POINT pt, WPARAM keys) {
     case SelMode::kMultiple:
       s->anchor = index;
       SetCaret(s, index);
-      SelectRange(s, index, index, !s->items[static_cast<size_t>(index)].selected, false);
+      s->pressDeselected = s->items[static_cast<size_t>(index)].selected;
+      SelectRange(s, index, index, !s->pressDeselected, false);
       break;
     case SelMode::kExtended:
       if (keys & MK_SHIFT) {
@@ -621,7 +638,8 @@ void ButtonDown(ListState* s, POINT pt, WPARAM keys) {
         SelectRange(s, s->anchor, index, true, !(keys & MK_CONTROL));
       } else if (keys & MK_CONTROL) {
         s->anchor = index;
-        SelectRange(s, index, index, !s->items[static_cast<size_t>(index)].selected, false);
+        s->pressDeselected = s->items[static_cast<size_t>(index)].selected;
+        SelectRange(s, index, index, !s->pressDeselected, false);
       } else {
         s->anchor = index;
         SelectRange(s, index, index, true, true);
@@ -637,6 +655,7 @@ void MouseMove(ListState* s, POINT pt) {
   if (!s->captured && !dropped) return;
   RECT rc = Client(s);
   if (dropped && !PtInRect(&rc, pt)) return;
+  if (s->style & LBS_NOSEL) return;
   int index;
   if (pt.y < 0)
     index = std::max(0, s->top - 1);
@@ -672,7 +691,7 @@ void ButtonUp(ListState* s, POINT pt) {
   if (!s->captured) return;
   s->captured = false;
   if (GetCapture() == s->self) ReleaseCapture();
-  NotifySelChange(s);
+  if (!(s->style & LBS_NOSEL)) NotifySelChange(s, s->pressDeselected);
 }
 
 void Scroll(ListState* s, WORD code, int thumb) {

@@ -231,7 +231,14 @@ TEST_F(ListBoxTest, MultipleSelectionToggles) {
   Click(l, 1);
   Click(l, 3);
   EXPECT_EQ(Selected(l), (std::vector<int>{1, 3}));
+  // Taking an item out of the selection by input is a cancel.
+  Record(l);
+  static const Msg kToggleOff[] = {{WM_LBUTTONDOWN, sent},
+                                   {WM_LBUTTONUP, sent},
+                                   {WM_COMMAND, sent | parent | wparam | defwinproc, Cmd(LBN_SELCANCEL)},
+                                   {0}};
   Click(l, 1);
+  EXPECT_TRUE(Log().Matches(kToggleOff, "toggled off"));
   EXPECT_EQ(Selected(l), (std::vector<int>{3}));
   // Arrows move only the caret; space toggles the caret item.
   SendMessageA(l, WM_KEYDOWN, VK_UP, 0);
@@ -249,6 +256,26 @@ TEST_F(ListBoxTest, MultipleSelectionToggles) {
   EXPECT_EQ(SendMessageA(l, LB_GETANCHORINDEX, 0, 0), 0);
   EXPECT_EQ(SendMessageA(l, LB_GETCARETINDEX, 0, 0), 0);
   EXPECT_EQ(SendMessageA(l, LB_SETSEL, TRUE, 7), LB_ERR);
+}
+
+// LBS_NOSEL: input moves through the items without selecting; requests still select.
+TEST_F(ListBoxTest, NoSelectionStyle) {
+  HWND l = List(LBS_NOSEL | LBS_NOTIFY);
+  Record(l);
+  Click(l, 1);
+  SendMessageA(l, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(SendMessageA(l, LB_GETCURSEL, 0, 0), LB_ERR);
+  static const Msg kNoSel[] = {{WM_LBUTTONDOWN, sent},
+                               {WM_KILLFOCUS, sent | parent | defwinproc | optional},
+                               {WM_SETFOCUS, sent | defwinproc},
+                               {WM_COMMAND, sent | parent | wparam | defwinproc, Cmd(LBN_SETFOCUS)},
+                               {WM_LBUTTONUP, sent},
+                               {WM_KEYDOWN, sent | wparam, VK_DOWN},
+                               {0}};
+  EXPECT_TRUE(Log().Matches(kNoSel, "no selection"));
+  EXPECT_EQ(SendMessageA(l, LB_GETCARETINDEX, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(l, LB_SETCURSEL, 2, 0), 2);
+  EXPECT_EQ(SendMessageA(l, LB_GETSEL, 2, 0), 1);
 }
 
 TEST_F(ListBoxTest, ExtendedSelectionByShiftAndControl) {
