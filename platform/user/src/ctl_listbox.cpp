@@ -33,8 +33,9 @@ struct Item {
 enum class SelMode { kSingle, kMultiple, kExtended };
 
 struct ListState {
-  // Guards `items`, `top`, `itemHeight` and `horzPos` against the spy, which reads them
-  // from any thread; the owning thread takes it only to change them.
+  // Guards what the spy reads from any thread (the items and their selection, `selected`,
+  // `top`, `itemHeight`, `horzPos`, `horzExtent`); the owning thread takes it only to
+  // change them.
   std::mutex mutex;
   std::vector<Item> items;
   int top = 0;
@@ -1137,7 +1138,10 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return MAKELONG(i, outside ? 1 : 0);
     }
     case LB_SETHORIZONTALEXTENT:
-      s->horzExtent = std::max(0, static_cast<int>(wParam));
+      {
+        std::lock_guard<std::mutex> g(s->mutex);
+        s->horzExtent = std::max(0, static_cast<int>(wParam));
+      }
       HScroll(s, SB_THUMBPOSITION, s->horzPos);
       UpdateScroll(s);
       InvalidateAll(s);

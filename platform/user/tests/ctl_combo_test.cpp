@@ -8,6 +8,9 @@
 #include "testing/ui_driver.h"
 #include "user/controls.h"
 #include "user/dialog.h"
+#include "user/driver.h"
+#include "user/test_driver.h"
+#include "gdi/surface.h"
 #include "user/resource.h"
 #include "user/spy.h"
 #include "user/window.h"
@@ -297,6 +300,31 @@ TEST_F(ComboTest, DropDownEditTypedIntoAndChosenFrom) {
   std::string dump = user::SpyDump();
   EXPECT_NE(dump.find("\"red\" style="), std::string::npos) << dump;
   EXPECT_NE(dump.find("cursel=0 dropped=0"), std::string::npos) << dump;
+}
+
+// The classic look: a sunken field, the drop button, the focused selection highlighted.
+TEST_F(ComboTest, ClassicLook) {
+  auto driver = std::make_shared<user::TestDriver>();
+  auto previous = user::SetDisplayDriver(driver);
+  HWND top = CreateWindowExA(0, kRecClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                             nullptr);
+  created_.push_back(top);
+  HWND c = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 150, 100, top,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(kId)), nullptr, nullptr);
+  SendMessageA(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("item"));
+  SendMessageA(c, CB_SETCURSEL, 0, 0);
+  SetFocus(c);
+  UpdateWindow(top);
+  auto surface = user::WindowSurface(top);
+  ASSERT_TRUE(surface);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetComboBoxInfo(c, &info));
+  EXPECT_EQ(surface->PixelColor(10, 10), GetSysColor(COLOR_BTNSHADOW));  // the sunken edge
+  EXPECT_EQ(surface->PixelColor(10 + info.rcItem.right - 3, 10 + info.rcItem.top + 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(surface->PixelColor(10 + info.rcButton.left + 3, 10 + info.rcButton.top + 3), GetSysColor(COLOR_BTNFACE));
+  DestroyWindow(top);
+  user::SetDisplayDriver(previous);
 }
 
 int g_itemsAtInit = -1;
