@@ -4,7 +4,6 @@
 // selection keys and the mouse; cuts, copies and pastes through the clipboard; notifies
 // its parent (EN_*) where Windows does; and paints itself in the classic look.
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -288,6 +287,7 @@ void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 // Scrolls so that the caret is in view.
 void ScrollToCaret(HWND hwnd, EditState* s) {
   DWORD style = StyleOf(hwnd);
+  const int oldFirst = s->firstLine, oldX = s->xOffset;
   int first = s->firstLine, x = s->xOffset;
   if (Multi(style)) {
     int line = LineOf(s, s->caret), vis = VisibleLines(hwnd, s);
@@ -305,7 +305,7 @@ void ScrollToCaret(HWND hwnd, EditState* s) {
   } else {
     x = 0;
   }
-  if (first != s->firstLine || x != s->xOffset) Redraw(hwnd);
+  if (first != oldFirst || x != oldX) Redraw(hwnd);
   s->firstLine = first;
   s->xOffset = x;
   UpdateBars(hwnd, s);
@@ -394,11 +394,19 @@ void Replace(HWND hwnd, EditState* s, std::string ins, Undo undo, bool user) {
     maxed = true;
   }
   if (user && !ins.empty()) {
-    std::string after = s->text.substr(0, static_cast<size_t>(lo)) + ins + s->text.substr(static_cast<size_t>(hi));
-    while (!ins.empty() && Overflows(hwnd, s, after)) {
-      ins.pop_back();
-      if (ins.size() >= 1 && ins.back() == '\r') ins.pop_back();  // never half a line break
-      after = s->text.substr(0, static_cast<size_t>(lo)) + ins + s->text.substr(static_cast<size_t>(hi));
+    auto with = [&](size_t n) {
+      return s->text.substr(0, static_cast<size_t>(lo)) + ins.substr(0, n) + s->text.substr(static_cast<size_t>(hi));
+    };
+    if (Overflows(hwnd, s, with(ins.size()))) {
+      // The longest start of `ins` that still fits (more text never takes less room).
+      size_t fit = 0, over = ins.size();
+      while (over - fit > 1) {
+        size_t mid = (fit + over) / 2;
+        if (Overflows(hwnd, s, with(mid))) over = mid;
+        else fit = mid;
+      }
+      if (fit > 0 && ins[fit - 1] == '\r' && fit < ins.size() && ins[fit] == '\n') --fit;  // never half a break
+      ins.resize(fit);
       maxed = true;
     }
   }
@@ -707,7 +715,7 @@ void Paint(HWND hwnd, HDC dc, EditState* s) {
     int x0 = static_cast<int>(fr.left) - s->xOffset + AlignOffset(hwnd, s, m, shown, i);
     int y = static_cast<int>(fr.top) + (i - s->firstLine) * s->lineHeight;
     // Three runs: before, inside and after the selection.
-    int cuts[4] = {l.start, l.start, l.start + l.len, l.start + l.len};
+    int cuts[4] = {l.start, l.start, l.start, l.start + l.len};
     if (showSel) {
       cuts[1] = std::clamp(lo, l.start, l.start + l.len);
       cuts[2] = std::clamp(hi, l.start, l.start + l.len);

@@ -265,6 +265,22 @@ TEST_F(EditTest, StylesShapeWhatTypingDoes) {
     EXPECT_EQ(Text(e), c.text);
     DestroyWindow(e);
   }
+  // A field that does not scroll takes no more than its width shows; with ES_AUTOHSCROLL
+  // it takes everything and scrolls.
+  const std::string wide(12, 'W');
+  HWND narrow = Edit(0, "", nullptr, 40);
+  HWND scrolls = Edit(ES_AUTOHSCROLL, "", nullptr, 40);
+  for (char c : wide) {
+    SendMessageA(narrow, WM_CHAR, static_cast<unsigned char>(c), 0);
+    SendMessageA(scrolls, WM_CHAR, static_cast<unsigned char>(c), 0);
+  }
+  EXPECT_GT(Text(narrow).size(), 0u);
+  EXPECT_LT(Text(narrow).size(), wide.size());
+  EXPECT_EQ(Text(scrolls), wide);
+  EXPECT_GT(SendMessageA(scrolls, EM_GETFIRSTVISIBLELINE, 0, 0), 0);  // the first character shown
+  SendMessageA(scrolls, EM_SETSEL, 0, 0);
+  EXPECT_EQ(SendMessageA(scrolls, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+
   // A read-only field still takes text from the program; EM_SETREADONLY switches it.
   HWND ro = Edit(ES_READONLY);
   SetWindowTextA(ro, "shown");
@@ -330,6 +346,12 @@ TEST_F(EditTest, MultiLineLinesAndCaretMovement) {
   EXPECT_EQ(SendMessageA(wrap, EM_LINEINDEX, 1, 0), 4);
   EXPECT_EQ(SendMessageA(wrap, EM_LINEINDEX, 2, 0), 8);
   EXPECT_EQ(Text(wrap), "aaa bbb ccc");
+  // A new font lays the text out again.
+  HFONT big = CreateFontA(-28, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  SendMessageA(wrap, WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
+  EXPECT_GT(SendMessageA(wrap, EM_GETLINECOUNT, 0, 0), 3);
+  DestroyWindow(wrap);
+  DeleteObject(big);
 }
 
 // The mouse: a press places the caret and takes the focus, a drag selects, Shift extends,
@@ -586,6 +608,8 @@ TEST_F(EditTest, ClassicLook) {
                             top, reinterpret_cast<HMENU>(2), nullptr, nullptr);
   HWND pw = CreateWindowExA(0, "Edit", "abc", WS_CHILD | WS_VISIBLE | ES_PASSWORD, 10, 50, 120, 24, top,
                             reinterpret_cast<HMENU>(3), nullptr, nullptr);
+  HWND off = CreateWindowExA(0, "Edit", "Off", WS_CHILD | WS_VISIBLE | WS_DISABLED, 150, 50, 120, 24, top,
+                             reinterpret_cast<HMENU>(4), nullptr, nullptr);
   SetFocus(e);
   SendMessageA(e, EM_SETSEL, 0, 2);
   UpdateWindow(top);
@@ -599,9 +623,16 @@ TEST_F(EditTest, ClassicLook) {
   EXPECT_FALSE(GetWindowLongA(ro, GWL_STYLE) & WS_BORDER);
   EXPECT_EQ(surface->PixelColor(150, 10), GetSysColor(COLOR_WINDOWFRAME));
   EXPECT_EQ(surface->PixelColor(260, 28), GetSysColor(COLOR_3DFACE));
-  bool selected = false, rest = false, masked = false;
+  EXPECT_EQ(surface->PixelColor(260, 68), GetSysColor(COLOR_3DFACE));  // disabled: the face too
+  bool selected = false, rest = false, masked = false, grey = false, caret = false;
   for (const gdi::DrawRecord& r : surface->DisplayList()) {
+    if (r.op == "PatBlt" && r.args.size() >= 7 && r.args[2] == 1 && static_cast<DWORD>(r.args.back()) == DSTINVERT)
+      caret = true;
     if (r.op != "TabbedTextOut") continue;
+    if (r.text == "Off" && r.color == GetSysColor(COLOR_GRAYTEXT)) grey = true;
+    if (r.text == "Fixed") {
+      EXPECT_EQ(r.color, GetSysColor(COLOR_WINDOWTEXT));  // no selection, no highlight
+    }
     if (r.text == "He" && r.color == GetSysColor(COLOR_HIGHLIGHTTEXT)) selected = true;
     if (r.text == "llo" && r.color == GetSysColor(COLOR_WINDOWTEXT)) rest = true;
     if (r.text == "***") masked = true;
@@ -610,7 +641,9 @@ TEST_F(EditTest, ClassicLook) {
   EXPECT_TRUE(selected);
   EXPECT_TRUE(rest);
   EXPECT_TRUE(masked);
-  for (HWND h : {e, ro, pw}) DestroyWindow(h);
+  EXPECT_TRUE(grey);
+  EXPECT_TRUE(caret);  // one pixel wide, inverting, in the focused field
+  for (HWND h : {e, ro, pw, off}) DestroyWindow(h);
   user::SetDisplayDriver(previous);
 }
 
