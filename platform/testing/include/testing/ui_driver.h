@@ -60,6 +60,13 @@ class UiDriver {
   // Edit controls: the selection (EM_GETSEL: start, end) and whether it is read-only.
   static std::pair<int, int> Selection(HWND edit);
   static bool ReadOnly(HWND edit);
+  // List and combo boxes: the items' texts, the current selection (LB_GETCURSEL or
+  // CB_GETCURSEL), the selected items of a multiple-selection list, and the screen
+  // rectangle of a list item (empty when the item is not in view).
+  static std::vector<std::string> Items(HWND listOrCombo);
+  static int CurrentItem(HWND listOrCombo);
+  static std::vector<int> SelectedItems(HWND list);
+  static RECT ItemScreenRect(HWND list, int index);
 
   // ---- Acting (input messages only) ----
   // Mouse clicks at the centre of the window's client area, or at a client point.
@@ -77,6 +84,16 @@ class UiDriver {
   // the calling thread's queue after the click (keys go to the focus window when they are
   // queued), so call it on the edit's thread; the keys stay queued for its loop.
   void TypeInto(HWND edit, const std::string& text, bool replace = true) const;
+  // Clicks item `index` of a list box with the keys of `modifiers` held; an item out of
+  // view is scrolled into it first (LB_SETTOPINDEX, which notifies nothing).
+  void ClickItem(HWND list, int index, unsigned modifiers = kNone) const;
+  void DoubleClickItem(HWND list, int index) const;
+  // Chooses the item with exactly this text in a combo box as a user does: a click on the
+  // drop button (or the field of a drop-down list) opens the list, a click on the item
+  // chooses it; a simple combo box's item is clicked in its list. Runs the calling
+  // thread's queue between the steps (call it on the combo box's thread, or from a Later
+  // step of its loop). False when no item has the text or the choice did not take.
+  bool ChooseInCombo(HWND combo, const std::string& text) const;
   // Brings a top-level window to the foreground so that keys go to its thread.
   static void Foreground(HWND hwnd);
 
