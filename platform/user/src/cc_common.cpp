@@ -1,0 +1,86 @@
+// Shared pieces of the common controls (see cc_common.h).
+#include "cc_common.h"
+
+#include "user/spy.h"
+#include "user/window.h"
+
+namespace user::cc {
+
+LRESULT Notify(HWND control, UINT code, NMHDR* hdr) {
+  hdr->hwndFrom = control;
+  hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+  hdr->code = code;
+  HWND parent = GetParent(control);
+  if (!parent) return 0;
+  return SendMessageA(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+}
+
+void Command(HWND control, WORD code) {
+  if (HWND parent = GetParent(control))
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+}
+
+std::string TextOf(HWND hwnd) {
+  int n = GetWindowTextLengthA(hwnd);
+  if (n <= 0) return {};
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  n = GetWindowTextA(hwnd, text.data(), n + 1);
+  text.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return text;
+}
+
+FontScope::FontScope(HWND hwnd, HDC dc) : dc_(dc), old_(nullptr) {
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
+  if (font) old_ = SelectObject(dc, font);
+}
+
+FontScope::~FontScope() {
+  if (old_) SelectObject(dc_, old_);
+}
+
+SpyTexts::SpyTexts() {
+  user::AddSpyItemHook([this](HWND hwnd) { return Get(hwnd); });
+}
+
+void SpyTexts::Set(HWND hwnd, std::string text) {
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = texts_.find(hwnd);
+    if (it != texts_.end() && it->second == text) return;
+    texts_[hwnd] = std::move(text);
+  }
+  user::SpyChanged();
+}
+
+void SpyTexts::Erase(HWND hwnd) {
+  std::lock_guard<std::mutex> g(mutex_);
+  texts_.erase(hwnd);
+}
+
+std::string SpyTexts::Get(HWND hwnd) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = texts_.find(hwnd);
+  return it == texts_.end() ? std::string() : it->second;
+}
+
+void RegisterControl(const char* name, WNDPROC proc, UINT style) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = style;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = sizeof(void*);
+  wc.lpszClassName = name;
+  user::AddSystemClass(wc);
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace user::cc
