@@ -1,6 +1,8 @@
 // Shared pieces of the common controls (see cc_common.h).
 #include "cc_common.h"
 
+#include <cstdio>
+
 #include "user/spy.h"
 #include "user/window.h"
 
@@ -75,9 +77,22 @@ void RegisterControl(const char* name, WNDPROC proc, UINT style) {
 
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char b[8];
+          std::snprintf(b, sizeof b, "\\x%02X", c);
+          out += b;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
   }
   out += '"';
   return out;

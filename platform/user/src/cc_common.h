@@ -64,7 +64,7 @@ class SpyTexts {
 // Registers a control class as a system class with one pointer of window extra.
 void RegisterControl(const char* name, WNDPROC proc, UINT style);
 
-// Escapes a text for the spy: quotes and backslashes.
+// A text in quotes for the spy, escaped as the spy escapes window texts.
 std::string Quoted(const std::string& text);
 
 }  // namespace user::cc
