@@ -137,6 +137,14 @@ int UiDriver::CheckState(HWND hwnd) { return static_cast<int>(SendMessageA(hwnd,
 
 bool UiDriver::Focused(HWND hwnd) { return hwnd && GetFocus() == hwnd; }
 
+std::pair<int, int> UiDriver::Selection(HWND edit) {
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return {static_cast<int>(start), static_cast<int>(end)};
+}
+
+bool UiDriver::ReadOnly(HWND edit) { return (GetWindowLongA(edit, GWL_STYLE) & ES_READONLY) != 0; }
+
 void UiDriver::Click(HWND hwnd) const { Click(hwnd, Centre(hwnd)); }
 void UiDriver::Click(HWND hwnd, POINT client) const { Button(WM_LBUTTONDOWN, ToScreen(hwnd, client)); }
 
@@ -162,6 +170,14 @@ void UiDriver::Press(UINT vk, unsigned modifiers) const {
 
 void UiDriver::Type(const std::string& text) const {
   for (char c : text) user::InjectChar(c);
+}
+
+void UiDriver::TypeInto(HWND edit, const std::string& text, bool replace) const {
+  Click(edit);
+  // Keys go to the focus window as they are queued: let the click give the edit the focus.
+  RunUntilIdle();
+  Press(replace ? 'A' : VK_END, kControl);
+  Type(text);
 }
 
 void UiDriver::Foreground(HWND hwnd) { SetForegroundWindow(hwnd); }

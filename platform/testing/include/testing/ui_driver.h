@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <condition_variable>
 #include <mutex>
@@ -56,6 +57,9 @@ class UiDriver {
   static bool Enabled(HWND hwnd);
   static int CheckState(HWND hwnd);  // BM_GETCHECK
   static bool Focused(HWND hwnd);    // the calling thread's focus window
+  // Edit controls: the selection (EM_GETSEL: start, end) and whether it is read-only.
+  static std::pair<int, int> Selection(HWND edit);
+  static bool ReadOnly(HWND edit);
 
   // ---- Acting (input messages only) ----
   // Mouse clicks at the centre of the window's client area, or at a client point.
@@ -68,6 +72,11 @@ class UiDriver {
   // that make each character on a US keyboard.
   void Press(UINT virtualKey, unsigned modifiers = kNone) const;
   void Type(const std::string& text) const;
+  // Types into an edit control as a user does: a click on it, then Ctrl+A to select what
+  // it holds (`replace`) or Ctrl+End to go to its end, then the keys of `text`. It runs
+  // the calling thread's queue after the click (keys go to the focus window when they are
+  // queued), so call it on the edit's thread; the keys stay queued for its loop.
+  void TypeInto(HWND edit, const std::string& text, bool replace = true) const;
   // Brings a top-level window to the foreground so that keys go to its thread.
   static void Foreground(HWND hwnd);
 
