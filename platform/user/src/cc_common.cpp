@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "user/spy.h"
 #include "user/window.h"
 
 namespace user::cc {
@@ -38,31 +37,6 @@ FontScope::FontScope(HWND hwnd, HDC dc) : dc_(dc), old_(nullptr) {
 
 FontScope::~FontScope() {
   if (old_) SelectObject(dc_, old_);
-}
-
-SpyTexts::SpyTexts() {
-  user::AddSpyItemHook([this](HWND hwnd) { return Get(hwnd); });
-}
-
-void SpyTexts::Set(HWND hwnd, std::string text) {
-  {
-    std::lock_guard<std::mutex> g(mutex_);
-    auto it = texts_.find(hwnd);
-    if (it != texts_.end() && it->second == text) return;
-    texts_[hwnd] = std::move(text);
-  }
-  user::SpyChanged();
-}
-
-void SpyTexts::Erase(HWND hwnd) {
-  std::lock_guard<std::mutex> g(mutex_);
-  texts_.erase(hwnd);
-}
-
-std::string SpyTexts::Get(HWND hwnd) {
-  std::lock_guard<std::mutex> g(mutex_);
-  auto it = texts_.find(hwnd);
-  return it == texts_.end() ? std::string() : it->second;
 }
 
 void RegisterControl(const char* name, WNDPROC proc, UINT style) {

@@ -1,11 +1,10 @@
 // Pieces every common control of ours shares: its state behind window long 0, the
-// WM_NOTIFY it sends its parent, its font, and the texts the spy shows of it.
+// WM_NOTIFY it sends its parent, its font, and the way the spy quotes its item texts.
 #pragma once
 
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
+#include "spy_text.h"
 #include "user/cc_notify.h"
 #include "user/window.h"
 #include "wingdi.h"
@@ -44,21 +43,6 @@ class FontScope {
  private:
   HDC dc_;
   HGDIOBJ old_;
-};
-
-// What the spy shows of each window of one control class, kept apart from the control
-// so that the spy (any thread) never touches a control's state. Each instance registers
-// its own spy hook.
-class SpyTexts {
- public:
-  SpyTexts();
-  void Set(HWND hwnd, std::string text);
-  void Erase(HWND hwnd);
-
- private:
-  std::string Get(HWND hwnd);
-  std::mutex mutex_;
-  std::unordered_map<HWND, std::string> texts_;
 };
 
 // Registers a control class as a system class with one pointer of window extra.

@@ -21,7 +21,7 @@ struct Progress {
   COLORREF back = CLR_DEFAULT;
 };
 
-user::cc::SpyTexts g_spy;
+user::SpyTexts g_spy;
 
 void UpdateSpy(HWND hwnd, const Progress* p) {
   g_spy.Set(hwnd, "range=" + std::to_string(p->low) + "," + std::to_string(p->high) + " pos=" + std::to_string(p->pos));

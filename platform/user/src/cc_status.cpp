@@ -39,7 +39,7 @@ struct StatusBar {
   bool placing = false;  // moving itself (so the WM_SIZE that follows is not acted on)
 };
 
-user::cc::SpyTexts g_spy;
+user::SpyTexts g_spy;
 
 void UpdateSpy(HWND hwnd, const StatusBar* s) {
   std::string text;

@@ -61,7 +61,7 @@ struct Layout {
   int scrollerWidth = 0;  // single row: the arrows are shown
 };
 
-user::cc::SpyTexts g_spy;
+user::SpyTexts g_spy;
 
 void UpdateSpy(HWND hwnd, const Tab* t) {
   std::string s = "items=";

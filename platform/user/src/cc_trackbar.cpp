@@ -42,7 +42,7 @@ struct Trackbar {
   UINT keyDown = 0;    // the key whose release ends the track
 };
 
-user::cc::SpyTexts g_spy;
+user::SpyTexts g_spy;
 
 bool Vertical(HWND hwnd) { return (StyleOf(hwnd) & TBS_VERT) != 0; }
 

@@ -39,7 +39,7 @@ struct UpDown {
   DWORD pressStart = 0;
 };
 
-user::cc::SpyTexts g_spy;
+user::SpyTexts g_spy;
 
 bool Horizontal(HWND hwnd) { return (StyleOf(hwnd) & UDS_HORZ) != 0; }
 
