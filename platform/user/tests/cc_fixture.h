@@ -1,10 +1,12 @@
 // Shared fixture of the common-control tests: a parent window that records the
 // notifications its controls send (WM_NOTIFY by its code in wParam, WM_HSCROLL,
-// WM_VSCROLL, WM_COMMAND, WM_CONTEXTMENU) and can refuse changes the controls ask about.
+// WM_VSCROLL, WM_COMMAND, WM_CONTEXTMENU), can refuse changes the controls ask about
+// and answers a tooltip's TTN_GETDISPINFO with "Asked".
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ inline LRESULT CALLBACK CcParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     case WM_NOTIFY: {
       auto* hdr = reinterpret_cast<NMHDR*>(lParam);
       RecordMessage(hwnd, msg, hdr->code, static_cast<LPARAM>(hdr->idFrom));
+      if (hdr->code == TTN_GETDISPINFOA) std::strcpy(reinterpret_cast<NMTTDISPINFOA*>(lParam)->szText, "Asked");
       return (hdr->code == TCN_SELCHANGING || hdr->code == UDN_DELTAPOS) ? g_ccVeto : 0;
     }
     case WM_HSCROLL:
