@@ -1,7 +1,9 @@
 // The tab control: items, the notifications of a selection by mouse and keys (and none
 // for TCM_SETCURSEL), a refused change, stacked rows and the scrolling single row,
-// TCM_ADJUSTRECT, and the pixels of the drawn tabs against the display list.
+// TCM_ADJUSTRECT, the pixels of the drawn tabs against the display list; and the UI
+// driver clicking tabs and reading the common controls.
 #include "cc_fixture.h"
+#include "testing/ui_driver.h"
 
 namespace usertest {
 namespace {
@@ -184,6 +186,42 @@ TEST_F(TabTest, ClassicLook) {
   int frameTop = flash.bottom;
   EXPECT_NE(surface->PixelColor(gx, frameTop), face);
   EXPECT_EQ(surface->PixelColor(fx, frameTop), face);
+}
+
+TEST_F(TabTest, DriverClicksTabsAndReadsControls) {
+  krt::testing::UiDriver ui;
+  ui.Foreground(parent_);
+  HWND t = Tabs(0, {10, 10, 390, 120}, {"General", "EEPROM", "Flash"});
+  Quiet();
+  ui.ClickTab(t, 2);
+  ui.RunUntilIdle();
+  EXPECT_EQ(krt::testing::UiDriver::TabSelection(t), 2);
+  EXPECT_EQ(krt::testing::UiDriver::TabItems(t), (std::vector<std::string>{"General", "EEPROM", "Flash"}));
+  bool changed = false;
+  for (const Recorded& r : Log().Entries())
+    if (r.message == WM_NOTIFY && r.wParam == static_cast<WPARAM>(TCN_SELCHANGE)) changed = true;
+  EXPECT_TRUE(changed);
+
+  // A trackbar moved by keys through the queue, and what the driver reads of the others.
+  HWND bar = Control(TRACKBAR_CLASSA, 0, {10, 130, 200, 160}, 101);
+  SendMessageA(bar, TBM_SETRANGE, TRUE, MAKELONG(-10, 10));
+  SetFocus(bar);
+  ui.Press(VK_LEFT);
+  ui.Press(VK_LEFT);
+  ui.RunUntilIdle();
+  EXPECT_EQ(krt::testing::UiDriver::Position(bar), -2);
+  HWND status = Control(STATUSCLASSNAMEA, 0, {0, 0, 0, 0}, 102, "Ready");
+  EXPECT_EQ(krt::testing::UiDriver::StatusText(status, 0), "Ready");
+  HWND ip = Control(WC_IPADDRESSA, 0, {210, 130, 370, 152}, 103);
+  SendMessageA(ip, IPM_SETADDRESS, 0, MAKEIPADDRESS(10, 1, 2, 3));
+  EXPECT_EQ(krt::testing::UiDriver::IpAddress(ip), static_cast<DWORD>(MAKEIPADDRESS(10, 1, 2, 3)));
+  HWND picker = Control(DATETIMEPICK_CLASSA, 0, {210, 160, 370, 182}, 104);
+  SYSTEMTIME st{};
+  st.wYear = 2027;
+  st.wMonth = 1;
+  st.wDay = 2;
+  SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
+  EXPECT_EQ(krt::testing::UiDriver::DateTime(picker).wYear, 2027);
 }
 
 }  // namespace

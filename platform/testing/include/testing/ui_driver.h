@@ -60,6 +60,16 @@ class UiDriver {
   // Edit controls: the selection (EM_GETSEL: start, end) and whether it is read-only.
   static std::pair<int, int> Selection(HWND edit);
   static bool ReadOnly(HWND edit);
+  // Common controls: a tab control's tab texts and selected tab (-1: none), a status
+  // bar's part text, the position of a trackbar, progress bar, up-down or scroll bar, an
+  // IP address control's address (first field in the high byte; blank fields read 0)
+  // and a date-time picker's value.
+  static std::vector<std::string> TabItems(HWND tab);
+  static int TabSelection(HWND tab);
+  static std::string StatusText(HWND statusBar, int part);
+  static int Position(HWND control);
+  static DWORD IpAddress(HWND control);
+  static SYSTEMTIME DateTime(HWND picker);
 
   // ---- Acting (input messages only) ----
   // Mouse clicks at the centre of the window's client area, or at a client point.
@@ -68,6 +78,8 @@ class UiDriver {
   void DoubleClick(HWND hwnd) const;
   void RightClick(HWND hwnd) const;
   void RightClick(HWND hwnd, POINT client) const;
+  // Clicks a tab of a tab control.
+  void ClickTab(HWND tab, int index) const;
   // Keys to the focus window of the foreground window's thread; Type presses the keys
   // that make each character on a US keyboard.
   void Press(UINT virtualKey, unsigned modifiers = kNone) const;
