@@ -5,7 +5,7 @@
 
 #include "user/window.h"
 
-namespace user::cc {
+namespace user::ccbase {
 
 LRESULT Notify(HWND control, UINT code, NMHDR* hdr) {
   hdr->hwndFrom = control;
@@ -72,4 +72,4 @@ std::string Quoted(const std::string& text) {
   return out;
 }
 
-}  // namespace user::cc
+}  // namespace user::ccbase

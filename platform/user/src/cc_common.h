@@ -9,7 +9,7 @@
 #include "user/window.h"
 #include "wingdi.h"
 
-namespace user::cc {
+namespace user::ccbase {
 
 template <class T>
 T* StateOf(HWND hwnd) {
@@ -51,4 +51,4 @@ void RegisterControl(const char* name, WNDPROC proc, UINT style);
 // A text in quotes for the spy, escaped as the spy escapes window texts.
 std::string Quoted(const std::string& text);
 
-}  // namespace user::cc
+}  // namespace user::ccbase

@@ -1,12 +1,12 @@
 // Progress bar, trackbar and status bar: their values and ranges, the notifications a
 // trackbar sends for keys and the mouse (and that programmatic changes send none), a
 // status bar's parts and placement, and the pixels the bars draw.
-#include "cc_fixture.h"
+#include "cc_misc_fixture.h"
 
 namespace usertest {
 namespace {
 
-using BarsTest = CcTest;
+using BarsTest = MiscCcTest;
 
 TEST_F(BarsTest, ProgressRangeStepsAndWraps) {
   HWND p = Control(PROGRESS_CLASSA, 0, {10, 10, 210, 30});
@@ -65,7 +65,7 @@ TEST_F(BarsTest, ProgressDrawsBlocksUpToItsPosition) {
   EXPECT_EQ(surface->PixelColor(150, 20), GetSysColor(COLOR_3DFACE));  // not yet filled
 }
 
-class TrackbarTest : public CcTest {
+class TrackbarTest : public MiscCcTest {
  protected:
   HWND Trackbar(DWORD style = 0) { return Control(TRACKBAR_CLASSA, style, {10, 10, 230, 40}); }
 };
@@ -184,7 +184,7 @@ TEST_F(TrackbarTest, MouseDragsTheThumbAndPagesTowardsThePointer) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
-class StatusTest : public CcTest {};
+class StatusTest : public MiscCcTest {};
 
 TEST_F(StatusTest, PartsTextsAndPlacement) {
   HWND s = Control(STATUSCLASSNAMEA, SBARS_SIZEGRIP, {0, 0, 10, 10}, 100, "Ready");

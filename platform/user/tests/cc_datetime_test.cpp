@@ -1,7 +1,7 @@
 // The date-time picker: the formats of its styles and of DTM_SETFORMAT, fields edited by
 // keys and digits with DTN_DATETIMECHANGE (none for DTM_SETSYSTEMTIME), the range, and
 // the up-down of DTS_UPDOWN.
-#include "cc_fixture.h"
+#include "cc_misc_fixture.h"
 
 namespace usertest {
 namespace {
@@ -19,7 +19,7 @@ SYSTEMTIME Time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return st;
 }
 
-class DateTimeTest : public CcTest {
+class DateTimeTest : public MiscCcTest {
  protected:
   HWND Picker(DWORD style, const SYSTEMTIME& st) {
     HWND p = Control(DATETIMEPICK_CLASSA, style, {10, 10, 210, 32}, kId);

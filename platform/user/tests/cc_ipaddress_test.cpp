@@ -1,7 +1,7 @@
 // The IP address control: an address typed field by field through the UI driver (the
 // moves between fields, IPN_FIELDCHANGED as each field is left, the ranges), and the
 // IPM_ messages.
-#include "cc_fixture.h"
+#include "cc_misc_fixture.h"
 #include "testing/ui_driver.h"
 
 namespace usertest {
@@ -9,10 +9,10 @@ namespace {
 
 constexpr int kId = 100;
 
-class IpAddressTest : public CcTest {
+class IpAddressTest : public MiscCcTest {
  protected:
   void SetUp() override {
-    CcTest::SetUp();
+    MiscCcTest::SetUp();
     ip_ = Control(WC_IPADDRESSA, WS_TABSTOP, {10, 10, 170, 32}, kId);
     Log().Ignore(WM_COMMAND);  // EN_CHANGE of every keystroke: counted where it matters
   }

@@ -2,7 +2,7 @@
 // for TCM_SETCURSEL), a refused change, stacked rows and the scrolling single row,
 // TCM_ADJUSTRECT, the pixels of the drawn tabs against the display list; and the UI
 // driver clicking tabs and reading the common controls.
-#include "cc_fixture.h"
+#include "cc_misc_fixture.h"
 #include "testing/ui_driver.h"
 
 namespace usertest {
@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kId = 100;
 
-class TabTest : public CcTest {
+class TabTest : public MiscCcTest {
  protected:
   HWND Tabs(DWORD style, RECT r, std::initializer_list<const char*> texts) {
     HWND t = Control(WC_TABCONTROLA, style, r, kId);
@@ -66,7 +66,7 @@ TEST_F(TabTest, SelectionByMouseAndKeysNotifiesAndSetCurSelDoesNot) {
   EXPECT_EQ(SendMessageA(t, TCM_GETCURSEL, 0, 0), 2);
 
   // The parent may refuse: only TCN_SELCHANGING, and the selection stays.
-  g_ccVeto = TRUE;
+  g_miscVeto = TRUE;
   SendMessageA(t, WM_LBUTTONDOWN, MK_LBUTTON, Centre(ItemRect(t, 0)));
   static const Msg kRefused[] = {{WM_NOTIFY, sent | parent | wparam, TCN_SELCHANGING}, {0}};
   EXPECT_TRUE(Log().Matches(kRefused, "refused change"));

@@ -1,16 +1,16 @@
 // Tooltips: a tool window subclassed by its tooltip shows the tip after the initial delay
 // on the virtual clock (not before), hides it after the pop-up delay or a click, asks its
 // owner for a callback text, and stays quiet while deactivated.
-#include "cc_fixture.h"
+#include "cc_misc_fixture.h"
 #include "testing/clock.h"
 
 namespace usertest {
 namespace {
 
-class ToolTipTest : public CcTest {
+class ToolTipTest : public MiscCcTest {
  protected:
   void SetUp() override {
-    CcTest::SetUp();
+    MiscCcTest::SetUp();
     SetForegroundWindow(parent_);
     reset_ = Control("Button", BS_PUSHBUTTON, {10, 10, 90, 34}, 1002, "Reset");
     start_ = Control("Button", BS_PUSHBUTTON, {100, 10, 180, 34}, 1020, "Start");

@@ -5,13 +5,13 @@
 #include <atomic>
 #include <thread>
 
-#include "cc_fixture.h"
+#include "cc_misc_fixture.h"
 #include "testing/clock.h"
 
 namespace usertest {
 namespace {
 
-class UpDownTest : public CcTest {
+class UpDownTest : public MiscCcTest {
  protected:
   // A buddy (any window with a text) and an up-down that takes it as its buddy.
   void MakePair(DWORD style) {
@@ -88,7 +88,7 @@ TEST_F(UpDownTest, ClickAsksThenReports) {
   SendMessageA(updown_, WM_LBUTTONUP, 0, MAKELPARAM(8, 3));
   EXPECT_EQ(SendMessageA(updown_, UDM_GETPOS, 0, 0), 23);
   Log().Clear();
-  g_ccVeto = 1;
+  g_miscVeto = 1;
   SendMessageA(updown_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 18));
   SendMessageA(updown_, WM_LBUTTONUP, 0, MAKELPARAM(8, 18));
   const Msg kRefused[] = {{WM_NOTIFY, sent | parent | wparam, UDN_DELTAPOS},
@@ -97,7 +97,7 @@ TEST_F(UpDownTest, ClickAsksThenReports) {
                           {0}};
   EXPECT_TRUE(Log().Matches(kRefused, "refused step"));
   // With UDS_WRAP the top steps round to the bottom.
-  g_ccVeto = 0;
+  g_miscVeto = 0;
   SetWindowLongA(updown_, GWL_STYLE, GetWindowLongA(updown_, GWL_STYLE) | UDS_WRAP);
   SendMessageA(updown_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 3));
   SendMessageA(updown_, WM_LBUTTONUP, 0, MAKELPARAM(8, 3));

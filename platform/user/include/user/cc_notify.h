@@ -39,12 +39,12 @@
 #endif
 
 #ifndef CLR_NONE
-#define CLR_NONE 0xFFFFFFFFu
-#define CLR_DEFAULT 0xFF000000u
+#define CLR_NONE 0xFFFFFFFFL
+#define CLR_DEFAULT 0xFF000000L
 #endif
 
 // A text the control asks its owner for when it needs it.
 #ifndef LPSTR_TEXTCALLBACKA
-#define LPSTR_TEXTCALLBACKA ((LPSTR)-1)
+#define LPSTR_TEXTCALLBACKA ((LPSTR)(INT_PTR)-1)
 #define LPSTR_TEXTCALLBACK LPSTR_TEXTCALLBACKA
 #endif

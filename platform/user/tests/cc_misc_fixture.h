@@ -20,18 +20,18 @@
 
 namespace usertest {
 
-inline constexpr const char* kCcParentClass = "CcTestParent";
+inline constexpr const char* kMiscParentClass = "CcMiscTestParent";
 
 // What the parent answers to WM_NOTIFY codes that ask (TCN_SELCHANGING, UDN_DELTAPOS).
-inline LRESULT g_ccVeto = 0;
+inline LRESULT g_miscVeto = 0;
 
-inline LRESULT CALLBACK CcParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+inline LRESULT CALLBACK MiscParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NOTIFY: {
       auto* hdr = reinterpret_cast<NMHDR*>(lParam);
       RecordMessage(hwnd, msg, hdr->code, static_cast<LPARAM>(hdr->idFrom));
       if (hdr->code == TTN_GETDISPINFOA) std::strcpy(reinterpret_cast<NMTTDISPINFOA*>(lParam)->szText, "Asked");
-      return (hdr->code == TCN_SELCHANGING || hdr->code == UDN_DELTAPOS) ? g_ccVeto : 0;
+      return (hdr->code == TCN_SELCHANGING || hdr->code == UDN_DELTAPOS) ? g_miscVeto : 0;
     }
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -44,16 +44,16 @@ inline LRESULT CALLBACK CcParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
   }
 }
 
-class CcTest : public UserTest {
+class MiscCcTest : public UserTest {
  protected:
   void SetUp() override {
     UserTest::SetUp();
     WNDCLASSA wc{};
-    wc.lpfnWndProc = CcParentProc;
-    wc.lpszClassName = kCcParentClass;
+    wc.lpfnWndProc = MiscParentProc;
+    wc.lpszClassName = kMiscParentClass;
     RegisterClassA(&wc);
-    g_ccVeto = 0;
-    parent_ = CreateWindowExA(0, kCcParentClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+    g_miscVeto = 0;
+    parent_ = CreateWindowExA(0, kMiscParentClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                               nullptr, nullptr);
     created_.push_back(parent_);
     Log().SetParentWindow(parent_);
