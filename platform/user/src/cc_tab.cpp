@@ -223,6 +223,20 @@ void UpdateScroller(HWND hwnd, Tab* t) {
   SendMessageA(t->scroller, UDM_SETPOS32, 0, t->firstVisible);
 }
 
+// Scrolls a single row so that the selected tab shows beside the arrows.
+void ShowSelected(HWND hwnd, Tab* t) {
+  if ((StyleOf(hwnd) & TCS_MULTILINE) || t->sel < 0) return;
+  Layout l = Compute(hwnd, t);
+  if (!l.scrollerWidth) return;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  int room = rc.right - l.scrollerWidth - kSelOffset;
+  if (t->sel < t->firstVisible) t->firstVisible = t->sel;
+  while (t->firstVisible < t->sel &&
+         l.items[static_cast<size_t>(t->sel)].right - l.items[static_cast<size_t>(t->firstVisible)].left > room)
+    ++t->firstVisible;
+}
+
 void Changed(HWND hwnd, Tab* t) {
   UpdateScroller(hwnd, t);
   UpdateSpy(hwnd, t);
@@ -234,6 +248,7 @@ void SelectByInput(HWND hwnd, Tab* t, int index) {
   if (index < 0 || index >= static_cast<int>(t->items.size()) || index == t->sel) return;
   if (user::ccbase::Notify(hwnd, TCN_SELCHANGING)) return;
   t->sel = t->focus = index;
+  ShowSelected(hwnd, t);
   Changed(hwnd, t);
   user::ccbase::Notify(hwnd, TCN_SELCHANGE);
 }
@@ -491,6 +506,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int old = t->sel;
       if (index != old) {
         t->sel = t->focus = index;
+        ShowSelected(hwnd, t);
         Changed(hwnd, t);
       }
       return old;

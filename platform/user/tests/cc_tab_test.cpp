@@ -153,6 +153,16 @@ TEST_F(TabTest, AdjustRectAndRows) {
   SendMessageA(row, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1), reinterpret_cast<LPARAM>(arrows));
   EXPECT_EQ(ItemRect(row, 1).left, 2);
   EXPECT_LT(ItemRect(row, 0).right, before);
+  // Selecting a tab out of sight scrolls it in: the first tab back at the start, the last
+  // one ending before the arrows.
+  SendMessageA(row, TCM_SETCURSEL, 4, 0);
+  RECT arrowsRect;
+  GetWindowRect(arrows, &arrowsRect);
+  MapWindowPoints(nullptr, row, reinterpret_cast<POINT*>(&arrowsRect), 2);
+  EXPECT_LE(ItemRect(row, 4).right, arrowsRect.left);
+  EXPECT_GT(ItemRect(row, 4).left, 0);
+  SendMessageA(row, TCM_SETCURSEL, 0, 0);
+  EXPECT_EQ(ItemRect(row, 0).left, 2);
 }
 
 TEST_F(TabTest, ClassicLook) {
