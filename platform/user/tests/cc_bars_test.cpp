@@ -2,6 +2,7 @@
 // trackbar sends for keys and the mouse (and that programmatic changes send none), a
 // status bar's parts and placement, and the pixels the bars draw.
 #include "cc_misc_fixture.h"
+#include "testing/clock.h"
 
 namespace usertest {
 namespace {
@@ -182,6 +183,38 @@ TEST_F(TrackbarTest, MouseDragsTheThumbAndPagesTowardsThePointer) {
                        {0}};
   EXPECT_TRUE(Log().Matches(kPage, "page click"));
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(TrackbarTest, HeldPressPagesOnTheClockUntilTheThumbArrives) {
+  krt::testing::VirtualClock clock;
+  HWND t = Trackbar(TBS_NOTICKS);
+  RECT channel{}, thumb{};
+  SendMessageA(t, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  SendMessageA(t, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  int y = (thumb.top + thumb.bottom) / 2;
+  int x = channel.left + (channel.right - channel.left) * 3 / 4;  // about position 75
+  Quiet();
+  SendMessageA(t, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_EQ(SendMessageA(t, TBM_GETPOS, 0, 0), 20);
+  clock.Advance(399);
+  Pump();
+  EXPECT_EQ(SendMessageA(t, TBM_GETPOS, 0, 0), 20);  // not before the first delay
+  clock.Advance(1);
+  Pump();
+  EXPECT_EQ(SendMessageA(t, TBM_GETPOS, 0, 0), 40);
+  for (int i = 0; i < 10; ++i) {
+    clock.Advance(100);
+    Pump();
+  }
+  EXPECT_EQ(SendMessageA(t, TBM_GETPOS, 0, 0), 80);  // the page that reached the pointer, no more
+  SendMessageA(t, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  int pages = 0;
+  auto entries = Log().Entries();
+  for (const Recorded& r : entries)
+    if (r.message == WM_HSCROLL && r.wParam == TB_PAGEDOWN) ++pages;
+  EXPECT_EQ(pages, 4);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries.back().wParam, static_cast<WPARAM>(TB_ENDTRACK));
 }
 
 class StatusTest : public MiscCcTest {};
