@@ -236,6 +236,7 @@ TEST_F(StatusTest, PartsTextsAndPlacement) {
   EXPECT_STREQ(buf, "Ready");
 
   const int rights[] = {100, 200, -1};
+  Quiet();
   EXPECT_TRUE(SendMessageA(s, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rights)));
   int got[4] = {};
   EXPECT_EQ(SendMessageA(s, SB_GETPARTS, 4, reinterpret_cast<LPARAM>(got)), 3);
@@ -243,6 +244,8 @@ TEST_F(StatusTest, PartsTextsAndPlacement) {
   EXPECT_TRUE(SendMessageA(s, SB_SETTEXTA, 1 | SBT_POPOUT, reinterpret_cast<LPARAM>("Board 3")));
   EXPECT_TRUE(SendMessageA(s, SB_SETTEXTA, 2, reinterpret_cast<LPARAM>("left\tmiddle\tright")));
   EXPECT_FALSE(SendMessageA(s, SB_SETTEXTA, 3, reinterpret_cast<LPARAM>("no such part")));
+  static const Msg kNothing[] = {{0}};
+  EXPECT_TRUE(Log().Matches(kNothing, "a status bar's parts and texts tell the parent nothing"));
   EXPECT_EQ(SendMessageA(s, SB_GETTEXTLENGTHA, 1, 0), MAKELONG(7, SBT_POPOUT));
   EXPECT_EQ(SendMessageA(s, SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(buf)), MAKELONG(7, SBT_POPOUT));
   EXPECT_STREQ(buf, "Board 3");
