@@ -5,6 +5,8 @@
 #include <chrono>
 #include <vector>
 
+#include "commctrl.h"
+#include "user/controls.h"
 #include "user/window.h"
 
 namespace krt::testing {
@@ -145,6 +147,60 @@ std::pair<int, int> UiDriver::Selection(HWND edit) {
 }
 
 bool UiDriver::ReadOnly(HWND edit) { return (GetWindowLongA(edit, GWL_STYLE) & ES_READONLY) != 0; }
+
+std::vector<std::string> UiDriver::TabItems(HWND tab) {
+  std::vector<std::string> out;
+  int n = static_cast<int>(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char buf[256] = {};
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = buf;
+    item.cchTextMax = sizeof buf;
+    SendMessageA(tab, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    out.emplace_back(buf);
+  }
+  return out;
+}
+
+int UiDriver::TabSelection(HWND tab) { return static_cast<int>(SendMessageA(tab, TCM_GETCURSEL, 0, 0)); }
+
+std::string UiDriver::StatusText(HWND statusBar, int part) {
+  LRESULT info = SendMessageA(statusBar, SB_GETTEXTLENGTHA, static_cast<WPARAM>(part), 0);
+  std::string s(static_cast<size_t>(LOWORD(info)) + 1, '\0');
+  SendMessageA(statusBar, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(s.data()));
+  s.resize(LOWORD(info));
+  return s;
+}
+
+int UiDriver::Position(HWND control) {
+  char cls[64] = {};
+  GetClassNameA(control, cls, sizeof cls);
+  std::string name = cls;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "msctls_trackbar32") return static_cast<int>(SendMessageA(control, TBM_GETPOS, 0, 0));
+  if (name == "msctls_progress32") return static_cast<int>(SendMessageA(control, PBM_GETPOS, 0, 0));
+  if (name == "msctls_updown32") return static_cast<int>(SendMessageA(control, UDM_GETPOS32, 0, 0));
+  return static_cast<int>(SendMessageA(control, SBM_GETPOS, 0, 0));
+}
+
+DWORD UiDriver::IpAddress(HWND control) {
+  DWORD a = 0;
+  SendMessageA(control, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&a));
+  return a;
+}
+
+SYSTEMTIME UiDriver::DateTime(HWND picker) {
+  SYSTEMTIME st{};
+  SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st));
+  return st;
+}
+
+void UiDriver::ClickTab(HWND tab, int index) const {
+  RECT r{};
+  SendMessageA(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+  Click(tab, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
 
 void UiDriver::Click(HWND hwnd) const { Click(hwnd, Centre(hwnd)); }
 void UiDriver::Click(HWND hwnd, POINT client) const { Button(WM_LBUTTONDOWN, ToScreen(hwnd, client)); }

@@ -67,6 +67,16 @@ class UiDriver {
   static int CurrentItem(HWND listOrCombo);
   static std::vector<int> SelectedItems(HWND list);
   static RECT ItemScreenRect(HWND list, int index);
+  // Common controls: a tab control's tab texts and selected tab (-1: none), a status
+  // bar's part text, the position of a trackbar, progress bar, up-down or scroll bar, an
+  // IP address control's address (first field in the high byte; blank fields read 0)
+  // and a date-time picker's value.
+  static std::vector<std::string> TabItems(HWND tab);
+  static int TabSelection(HWND tab);
+  static std::string StatusText(HWND statusBar, int part);
+  static int Position(HWND control);
+  static DWORD IpAddress(HWND control);
+  static SYSTEMTIME DateTime(HWND picker);
 
   // ---- Acting (input messages only) ----
   // Mouse clicks at the centre of the window's client area, or at a client point.
@@ -75,6 +85,8 @@ class UiDriver {
   void DoubleClick(HWND hwnd) const;
   void RightClick(HWND hwnd) const;
   void RightClick(HWND hwnd, POINT client) const;
+  // Clicks a tab of a tab control.
+  void ClickTab(HWND tab, int index) const;
   // Keys to the focus window of the foreground window's thread; Type presses the keys
   // that make each character on a US keyboard.
   void Press(UINT virtualKey, unsigned modifiers = kNone) const;
