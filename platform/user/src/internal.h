@@ -147,6 +147,11 @@ void OnVisibilityChangedLocked(Window* w);
 // Whether any window of the queue needs painting, and which (WinLock held).
 Window* FindPaintWindowLocked(Queue* q, Window* filter);
 
+class DisplayDriver;
+// The display driver when the calling thread is the one whose message waits pump it (the
+// thread that installed it), else null.
+std::shared_ptr<DisplayDriver> PumpDriver();
+
 // ---- Focus (focus.cpp) ----
 void OnWindowHiddenOrDestroyed(HWND hwnd, bool destroying);
 HWND FocusOf(Queue* q);
@@ -190,6 +195,7 @@ struct ReceivedSend {
 
 // Queue wake bits used internally on top of the QS_ ones.
 constexpr DWORD kQsReply = 0x80000000u;
+constexpr DWORD kQsDriver = 0x40000000u;  // the display driver has input to deliver
 
 struct Queue : public w32::Waitable {
   explicit Queue(DWORD tid);

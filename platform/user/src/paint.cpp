@@ -180,11 +180,25 @@ void OnWindowDestroyedLocked(Window* w) {
   if (auto d = Driver()) d->DestroySurface(w->hwnd());
 }
 
+static std::atomic<DWORD> g_pumpThread{0};  // the thread that installed the driver
+
 std::shared_ptr<DisplayDriver> SetDisplayDriver(std::shared_ptr<DisplayDriver> driver) {
   std::lock_guard<std::mutex> g(DriverMutex());
   auto old = DriverSlot();
+  g_pumpThread.store(driver ? ThisThread() : 0);
   DriverSlot() = std::move(driver);
   return old;
+}
+
+std::shared_ptr<DisplayDriver> PumpDriver() {
+  if (g_pumpThread.load() != ThisThread()) return nullptr;
+  return Driver();
+}
+
+void WakeDisplayPump() {
+  const DWORD tid = g_pumpThread.load();
+  if (!tid) return;
+  if (std::shared_ptr<Queue> q = QueueOfThread(tid)) q->Wake(kQsDriver);
 }
 
 std::shared_ptr<DisplayDriver> GetDisplayDriver() { return Driver(); }

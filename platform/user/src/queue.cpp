@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "internal.h"
+#include "user/driver.h"
 #include "user/spy.h"
 #include "win32/clock.h"
 #include "win32/error.h"
@@ -322,9 +323,20 @@ bool PeekOnce(Queue* q, MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   return false;
 }
 
+// Runs what the display driver has to deliver, when this thread pumps it.
+void PumpDisplay(Queue* q) {
+  std::shared_ptr<DisplayDriver> driver = PumpDriver();
+  if (!driver) return;
+  q->changed.fetch_and(~kQsDriver);
+  while (driver->WaitForInput(0, q->eventFd)) {
+  }
+}
+
 // Blocks until something in `mask` arrives (or was already new), the time-out passes, or
-// one of the objects is signalled. Returns WAIT_OBJECT_0 + count for the queue.
-DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE* handles, bool waitAll) {
+// one of the objects is signalled. Returns WAIT_OBJECT_0 + count for the queue. With
+// `pump`, the display driver delivers its input first and wakes the wait when it has more.
+DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE* handles, bool waitAll,
+                bool pump = false) {
   std::shared_ptr<w32::Waitable> keep[MAXIMUM_WAIT_OBJECTS];
   w32::Waitable* objects[MAXIMUM_WAIT_OBJECTS + 1];
   if (count >= MAXIMUM_WAIT_OBJECTS) {
@@ -342,6 +354,7 @@ DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE
   objects[count] = q;
   const int64_t start = Now();
   for (;;) {
+    if (pump) PumpDisplay(q);
     int64_t now = Now();
     int64_t timerDue;
     {
@@ -367,7 +380,7 @@ DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE
         timerBounded = true;
       }
     }
-    q->wakeMask.store(mask);
+    q->wakeMask.store(mask | (pump ? kQsDriver : 0));
     q->waiting.store(true);
     DWORD r = w32::WaitForWaitables(objects, count + 1, waitAll,
                                     wait == w32::clock::kNever ? INFINITE : static_cast<DWORD>(wait));
@@ -376,6 +389,7 @@ DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE
     while (read(q->eventFd, &drain, sizeof drain) > 0) {
     }
     if (r == WAIT_TIMEOUT && timerBounded) continue;  // a timer fell due: loop marks it
+    if (pump && r == WAIT_OBJECT_0 + count && !(q->changed.load() & mask)) continue;  // the driver woke it
     if (r == WAIT_TIMEOUT && timeoutMs != INFINITE && Now() - start < static_cast<int64_t>(timeoutMs)) continue;
     return r;
   }
@@ -384,7 +398,7 @@ DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE
 // Waits for the next message for GetMessage/WaitMessage: serves sends as they come.
 void WaitForInput(Queue* q, DWORD mask) {
   for (;;) {
-    DWORD r = WaitQueue(q, mask | QS_SENDMESSAGE, INFINITE, 0, nullptr, false);
+    DWORD r = WaitQueue(q, mask | QS_SENDMESSAGE, INFINITE, 0, nullptr, false, true);
     if (r == WAIT_FAILED) return;
     if (q->changed.load() & QS_SENDMESSAGE) {
       q->changed.fetch_and(~static_cast<DWORD>(QS_SENDMESSAGE));
@@ -877,7 +891,7 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWO
       int64_t l = start + timeoutMs - Now();
       left = l > 0 ? static_cast<DWORD>(l) : 0;
     }
-    DWORD r = WaitQueue(q, wakeMask | QS_SENDMESSAGE, left, count, handles, waitAll);
+    DWORD r = WaitQueue(q, wakeMask | QS_SENDMESSAGE, left, count, handles, waitAll, true);
     if (r == WAIT_OBJECT_0 + count && (q->changed.load() & QS_SENDMESSAGE) && !(wakeMask & QS_SENDMESSAGE)) {
       q->changed.fetch_and(~static_cast<DWORD>(QS_SENDMESSAGE));
       ServeSends(q);

@@ -105,8 +105,11 @@ std::vector<UINT> TestDriver::Beeps() const {
 }
 
 void TestDriver::Script(std::function<void()> step) {
-  std::lock_guard<std::mutex> g(mutex_);
-  script_.push_back(std::move(step));
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    script_.push_back(std::move(step));
+  }
+  WakeDisplayPump();
 }
 
 size_t TestDriver::PendingSteps() const {

@@ -63,9 +63,13 @@ class DisplayDriver {
 };
 
 // Installs a driver (nullptr: the null driver); returns the previous one. The thread that
-// installs it is the one whose waits pump WaitForInput.
+// installs it is the one whose waits pump WaitForInput: GetMessage, WaitMessage and
+// MsgWaitForMultipleObjects(Ex) on that thread poll the driver before they block.
 std::shared_ptr<DisplayDriver> SetDisplayDriver(std::shared_ptr<DisplayDriver> driver);
 std::shared_ptr<DisplayDriver> GetDisplayDriver();
+// Drivers call this from any thread when input is pending: a wait of the pumping thread
+// wakes up and polls WaitForInput.
+void WakeDisplayPump();
 
 // The surface of a top-level window (nullptr for child windows and unknown handles).
 std::shared_ptr<gdi::Surface> WindowSurface(HWND hwnd);
