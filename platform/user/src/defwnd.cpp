@@ -5,8 +5,10 @@
 
 #include "internal.h"
 #include "scroll.h"
+#include "user/dialog_menus.h"
 #include "user/window.h"
 #include "win32/error.h"
+#include "win32/msgbox.h"
 #include <wingdi.h>
 
 namespace user {
@@ -285,9 +287,18 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return MA_ACTIVATE;
     }
     case WM_SETCURSOR: {
+      // The parent decides first; then the class cursor over the client area, the sizing
+      // cursors over a sizing border, the arrow elsewhere. A press where input is refused
+      // (HTERROR: a disabled window) beeps.
       HWND parent = ParentOf(hwnd);
       if (parent && SendMessageA(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
-      if (LOWORD(lParam) == HTCLIENT) {
+      const auto hit = static_cast<short>(LOWORD(lParam));
+      if (hit == HTERROR) {
+        const UINT mouse = HIWORD(lParam);
+        if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) MessageBeep(0);
+        return FALSE;
+      }
+      if (hit == HTCLIENT) {
         HCURSOR c;
         {
           std::lock_guard<std::mutex> g(WinLock());
@@ -298,8 +309,22 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
           SetCursor(c);
           return TRUE;
         }
+        return FALSE;
       }
-      return FALSE;
+      LPCSTR shape = IDC_ARROW;
+      switch (hit) {
+        case HTLEFT:
+        case HTRIGHT: shape = IDC_SIZEWE; break;
+        case HTTOP:
+        case HTBOTTOM: shape = IDC_SIZENS; break;
+        case HTTOPLEFT:
+        case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+        default: break;
+      }
+      SetCursor(LoadCursorA(nullptr, shape));
+      return TRUE;
     }
     case WM_ERASEBKGND:
     case WM_ICONERASEBKGND:

@@ -158,6 +158,11 @@ HWND FocusOf(Queue* q);
 
 HWND ForegroundLocked();
 bool OnButtonDownRetrieved(const MSG& m);
+// Called by the queue when the thread removes a mouse message: a press activates (as
+// OnButtonDownRetrieved), then WM_SETCURSOR goes to the window unless the mouse is
+// captured. False when the message is eaten (a press eaten by activation, or input over a
+// disabled window, which only gets WM_SETCURSOR with HTERROR).
+bool OnMouseRetrieved(const MSG& m);
 
 // ---- Spy ----
 void NoteTreeChanged();

@@ -183,10 +183,16 @@ void OnWindowDestroyedLocked(Window* w) {
 static std::atomic<DWORD> g_pumpThread{0};  // the thread that installed the driver
 
 std::shared_ptr<DisplayDriver> SetDisplayDriver(std::shared_ptr<DisplayDriver> driver) {
-  std::lock_guard<std::mutex> g(DriverMutex());
-  auto old = DriverSlot();
-  g_pumpThread.store(driver ? ThisThread() : 0);
-  DriverSlot() = std::move(driver);
+  std::shared_ptr<DisplayDriver> old;
+  {
+    std::lock_guard<std::mutex> g(DriverMutex());
+    old = DriverSlot();
+    g_pumpThread.store(driver ? ThisThread() : 0);
+    DriverSlot() = driver;
+  }
+  // A new display starts with the cursor of the moment (outside the driver lock, which
+  // the window table's lock may hold).
+  if (driver) driver->ShowCursorShape(GetCursor());
   return old;
 }
 

@@ -422,9 +422,8 @@ struct InQueueCall {
   Queue* q_;
 };
 
-bool IsButtonDown(UINT m) {
-  return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN || m == WM_NCLBUTTONDOWN ||
-         m == WM_NCRBUTTONDOWN || m == WM_NCMBUTTONDOWN;
+bool IsMouse(UINT m) {
+  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
 }
 
 DWORD MaskForFilter(UINT lo, UINT hi) {
@@ -847,7 +846,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
       SpyIdle();
       return FALSE;
     }
-    if (!(removeFlags & PM_REMOVE) || !IsButtonDown(m.message) || OnButtonDownRetrieved(m)) break;
+    if (!(removeFlags & PM_REMOVE) || !IsMouse(m.message) || OnMouseRetrieved(m)) break;
   }
   if (msg) *msg = m;
   return TRUE;
@@ -863,7 +862,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   MSG m;
   for (;;) {
     while (!PeekOnce(q, &m, hwnd, filterMin, filterMax, PM_REMOVE)) WaitForInput(q, MaskForFilter(filterMin, filterMax));
-    if (!IsButtonDown(m.message) || OnButtonDownRetrieved(m)) break;
+    if (!IsMouse(m.message) || OnMouseRetrieved(m)) break;
   }
   if (msg) *msg = m;
   return m.message == WM_QUIT ? FALSE : TRUE;

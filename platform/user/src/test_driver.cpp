@@ -79,6 +79,16 @@ void TestDriver::Beep(UINT type) {
   beeps_.push_back(type);
 }
 
+void TestDriver::ShowCursorShape(HCURSOR cursor) {
+  std::lock_guard<std::mutex> g(mutex_);
+  cursor_ = cursor;
+}
+
+HCURSOR TestDriver::Cursor() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return cursor_;
+}
+
 bool TestDriver::Has(HWND hwnd) const {
   std::lock_guard<std::mutex> g(mutex_);
   return surfaces_.count(hwnd) != 0;

@@ -46,6 +46,9 @@ class DisplayDriver {
   virtual void MarkDirty(HWND hwnd, const RECT& rect) = 0;
   // A window's title changed (for the display's frame).
   virtual void SetTitle(HWND hwnd, const std::string& text) {}
+  // The cursor to show changed (SetCursor; null hides it). user::GetCursorShape tells
+  // what a handle stands for (the wait cursor is IDC_WAIT's).
+  virtual void ShowCursorShape(HCURSOR cursor) {}
 
   // Called from message waits of the thread that installed the driver: deliver pending
   // input, waiting at most timeoutMs (0: just poll). `wakeFd` becomes readable when the
