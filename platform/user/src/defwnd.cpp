@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "menu_internal.h"
 #include "scroll.h"
 #include "user/dialog_menus.h"
 #include "user/window.h"
@@ -165,6 +166,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case WM_NCPAINT:
       if (GetWindowLongA(hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) scroll::PaintNonClientBars(hwnd);
+      if (GetMenu(hwnd)) menus::PaintBar(hwnd, menus::TrackedBarItem(hwnd));
       return 0;
     case WM_NCDESTROY:
     case WM_PARENTNOTIFY:
@@ -215,6 +217,11 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_MOUSEMENU: menus::TrackBarByMouse(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); break;
+        case SC_KEYMENU:
+          if (GetMenu(hwnd)) menus::TrackBarByKey(hwnd, static_cast<char>(lParam));
+          else if (lParam) MessageBeep(0);  // no menu answers that key
+          break;
         default: break;
       }
       return 0;
@@ -397,6 +404,8 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (wParam == HTHSCROLL || wParam == HTVSCROLL) {
         scroll::TrackNonClientBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
                                   POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      } else if (wParam == HTMENU) {
+        SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTMENU, lParam);
       } else if (wParam == HTCLOSE) {
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
       } else if (wParam == HTCAPTION || wParam == HTSYSMENU) {
@@ -408,12 +417,31 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (wParam == VK_F4 && (HIWORD(lParam) & 0x2000)) {
         HWND top = GetAncestor(hwnd, GA_ROOT);
         SendMessageA(top ? top : hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      } else if (wParam == VK_F10 && !(GetKeyState(VK_SHIFT) & 0x8000)) {
+        // F10: the menu bar by keys (its release comes inside the menu loop).
+        HWND top = GetAncestor(hwnd, GA_ROOT);
+        SendMessageA(top ? top : hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
       }
       return 0;
     case WM_KEYUP:
-    case WM_SYSKEYUP:
-      if (wParam == VK_APPS || (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)))
+    case WM_SYSKEYUP: {
+      const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      if (wParam == VK_APPS || (wParam == VK_F10 && shift)) {
         SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+      } else if (msg == WM_SYSKEYUP && wParam == VK_MENU && ThisQueue()->altAlone) {
+        // Alt pressed and released alone: the menu bar by keys.
+        ThisQueue()->altAlone = false;
+        HWND top = GetAncestor(hwnd, GA_ROOT);
+        SendMessageA(top ? top : hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      }
+      return 0;
+    }
+    case WM_SYSCHAR:
+      // Alt and a character: the menu-bar item it is the mnemonic of.
+      if (HIWORD(lParam) & 0x2000) {
+        HWND top = GetAncestor(hwnd, GA_ROOT);
+        SendMessageA(top ? top : hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xFF));
+      }
       return 0;
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:

@@ -214,7 +214,13 @@ struct Queue : public w32::Waitable {
   int eventFd = -1;
   // Under mutex:
   std::deque<std::shared_ptr<SentMessage>> sends;  // incoming sends, oldest first
-  std::vector<MSG> posted;                          // ring buffer
+  // Posted messages and input in arrival order (a ring buffer); `input` marks what came
+  // from the display or the injected input (PostInput) rather than PostMessage.
+  struct Queued {
+    MSG msg;
+    bool input;
+  };
+  std::vector<Queued> posted;
   size_t postedHead = 0;
   size_t postedCount = 0;
   std::vector<Timer> timers;
@@ -240,11 +246,12 @@ struct Queue : public w32::Waitable {
   HWND active = nullptr;
   HWND capture = nullptr;
   BYTE keyState[256] = {};
+  bool altAlone = false;  // Alt is down and no other key or button came since it went down
 
   // Wakes the owner if it waits for any of `bits` (call without the queue mutex).
   void Wake(DWORD bits);
   bool HasPostedLocked() const { return postedCount != 0; }
-  void PushPostedLocked(const MSG& m);
+  void PushPostedLocked(const MSG& m, bool input = false);
 };
 
 // The calling thread's queue, created on first use.

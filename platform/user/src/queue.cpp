@@ -202,15 +202,20 @@ void UpdateKeyStateOnRetrieve(Queue* q, const MSG& m) {
     case WM_SYSKEYUP: {
       bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
       int vk = static_cast<int>(m.wParam & 0xFF);
+      if (down) {
+        const bool alt = vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
+        if (!alt) q->altAlone = false;
+        else if (!(q->keyState[VK_MENU] & 0x80)) q->altAlone = true;
+      }
       set(vk, down);
       if (vk == VK_LSHIFT || vk == VK_RSHIFT) set(VK_SHIFT, down);
       if (vk == VK_LCONTROL || vk == VK_RCONTROL) set(VK_CONTROL, down);
       if (vk == VK_LMENU || vk == VK_RMENU) set(VK_MENU, down);
       break;
     }
-    case WM_LBUTTONDOWN: set(VK_LBUTTON, true); break;
+    case WM_LBUTTONDOWN: set(VK_LBUTTON, true); q->altAlone = false; break;
     case WM_LBUTTONUP: set(VK_LBUTTON, false); break;
-    case WM_RBUTTONDOWN: set(VK_RBUTTON, true); break;
+    case WM_RBUTTONDOWN: set(VK_RBUTTON, true); q->altAlone = false; break;
     case WM_RBUTTONUP: set(VK_RBUTTON, false); break;
     case WM_MBUTTONDOWN: set(VK_MBUTTON, true); break;
     case WM_MBUTTONUP: set(VK_MBUTTON, false); break;
@@ -218,8 +223,9 @@ void UpdateKeyStateOnRetrieve(Queue* q, const MSG& m) {
   }
 }
 
-// One look at the queue in Windows' order: incoming sends, posted messages (input among
-// them), WM_QUIT, WM_PAINT, WM_TIMER.
+// One look at the queue in Windows' order: incoming sends, posted messages, input,
+// WM_QUIT, WM_PAINT, WM_TIMER. Posted messages come before input that arrived earlier, so
+// that the characters TranslateMessage posts follow their key at once.
 bool PeekOnce(Queue* q, MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   ServeSends(q);
   const DWORD types = TypesOf(flags);
@@ -230,8 +236,12 @@ bool PeekOnce(Queue* q, MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     std::lock_guard<std::mutex> g(q->mutex);
     if (types & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_INPUT)) {
       const size_t cap = q->posted.size();
-      for (size_t i = 0; i < q->postedCount; ++i) {
-        MSG& m = q->posted[(q->postedHead + i) % cap];
+      for (size_t k = 0; k < 2 * q->postedCount; ++k) {
+        const size_t i = k % q->postedCount;
+        const bool inputPass = k >= q->postedCount;
+        const Queue::Queued& e = q->posted[(q->postedHead + i) % cap];
+        if (e.input != inputPass) continue;
+        const MSG& m = e.msg;
         DWORD bit = TypeBit(m.message);
         bool typeOk = (bit == QS_POSTMESSAGE) ? (types & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) != 0 : (types & bit) != 0;
         if (!typeOk || !InFilter(m.message, lo, hi)) continue;
@@ -262,14 +272,14 @@ bool PeekOnce(Queue* q, MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     {
       std::lock_guard<std::mutex> g(q->mutex);
       const size_t cap = q->posted.size();
-      for (size_t i = 0; i < q->postedCount; ++i) candidates.push_back(q->posted[(q->postedHead + i) % cap].hwnd);
+      for (size_t i = 0; i < q->postedCount; ++i) candidates.push_back(q->posted[(q->postedHead + i) % cap].msg.hwnd);
     }
     for (HWND c : candidates) {
       if (!c || c == hwnd || !IsChild(hwnd, c)) continue;
       std::lock_guard<std::mutex> g(q->mutex);
       const size_t cap = q->posted.size();
       for (size_t i = 0; i < q->postedCount; ++i) {
-        MSG& m = q->posted[(q->postedHead + i) % cap];
+        const MSG& m = q->posted[(q->postedHead + i) % cap].msg;
         if (m.hwnd != c || !InFilter(m.message, lo, hi)) continue;
         DWORD bit = TypeBit(m.message);
         bool typeOk = (bit == QS_POSTMESSAGE) ? (types & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) != 0 : (types & bit) != 0;
@@ -522,14 +532,14 @@ void Queue::Wake(DWORD bits) {
   }
 }
 
-void Queue::PushPostedLocked(const MSG& m) {
+void Queue::PushPostedLocked(const MSG& m, bool input) {
   if (postedCount == posted.size()) {
-    std::vector<MSG> bigger(posted.size() * 2);
+    std::vector<Queued> bigger(posted.size() * 2);
     for (size_t i = 0; i < postedCount; ++i) bigger[i] = posted[(postedHead + i) % posted.size()];
     posted.swap(bigger);
     postedHead = 0;
   }
-  posted[(postedHead + postedCount) % posted.size()] = m;
+  posted[(postedHead + postedCount) % posted.size()] = Queued{m, input};
   postedCount++;
 }
 
@@ -609,18 +619,19 @@ void RemovePostedFor(Queue* q, HWND hwnd) {
   const size_t cap = q->posted.size();
   size_t keep = 0;
   for (size_t i = 0; i < q->postedCount; ++i) {
-    MSG m = q->posted[(q->postedHead + i) % cap];
-    if (m.hwnd != hwnd) q->posted[(q->postedHead + keep++) % cap] = m;
+    Queue::Queued e = q->posted[(q->postedHead + i) % cap];
+    if (e.msg.hwnd != hwnd) q->posted[(q->postedHead + keep++) % cap] = e;
   }
   q->postedCount = keep;
 }
 
-bool PostTo(const std::shared_ptr<Queue>& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, POINT pt) {
+bool PostTo(const std::shared_ptr<Queue>& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, POINT pt,
+            bool input = false) {
   MSG m{hwnd, msg, wParam, lParam, MessageTime(), pt};
   {
     std::lock_guard<std::mutex> g(q->mutex);
     if (q->dead) return false;
-    q->PushPostedLocked(m);
+    q->PushPostedLocked(m, input);
   }
   q->Wake(TypeBit(msg) | (TypeBit(msg) == QS_POSTMESSAGE ? QS_ALLPOSTMESSAGE : 0));
   return true;
@@ -634,7 +645,7 @@ bool PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, POINT pt) {
     if (!w) return false;
     q = w->queue;
   }
-  return PostTo(q, hwnd, msg, wParam, lParam, pt);
+  return PostTo(q, hwnd, msg, wParam, lParam, pt, true);
 }
 
 DWORD MessageTime() { return static_cast<DWORD>(Now()); }
@@ -914,7 +925,7 @@ DWORD WINAPI GetQueueStatus(UINT flags) {
     if (!w32::clock::IsVirtual()) ExpireTimersLocked(q, now);
     const size_t cap = q->posted.size();
     for (size_t i = 0; i < q->postedCount; ++i) {
-      DWORD bit = TypeBit(q->posted[(q->postedHead + i) % cap].message);
+      DWORD bit = TypeBit(q->posted[(q->postedHead + i) % cap].msg.message);
       current |= bit | (bit == QS_POSTMESSAGE ? QS_ALLPOSTMESSAGE : 0);
     }
     if (q->quit) current |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
