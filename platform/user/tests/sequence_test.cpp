@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "gdi/surface.h"
 #include "testing/ui_driver.h"
 #include "user/window.h"
 
@@ -82,6 +83,38 @@ TEST_F(UserTest, PaintComesToTheParentBeforeItsChildWithFrameAndBackgroundInside
   UpdateWindow(child);
   static const Msg kNoErase[] = {{WM_PAINT, sent}, {0}};
   EXPECT_TRUE(Log().Matches(kNoErase, "no erase"));
+}
+
+TEST_F(UserTest, TheFrameShowsItsCaptionActiveOrInactive) {
+  UiDriver ui;
+  HWND a = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 0, "First");
+  HWND b = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 0, "Second");
+  // Surface pixels are 0x00RRGGBB.
+  auto sys = [](int index) {
+    const COLORREF c = GetSysColor(index);
+    return static_cast<uint32_t>(GetRValue(c)) << 16 | static_cast<uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
+  };
+  auto captionPixel = [](HWND w) {
+    UpdateWindow(w);
+    const int inset = GetSystemMetrics(SM_CXFRAME);
+    return user::WindowSurface(w)->Pixel(inset + 40, inset + 3);
+  };
+  SetActiveWindow(a);
+  EXPECT_EQ(captionPixel(a), sys(COLOR_ACTIVECAPTION));
+  EXPECT_EQ(captionPixel(b), sys(COLOR_INACTIVECAPTION));
+  auto surface = user::WindowSurface(b);
+  surface->ClearDisplayList();
+  SetActiveWindow(b);
+  EXPECT_EQ(captionPixel(a), sys(COLOR_INACTIVECAPTION));
+  EXPECT_EQ(captionPixel(b), sys(COLOR_ACTIVECAPTION));
+  bool title = false;
+  for (const gdi::DrawRecord& r : surface->DisplayList()) title = title || r.text == "Second";
+  EXPECT_TRUE(title);
+  // The raised outer edge: light at the top-left corner, dark at the bottom-right.
+  RECT wr;
+  GetWindowRect(b, &wr);
+  EXPECT_EQ(surface->Pixel(1, 1), sys(COLOR_3DHILIGHT));
+  EXPECT_EQ(surface->Pixel(wr.right - wr.left - 1, wr.bottom - wr.top - 1), sys(COLOR_3DDKSHADOW));
 }
 
 TEST_F(UserTest, SetWindowPosSendsWhatChanged) {
