@@ -1,6 +1,7 @@
 // Painting: update regions, WM_PAINT/WM_NCPAINT/WM_ERASEBKGND, the DCs of windows over
 // their top-level window's surface, and the surfaces handed to the display driver.
 #include <algorithm>
+#include <vector>
 
 #include "internal.h"
 #include "user/driver.h"
@@ -84,10 +85,14 @@ HRGN ToHrgn(const Region& r) {
 }
 
 Region FromHrgn(HRGN h) {
-  // The region's bounding box: the drawing layer does not hand out its rectangles.
-  RECT box;
   Region r;
-  if (h && GetRgnBox(h, &box) != NULLREGION) r.Add(box);
+  const DWORD size = h ? GetRegionData(h, 0, nullptr) : 0;
+  if (!size) return r;
+  std::vector<char> bytes(size);
+  auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+  if (!GetRegionData(h, size, data)) return r;
+  const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+  for (DWORD i = 0; i < data->rdh.nCount; ++i) r.Add(rects[i]);
   return r;
 }
 
@@ -180,11 +185,31 @@ void OnWindowDestroyedLocked(Window* w) {
   if (auto d = Driver()) d->DestroySurface(w->hwnd());
 }
 
+static std::atomic<DWORD> g_pumpThread{0};  // the thread that installed the driver
+
 std::shared_ptr<DisplayDriver> SetDisplayDriver(std::shared_ptr<DisplayDriver> driver) {
-  std::lock_guard<std::mutex> g(DriverMutex());
-  auto old = DriverSlot();
-  DriverSlot() = std::move(driver);
+  std::shared_ptr<DisplayDriver> old;
+  {
+    std::lock_guard<std::mutex> g(DriverMutex());
+    old = DriverSlot();
+    g_pumpThread.store(driver ? ThisThread() : 0);
+    DriverSlot() = driver;
+  }
+  // A new display starts with the cursor of the moment (outside the driver lock, which
+  // the window table's lock may hold).
+  if (driver) driver->ShowCursorShape(GetCursor());
   return old;
+}
+
+std::shared_ptr<DisplayDriver> PumpDriver() {
+  if (g_pumpThread.load() != ThisThread()) return nullptr;
+  return Driver();
+}
+
+void WakeDisplayPump() {
+  const DWORD tid = g_pumpThread.load();
+  if (!tid) return;
+  if (std::shared_ptr<Queue> q = QueueOfThread(tid)) q->Wake(kQsDriver);
 }
 
 std::shared_ptr<DisplayDriver> GetDisplayDriver() { return Driver(); }
