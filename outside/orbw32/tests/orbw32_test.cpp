@@ -476,6 +476,183 @@ TEST_F(Orb, DriversAndCalibrationChannels) {
   EXPECT_EQ(orb_channel_control(12345, 101, 4, &ref1) & 0xFFFF, orb::kInvalidHandle);
 }
 
+// Module ports (window enable and base written and read back), the chip's configuration
+// register, and an area's checksum.
+TEST_F(Orb, PortsConfigRegisterAndAreaChecksum) {
+  uint16_t base = 0, enable = 1, window = 0x4200;
+  ASSERT_EQ(orb_read_port(0, 1, 0, 66, 4, 2, &base), 0u);
+  EXPECT_EQ(base, ((1 * 16) | 1) * 256);
+  ASSERT_EQ(orb_write_port(0, 1, 0, 0x40, 1, 2, &enable), 0u);
+  ASSERT_EQ(orb_write_port(0, 1, 0, 0x42, 1, 2, &window), 0u);
+  uint16_t back = 0;
+  ASSERT_EQ(orb_read_port(0, 1, 0, 0x42, 1, 2, &back), 0u);
+  EXPECT_EQ(back, 0x4200);
+  ASSERT_EQ(orb_read_port(0, 1, 0, 66, 4, 2, &base), 0u);
+  EXPECT_EQ(base, 0x4200);  // 66 is the window base port
+  EXPECT_EQ(orb_write_port(0, 1, 0, 8, 1, 2, &enable) & 0xFFFF, orb::kPortAddress);  // read-only
+  EXPECT_EQ(orb_write_port(0, 10, 0, 0x40, 1, 2, &enable) & 0xFFFF, orb::kNoModule);
+  DWORD reg = 0;
+  ASSERT_EQ(orb_read_config_reg(0, 9, 0, 8, &reg), 0u);
+  EXPECT_NE(reg >> 8, 0u);  // a chip-design version
+
+  ASSERT_EQ(orb_create_eeprom_area(0, 1, 0, 40, 4, 0), 0u);
+  uint8_t rec[4] = {0xEF, 1, 0x0C, 0x80};
+  ASSERT_EQ(orb_write_eeprom_area(0, 1, 0, 40, 0, 4, rec, 0), 0u);
+  ASSERT_EQ(orb_checksum_eeprom_area(0, 1, 0, 40), 0u);
+  uint16_t sum = B().View(0, [](const bench::Board* b) { return b->ModuleAt(1, 0)->eeprom.checksums.at(40); });
+  EXPECT_EQ(sum, 0xEF + 1 + 0x0C + 0x80);
+  EXPECT_EQ(orb_checksum_eeprom_area(0, 1, 0, 41) & 0xFFFF, orb::kAreaMissing);
+}
+
+// Faults of one flash sector, and a sector whose cells do not take a program.
+TEST_F(Orb, FlashSectorFaults) {
+  DWORD cpu = Cpu(3);
+  bench::Fault f{"orb_erase_flash", 0x0D07, 2, 0, 0, 3, 0};
+  f.sector = 1;
+  B().Inject(f);
+  EXPECT_EQ(orb_erase_flash(cpu, 3, 0, 3, 0, 0xFFFE), 0u);  // sector 0 is fine
+  EXPECT_EQ(orb_erase_flash(cpu, 3, 0, 3, 0x10000, 0x1FFFE) & 0xFFFF, 0x0D07);
+  EXPECT_EQ(orb_erase_flash(cpu, 3, 0, 3, 0, 0x1FFFE) & 0xFFFF, 0x0D07);  // a range holding it
+  EXPECT_EQ(orb_erase_flash(cpu, 3, 0, 3, 0x10000, 0x1FFFE), 0u);  // the third try works
+  bench::Fault w{"orb_write_flash", 0x0D08, 1, 0, 0, 3, 0};
+  w.sector = 0;
+  B().Inject(w);
+  uint8_t data[2] = {0x55, 0xAA}, back[2];
+  EXPECT_EQ(orb_write_flash(cpu, 3, 0, 3, 0x10, 2, data) & 0xFFFF, 0x0D08);
+  EXPECT_EQ(orb_write_flash(cpu, 3, 0, 3, 0x10, 2, data), 0u);
+  B().Change(0, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(3, 0)->cpu->flash.badSectors.insert(1);
+    return 0;
+  });
+  ASSERT_EQ(orb_write_flash(cpu, 3, 0, 3, 0x10010, 2, data), 0u);
+  ASSERT_EQ(orb_read_flash(cpu, 3, 0, 3, 0x10010, 2, back), 0u);
+  EXPECT_EQ(back[0], 0xFF);  // the read-back differs
+}
+
+// Task 0's parameter area, byte and word parameters, data areas, sleep and wake-ups.
+TEST_F(Orb, TaskParametersDataAndWakeups) {
+  DWORD cpu = Cpu(3);
+  char suffix[9] = {};
+  uint32_t len = 8;
+  ASSERT_EQ(orb_read_par_block(cpu, 0, 30, &len, suffix), 0u);
+  EXPECT_STREQ(suffix, "Rel.3.02");
+  BYTE ti = 0;
+  ASSERT_EQ(orb_read_par_uchar(cpu, 0, 0x139, &ti), 0u);
+  EXPECT_EQ(ti, 0x1C);
+  krt::testing::WriteHostFile(home() + "/drive_c/driver/t.exe", "MZ");
+  OrbInstallRecord ni{"C:\\driver\\t.exe", 0xA010, 0, 0x300, 0, 0, 0, 0x0008, 16};
+  OrbInstallRecord tiRec{"C:\\driver\\t.exe", 0xA011, 0, 0x301, 3, 0, 0, 0x0008, 0};
+  WORD task = 0;
+  ASSERT_EQ(orb_transfer_and_install(cpu, &ni, &task), 0u);
+  ASSERT_EQ(orb_transfer_and_install(cpu, &tiRec, &task), 0u);
+  ASSERT_EQ(orb_write_par_ushort(cpu, 0x300, 10, 4095), 0u);
+  WORD w = 0;
+  ASSERT_EQ(orb_read_par_ushort(cpu, 0x300, 10, &w), 0u);
+  EXPECT_EQ(w, 4095);
+  EXPECT_EQ(orb_write_par_uchar(cpu, 0, 0x139, 1) & 0xFFFF, orb::kBadParameter);  // the OS's own
+  uint8_t bytes[4] = {9, 8, 7, 6}, got[20] = {};
+  uint32_t n = 1;
+  ASSERT_EQ(orb_set_data(cpu, 0x300, 3, &n, bytes), 0u);
+  n = 20;
+  ASSERT_EQ(orb_get_data(cpu, 0x300, 0, &n, got), 0u);
+  EXPECT_EQ(n, 16u);  // the data size
+  EXPECT_EQ(got[3], 9);
+  n = 4;
+  EXPECT_EQ(orb_set_data(cpu, 0x300, 14, &n, bytes) & 0xFFFF, orb::kBadParameter);  // beyond the area
+
+  ASSERT_EQ(orb_sleep_task(cpu, 0x300), 0u);
+  auto state = [&](WORD t) {
+    return B().View(0, [&](const bench::Board* b) {
+      const bench::Task& k = b->ModuleAt(3, 0)->cpu->tasks.at(t);
+      return std::make_pair(k.state, k.wakeups);
+    });
+  };
+  EXPECT_EQ(state(0x300).first, 1);
+  ASSERT_EQ(orb_wakeup_ni_task(cpu, 0x300, 1), 0u);
+  EXPECT_EQ(state(0x300), std::make_pair(uint8_t{0}, 1u));
+  EXPECT_EQ(orb_wakeup_ii_task(cpu, 0x300) & 0xFFFF, orb::kBadParameter);  // not an II task
+  uint8_t wake[14] = {};
+  wake[4] = 100;  // interval 100
+  ASSERT_EQ(orb_wakeup_ti_task(cpu, 0x301, wake), 0u);
+  wake[4] = 0;
+  EXPECT_EQ(orb_wakeup_ti_task(cpu, 0x301, wake) & 0xFFFF, orb::kBadParameter);
+  EXPECT_EQ(orb_sleep_task(cpu, 0x302) & 0xFFFF, orb::kTaskNotInstalled);
+}
+
+// RAM information, memory reads and writes, host blocks, I/O words and bytes, versions.
+TEST_F(Orb, MemoryIoAndProgramVersions) {
+  DWORD cpu = Cpu(3);
+  DWORD info[4] = {};
+  ASSERT_EQ(orb_get_ram_info(cpu, info), 0u);
+  EXPECT_EQ(info[1], 0x100000u);
+  EXPECT_LT(info[2], info[3]);
+  uint32_t word = 0x0BADF00D, back = 0;
+  uint16_t len = 4;
+  ASSERT_EQ(orb_write_memory(cpu, info[2] + 4096, &len, &word), 0u);
+  ASSERT_EQ(orb_read_memory(cpu, info[2] + 4096, &len, &back), 0u);
+  EXPECT_EQ(back, word);
+  EXPECT_EQ(orb_read_memory(cpu, 0x200000, &len, &back) & 0xFFFF, orb::kNoMemory);
+  uint16_t spec[4] = {3, 12, 0, 0};
+  uint32_t size = 4096;
+  DWORD address = 0;
+  ASSERT_EQ(orb_allocate_ram(cpu, spec, &size, &address), 0u);
+  EXPECT_EQ(size, 4096u);
+  EXPECT_EQ(orb_write_memory(cpu, address, &len, &word), 0u);  // the block is mapped
+  ASSERT_EQ(orb_write_io_word(cpu, 0x40A, 0x1234), 0u);
+  WORD io = 0;
+  ASSERT_EQ(orb_read_io_word(cpu, 0x40A, &io), 0u);
+  EXPECT_EQ(io, 0x1234);
+  ASSERT_EQ(orb_write_io_byte(cpu, 888, 0x5A), 0u);
+  BYTE iob = 0;
+  ASSERT_EQ(orb_read_io_byte(cpu, 888, &iob), 0u);
+  EXPECT_EQ(iob, 0x5A);
+  B().Change(0, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(3, 0)->cpu->progVersions[0x100] = 0x0243u << 16;
+    return 0;
+  });
+  DWORD v = 1;
+  char text[16];
+  ASSERT_EQ(orb_get_prog_version(cpu, 0x100, &v, text), 0u);
+  EXPECT_EQ(v >> 16, 0x0243u);
+  ASSERT_EQ(orb_get_prog_version(cpu, 0x90, &v, text), 0u);
+  EXPECT_EQ(v, 0u);  // absent
+  krt::testing::WriteHostFile(home() + "/drive_c/fw.ins", "ORBINST\n");
+  EXPECT_EQ(orb_write_ins_file_to_flash(cpu, 3, 0, 3, "C:\\fw.ins", 2), 0u);
+  EXPECT_EQ(orb_write_ins_file_to_flash(cpu, 3, 0, 3, "C:\\none.ins", 2) & 0xFFFF, orb::kFileNotFound);
+  DWORD mini = 0;
+  B().Change(0, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(7, 0)->cpu->os = 0;
+    return 0;
+  });
+  ASSERT_EQ(orb_connect_cpu(0, 7, 0, nullptr, &mini), 0u);
+  EXPECT_EQ(orb_get_ram_info(mini, info) & 0xFFFF, orb::kNoMemory);  // only a ROM or RAM Zox
+}
+
+// The clock runs on the bench clock from the time it was set; out-of-range values are
+// refused and change nothing.
+TEST_F(Orb, RealTimeClock) {
+  DWORD cpu = Cpu(3);
+  WORD status = 0;
+  ASSERT_EQ(orb_get_rtc_status(cpu, &status), 0u);
+  EXPECT_TRUE(status & 0x80);
+  ASSERT_EQ(orb_set_rtc_mode(cpu, static_cast<WORD>((status & 0xFF7F) | 4)), 0u);
+  ASSERT_EQ(orb_set_rtc_mode(cpu, status), 0u);
+  const WORD set[7] = {58, 59, 23, 28, 2, 2024, 0};
+  ASSERT_EQ(orb_set_date_and_time(cpu, set), 0u);
+  g_now += 3000;
+  WORD now[7] = {};
+  ASSERT_EQ(orb_get_date_and_time(cpu, now), 0u);
+  const WORD expected[7] = {1, 0, 0, 29, 2, 2024, 4};  // a leap day, a Thursday
+  EXPECT_EQ(std::memcmp(now, expected, sizeof now), 0) << now[0] << " " << now[3] << " " << now[6];
+  struct Bad {
+    WORD rec[7];
+  } bad[] = {{{0, 0, 0, 1, 13, 2024, 0}}, {{0, 0, 0, 32, 1, 2024, 0}}, {{0, 0, 24, 1, 1, 2024, 0}},
+             {{0, 0, 0, 1, 1, 2200, 0}}, {{0, 0, 0, 30, 2, 2024, 0}}};
+  for (const auto& b : bad) EXPECT_EQ(orb_set_date_and_time(cpu, b.rec) & 0xFFFF, orb::kRtcValue);
+  orb_get_date_and_time(cpu, now);
+  EXPECT_EQ(now[3], 29);  // unchanged
+}
+
 TEST(OrbWithoutBench, StartFailsWithTheMessage) {
   krt::testing::WriteHostFile(krt::testing::HomeDir() + "/bad.json", "{\"boards\": [");
   setenv("KRT32_BENCH", (krt::testing::HomeDir() + "/bad.json").c_str(), 1);
