@@ -270,11 +270,36 @@ class Reader {
       if (!(c.ramFreeStart <= c.ramFreeEnd && c.ramFreeEnd < c.ramSize))
         Fail(rp, "freeStart <= freeEnd < size is expected");
     }
+    if (auto t = j.find("tasks"); t != j.end()) CpuTasks(*t, p + "/tasks", c);
     if (auto v = j.find("progVersions"); v != j.end()) {
       std::string vp = p + "/progVersions";
       for (auto& [key, value] : Object(*v, vp).items())
         c.progVersions[static_cast<uint16_t>(Number(json(key), vp + "/" + key, 0xFFFF))] =
             static_cast<uint32_t>(Number(value, vp + "/" + key, 0xFFFFFFFF));
+    }
+  }
+
+  // Programs a CPU module runs from the start: [{ "task", "program", "type", "irq",
+  // "dataSize", "params": hex bytes }].
+  void CpuTasks(const json& v, const std::string& p, Cpu& c) const {
+    if (!v.is_array()) Fail(p, "a list of tasks is expected");
+    for (size_t i = 0; i < v.size(); ++i) {
+      std::string tp = p + "/" + std::to_string(i);
+      const json& tj = Object(v[i], tp);
+      Task t;
+      Get(tj, tp, "task", t.number);
+      if (t.number < 1 || t.number > 1023) Fail(tp + "/task", "tasks are 1 to 1023");
+      Get(tj, tp, "program", t.program);
+      Get(tj, tp, "type", t.type);
+      Get(tj, tp, "irq", t.irq);
+      Get(tj, tp, "dataSize", t.dataSize);
+      std::string params;
+      Get(tj, tp, "params", params);
+      t.params = Unhex(params);
+      if (t.params.size() * 2 != params.size()) Fail(tp + "/params", "hex bytes are expected");
+      t.file = "(bench)";
+      c.tasks[t.number] = t;
+      c.resident[t.number] = t;
     }
   }
 

@@ -220,6 +220,9 @@ std::string SerializeState(const Board& b) {
       cal[std::to_string(key)] = {c.ref1, c.ref2, c.act1, c.act2, c.have, c.raw1, c.raw2};
     mj["calibration"] = cal;
     mj["signals"] = SignalState(m);
+    json stamps = json::object();
+    for (const auto& [key, bytes] : m.stamps) stamps[std::to_string(key)] = Hex(bytes.data(), bytes.size());
+    mj["stamps"] = stamps;
     if (m.cpu) {
       const Cpu& c = *m.cpu;
       json cj;
@@ -282,6 +285,11 @@ void ApplyState(Board& b, const std::string& text) {
         }
       }
       if (mj.contains("signals")) ApplySignals(m, mj["signals"]);
+      if (mj.contains("stamps")) {
+        m.stamps.clear();
+        for (auto& [key, v] : mj["stamps"].items())
+          m.stamps[static_cast<uint32_t>(std::stoul(key))] = Unhex(v.get<std::string>());
+      }
       if (m.cpu && mj.contains("cpu")) {
         Cpu& c = *m.cpu;
         const json& cj = mj["cpu"];

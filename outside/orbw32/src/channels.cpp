@@ -51,6 +51,9 @@ struct Channel {
 std::mutex g_mutex;
 std::map<uint32_t, Channel> g_channels;
 
+constexpr DWORD kStampSize = 28;
+constexpr uint32_t kMddVersion = 0x01030002;  // what orb_get_mdd_version answers
+
 Spec ParseDescriptor(DWORD size, const uint8_t* d) {
   auto w = [&](uint32_t i) -> uint16_t { return 2 * i + 2 <= size ? Get16(d, 2 * i) : 0; };
   Spec s;
@@ -305,6 +308,14 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
     }
     if (command == 105) {
       m.calibration.erase(ch.key);
+      m.stamps.erase(ch.key);
+      return 0;
+    }
+    if (command == 148) {  // the calibration stamp; the driver fills in its version at 24
+      if (size != kStampSize || !data) return orb::kBadParameter;
+      std::vector<uint8_t> stamp(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + kStampSize);
+      Put32(stamp.data(), 24, kMddVersion);
+      m.stamps[ch.key] = stamp;
       return 0;
     }
     if (command == 171 || command == 172) {
@@ -314,21 +325,32 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
       }
       return 0;
     }
-    static const DWORD accepted[] = {122, 148, 166, 167, 184, 190, 191};
+    static const DWORD accepted[] = {122, 166, 167, 184, 190, 191};
     if (std::find(std::begin(accepted), std::end(accepted), command) != std::end(accepted)) return 0;
     return orb::kChannelCommand;
   });
 }
 
 // Item 65: the number of values the channel averages (u32). Item 135: the calibration
-// values (u16 0, i32 ref1, act1, ref2, act2; 18 bytes).
+// values (u16 0, i32 ref1, act1, ref2, act2; 18 bytes); 133: the calibration stamp (28
+// bytes; a channel never calibrated has none). 74: a serial line's error flags (u32) and
+// 72: a fieldbus controller's status (u16), both 0 on the bench's healthy lines.
 KRT_API DWORD WINAPI orb_channel_info(DWORD channel, DWORD item, void* size, void* value) {
   return OnChannel("orb_channel_info", channel, false, [&](Channel& ch, const Module& m) -> Code {
     if (!size || !value) return orb::kBadParameter;
     uint16_t capacity = Get16(size);
-    uint8_t out[18] = {};
+    uint8_t out[kStampSize] = {};
     uint16_t n = 0;
-    if (item == 65) {
+    if (item == 133) {
+      auto it = m.stamps.find(ch.key);
+      if (it == m.stamps.end()) return orb::kChannelItem;
+      std::memcpy(out, it->second.data(), kStampSize);
+      n = kStampSize;
+    } else if (item == 74) {
+      n = 4;
+    } else if (item == 72) {
+      n = 2;
+    } else if (item == 65) {
       Put32(out, 0, m.averaging);
       n = 4;
     } else if (item == 135) {

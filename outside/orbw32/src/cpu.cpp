@@ -234,7 +234,7 @@ KRT_API DWORD WINAPI orb_load_zox(DWORD cpu, const char* image) {
       }
       c.os = os;
       c.zox = name;
-      c.tasks.clear();
+      c.tasks = c.resident;
       c.runningAt = NowMs() + c.zoxStartMs;
       reportsError = c.zoxLoadReportsError;
       return 0;
@@ -880,7 +880,7 @@ KRT_API DWORD WINAPI orb_get_mdd_version(DWORD driver, DWORD* version, DWORD* da
   if (!b) return orb::kNotInitialised;
   std::lock_guard lock(g_mutex);
   if (!g_drivers.count(driver)) return Finish(b, orb::kInvalidHandle);
-  if (version) *version = 0x01030002;  // 1.03.2
+  if (version) *version = 0x01030002;  // 1.03.2 (also in the calibration stamps)
   if (date) *date = (2023u << 16) | (11u << 8) | 7u;
   return 0;
 }

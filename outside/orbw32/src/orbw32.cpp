@@ -231,7 +231,7 @@ KRT_API DWORD WINAPI orb_reset_board(WORD board, WORD timeout) {
         m.cpu->os = m.cpu->romZox ? 1 : 0;
         m.cpu->zox = m.cpu->romZox ? "ROM" : "";
         m.cpu->runningAt = bd.readyAt;
-        m.cpu->tasks.clear();
+        m.cpu->tasks = m.cpu->resident;
       }
       return bd.resetMs > static_cast<uint32_t>(timeout) * 100u ? orb::kTimeout : 0;
     });

@@ -23,11 +23,13 @@ const char* kBench = R"({"boards": [
       "refusedValues": [-1], "production": {"version": 4, "date": "2021-02-11", "state": "Ok", "extra": 9},
       "eeprom": {"failingWords": [80], "createAreaError": "0xB0E0", "areaSpace": 3022}},
      {"slot": 2, "kind": "T-D02", "reacts": false},
-     {"slot": 3, "kind": "ORB-P11", "cpu": {"loader": "2B", "flash": {"manufacturer": 44, "size": 131072, "sectorSize": 65536}}},
+     {"slot": 3, "kind": "ORB-P11", "cpu": {"loader": "2B", "flash": {"manufacturer": 44, "size": 131072, "sectorSize": 65536},
+      "tasks": [{"task": 258, "program": 258, "params": "00000000000000000000000040524b0c0102"}]}},
      {"slot": 4, "kind": "T-X01", "version": "C1"},
      {"slot": 4, "layer": 1, "kind": "T-A01/F", "variant": 1, "production": "blank"},
      {"slot": 5, "kind": "T-A07", "identifyError": 34273},
      {"slot": 6, "layer": 1, "kind": "T-A07"},
+     {"slot": 11, "kind": "T-D02", "variant": 1, "mddId": 40},
      {"slot": 7, "kind": "ORB-P14", "cpu": {"loader": ""}},
      {"slot": 8, "type": 3074}
    ]},
@@ -173,6 +175,9 @@ TEST_F(Orb, EepromWordsAndHeader) {
   EXPECT_EQ(U16(header + 2), 2);
   EXPECT_EQ(U16(header + 12), 21);
   EXPECT_EQ(U16(header + 14), 2 | 21 << 8);  // word 7: variant and driver identifier
+  uint16_t word7 = 0;
+  ASSERT_EQ(orb_read_eeprom(0, 11, 0, 14, 2, &word7), 0u);
+  EXPECT_EQ(word7, 1 | 40 << 8);  // the identifier the driver search compares whole
   uint8_t chunk[100];
   for (DWORD off = 0; off < 4096; off += 100)
     EXPECT_EQ(orb_read_eeprom(0, 1, 0, off, std::min<DWORD>(100, 4096 - off), chunk) & 0xFFFF,
@@ -468,6 +473,13 @@ TEST_F(Orb, DriversAndCalibrationChannels) {
     return cal.size() == 1 && cal.begin()->second.have == 3 && cal.begin()->second.ref2 == 9000000;
   });
   EXPECT_TRUE(stored);
+  uint8_t stamp[28] = {1, 0, 'K', 'R', 'T', '3', '2'};
+  ASSERT_EQ(orb_channel_control(ch, 148, 28, stamp), 0u);
+  uint8_t stored28[28] = {};
+  uint32_t ssize = 28;
+  ASSERT_EQ(orb_channel_info(ch, 133, &ssize, stored28), 0u);
+  EXPECT_EQ(std::memcmp(stored28, stamp, 24), 0);
+  EXPECT_EQ(U32(stored28 + 24), version);  // the driver's version
   int32_t raw = 5;
   EXPECT_EQ(orb_read_channel_long(ch, &raw), 0u);
   EXPECT_EQ(orb_close_channel(&ch), 0u);
@@ -532,6 +544,11 @@ TEST_F(Orb, FlashSectorFaults) {
 // Task 0's parameter area, byte and word parameters, data areas, sleep and wake-ups.
 TEST_F(Orb, TaskParametersDataAndWakeups) {
   DWORD cpu = Cpu(3);
+  uint8_t mac[6] = {};
+  uint32_t macLen = 6;
+  ASSERT_EQ(orb_read_par_block(cpu, 258, 12, &macLen, mac), 0u);  // a program it starts with
+  EXPECT_EQ(mac[0], 0x40);
+  EXPECT_EQ(mac[5], 0x02);
   char suffix[9] = {};
   uint32_t len = 8;
   ASSERT_EQ(orb_read_par_block(cpu, 0, 30, &len, suffix), 0u);

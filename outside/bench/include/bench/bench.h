@@ -136,6 +136,7 @@ struct Cpu {
   Flash flash;
   bool hasFlash = true;
   std::map<uint16_t, Task> tasks;
+  std::map<uint16_t, Task> resident;  // programs the module starts with (bench file), again after a reset
   std::map<uint32_t, uint8_t> indexed;  // (port << 8 | register) -> value
   // CPU-side spaces: memory (4 KiB pages; absent = 0), I/O words and bytes, host blocks.
   uint32_t ramSize = 0x100000, ramFreeStart = 0x40000, ramFreeEnd = 0xFFFFF;
@@ -183,6 +184,7 @@ struct Module {
   Eeprom eeprom;
   std::optional<Cpu> cpu;
   std::map<uint32_t, Calibration> calibration;  // key: channel << 16 | channel kind
+  std::map<uint32_t, std::vector<uint8_t>> stamps;  // calibration stamps (28 bytes) by the same key
   bool uncalibrated = false;  // its analog channels have no factory calibration
   // Signals at the module's channels (millionths of the channel's unit: µV, nA, ...).
   std::map<uint16_t, int32_t> signals;  // applied to analog inputs (bench file, tests)
