@@ -125,7 +125,9 @@ KRT_API WORD WINAPI qv8_get_card_info(void* record);
 KRT_API WORD WINAPI qv2_card_check(BYTE* present, BYTE* kind, BYTE* revision);
 KRT_API WORD WINAPI qv8_type_check();  // 1 ROM-Zox, 2 RAM-Zox, 0 Mini-Zox
 KRT_API WORD WINAPI qv8_get_os_version(char* text);
-KRT_API WORD WINAPI qv8_exclusive_lock(WORD mode);  // 2 lock, 0 release
+// 2 locks the selected board for this process; another process on the bench gets 0x0819
+// until it is released (0) or the holder ends.
+KRT_API WORD WINAPI qv8_exclusive_lock(WORD mode);
 
 // Errors
 KRT_API WORD WINAPI qv8_set_error_handling(QvxErrorCallback cb);

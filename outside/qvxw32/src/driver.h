@@ -46,9 +46,17 @@ struct Process {
   std::map<uint32_t, uint32_t> writePointers;  // board << 16 | task -> data write pointer (macros)
   std::map<DWORD, Channel> channels;
   DWORD nextHandle = 0x00010001;
-  bool locked = false;
+  // Exclusive locks of boards: board -> the lock file held with flock (shared by every
+  // process on the bench); `lockPid` is the process that took them (a forked child does
+  // not inherit them).
+  std::map<uint16_t, int> lockFds;
+  int lockPid = 0;
 };
 Process& Proc();
+
+// Exclusive board locks: drops those a forked child inherited; releases one board's (or all, -1).
+void ForgetInheritedLocks();
+void ReleaseLocks(int board);
 
 // Records a failure as the pending error and calls the error callback (no lock held).
 // `detail` is the message of a class-5 request or the diagnosis word of a class-11 error.

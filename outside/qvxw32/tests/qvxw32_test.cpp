@@ -1,6 +1,9 @@
 // QVXW32 against benches built in the tests.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
@@ -429,6 +432,51 @@ TEST_F(Qvx, VersionsAndMacros) {
     EXPECT_EQ(n, c.answer);
   }
   EXPECT_EQ(qv8_send_macro(0x9F, 0, 0, 0, nullptr, nullptr), QVX_ERR_UNKNOWN_MACRO);
+}
+
+// Macro commands of the boards' list answer from the board; others are unknown.
+TEST_F(Qvx, MacroCommandsAnswerFromTheBoard) {
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  InstallV39();
+  uint8_t answer[8] = {};
+  ASSERT_EQ(qv8_send_macro(0x01, 0x20, 0, 0, nullptr, answer), 0);
+  EXPECT_EQ(answer[0], 8);  // QVX-8
+  EXPECT_EQ(answer[1], 1);  // ROM-Zox
+  uint8_t write[5] = {1, 0, 40, 0, 0x5A};  // task 1, offset 40, byte 0x5A
+  ASSERT_EQ(qv8_send_macro(0x5C, 0x05, 0, 0, write, nullptr), 0);
+  ASSERT_EQ(qv8_send_macro(0x58, 0x24, 0, 0, write, answer), 0);
+  EXPECT_EQ(answer[0], 0x5A);
+  EXPECT_EQ(qv8_read_par_byte(1, 40), 0x5A);
+  uint8_t program[4] = {0x2C, 0x04};  // 1068
+  ASSERT_EQ(qv8_send_macro(0x4E, 0x64, 0, 0, program, answer), 0);
+  EXPECT_EQ(answer[0] | answer[1] << 8, 1);
+  uint8_t task[2] = {2, 0};
+  ASSERT_EQ(qv8_send_macro(0x43, 0x22, 0, 0, task, answer), 0);
+  EXPECT_EQ(answer[0], 0);  // nothing installed at task 2
+  for (WORD unknown : {0x70, 0x13, 0x90}) EXPECT_EQ(qv8_send_macro(unknown, 0, 0, 0, nullptr, nullptr), QVX_ERR_UNKNOWN_MACRO);
+}
+
+// The exclusive lock keeps another process out of the board until it is released.
+TEST_F(Qvx, ExclusiveLockAcrossProcesses) {
+  ASSERT_EQ(qv8_select_card(1), 0);
+  auto other = [] {
+    pid_t child = fork();
+    if (child == 0) {
+      qv8_set_error_handling(nullptr);
+      WORD r = qv8_select_card(1) ? 0xFFFF : qv8_exclusive_lock(2);
+      _exit(r == 0 ? 0 : r == QVX_ERR_EXCLUSIVE ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(qv8_exclusive_lock(2), 0);
+  EXPECT_EQ(qv8_exclusive_lock(2), 0);  // held already by this process
+  EXPECT_EQ(other(), 1);                // refused elsewhere
+  ASSERT_EQ(qv8_exclusive_lock(0), 0);
+  EXPECT_EQ(other(), 0);                // free again (and freed when the child ended)
+  EXPECT_EQ(qv8_exclusive_lock(2), 0);
+  EXPECT_EQ(qv8_exclusive_lock(1), QVX_ERR_PARAM1);
 }
 
 }  // namespace
