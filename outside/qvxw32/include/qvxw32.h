@@ -30,6 +30,12 @@
 // Channels: handles are unique in the process and never reused. Word 2 of a driver task's
 // parameter area counts the channels open on that task; mdd8_reset_driver closes them all.
 // mdd8_close_channel sets the handle to 0; closing an unknown handle is an error (0x0B40).
+//
+// Analog inputs of a V-39 (driver program 1068) read the signals the bench applies to the
+// module's inputs: through the group's link factor (EEPROM word 5) to the converter, in
+// counts of the set's range (word 5 of the set) with the converter's error, clamped to the
+// range's span; a corrected channel (FLAGS bit 2 clear) applies the range's calibration
+// word (gain low byte, offset high byte) as the calibration wizard computed it.
 #pragma once
 
 #include "win32/types.h"

@@ -1,6 +1,10 @@
 // QVXW32: module-driver channels.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <vector>
 
 #include "driver.h"
 
@@ -44,6 +48,7 @@ Code Describe(WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
   ch.first = Get16(set, 2);
   ch.last = Get16(set, 4);
   ch.flags = Get16(set, 6);
+  ch.range = size == 12 ? Get16(set, 10) : 0;
   if (ch.first > ch.last) {
     *diag = DiagAt(4);
     return QVX_ERR_MDD_SERVICE;
@@ -88,6 +93,93 @@ Code Describe(WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
   }
   ch.block.assign(ch.blockLength, 0);
   return 0;
+}
+
+// ---- Analog inputs of the V-39 (program 1068) ------------------------------------------
+//
+// The signal applied to an input (the module's `signals`, millionths of a volt, or of a mA
+// behind a 20 mA link) goes through the group's link factor to the converter, which gives
+// counts by the range (4096 per full scale unipolar, 2048 per half scale bipolar) with the
+// module's converter error (`gainError`, `offsetError` in counts) and clamps them to its
+// span. A corrected channel (FLAGS bit 2 clear) applies the range's calibration word of
+// the module EEPROM (gain G in the low byte, offset O in the high byte, signed):
+// bipolar raw + O + G (raw + 2048) / 2048; positive raw + O + G raw / 2048; negative
+// raw (1 + G / 2048) - O.
+constexpr uint16_t kV39Program = 1068;
+
+struct V39Range {
+  double fullScale;
+  int counts;
+  int kind;  // 0 positive, 1 negative, 2 bipolar
+  uint16_t calibrationWord;
+};
+
+bool FindV39Range(uint16_t code, V39Range* r) {
+  static const double kUnipolar[] = {0.625, 1.25, 2.5, 5, 10};
+  static const double kBipolar[] = {0.3125, 0.625, 1.25, 2.5, 5, 10};
+  if (code >= 34 && code <= 38) *r = {kUnipolar[code - 34], 4096, 0, static_cast<uint16_t>(16 - (code - 34))};
+  else if (code >= 66 && code <= 70) *r = {kUnipolar[code - 66], 4096, 1, static_cast<uint16_t>(21 - (code - 66))};
+  else if (code >= 97 && code <= 102) *r = {kBipolar[code - 97], 2048, 2, static_cast<uint16_t>(11 - (code - 97))};
+  else return false;
+  return true;
+}
+
+double V39LinkFactor(const Module& m, uint16_t input) {
+  uint16_t w5 = m.eeprom.Word(5);
+  bool groupA = input < 4 || (input >= 8 && input < 12);
+  unsigned code = groupA ? (w5 >> 8) & 15 : (w5 >> 12) & 15;
+  switch (code) {
+    case 8: case 9: return 8;
+    case 10: return 4;
+    case 14: return 2;
+    case 15: return 10;
+    default: return 1;
+  }
+}
+
+int32_t V39Counts(const Module& m, const Channel& ch, uint16_t input) {
+  V39Range r;
+  if (!FindV39Range(ch.range, &r)) return 0;
+  auto signal = [&](uint16_t i) -> double {
+    auto it = m.signals.find(i);
+    return it == m.signals.end() ? 0.0 : it->second / 1e6;
+  };
+  double value = signal(input);
+  if (ch.device == 0x202 && input < 8) value -= signal(static_cast<uint16_t>(input + 8));  // its partner
+  double converter = value / V39LinkFactor(m, input);
+  double counts = converter * r.counts / r.fullScale * (1.0 + m.gainError) + m.offsetError;
+  int lo = r.kind == 0 ? 0 : r.kind == 1 ? -4095 : -2048, hi = r.kind == 0 ? 4095 : r.kind == 1 ? 0 : 2047;
+  auto clamp = [&](double v) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), lo, hi)); };
+  int32_t raw = clamp(counts);
+  if (ch.flags & 4) return raw;
+  uint16_t word = m.eeprom.Word(r.calibrationWord);
+  double g = static_cast<int8_t>(word & 0xFF), o = static_cast<int8_t>(word >> 8);
+  double corrected = r.kind == 2 ? raw + o + g * (raw + 2048) / 2048
+                   : r.kind == 0 ? raw + o + g * raw / 2048
+                                 : raw * (1 + g / 2048) - o;
+  return clamp(corrected);
+}
+
+// The converter counts of an analog input channel, when its task runs a driver with a model.
+std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
+  Channel ch;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it == Proc().channels.end() || (it->second.device != 0x201 && it->second.device != 0x202)) return std::nullopt;
+    ch = it->second;
+  }
+  Bench* b = Bench::Current();
+  if (!b) return std::nullopt;
+  return b->View(ch.board, [&](const Board* bd) -> std::optional<std::vector<int32_t>> {
+    if (!bd) return std::nullopt;
+    const Task* t = FindTask(*bd, ch.task);
+    const Module* m = bd->ModuleAt(ch.task, 0);
+    if (!t || !m || t->program != kV39Program) return std::nullopt;
+    std::vector<int32_t> out;
+    for (uint32_t i = ch.first; i <= ch.last; ++i) out.push_back(V39Counts(*m, ch, static_cast<uint16_t>(i)));
+    return out;
+  });
 }
 
 // Counts the channels open on a task in word 2 of its parameter area.
@@ -160,7 +252,12 @@ WORD OnChannel(const char* call, DWORD handle, const std::function<Code(Channel&
 template <class T>
 T ReadValue(const char* call, DWORD handle) {
   T v = 0;
+  std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
   OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
+    if (counts && !counts->empty()) {
+      v = static_cast<T>(counts->front());
+      return 0;
+    }
     if (!(ch.access & 1)) {
       *diag = kDiagNotReadable;
       return QVX_ERR_CHANNEL_SERVICE;
@@ -279,10 +376,18 @@ WORD WINAPI mdd8_write_channel_dword(DWORD h, DWORD v) { return WriteValue("mdd8
 
 WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer) {
   WORD n = 0;
+  std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
   OnChannel("mdd8_read_channel_block", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 1) || ch.kind != MDD_KIND_BLOCK || !buffer) {
       *diag = kDiagNotReadable;
       return QVX_ERR_CHANNEL_SERVICE;
+    }
+    if (counts) {  // one short per input
+      for (size_t i = 0; i < counts->size() && 2 * i + 2 <= count; ++i) {
+        Put16(buffer, static_cast<uint32_t>(2 * i), static_cast<uint16_t>((*counts)[i]));
+        n = static_cast<WORD>(2 * i + 2);
+      }
+      return 0;
     }
     n = static_cast<WORD>(std::min<size_t>(count, ch.block.size()));
     std::memcpy(buffer, ch.block.data(), n);

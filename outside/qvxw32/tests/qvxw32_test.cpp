@@ -434,6 +434,51 @@ TEST_F(Qvx, VersionsAndMacros) {
   EXPECT_EQ(qv8_send_macro(0x9F, 0, 0, 0, nullptr, nullptr), QVX_ERR_UNKNOWN_MACRO);
 }
 
+// The V-39's inputs convert the applied signals by range and link, with the converter's
+// error when uncorrected, and through the range's calibration word when corrected.
+TEST_F(Qvx, V39InputsConvertAndCorrect) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 1, "kind": "V-39",
+      "signals": {"0": 2500000, "8": 500000, "4": 10000000}, "analogError": {"gain": -0.01, "offset": 3},
+      "eeprom": {"words": {"5": "0xE000"}}}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  InstallV39();
+  auto open = [](WORD device, WORD input, WORD flags, WORD range) {
+    WORD set[6] = {device, input, input, flags, 1, range};
+    return mdd8_open_channel(1, 12, set);
+  };
+  DWORD raw = open(0x201, 0, 4, 102);
+  EXPECT_EQ(mdd8_read_channel_short(raw), 510);                 // 2.5 V of 10 V: 512 counts, 0.99 x + 3
+  EXPECT_NEAR(mdd8_read_channel_short(open(0x202, 0, 4, 102)), 409, 1);  // 2.5 V - 0.5 V at its partner
+  EXPECT_EQ(mdd8_read_channel_short(open(0x201, 4, 4, 102)), 1017);      // group B's 8x20 V link: / 2
+  EXPECT_EQ(mdd8_read_channel_short(open(0x201, 0, 4, 97)), 2047);       // clamped to the span
+  EXPECT_EQ(mdd8_read_channel_short(open(0x201, 0, 4, 36)), 4058);       // 0 ... 2.5 V: 4096 per full scale
+
+  // Calibrate range 102 as the wizard does: two references, the raw means, gain and offset.
+  auto measure = [&](int32_t microvolts) {
+    bench::Bench::Current()->Change(1, [&](bench::Board& b) -> bench::Code {
+      b.ModuleAt(1, 0)->signals[0] = microvolts;
+      return 0;
+    });
+    return static_cast<double>(mdd8_read_channel_short(raw));
+  };
+  double a = 205, b = 1843, m1 = measure(1000000), m2 = measure(9000000);
+  int g = static_cast<int>(2048 * ((b - a) - (m2 - m1)) / (m2 - m1));
+  int o = static_cast<int>((a - m1) - g * (m1 + 2048) / 2048);
+  ASSERT_TRUE(g >= 0 && g <= 31 && o >= -32 && o <= 31) << g << " " << o;
+  ASSERT_EQ(qv8_write_eeprom_direct(1, 6, static_cast<WORD>((g & 0xFF) | (o & 0xFF) << 8)), 0);
+  measure(2500000);
+  DWORD corrected = open(0x201, 0, 0, 102);
+  EXPECT_NEAR(mdd8_read_channel_short(corrected), 512, 1);
+  DWORD block = 0;
+  WORD set[6] = {0x201, 0, 1, 4, 1, 102};
+  block = mdd8_open_channel(1, 12, set);
+  SHORT two[2] = {};
+  EXPECT_EQ(mdd8_read_channel_block(block, 4, two), 4);
+  EXPECT_EQ(two[0], 510);
+  EXPECT_EQ(two[1], 3);  // nothing applied: the converter's offset
+}
+
 // Macro commands of the boards' list answer from the board; others are unknown.
 TEST_F(Qvx, MacroCommandsAnswerFromTheBoard) {
   ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
