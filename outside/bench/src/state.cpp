@@ -105,7 +105,7 @@ json SignalState(const Module& m) {
   return {{"signals", NumberMap(m.signals)}, {"held", NumberMap(m.held)}, {"outputs", NumberMap(m.outputs)},
           {"digitalIn", m.digitalIn}, {"digitalOut", m.digitalOut}, {"outputLines", m.outputLines},
           {"counters", NumberMap(m.counters)}, {"leds", Hex(m.leds.data(), m.leds.size())},
-          {"ports", NumberMap(m.ports)}};
+          {"ports", NumberMap(m.ports)}, {"digitalLatch", m.digitalLatch}, {"controls", NumberMap(m.controls)}};
 }
 
 void ApplySignals(Module& m, const json& j) {
@@ -121,6 +121,8 @@ void ApplySignals(Module& m, const json& j) {
     if (leds.size() == m.leds.size()) m.leds = leds;
   }
   if (j.contains("ports")) ApplyNumberMap(m.ports, j["ports"]);
+  m.digitalLatch = j.value("digitalLatch", m.digitalLatch);
+  if (j.contains("controls")) ApplyNumberMap(m.controls, j["controls"]);
 }
 
 json QvxState(const QvxBoard& q) {

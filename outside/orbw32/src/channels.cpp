@@ -129,11 +129,11 @@ uint32_t LineMask(const Spec& s) {
 }
 
 uint32_t Lines(const Module& m, const Spec& s) {
-  uint32_t levels;
+  uint64_t levels;
   if (s.kind == 0x101) levels = m.digitalIn;
   else if (s.kind == 0x102) levels = m.digitalOut;
   else levels = (m.digitalOut & m.outputLines) | (m.digitalIn & ~m.outputLines);
-  return s.first >= 32 ? 0 : (levels >> s.first) & LineMask(s);
+  return s.first >= 64 ? 0 : static_cast<uint32_t>(levels >> s.first) & LineMask(s);
 }
 
 std::optional<Channel> ChannelOf(DWORD h) {
@@ -193,9 +193,9 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
   if (AnalogOut(s)) {
     WriteOutput(m, ch, s.first, static_cast<int32_t>(v));
   } else if (Digital(s)) {
-    if (s.first < 32) {
-      uint32_t mask = LineMask(s) << s.first;
-      m.digitalOut = (m.digitalOut & ~mask) | ((static_cast<uint32_t>(v) << s.first) & mask);
+    if (s.first < 64) {
+      uint64_t mask = static_cast<uint64_t>(LineMask(s)) << s.first;
+      m.digitalOut = (m.digitalOut & ~mask) | ((static_cast<uint64_t>(static_cast<uint32_t>(v)) << s.first) & mask);
     }
   } else if (Led(s)) {
     if (s.first >= m.leds.size()) return orb::kBadParameter;
@@ -319,8 +319,8 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
       return 0;
     }
     if (command == 171 || command == 172) {
-      if (Digital(ch.spec) && ch.spec.first < 32) {
-        uint32_t mask = LineMask(ch.spec) << ch.spec.first;
+      if (Digital(ch.spec) && ch.spec.first < 64) {
+        uint64_t mask = static_cast<uint64_t>(LineMask(ch.spec)) << ch.spec.first;
         m.outputLines = command == 171 ? (m.outputLines | mask) : (m.outputLines & ~mask);
       }
       return 0;

@@ -49,6 +49,7 @@ Code Describe(WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
   ch.last = Get16(set, 4);
   ch.flags = Get16(set, 6);
   ch.range = size == 12 ? Get16(set, 10) : 0;
+  ch.readMode = Get16(set, 8);
   if (ch.first > ch.last) {
     *diag = DiagAt(4);
     return QVX_ERR_MDD_SERVICE;
@@ -182,6 +183,87 @@ std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
   });
 }
 
+// ---- Digital lines, controls and LEDs of a module ---------------------------------------
+//
+// When a module sits in the slot of the channel's task, its digital channels act on the
+// module's lines, so that what one channel writes another reads and tests apply input
+// levels: DIN (0x101) reads the applied levels of lines first..last, DOUT (0x102) writes
+// and reads back the driven ones, a line group (0x103) reads driven levels where its group
+// of 8 lines is enabled (a V-03's CONTROL 0 bits 0-4) and applied ones elsewhere, or
+// (READMODE 2) the levels latched at the last trigger; CONTROL (0x401) and LED (0x402)
+// channels keep a value per index.
+constexpr uint8_t kV03 = 0x03;
+
+bool ModuleModelled(uint16_t device) {
+  return device == 0x101 || device == 0x102 || device == 0x103 || device == 0x401 || device == 0x402;
+}
+
+uint64_t LineMask(const Channel& ch) {
+  unsigned n = ch.last - ch.first + 1u;
+  return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
+uint64_t DrivenLines(const Module& m) {
+  if ((m.eeprom.Word(0) & 0xFF) != kV03) return m.digitalOut;
+  uint64_t enabled = 0;
+  uint32_t groups = m.controls.count(0) ? m.controls.at(0) : 0;
+  for (unsigned g = 0; g < 5; ++g)
+    if (groups & (1u << g)) enabled |= uint64_t{0xFF} << (8 * g);
+  return (m.digitalOut & enabled) | (m.digitalIn & ~enabled);
+}
+
+uint32_t ReadModule(const Module& m, const Channel& ch) {
+  if (ch.device == 0x401) return m.controls.count(ch.first) ? m.controls.at(ch.first) : 0;
+  if (ch.device == 0x402) return ch.first < m.leds.size() ? m.leds[ch.first] : 0;
+  uint64_t levels = ch.device == 0x101   ? m.digitalIn
+                    : ch.device == 0x102 ? m.digitalOut
+                    : ch.readMode == 2   ? m.digitalLatch
+                                         : DrivenLines(m);
+  return ch.first >= 64 ? 0 : static_cast<uint32_t>((levels >> ch.first) & LineMask(ch));
+}
+
+void WriteModule(Module& m, const Channel& ch, uint32_t value) {
+  if (ch.device == 0x401) {
+    m.controls[ch.first] = value;
+  } else if (ch.device == 0x402) {
+    if (ch.first < m.leds.size()) m.leds[ch.first] = static_cast<uint8_t>(value);
+  } else if (ch.first < 64) {
+    uint64_t mask = LineMask(ch) << ch.first;
+    m.digitalOut = (m.digitalOut & ~mask) | ((static_cast<uint64_t>(value) << ch.first) & mask);
+  }
+}
+
+// The channel and the module it acts on, when its slot holds one and the kind is modelled.
+template <class F>
+auto WithModule(DWORD handle, bool change, F f) -> bool {
+  Channel ch;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it == Proc().channels.end() || !ModuleModelled(it->second.device)) return false;
+    ch = it->second;
+  }
+  Bench* b = Bench::Current();
+  if (!b) return false;
+  bool found = false;
+  if (!change) {
+    b->View(ch.board, [&](const Board* bd) {
+      const Module* m = bd ? bd->ModuleAt(ch.task, 0) : nullptr;
+      if (m) f(const_cast<Module&>(*m), ch), found = true;
+      return 0;
+    });
+  } else {
+    b->Change(ch.board, [&](Board& bd) -> Code {
+      Module* m = bd.ModuleAt(ch.task, 0);
+      if (!m) return 1;  // nothing to write
+      f(*m, ch);
+      found = true;
+      return 0;
+    });
+  }
+  return found;
+}
+
 // Counts the channels open on a task in word 2 of its parameter area.
 void CountChannels(Board& bd, uint16_t task, int delta) {
   Task* t = FindTask(bd, task);
@@ -253,14 +335,20 @@ template <class T>
 T ReadValue(const char* call, DWORD handle) {
   T v = 0;
   std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
+  std::optional<uint32_t> modelled;
+  WithModule(handle, false, [&](const Module& m, const Channel& ch) { modelled = ReadModule(m, ch); });
   OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
+    if (!(ch.access & 1)) {
+      *diag = kDiagNotReadable;
+      return QVX_ERR_CHANNEL_SERVICE;
+    }
     if (counts && !counts->empty()) {
       v = static_cast<T>(counts->front());
       return 0;
     }
-    if (!(ch.access & 1)) {
-      *diag = kDiagNotReadable;
-      return QVX_ERR_CHANNEL_SERVICE;
+    if (modelled) {
+      v = static_cast<T>(*modelled);
+      return 0;
     }
     if (ch.device == 0x801) {  // serial: the next byte received, 0 when none
       v = ch.block.empty() ? 0 : ch.block.front();
@@ -274,7 +362,7 @@ T ReadValue(const char* call, DWORD handle) {
 }
 
 WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
-  return OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  WORD r = OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 2) || ch.kind == MDD_KIND_TRIGGER) {
       *diag = kDiagNotWritable;
       return QVX_ERR_CHANNEL_SERVICE;
@@ -283,6 +371,8 @@ WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
     else ch.value = value;
     return 0;
   });
+  if (!r) WithModule(handle, true, [&](Module& m, const Channel& ch) { WriteModule(m, ch, value); });
+  return r;
 }
 
 }  // namespace
@@ -407,14 +497,26 @@ WORD WINAPI mdd8_write_channel_block(DWORD handle, WORD count, const void* data)
   });
 }
 
+// A trigger latches the levels of the module's lines (read by line groups in READMODE 2).
 WORD WINAPI mdd8_trigger_channel(DWORD handle) {
-  return OnChannel("mdd8_trigger_channel", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  Channel trigger;
+  WORD r = OnChannel("mdd8_trigger_channel", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (ch.kind != MDD_KIND_TRIGGER) {
       *diag = kDiagNotWritable;
       return QVX_ERR_CHANNEL_SERVICE;
     }
+    trigger = ch;
     return 0;
   });
+  if (!r)
+    if (Bench* b = Bench::Current())
+      b->Change(trigger.board, [&](Board& bd) -> Code {
+        Module* m = bd.ModuleAt(trigger.task, 0);
+        if (!m) return 1;
+        m->digitalLatch = DrivenLines(*m);
+        return 0;
+      });
+  return r;
 }
 
 WORD WINAPI mdd8_send_channel_command(DWORD handle, WORD command) {

@@ -479,6 +479,44 @@ TEST_F(Qvx, V39InputsConvertAndCorrect) {
   EXPECT_EQ(two[1], 3);  // nothing applied: the converter's offset
 }
 
+// Digital channels act on the module's lines: what one writes another reads, a V-03's line
+// groups drive only where enabled, and latched reads give the levels of the last trigger.
+TEST_F(Qvx, DigitalLinesOfTheModule) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [
+      {"slot": 3, "kind": "V-03", "digitalIn": "0xFF00"}, {"slot": 4, "kind": "V-07"}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D0300.LIB", "x");
+  HostFile("mdd/QV8D0700.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D0300.LIB", 0, 3, 1056, 0, 0x800, 0), 0);
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D0700.LIB", 0, 4, 1059, 0, 0x800, 0), 0);
+  auto open = [](WORD task, std::initializer_list<WORD> words) {
+    WORD set[6] = {};
+    std::copy(words.begin(), words.end(), set);
+    return mdd8_open_channel(task, 12, set);
+  };
+  DWORD control = open(3, {0x401, 0, 0, 0, 0, 0});
+  DWORD low = open(3, {0x103, 0, 7, 0, 1, 1}), high = open(3, {0x103, 8, 15, 0, 1, 1});
+  DWORD latched = open(3, {0x103, 8, 15, 0, 2, 1}), trigger = open(3, {0x301, 0, 0, 0, 0, 0});
+  ASSERT_EQ(mdd8_write_channel_byte(control, 0x01), 0);  // group 0 drives
+  ASSERT_EQ(mdd8_write_channel_byte(low, 0xA5), 0);
+  ASSERT_EQ(mdd8_write_channel_byte(high, 0x3C), 0);
+  EXPECT_EQ(mdd8_read_channel_byte(low), 0xA5);
+  EXPECT_EQ(mdd8_read_channel_byte(high), 0xFF);  // not enabled: the applied levels
+  EXPECT_EQ(mdd8_read_channel_byte(latched), 0);
+  ASSERT_EQ(mdd8_trigger_channel(trigger), 0);
+  bench::Bench::Current()->Change(1, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(3, 0)->digitalIn = 0x0F00;
+    return 0;
+  });
+  EXPECT_EQ(mdd8_read_channel_byte(latched), 0xFF);  // as at the trigger
+  EXPECT_EQ(mdd8_read_channel_byte(high), 0x0F);
+  EXPECT_EQ(mdd8_read_channel_byte(control), 0x01);
+  DWORD out = open(4, {0x102, 3, 3, 0, 4, 1}), again = open(4, {0x102, 3, 3, 0, 4, 1});
+  ASSERT_EQ(mdd8_write_channel_byte(out, 1), 0);
+  EXPECT_EQ(mdd8_read_channel_byte(again), 1);  // the output's present level
+}
+
 // Macro commands of the boards' list answer from the board; others are unknown.
 TEST_F(Qvx, MacroCommandsAnswerFromTheBoard) {
   ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);

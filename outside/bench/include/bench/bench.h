@@ -193,9 +193,11 @@ struct Module {
   double gainError = 0;                 // converter error of uncorrected readings and outputs
   int32_t offsetError = 0;
   int32_t outputLimit = 10000000;       // outputs are clamped to +- this value
-  uint32_t digitalIn = 0;               // levels applied to the digital lines (bit = line)
-  uint32_t digitalOut = 0;              // levels the module drives
-  uint32_t outputLines = 0;             // lines switched to output (controls 171/172)
+  uint64_t digitalIn = 0;               // levels applied to the digital lines (bit = line)
+  uint64_t digitalOut = 0;              // levels the module drives
+  uint64_t outputLines = 0;             // lines switched to output (controls 171/172)
+  uint64_t digitalLatch = 0;            // older family: line levels at the last trigger
+  std::map<uint16_t, uint32_t> controls;  // older family: control registers by index
   std::map<uint16_t, uint32_t> counters;  // counter / timer values by channel
   std::vector<uint8_t> leds = std::vector<uint8_t>(16, 0);  // one byte per LED
   std::vector<uint16_t> rangeCodes;     // answer of a configuration channel's block read
