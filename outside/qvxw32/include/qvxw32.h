@@ -20,6 +20,9 @@
 //    time beyond the time-out (in 0.1 s) fails with 0x000B and leaves the board as it was.
 //  - A non-null error callback given to a start or reset replaces the registered one; a
 //    null one leaves it.
+//  - After a reset, a board of type 6, 7 or 8 whose flash holds a valid auto installation
+//    (header identifier 0x55AAAA55, status 0xFF) runs it: the loader (task 0x3FF), each
+//    MxINST program from the flash bytes of its 'Flash line, each MxPAR line.
 //
 // Installing on a task that holds the same program again succeeds and changes nothing;
 // a task that holds another program is refused (0x0228).

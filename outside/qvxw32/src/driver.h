@@ -83,6 +83,13 @@ using bench::Get32;
 using bench::Put16;
 using bench::Put32;
 
+// Installs a program on a task of a board (the rules of qv8_transfer_and_install).
+Code Install(Board& bd, uint16_t task, uint16_t program, uint16_t irq, uint16_t flags, uint32_t dataSize,
+             const std::string& file, uint32_t fileSize);
+
+// What the board's flash loader does after a reset: the flash's auto installation.
+void RunAutoInstallation(Board& bd);
+
 // Closes this process's channels of a board (all tasks, or one task).
 void CloseChannels(uint16_t board, int task = -1);
 

@@ -244,6 +244,7 @@ WORD ResetBoard(const char* call, uint16_t family, WORD card, QvxErrorCallback c
     q.srqArmed = 0;
     QvxReloadCopy(bd);
     QvxFillTaskZero(bd);
+    RunAutoInstallation(bd);  // the loader's work is done when the board reacts again
     bd.readyAt = NowMs() + bd.resetMs;
     return 0;
   });

@@ -38,33 +38,6 @@ uint32_t FreeRam(const Board& bd) {
   return used >= total ? 0 : static_cast<uint32_t>(total - used);
 }
 
-Code Install(Board& bd, uint16_t task, uint16_t program, uint16_t irq, uint16_t flags, uint32_t dataSize,
-             const std::string& file, uint32_t fileSize) {
-  if (task < 1 || task > kMaxTask) return QVX_ERR_PARAM3;
-  if (Code c = Usable(&bd)) return c;
-  QvxBoard& q = bd.qvx;
-  if (Task* old = FindTask(bd, task)) {
-    if (old->program == program) return 0;  // installed already: nothing changes
-    return QVX_ERR_PARAM3;
-  }
-  if (irq && irq <= 0xFF)
-    for (const auto& [n, t] : q.tasks)
-      if (n != 0 && t.irq == irq) return QVX_ERR_INTERRUPT;
-  if (static_cast<uint64_t>(fileSize) + dataSize > FreeRam(bd)) return QVX_ERR_NO_BOARD_MEMORY;
-  Task t;
-  t.number = task;
-  t.program = program;
-  t.irq = irq;
-  t.flags = flags;
-  t.type = flags & 0x0007;
-  t.dataSize = dataSize;
-  t.file = file;
-  t.fileSize = fileSize;
-  t.data.assign(dataSize, 0);
-  InitialParams(t);
-  q.tasks[task] = std::move(t);
-  return 0;
-}
 
 // Task information: the program description table (PDT) at 0 and the task description
 // table (TDT) at 256; procedure addresses follow the PDT head.
@@ -128,6 +101,34 @@ int MacroAnswerLength(unsigned format, unsigned answerWord) {
 }
 
 }  // namespace
+
+Code qvxw32::Install(Board& bd, uint16_t task, uint16_t program, uint16_t irq, uint16_t flags, uint32_t dataSize,
+             const std::string& file, uint32_t fileSize) {
+  if (task < 1 || task > kMaxTask) return QVX_ERR_PARAM3;
+  if (Code c = Usable(&bd)) return c;
+  QvxBoard& q = bd.qvx;
+  if (Task* old = FindTask(bd, task)) {
+    if (old->program == program) return 0;  // installed already: nothing changes
+    return QVX_ERR_PARAM3;
+  }
+  if (irq && irq <= 0xFF)
+    for (const auto& [n, t] : q.tasks)
+      if (n != 0 && t.irq == irq) return QVX_ERR_INTERRUPT;
+  if (static_cast<uint64_t>(fileSize) + dataSize > FreeRam(bd)) return QVX_ERR_NO_BOARD_MEMORY;
+  Task t;
+  t.number = task;
+  t.program = program;
+  t.irq = irq;
+  t.flags = flags;
+  t.type = flags & 0x0007;
+  t.dataSize = dataSize;
+  t.file = file;
+  t.fileSize = fileSize;
+  t.data.assign(dataSize, 0);
+  InitialParams(t);
+  q.tasks[task] = std::move(t);
+  return 0;
+}
 
 // ---- tasks and programs -------------------------------------------------------------------
 

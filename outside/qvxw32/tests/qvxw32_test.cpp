@@ -517,6 +517,40 @@ TEST_F(Qvx, DigitalLinesOfTheModule) {
   EXPECT_EQ(mdd8_read_channel_byte(again), 1);  // the output's present level
 }
 
+// After a reset the flash loader runs the auto installation the flash holds: its programs
+// from the flash, its parameter lines; a disabled installation does nothing.
+TEST_F(Qvx, ResetRunsTheFlashAutoInstallation) {
+  const std::string inf =
+      "M8INST QV8D0300.LIB0420 0003 00 000000 00000800\r\n'Flash FFF80200 00000020 01.01.2024 10:00:00\r\n"
+      "M8PAR 0003 0010 AA BB\r\n\r\n' Creation: Mon Jan  1 10:00:00 2024\r\n";
+  auto burn = [&](uint8_t status) {
+    bench::Bench::Current()->Change(1, [&](bench::Board& b) -> bench::Code {
+      std::vector<uint8_t> s(65536, 0xFF);
+      auto put32 = [&](size_t o, uint32_t v) { for (int i = 0; i < 4; ++i) s[o + i] = static_cast<uint8_t>(v >> (8 * i)); };
+      put32(0, 0x55AAAA55);
+      s[4] = status;
+      s[5] = 2;
+      s[8] = 16;  // loader of 16 bytes at 0x100
+      s[9] = 0;
+      put32(10, 0x110 - 0x80000);
+      put32(14, static_cast<uint32_t>(0x110 + inf.size() - 0x80000));
+      std::copy(inf.begin(), inf.end(), s.begin() + 0x110);
+      for (int i = 0; i < 0x20; ++i) s[0x200 + i] = static_cast<uint8_t>(i);  // the program file
+      b.qvx.flash.sectors[0] = s;
+      return 0;
+    });
+  };
+  burn(0xFF);
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);
+  EXPECT_EQ(qv8_get_pgm_installed(0x3FF), 0xFF00);  // the loader
+  EXPECT_EQ(qv8_get_pgm_installed(3), 1056);
+  EXPECT_EQ(qv8_read_par_byte(3, 0x10), 0xAA);
+  EXPECT_EQ(qv8_read_par_byte(3, 0x11), 0xBB);
+  burn(0);  // disabled
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);
+  EXPECT_EQ(qv8_get_pgm_installed(3), 0);
+}
+
 // Macro commands of the boards' list answer from the board; others are unknown.
 TEST_F(Qvx, MacroCommandsAnswerFromTheBoard) {
   ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
