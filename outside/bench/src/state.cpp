@@ -245,6 +245,7 @@ std::string SerializeState(const Board& b) {
       cj["nextHostBlock"] = c.nextHostBlock;
       cj["rtc"] = {c.rtcSeconds, c.rtcAt, c.rtcStatus};
       cj["systemIns"] = c.systemIns;
+      cj["led"] = c.led;
       cj["badSectors"] = c.flash.badSectors;
       cj["progVersions"] = NumberMap(c.progVersions);
       cj["rtcOverride"] = c.rtcOverride;
@@ -317,6 +318,7 @@ void ApplyState(Board& b, const std::string& text) {
         if (cj.contains("io")) ApplyNumberMap(c.io, cj["io"]);
         c.nextHostBlock = cj.value("nextHostBlock", c.nextHostBlock);
         c.systemIns = cj.value("systemIns", c.systemIns);
+        c.led = cj.value("led", c.led);
         if (cj.contains("badSectors")) c.flash.badSectors = cj["badSectors"].get<std::set<uint32_t>>();
         if (cj.contains("progVersions")) ApplyNumberMap(c.progVersions, cj["progVersions"]);
         if (cj.contains("rtcOverride")) c.rtcOverride = cj["rtcOverride"].get<std::vector<uint16_t>>();

@@ -89,6 +89,10 @@ KRT_API DWORD WINAPI orb_reacting(DWORD cpu);
 // record and reads its first u16 (a bare u16 would be overrun).
 KRT_API DWORD WINAPI orb_get_os_version(DWORD cpu, void* record);
 KRT_API DWORD WINAPI orb_load_zox(DWORD cpu, const char* image);  // "ROM" or a Zox image file
+// Macro commands: code, format (low nibble the parameters, high nibble the answer), the
+// parameters. Lengths are len16. The checked form refuses a command whose length does not
+// fit its format; the bench answers 00 00, 01 20, the chip version (27 22 06 80), the LED
+// (30, 31, 33 10) and the clock (34 20, 35 02, 36 30, 36 80, 37 08); others answer zeros.
 KRT_API DWORD WINAPI orb_send_macro(DWORD cpu, void* commandLength, void* answerLength, const void* command,
                                     void* answer, void* statusLength, void* status);
 KRT_API DWORD WINAPI orb_send_macroX(DWORD cpu, void* commandLength, void* answerLength, const void* command,

@@ -247,23 +247,111 @@ KRT_API DWORD WINAPI orb_load_zox(DWORD cpu, const char* image) {
 }
 
 namespace {
+constexpr uint32_t kDefaultRtc = 757382400;  // 2024-01-01 00:00:00, seconds from 2000-01-01
 
+// Days from 2000-01-01 of a civil date, and back (proleptic Gregorian calendar).
+int64_t DaysFrom2000(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  unsigned yoe = static_cast<unsigned>(y - era * 400);
+  unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 730425;  // 730425: 2000-03-01 .. 0000-03-01 shift
+}
+
+void CivilFrom(int64_t days, int64_t& y, unsigned& m, unsigned& d) {
+  days += 730425;
+  int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  unsigned doe = static_cast<unsigned>(days - era * 146097);
+  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
+  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
+
+uint64_t RtcNow(const Cpu& c) {
+  uint64_t base = c.rtcAt ? c.rtcSeconds : kDefaultRtc;
+  uint64_t now = NowMs();
+  if (c.rtcAt && (c.rtcStatus & 0x80) && now > c.rtcAt) base += (now - c.rtcAt) / 1000;
+  return base;
+}
+
+Code RtcUsable(const Cpu& c) { return c.os == 0 ? orb::kNoRtc : Code{0}; }
+}  // namespace
+
+namespace {
+
+// Bytes of parameters a macro's format names (low nibble): none, 1 to 11, or (13, 15) as
+// many as its length word says, the word included; -1 when the command cannot be sent.
+int MacroParams(const uint8_t* cmd, uint16_t n) {
+  unsigned L = cmd[1] & 15, H = cmd[1] >> 4;
+  if (H == 12 || H == 14) return -1;
+  if (L >= 1 && L <= 11) return static_cast<int>(L);
+  if (L == 13 || L == 15) return n >= 4 ? Get16(cmd + 2) : -1;
+  return 0;
+}
+
+// Answer bytes of a format's high nibble (0 none, 1 two, 2 to 11 that many; 13 and 15
+// as many as the command makes).
+int MacroAnswer(const uint8_t* cmd) {
+  unsigned H = cmd[1] >> 4;
+  return H == 0 ? 0 : H == 1 ? 2 : H <= 11 ? static_cast<int>(H) : -1;
+}
+
+// The macro commands of a CPU module's operating system that the bench answers:
+// 00 00 ready; 01 20 the Zox type; 27 22 06 80 the chip-design version; 30 00 / 31 00 the
+// on-board LED on / off, 33 10 its state; 34 20 the clock's status, 35 02 its mode, 36 30
+// the time (h m s), 36 80 date and time (century, year, month, day, weekday, h, m, s),
+// 37 08 sets them. The checked form refuses a command whose length does not fit its
+// format; the unchecked form sends anything. Other commands are taken and answer zeros.
 DWORD SendMacro(const char* call, bool checked, DWORD cpu, void* commandLength, void* answerLength,
                 const void* command, void* answer, void* statusLength, void* status) {
-  return ViewCpu(call, cpu, [&](const Module& m, const Cpu& c) -> Code {
+  return ChangeCpu(call, cpu, [&](Module& m, Cpu& c) -> Code {
     if (!commandLength || !answerLength || (!command && Get16(commandLength))) return orb::kBadParameter;
     uint16_t n = Get16(commandLength);
     uint16_t capacity = Get16(answerLength);
     const uint8_t* cmd = static_cast<const uint8_t*>(command);
+    if (checked && (n < 2 || MacroParams(cmd, n) < 0 || n != 2 + MacroParams(cmd, n))) return orb::kMacroRefused;
     std::vector<uint8_t> reply;
-    if (n == 4 && cmd[0] == 0x27 && cmd[1] == 0x22 && cmd[2] == 0x06 && cmd[3] == 0x80) {
+    int answerBytes = n >= 2 ? MacroAnswer(cmd) : 0;
+    if (answerBytes > 0) reply.assign(static_cast<size_t>(answerBytes), 0);
+    auto is = [&](uint8_t code, uint8_t format) { return n >= 2 && cmd[0] == code && cmd[1] == format; };
+    auto setClock = [&](uint64_t seconds) {
+      c.rtcSeconds = static_cast<uint32_t>(seconds);
+      c.rtcAt = std::max<uint64_t>(NowMs(), 1);
+      c.rtcOverride.clear();
+    };
+    if (is(0x27, 0x22) && n == 4 && cmd[2] == 0x06 && cmd[3] == 0x80) {
       reply = {static_cast<uint8_t>(m.chipVersion), 0, 0, 0};  // chip-design version
-    } else if (n == 2 && cmd[0] == 0x00 && cmd[1] == 0x00) {
-      // ready: no answer bytes
-    } else if (n == 2 && cmd[0] == 0x01 && cmd[1] == 0x20) {
-      reply = {static_cast<uint8_t>(c.os)};
-    } else if (checked) {
-      return orb::kMacroRefused;
+    } else if (is(0x01, 0x20)) {
+      reply = {static_cast<uint8_t>(c.os), 0};
+    } else if (is(0x30, 0x00) || is(0x31, 0x00)) {
+      c.led = cmd[0] == 0x30;
+    } else if (is(0x33, 0x10)) {
+      reply = {c.led, 0};
+    } else if (is(0x34, 0x20)) {
+      reply = {static_cast<uint8_t>(c.rtcStatus), static_cast<uint8_t>(c.rtcStatus >> 8)};
+    } else if (is(0x35, 0x02) && n >= 4) {
+      setClock(RtcNow(c));
+      c.rtcStatus = Get16(cmd + 2);
+    } else if (is(0x36, 0x30) || is(0x36, 0x80)) {
+      uint64_t t = RtcNow(c);
+      int64_t days = static_cast<int64_t>(t / 86400), y;
+      unsigned mo, d;
+      CivilFrom(days, y, mo, d);
+      uint32_t secs = static_cast<uint32_t>(t % 86400);
+      uint8_t hms[3] = {static_cast<uint8_t>(secs / 3600), static_cast<uint8_t>(secs / 60 % 60), static_cast<uint8_t>(secs % 60)};
+      if (cmd[1] == 0x30) reply.assign(hms, hms + 3);
+      else reply = {static_cast<uint8_t>(y / 100), static_cast<uint8_t>(y % 100), static_cast<uint8_t>(mo), static_cast<uint8_t>(d),
+                    static_cast<uint8_t>((days + 6) % 7), hms[0], hms[1], hms[2]};
+    } else if (is(0x37, 0x08) && n >= 10) {
+      unsigned year = cmd[2] * 100u + cmd[3], month = cmd[4], day = cmd[5], h = cmd[7], mi = cmd[8], se = cmd[9];
+      if (year < 2000 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31 || h > 23 || mi > 59 || se > 59)
+        return orb::kRtcValue;
+      setClock(static_cast<uint64_t>(DaysFrom2000(year, month, day)) * 86400 + h * 3600u + mi * 60u + se);
     }
     uint16_t k = static_cast<uint16_t>(std::min<size_t>(reply.size(), capacity));
     if (k && answer) std::memcpy(answer, reply.data(), k);
@@ -641,41 +729,6 @@ KRT_API DWORD WINAPI orb_allocate_ram(DWORD cpu, const void* spec, void* size, D
 
 // ---- Real-time clock -----------------------------------------------------------------------
 
-namespace {
-constexpr uint32_t kDefaultRtc = 757382400;  // 2024-01-01 00:00:00, seconds from 2000-01-01
-
-// Days from 2000-01-01 of a civil date, and back (proleptic Gregorian calendar).
-int64_t DaysFrom2000(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  unsigned yoe = static_cast<unsigned>(y - era * 400);
-  unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 730425;  // 730425: 2000-03-01 .. 0000-03-01 shift
-}
-
-void CivilFrom(int64_t days, int64_t& y, unsigned& m, unsigned& d) {
-  days += 730425;
-  int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  unsigned doe = static_cast<unsigned>(days - era * 146097);
-  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<int64_t>(yoe) + era * 400;
-  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
-uint64_t RtcNow(const Cpu& c) {
-  uint64_t base = c.rtcAt ? c.rtcSeconds : kDefaultRtc;
-  uint64_t now = NowMs();
-  if (c.rtcAt && (c.rtcStatus & 0x80) && now > c.rtcAt) base += (now - c.rtcAt) / 1000;
-  return base;
-}
-
-Code RtcUsable(const Cpu& c) { return c.os == 0 ? orb::kNoRtc : Code{0}; }
-}  // namespace
 
 KRT_API DWORD WINAPI orb_get_rtc_status(DWORD cpu, WORD* status) {
   return ViewCpu("orb_get_rtc_status", cpu, [&](const Module&, const Cpu& c) -> Code {

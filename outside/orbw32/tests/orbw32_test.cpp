@@ -645,6 +645,32 @@ TEST_F(Orb, MemoryIoAndProgramVersions) {
   EXPECT_EQ(orb_get_ram_info(mini, info) & 0xFFFF, orb::kNoMemory);  // only a ROM or RAM Zox
 }
 
+// Macros of the CPU's operating system: LED and clock; the checked form refuses a command
+// whose length does not fit its format.
+TEST_F(Orb, CpuMacrosLedAndClock) {
+  DWORD cpu = Cpu(3);
+  auto send = [&](std::vector<uint8_t> cmd, bool checked = true) {
+    uint16_t n = static_cast<uint16_t>(cmd.size()), answerLen = 100, statusLen = 6;
+    uint8_t status[6];
+    std::vector<uint8_t> answer(100);
+    DWORD r = (checked ? orb_send_macro : orb_send_macroX)(cpu, &n, &answerLen, cmd.data(), answer.data(), &statusLen, status);
+    answer.resize(r ? 0 : answerLen);
+    return std::make_pair(r & 0xFFFF, answer);
+  };
+  EXPECT_EQ(send({0x30, 0x00}).first, 0u);
+  EXPECT_EQ(send({0x33, 0x10}).second, (std::vector<uint8_t>{1, 0}));
+  send({0x31, 0x00});
+  EXPECT_EQ(send({0x33, 0x10}).second, (std::vector<uint8_t>{0, 0}));
+  EXPECT_EQ(send({0x37, 0x08, 20, 24, 3, 15, 5, 12, 30, 0}).first, 0u);
+  g_now += 61000;
+  EXPECT_EQ(send({0x36, 0x80}).second, (std::vector<uint8_t>{20, 24, 3, 15, 5, 12, 31, 1}));  // a Friday
+  EXPECT_EQ(send({0x36, 0x30}).second, (std::vector<uint8_t>{12, 31, 1}));
+  EXPECT_EQ(send({0x37, 0x08, 20, 24, 13, 15, 5, 12, 30, 0}).first, orb::kRtcValue);
+  EXPECT_EQ(send({0x30, 0x00, 0x01}).first, orb::kMacroRefused);  // one byte too many
+  EXPECT_EQ(send({0x30, 0x00, 0x01}, false).first, 0u);
+  EXPECT_EQ(send({0x1B, 0x02, 0x10, 0x10}).first, 0u);
+}
+
 // The clock runs on the bench clock from the time it was set; out-of-range values are
 // refused and change nothing.
 TEST_F(Orb, RealTimeClock) {

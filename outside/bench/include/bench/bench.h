@@ -154,6 +154,7 @@ struct Cpu {
   std::string osSuffix = "Rel.3.02";
   uint8_t tiInterrupt = 0x1C;
   std::string systemIns;  // path of the INS file last installed into the flash
+  uint8_t led = 0;        // the on-board LED (macros 30, 31, 33)
 };
 
 // Calibration points a channel received, per channel index and range.
