@@ -480,9 +480,30 @@ KRT_API DWORD WINAPI orb_get_max_blocksize(DWORD cpu, WORD* maxParams, WORD* max
 KRT_API DWORD WINAPI orb_call_func(DWORD cpu, WORD task, WORD function, void* paramCount, const void* params,
                                    void* answerLength, void* answer) {
   return ViewCpu("orb_call_func", cpu, [&](const Module&, const Cpu& c) -> Code {
-    if (!c.tasks.count(task)) return orb::kTaskNotInstalled;
-    if (paramCount && Get16(paramCount) > c.maxParams) return orb::kBlockTooLarge;
-    if (answerLength) Put16(answerLength, 0, 0);  // programs of the bench answer no bytes
+    auto it = c.tasks.find(task);
+    if (it == c.tasks.end()) return orb::kTaskNotInstalled;
+    uint16_t count = paramCount ? Get16(paramCount) : 0;
+    if (count > c.maxParams) return orb::kBlockTooLarge;
+    if (count && !params) return orb::kBadParameter;
+    std::string text;
+    // A module driver names itself through function 9: (0,0) module, (0,1) revision,
+    // (1,0) company, (1,1) author. Other programs of the bench answer no bytes.
+    uint16_t program = it->second.program;
+    if (program >= 0x8000 && program <= 0x8FFF && function == 9 && count >= 2) {
+      const uint8_t* in = static_cast<const uint8_t*>(params);
+      char buf[80];
+      if (in[0] == 0 && in[1] == 0) std::snprintf(buf, sizeof buf, "MDD %04X", program);
+      else if (in[0] == 0 && in[1] == 1) std::snprintf(buf, sizeof buf, "1.03.2");
+      else if (in[0] == 1 && in[1] == 0) std::snprintf(buf, sizeof buf, "Quorva");
+      else if (in[0] == 1 && in[1] == 1) std::snprintf(buf, sizeof buf, "Driver development");
+      else return orb::kBadParameter;
+      text = buf;
+      text.push_back(0);
+    }
+    uint16_t capacity = answerLength ? Get16(answerLength) : 0;
+    uint16_t n = static_cast<uint16_t>(std::min<size_t>(capacity, text.size()));
+    if (n && answer) std::memcpy(answer, text.data(), n);
+    if (answerLength) Put16(answerLength, 0, answer ? n : 0);
     return 0;
   });
 }
@@ -902,13 +923,26 @@ KRT_API DWORD WINAPI orb_write_ins_file_to_flash(DWORD cpu, WORD slot, WORD laye
 
 // ---- Module drivers and channels ----------------------------------------------------------
 
-// A module's driver is program 0x8000 + its type (the T-X01's is 0x8080). It runs on a CPU
-// module whose OS is ROM-Zox, RAM-Zox or Cezox, or on the PC.
+namespace {
+// Whether a driver program drives the module: 0x8000 + its type (the T-X01's is 0x8080),
+// and the few drivers that serve other types too.
+bool DriverFits(uint16_t program, const Module& m) {
+  if (program == 0x8000 + m.type) return true;
+  if (program == 0x8132) return m.type == 50 && (m.variant == 4 || m.variant == 5);  // second T-O05 driver
+  if (program == 0x81FD) return m.type == 253;
+  if (program == 0x8051) return m.type == 80;
+  if (program == 0x8032) return m.type == 60;
+  return false;
+}
+}  // namespace
+
+// A module's driver runs on a CPU module whose OS is ROM-Zox, RAM-Zox or Cezox, as a task
+// of its program (one per program, from task 0x200 on), or on the PC.
 KRT_API DWORD WINAPI orb_load_mdd(DWORD cpu, WORD slot, WORD layer, DWORD, WORD program, void*, DWORD* driver) {
   if (driver) *driver = 0;
   return OnCpu("orb_load_mdd", cpu, [&](Bench& b, const Place& p) -> Code {
     if (!driver) return orb::kBadParameter;
-    Code c = b.View(p.board, [&](const Board* bd) -> Code {
+    auto check = [&](const Board* bd) -> Code {
       if (!p.pc) {
         const Module* host = nullptr;
         if (Code e = RunningCpu(bd, p, &host)) return e;
@@ -916,7 +950,21 @@ KRT_API DWORD WINAPI orb_load_mdd(DWORD cpu, WORD slot, WORD layer, DWORD, WORD 
       }
       const Module* m = nullptr;
       if (Code e = ModuleUsable(bd, slot, layer, &m)) return e;
-      if (program != 0x8000 + m->type) return orb::kNoMdd;
+      if (!DriverFits(program, *m)) return orb::kNoMdd;
+      return 0;
+    };
+    Code c = p.pc ? b.View(p.board, check) : b.Change(p.board, [&](Board& bd) -> Code {
+      if (Code e = check(&bd)) return e;
+      Cpu& host = *bd.ModuleAt(p.slot, p.layer)->cpu;
+      for (const auto& [n, t] : host.tasks)
+        if (t.program == program) return 0;
+      uint16_t number = 0x200;
+      while (host.tasks.count(number) && number < 1023) ++number;
+      Task t;
+      t.number = number;
+      t.program = program;
+      t.file = "(driver)";
+      host.tasks[number] = t;
       return 0;
     });
     if (c) return c;

@@ -445,6 +445,24 @@ TEST_F(Orb, DriversAndCalibrationChannels) {
   EXPECT_EQ(orb_load_mdd(cpu, 1, 0, 0, 0x8014, nullptr, &wrong) & 0xFFFF, orb::kNoMdd);
   DWORD version = 0, date = 0;
   EXPECT_EQ(orb_get_mdd_version(drv, &version, &date), 0u);
+  // The driver runs as a task of its program on the CPU module and names itself.
+  WORD mddTask = 0;
+  ASSERT_EQ(orb_get_task_number_prog(cpu, 0x8000 + 21, nullptr, &mddTask), 0u);
+  DWORD again = 0;
+  ASSERT_EQ(orb_load_mdd(cpu, 1, 0, 0, 0x8000 + 21, nullptr, &again), 0u);
+  BYTE tasks[128];
+  orb_get_installed_tasks(cpu, tasks);
+  int count = 0;
+  for (BYTE byte : tasks) count += __builtin_popcount(byte);
+  EXPECT_EQ(count, 4);  // the loader, a program of the bench file, one task for each of the two drivers
+  const uint8_t items[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  for (const auto& item : items) {
+    char text[80] = {};
+    uint32_t in = 2, out = 80;
+    ASSERT_EQ(orb_call_func(cpu, mddTask, 9, &in, item, &out, text), 0u);
+    EXPECT_GT(std::strlen(text), 0u);
+    EXPECT_EQ(out, std::strlen(text) + 1);
+  }
   char path[4999];
   ASSERT_EQ(orb_get_mdd_path(path), 0u);
   EXPECT_EQ(std::string(path).substr(0, 3), "Z:\\");
