@@ -38,7 +38,16 @@
 // module's inputs: through the group's link factor (EEPROM word 5) to the converter, in
 // counts of the set's range (word 5 of the set) with the converter's error, clamped to the
 // range's span; a corrected channel (FLAGS bit 2 clear) applies the range's calibration
-// word (gain low byte, offset high byte) as the calibration wizard computed it.
+// word (gain low byte, offset high byte) as the calibration wizard computed it. A V-09's
+// outputs (program 1067) drive the code written through the converter's error, corrected
+// by the output's calibration word (offset low byte, gain high byte); the module's
+// `outputs` on the bench hold what they drive (millionths of a V or mA).
+//
+// Where a module sits in the slot of the channel's task, its digital (0x101-0x103),
+// control (0x401) and LED (0x402) channels act on the module's lines and registers, so
+// that one channel reads what another wrote and tests apply input levels; a V-03's line
+// groups drive where CONTROL 0 enables them, and READMODE 2 reads the levels latched by
+// the last trigger.
 #pragma once
 
 #include "win32/types.h"

@@ -264,6 +264,58 @@ auto WithModule(DWORD handle, bool change, F f) -> bool {
   return found;
 }
 
+// ---- Analog outputs of the V-09 (program 1067) ------------------------------------------
+//
+// An output's range code is its EEPROM word 6 + n, its calibration word 14 + n (offset in
+// the low byte, gain in the high byte, signed). A code written to a corrected channel
+// (FLAGS bit 2 clear) drives the converter with (code + offset) (4096 + gain) / 4096; the
+// converter's error (`gainError`, `offsetError` in counts) follows, and the module's
+// `outputs` show what the output drives, in millionths of its unit (V or mA), as an
+// instrument would measure it.
+constexpr uint16_t kV09Program = 1067;
+
+bool V09Range(uint16_t code, double* fullScale, int* counts) {
+  struct R { uint16_t code; double fs; int counts; };
+  static const R kRanges[] = {{0x0089, 20, 4096}, {0x6014, 10, 4096}, {0x6214, 10, 4096}, {0x60F4, 5, 4096},
+                              {0x6884, 5, 4096},  {0x6086, 2.5, 4096}, {0x6044, 5, 2048}, {0x6244, 5, 2048},
+                              {0x6046, 2.5, 2048}, {0x6248, 10, 2048}};
+  for (const auto& r : kRanges)
+    if (r.code == code) {
+      *fullScale = r.fs;
+      *counts = r.counts;
+      return true;
+    }
+  return false;
+}
+
+void DriveV09(DWORD handle, int32_t code) {
+  Channel ch;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it == Proc().channels.end() || it->second.device != 0x203) return;
+    ch = it->second;
+  }
+  if (Bench* b = Bench::Current())
+    b->Change(ch.board, [&](Board& bd) -> Code {
+      const Task* t = FindTask(bd, ch.task);
+      Module* m = bd.ModuleAt(ch.task, 0);
+      double fs;
+      int counts;
+      if (!t || !m || t->program != kV09Program || ch.first > 3 || !V09Range(m->eeprom.Word(6 + ch.first), &fs, &counts))
+        return 1;  // nothing modelled
+      double dac = code;
+      if (!(ch.flags & 4)) {
+        uint16_t w = m->eeprom.Word(14 + ch.first);
+        dac = (code + static_cast<int8_t>(w & 0xFF)) * (4096.0 + static_cast<int8_t>(w >> 8)) / 4096.0;
+      }
+      double drives = (dac * (1.0 + m->gainError) + m->offsetError) * fs / counts;
+      m->held[ch.first] = code;
+      m->outputs[ch.first] = static_cast<int32_t>(std::llround(drives * 1e6));
+      return 0;
+    });
+}
+
 // Counts the channels open on a task in word 2 of its parameter area.
 void CountChannels(Board& bd, uint16_t task, int delta) {
   Task* t = FindTask(bd, task);
@@ -372,6 +424,7 @@ WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
     return 0;
   });
   if (!r) WithModule(handle, true, [&](Module& m, const Channel& ch) { WriteModule(m, ch, value); });
+  if (!r) DriveV09(handle, static_cast<int16_t>(value));
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -477,6 +478,29 @@ TEST_F(Qvx, V39InputsConvertAndCorrect) {
   EXPECT_EQ(mdd8_read_channel_block(block, 4, two), 4);
   EXPECT_EQ(two[0], 510);
   EXPECT_EQ(two[1], 3);  // nothing applied: the converter's offset
+}
+
+// A V-09's output drives its code through the converter's error, corrected by its
+// calibration word on corrected channels: what an instrument would measure.
+TEST_F(Qvx, V09OutputsDriveWhatAnInstrumentMeasures) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 2, "kind": "V-09",
+      "analogError": {"gain": 0.01, "offset": -4}, "eeprom": {"words": {"6": "0x6248", "7": "0x6014", "14": "0xD804"}}}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D0900.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D0900.LIB", 0, 2, 1067, 0, 0x800, 0), 0);
+  auto drives = [](uint16_t n) {
+    return bench::Bench::Current()->View(1, [&](const bench::Board* b) { return b->ModuleAt(2, 0)->outputs.at(n); });
+  };
+  WORD raw[6] = {0x203, 0, 0, 4, 4, 1}, corrected[6] = {0x203, 0, 0, 0, 4, 1}, second[6] = {0x203, 1, 1, 4, 4, 1};
+  DWORD r = mdd8_open_channel(2, 12, raw), c = mdd8_open_channel(2, 12, corrected), s = mdd8_open_channel(2, 12, second);
+  ASSERT_EQ(mdd8_write_channel_short(r, 1024), 0);
+  EXPECT_EQ(drives(0), 5030469);  // (1024 x 1.01 - 4) x 10 V / 2048
+  ASSERT_EQ(mdd8_write_channel_short(c, 1024), 0);  // offset 4, gain -40
+  EXPECT_NEAR(drives(0), (1028 * 4056.0 / 4096 * 1.01 - 4) * 10 / 2048 * 1e6, 1);
+  ASSERT_EQ(mdd8_write_channel_short(s, 4095), 0);
+  EXPECT_EQ(drives(1), static_cast<int32_t>(std::llround((4095 * 1.01 - 4) * 10 / 4096 * 1e6)));
+  EXPECT_EQ(mdd8_read_channel_short(c), 1024);  // read back what was written
 }
 
 // Digital channels act on the module's lines: what one writes another reads, a V-03's line
