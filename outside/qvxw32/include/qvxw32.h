@@ -41,7 +41,10 @@
 // word (gain low byte, offset high byte) as the calibration wizard computed it. A V-09's
 // outputs (program 1067) drive the code written through the converter's error, corrected
 // by the output's calibration word (offset low byte, gain high byte); the module's
-// `outputs` on the bench hold what they drive (millionths of a V or mA).
+// `outputs` on the bench hold what they drive (millionths of a V or mA). A V-43's inputs
+// (program 1069) convert by the module's one range (EEPROM word 3) with 32768 counts per
+// full scale and apply the input's correction pair; its latch channels (READMODE 2)
+// answer the value latched by the read before.
 //
 // Where a module sits in the slot of the channel's task, its digital (0x101-0x103),
 // control (0x401) and LED (0x402) channels act on the module's lines and registers, so

@@ -161,6 +161,32 @@ int32_t V39Counts(const Module& m, const Channel& ch, uint16_t input) {
   return clamp(corrected);
 }
 
+// ---- Analog inputs of the V-43 (program 1069) ------------------------------------------
+//
+// One range for all inputs (EEPROM word 3 bits 0-8: 263 0..5 V, 281 0..10 V, 305 +-5 V,
+// 228 +-10 V), 32768 counts per full scale, signed 16-bit. A corrected channel applies the
+// input's pair (offset word 4 + 2n, gain word 5 + 2n, signed): bipolar raw + O +
+// (raw + 32768) G / 32768, unipolar raw + O + raw G / 32768. The bench's signals carry no
+// noise, so oversampling gives the single conversion; a latch channel (READMODE 2)
+// answers the value latched by the read before and latches anew.
+constexpr uint16_t kV43Program = 1069;
+constexpr int32_t kLatched = 0x7FFFFFFF;  // marks the counts of a latch channel
+
+int32_t V43Counts(const Module& m, const Channel& ch, uint16_t input) {
+  uint16_t code = m.eeprom.Word(3) & 0x1FF;
+  double fs = code == 263 || code == 305 ? 5 : code == 281 || code == 228 ? 10 : 0;
+  if (fs == 0) return 0;
+  bool bipolar = code == 305 || code == 228;
+  auto it = m.signals.find(input);
+  double volts = it == m.signals.end() ? 0.0 : it->second / 1e6;
+  int64_t lo = bipolar ? -32768 : 0, hi = 32767;
+  auto clamp = [&](double v) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), lo, hi)); };
+  int32_t raw = clamp(volts * 32768 / fs * (1.0 + m.gainError) + m.offsetError);
+  if ((ch.flags & 4) || input > 7) return raw;
+  double o = static_cast<int16_t>(m.eeprom.Word(4 + 2 * input)), g = static_cast<int16_t>(m.eeprom.Word(5 + 2 * input));
+  return clamp(bipolar ? raw + o + (raw + 32768.0) * g / 32768 : raw + o + raw * g / 32768);
+}
+
 // The converter counts of an analog input channel, when its task runs a driver with a model.
 std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
   Channel ch;
@@ -176,9 +202,12 @@ std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
     if (!bd) return std::nullopt;
     const Task* t = FindTask(*bd, ch.task);
     const Module* m = bd->ModuleAt(ch.task, 0);
-    if (!t || !m || t->program != kV39Program) return std::nullopt;
+    if (!t || !m || (t->program != kV39Program && t->program != kV43Program)) return std::nullopt;
     std::vector<int32_t> out;
-    for (uint32_t i = ch.first; i <= ch.last; ++i) out.push_back(V39Counts(*m, ch, static_cast<uint16_t>(i)));
+    for (uint32_t i = ch.first; i <= ch.last; ++i)
+      out.push_back(t->program == kV39Program ? V39Counts(*m, ch, static_cast<uint16_t>(i))
+                                              : V43Counts(*m, ch, static_cast<uint16_t>(i)));
+    if (t->program == kV43Program && ch.readMode == 2) out.push_back(kLatched);
     return out;
   });
 }
@@ -395,7 +424,12 @@ T ReadValue(const char* call, DWORD handle) {
       return QVX_ERR_CHANNEL_SERVICE;
     }
     if (counts && !counts->empty()) {
-      v = static_cast<T>(counts->front());
+      if (counts->back() == kLatched) {  // the previous latch; latch anew
+        v = static_cast<T>(static_cast<int32_t>(ch.value));
+        ch.value = static_cast<uint32_t>(counts->front());
+      } else {
+        v = static_cast<T>(counts->front());
+      }
       return 0;
     }
     if (modelled) {

@@ -480,6 +480,29 @@ TEST_F(Qvx, V39InputsConvertAndCorrect) {
   EXPECT_EQ(two[1], 3);  // nothing applied: the converter's offset
 }
 
+// A V-43 converts with 32768 counts per full scale of its one range, corrects by the
+// input's pair, and its latch channel answers the previous latch.
+TEST_F(Qvx, V43InputsAndLatch) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 5, "kind": "V-43",
+      "signals": {"1": 2500000}, "eeprom": {"words": {"3": 228, "6": 10, "7": 328}}}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D2B00.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D2B00.LIB", 0, 5, 1069, 0, 0x800, 0), 0);
+  WORD raw[6] = {0x202, 1, 1, 4, 1, 1}, direct[6] = {0x202, 1, 1, 0, 1, 16}, latch[6] = {0x202, 1, 1, 0, 2, 128};
+  DWORD r = mdd8_open_channel(5, 12, raw), d = mdd8_open_channel(5, 12, direct), l = mdd8_open_channel(5, 12, latch);
+  EXPECT_EQ(mdd8_read_channel_short(r), 8192);  // 2.5 V of 10 V
+  SHORT at25 = mdd8_read_channel_short(d);
+  EXPECT_EQ(at25, static_cast<SHORT>(std::llround(8192 + 10 + (8192 + 32768.0) * 328 / 32768)));
+  EXPECT_EQ(mdd8_read_channel_short(l), 0);  // nothing latched yet
+  bench::Bench::Current()->Change(1, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(5, 0)->signals[1] = -5000000;
+    return 0;
+  });
+  EXPECT_EQ(mdd8_read_channel_short(l), at25);  // the first read's latch: read twice, take the second
+  EXPECT_EQ(mdd8_read_channel_short(l), mdd8_read_channel_short(d));
+}
+
 // A V-09's output drives its code through the converter's error, corrected by its
 // calibration word on corrected channels: what an instrument would measure.
 TEST_F(Qvx, V09OutputsDriveWhatAnInstrumentMeasures) {
