@@ -105,7 +105,8 @@ json SignalState(const Module& m) {
   return {{"signals", NumberMap(m.signals)}, {"held", NumberMap(m.held)}, {"outputs", NumberMap(m.outputs)},
           {"digitalIn", m.digitalIn}, {"digitalOut", m.digitalOut}, {"outputLines", m.outputLines},
           {"counters", NumberMap(m.counters)}, {"leds", Hex(m.leds.data(), m.leds.size())},
-          {"ports", NumberMap(m.ports)}, {"digitalLatch", m.digitalLatch}, {"controls", NumberMap(m.controls)}};
+          {"ports", NumberMap(m.ports)}, {"digitalLatch", m.digitalLatch}, {"controls", NumberMap(m.controls)},
+          {"sampled", NumberMap(m.sampled)}};
 }
 
 void ApplySignals(Module& m, const json& j) {
@@ -123,6 +124,7 @@ void ApplySignals(Module& m, const json& j) {
   if (j.contains("ports")) ApplyNumberMap(m.ports, j["ports"]);
   m.digitalLatch = j.value("digitalLatch", m.digitalLatch);
   if (j.contains("controls")) ApplyNumberMap(m.controls, j["controls"]);
+  if (j.contains("sampled")) ApplyNumberMap(m.sampled, j["sampled"]);
 }
 
 json QvxState(const QvxBoard& q) {

@@ -44,7 +44,9 @@
 // `outputs` on the bench hold what they drive (millionths of a V or mA). A V-43's inputs
 // (program 1069) convert by the module's one range (EEPROM word 3) with 32768 counts per
 // full scale and apply the input's correction pair; its latch channels (READMODE 2)
-// answer the value latched by the read before.
+// answer the value latched by the read before. A V-24 (program 1070) samples its eight
+// inputs together on the sample trigger (TRIGGER 0); its reads give that sample,
+// corrected by the input's word 7 + n unless FLAGS bit 2 is set.
 //
 // Where a module sits in the slot of the channel's task, its digital (0x101-0x103),
 // control (0x401) and LED (0x402) channels act on the module's lines and registers, so

@@ -187,6 +187,32 @@ int32_t V43Counts(const Module& m, const Channel& ch, uint16_t input) {
   return clamp(bipolar ? raw + o + (raw + 32768.0) * g / 32768 : raw + o + raw * g / 32768);
 }
 
+// ---- Analog inputs of the V-24 (program 1070) ------------------------------------------
+//
+// The eight inputs are sampled together by the sample trigger (TRIGGER 0): 2048 counts per
+// 5 V, signed 12-bit, with the converter's error. Reads give the last sample; a corrected
+// channel applies the input's word 7 + n (offset low byte, gain high byte, signed):
+// (raw + offset) (4224 + gain) / 4096.
+constexpr uint16_t kV24Program = 1070;
+
+int32_t V24Clamp(double v) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), -2048, 2047)); }
+
+void SampleV24(Module& m) {
+  for (uint16_t i = 0; i < 8; ++i) {
+    auto it = m.signals.find(i);
+    double volts = it == m.signals.end() ? 0.0 : it->second / 1e6;
+    m.sampled[i] = V24Clamp(volts * 409.6 * (1.0 + m.gainError) + m.offsetError);
+  }
+}
+
+int32_t V24Counts(const Module& m, const Channel& ch, uint16_t input) {
+  auto it = m.sampled.find(input);
+  int32_t raw = it == m.sampled.end() ? 0 : it->second;
+  if ((ch.flags & 4) || input > 7) return raw;
+  uint16_t w = m.eeprom.Word(7 + input);
+  return V24Clamp((raw + static_cast<int8_t>(w & 0xFF)) * (4224.0 + static_cast<int8_t>(w >> 8)) / 4096.0);
+}
+
 // The converter counts of an analog input channel, when its task runs a driver with a model.
 std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
   Channel ch;
@@ -202,11 +228,15 @@ std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
     if (!bd) return std::nullopt;
     const Task* t = FindTask(*bd, ch.task);
     const Module* m = bd->ModuleAt(ch.task, 0);
-    if (!t || !m || (t->program != kV39Program && t->program != kV43Program)) return std::nullopt;
+    if (!t || !m || (t->program != kV39Program && t->program != kV43Program && t->program != kV24Program))
+      return std::nullopt;
     std::vector<int32_t> out;
-    for (uint32_t i = ch.first; i <= ch.last; ++i)
-      out.push_back(t->program == kV39Program ? V39Counts(*m, ch, static_cast<uint16_t>(i))
-                                              : V43Counts(*m, ch, static_cast<uint16_t>(i)));
+    for (uint32_t i = ch.first; i <= ch.last; ++i) {
+      uint16_t input = static_cast<uint16_t>(i);
+      out.push_back(t->program == kV39Program   ? V39Counts(*m, ch, input)
+                    : t->program == kV43Program ? V43Counts(*m, ch, input)
+                                                : V24Counts(*m, ch, input));
+    }
     if (t->program == kV43Program && ch.readMode == 2) out.push_back(kLatched);
     return out;
   });
@@ -601,6 +631,8 @@ WORD WINAPI mdd8_trigger_channel(DWORD handle) {
         Module* m = bd.ModuleAt(trigger.task, 0);
         if (!m) return 1;
         m->digitalLatch = DrivenLines(*m);
+        const Task* t = FindTask(bd, trigger.task);
+        if (t && t->program == kV24Program && trigger.first == 0) SampleV24(*m);
         return 0;
       });
   return r;

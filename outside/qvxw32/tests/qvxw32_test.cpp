@@ -503,6 +503,32 @@ TEST_F(Qvx, V43InputsAndLatch) {
   EXPECT_EQ(mdd8_read_channel_short(l), mdd8_read_channel_short(d));
 }
 
+// A V-24 samples its eight inputs together on the sample trigger; reads give that sample.
+TEST_F(Qvx, V24SamplesOnTheTrigger) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 6, "kind": "V-24",
+      "signals": {"0": 1000000, "7": -5000000}, "eeprom": {"words": {"7": "0xF005"}}}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D1800.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D1800.LIB", 0, 6, 1070, 0, 0x800, 0), 0);
+  WORD rawSet[6] = {0x201, 0, 7, 4, 1, 0}, corrSet[6] = {0x201, 0, 7, 0, 1, 0}, trigSet[6] = {0x301, 0, 0, 0, 0, 0};
+  DWORD raw = mdd8_open_channel(6, 12, rawSet), corrected = mdd8_open_channel(6, 12, corrSet);
+  DWORD trigger = mdd8_open_channel(6, 12, trigSet);
+  SHORT v[8] = {};
+  ASSERT_EQ(mdd8_read_channel_block(raw, 16, v), 16);
+  EXPECT_EQ(v[0], 0);  // nothing sampled yet
+  ASSERT_EQ(mdd8_trigger_channel(trigger), 0);
+  bench::Bench::Current()->Change(1, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(6, 0)->signals[0] = 3000000;  // after the sample
+    return 0;
+  });
+  ASSERT_EQ(mdd8_read_channel_block(raw, 16, v), 16);
+  EXPECT_EQ(v[0], 410);    // 1 V: 409.6 counts
+  EXPECT_EQ(v[7], -2048);  // -5 V
+  ASSERT_EQ(mdd8_read_channel_block(corrected, 16, v), 16);
+  EXPECT_EQ(v[0], static_cast<SHORT>(std::llround((410 + 5) * (4224.0 - 16) / 4096)));
+}
+
 // A V-09's output drives its code through the converter's error, corrected by its
 // calibration word on corrected channels: what an instrument would measure.
 TEST_F(Qvx, V09OutputsDriveWhatAnInstrumentMeasures) {

@@ -199,6 +199,7 @@ struct Module {
   uint64_t outputLines = 0;             // lines switched to output (controls 171/172)
   uint64_t digitalLatch = 0;            // older family: line levels at the last trigger
   std::map<uint16_t, uint32_t> controls;  // older family: control registers by index
+  std::map<uint16_t, int32_t> sampled;    // older family: converter counts of the last sample trigger
   std::map<uint16_t, uint32_t> counters;  // counter / timer values by channel
   std::vector<uint8_t> leds = std::vector<uint8_t>(16, 0);  // one byte per LED
   std::vector<uint16_t> rangeCodes;     // answer of a configuration channel's block read
