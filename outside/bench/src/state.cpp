@@ -106,7 +106,7 @@ json SignalState(const Module& m) {
           {"digitalIn", m.digitalIn}, {"digitalOut", m.digitalOut}, {"outputLines", m.outputLines},
           {"counters", NumberMap(m.counters)}, {"leds", Hex(m.leds.data(), m.leds.size())},
           {"ports", NumberMap(m.ports)}, {"digitalLatch", m.digitalLatch}, {"controls", NumberMap(m.controls)},
-          {"sampled", NumberMap(m.sampled)}};
+          {"sampled", NumberMap(m.sampled)}, {"timerAt", NumberMap(m.timerAt)}};
 }
 
 void ApplySignals(Module& m, const json& j) {
@@ -125,6 +125,7 @@ void ApplySignals(Module& m, const json& j) {
   m.digitalLatch = j.value("digitalLatch", m.digitalLatch);
   if (j.contains("controls")) ApplyNumberMap(m.controls, j["controls"]);
   if (j.contains("sampled")) ApplyNumberMap(m.sampled, j["sampled"]);
+  if (j.contains("timerAt")) ApplyNumberMap(m.timerAt, j["timerAt"]);
 }
 
 json QvxState(const QvxBoard& q) {

@@ -34,7 +34,8 @@ namespace {
 
 struct Spec {
   uint16_t kind = 0, first = 0, last = 0;
-  uint32_t flags = 0;
+  uint32_t flags = 0;  // a timer's wiring word
+  uint16_t mode = 0;   // the word after the flags: a timer's mode word
 };
 
 struct Channel {
@@ -58,13 +59,13 @@ Spec ParseDescriptor(DWORD size, const uint8_t* d) {
   auto w = [&](uint32_t i) -> uint16_t { return 2 * i + 2 <= size ? Get16(d, 2 * i) : 0; };
   Spec s;
   if (w(0) == 1) {
-    s = {w(1), w(2), w(3), size >= 38 ? Get32(d, 12) : w(4)};
+    s = {w(1), w(2), w(3), size >= 38 ? Get32(d, 12) : w(4), w(5)};
   } else if (w(0) == 0 && size >= 10 && w(1) < 0x100) {
-    s = {w(2), w(3), w(4), w(5)};
+    s = {w(2), w(3), w(4), w(5), w(6)};
   } else if (w(0) == 0 && size >= 10) {
-    s = {w(1), w(2), w(3), w(4)};
+    s = {w(1), w(2), w(3), w(4), w(5)};
   } else {
-    s = {w(0), w(1), w(2), w(3)};
+    s = {w(0), w(1), w(2), w(3), w(4)};
   }
   return s;
 }
@@ -75,6 +76,32 @@ bool Digital(const Spec& s) { return s.kind >> 8 == 0x01; }
 bool Led(const Spec& s) { return s.kind == 0x402; }
 bool Counting(const Spec& s) { return s.kind >> 8 == 0x05 || s.kind >> 8 == 0x06; }
 bool Uncorrected(const Spec& s) { return (s.flags & 4) != 0; }
+bool Timer(const Spec& s) { return s.kind == 0x501; }
+
+// Timers (kind 0x0501; wiring: bit 2 the 1 MHz clock, bit 3 a software gate, which
+// control 122 opens with 1 and closes with 0): a loaded count runs down at 1 MHz on the
+// bench clock while the gate is open; modes 2 and 3 reload it at 0, the others wrap at
+// 16 bits. Without the 1 MHz clock (an outside clock line) the count stands.
+uint32_t TimerValue(const Module& m, const Spec& s) {
+  uint32_t loaded = m.counters.count(s.first) ? m.counters.at(s.first) : 0;
+  auto at = m.timerAt.find(s.first);
+  if (at == m.timerAt.end() || !(s.flags & 4)) return loaded;
+  uint64_t now = NowMs();
+  uint64_t ticks = now > at->second ? (now - at->second) * 1000 : 0;
+  uint32_t mode = s.mode & 7;
+  if (mode == 2 || mode == 3) {
+    uint64_t period = loaded ? loaded : 65536;
+    return static_cast<uint32_t>(period - ticks % period) & 0xFFFF;
+  }
+  return static_cast<uint32_t>((loaded - ticks) & 0xFFFF);
+}
+
+void LoadTimer(Module& m, const Spec& s, uint32_t count) {
+  m.counters[s.first] = count & 0xFFFF;
+  bool gated = (s.flags & 8) != 0;
+  if (gated) m.timerAt.erase(s.first);  // stands until the gate opens
+  else m.timerAt[s.first] = NowMs();
+}
 
 int32_t Clamp(int64_t v, int64_t limit) { return static_cast<int32_t>(std::clamp(v, -limit, limit)); }
 
@@ -182,6 +209,7 @@ Code ReadOne(const Channel& ch, const Module& m, int64_t& v) {
   else if (AnalogOut(s)) v = m.held.count(s.first) ? m.held.at(s.first) : 0;
   else if (Digital(s)) v = Lines(m, s);
   else if (Led(s)) v = s.first < m.leds.size() ? m.leds[s.first] : 0;
+  else if (Timer(s)) v = TimerValue(m, s);
   else if (Counting(s)) v = m.counters.count(s.first) ? m.counters.at(s.first) : 0;
   else v = ch.value;
   return 0;
@@ -200,6 +228,8 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
   } else if (Led(s)) {
     if (s.first >= m.leds.size()) return orb::kBadParameter;
     m.leds[s.first] = static_cast<uint8_t>(v);
+  } else if (Timer(s)) {
+    LoadTimer(m, s, static_cast<uint32_t>(v));
   } else if (Counting(s)) {
     m.counters[s.first] = static_cast<uint32_t>(v);
   } else {
@@ -323,6 +353,15 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
         uint64_t mask = static_cast<uint64_t>(LineMask(ch.spec)) << ch.spec.first;
         m.outputLines = command == 171 ? (m.outputLines | mask) : (m.outputLines & ~mask);
       }
+      return 0;
+    }
+    if (command == 122 && Timer(ch.spec)) {  // the software gate
+      if (size != 4 || !data) return orb::kBadParameter;
+      uint32_t open = Get32(data, 0);
+      uint32_t now = TimerValue(m, ch.spec);
+      m.counters[ch.spec.first] = now;  // the count it has reached
+      if (open) m.timerAt[ch.spec.first] = NowMs();
+      else m.timerAt.erase(ch.spec.first);
       return 0;
     }
     static const DWORD accepted[] = {122, 166, 167, 184, 190, 191};

@@ -20,7 +20,8 @@ const char* kBench = R"({"boards": [
       "outputLimit": 10000000, "digitalIn": 5},
      {"slot": 3, "kind": "ORB-P11"},
      {"slot": 4, "kind": "T-A05", "rangeCodes": [36, 37, 101, 102]},
-     {"slot": 5, "kind": "T-C01"}
+     {"slot": 5, "kind": "T-C01"},
+     {"slot": 6, "kind": "T-D02"}
   ]}]})";
 
 class Channels : public krt::testing::HomeTest {
@@ -204,6 +205,34 @@ TEST_F(Channels, DigitalLinesLedsCountersAndConfiguration) {
   EXPECT_EQ(codes[2], 101);
   len = 0;
   EXPECT_EQ(orb_write_channel_block(config, &len, nullptr), 0u);  // a bare command
+}
+
+// A timer counts down at 1 MHz on the bench clock while its software gate is open.
+TEST_F(Channels, TimersRunOnTheBenchClock) {
+  uint64_t now = 1000;
+  bench::SetClockSource([&] { return now; });
+  DWORD d02 = Driver(6, 40);
+  DWORD timer = Open(d02, {0x0501, 0, 0, 0x8D, 0x20, 1, 1});  // software gate, 1 MHz, mode 0
+  ASSERT_EQ(orb_write_channel_ushort(timer, 50000), 0u);
+  now += 10;
+  WORD count = 0;
+  ASSERT_EQ(orb_read_channel_ushort(timer, &count), 0u);
+  EXPECT_EQ(count, 50000);  // the gate is closed
+  uint32_t open = 1, close = 0;
+  ASSERT_EQ(orb_channel_control(timer, 122, 4, &open), 0u);
+  now += 20;
+  orb_read_channel_ushort(timer, &count);
+  EXPECT_EQ(count, 30000);
+  ASSERT_EQ(orb_channel_control(timer, 122, 4, &close), 0u);
+  now += 100;
+  orb_read_channel_ushort(timer, &count);
+  EXPECT_EQ(count, 30000);  // stands while closed
+  DWORD periodic = Open(d02, {0x0501, 1, 1, 0x85, 0x22, 1, 1});  // no gate, mode 2
+  ASSERT_EQ(orb_write_channel_ushort(periodic, 1000), 0u);
+  now += 7;  // 7000 ticks: seven periods
+  orb_read_channel_ushort(periodic, &count);
+  EXPECT_EQ(count, 1000);
+  bench::SetClockSource({});
 }
 
 TEST_F(Channels, InjectedReadFaultsAndHandles) {

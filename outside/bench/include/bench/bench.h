@@ -201,6 +201,7 @@ struct Module {
   std::map<uint16_t, uint32_t> controls;  // older family: control registers by index
   std::map<uint16_t, int32_t> sampled;    // older family: converter counts of the last sample trigger
   std::map<uint16_t, uint32_t> counters;  // counter / timer values by channel
+  std::map<uint16_t, uint64_t> timerAt;   // a running timer: bench time its count was loaded at
   std::vector<uint8_t> leds = std::vector<uint8_t>(16, 0);  // one byte per LED
   std::vector<uint16_t> rangeCodes;     // answer of a configuration channel's block read
   std::map<uint32_t, uint32_t> ports;   // module ports written (0x40 enable, 0x42 window base)
