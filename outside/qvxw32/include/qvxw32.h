@@ -46,7 +46,9 @@
 // full scale and apply the input's correction pair; its latch channels (READMODE 2)
 // answer the value latched by the read before. A V-24 (program 1070) samples its eight
 // inputs together on the sample trigger (TRIGGER 0); its reads give that sample,
-// corrected by the input's word 7 + n unless FLAGS bit 2 is set.
+// corrected by the input's word 7 + n unless FLAGS bit 2 is set. A V-20/U (program 1063)
+// converts its single-ended inputs and the differential AIN-0 by the range in word 7 of
+// the 16-byte set (101, or 37 differential) with the input's correction pair.
 //
 // Where a module sits in the slot of the channel's task, its digital (0x101-0x103),
 // control (0x401) and LED (0x402) channels act on the module's lines and registers, so

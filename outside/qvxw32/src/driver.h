@@ -26,6 +26,7 @@ struct Channel {
   uint16_t device = 0, first = 0, last = 0, flags = 0;
   uint16_t range = 0;            // range code of the parameter set (word 5 of a 12-byte set)
   uint16_t readMode = 0;         // READMODE (word 4): digital lines 1 direct, 2 latched
+  std::vector<uint16_t> words;   // the parameter set's words, for the module drivers' own fields
   uint8_t kind = 0, access = 0;  // data kind; bit 0 readable, bit 1 writable
   uint16_t blockLength = 0;
   uint32_t value = 0;            // last value written (outputs read it back)

@@ -50,6 +50,7 @@ Code Describe(WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
   ch.flags = Get16(set, 6);
   ch.range = size == 12 ? Get16(set, 10) : 0;
   ch.readMode = Get16(set, 8);
+  for (WORD o = 0; o + 2 <= size; o += 2) ch.words.push_back(Get16(set, o));
   if (ch.first > ch.last) {
     *diag = DiagAt(4);
     return QVX_ERR_MDD_SERVICE;
@@ -213,6 +214,33 @@ int32_t V24Counts(const Module& m, const Channel& ch, uint16_t input) {
   return V24Clamp((raw + static_cast<int8_t>(w & 0xFF)) * (4224.0 + static_cast<int8_t>(w >> 8)) / 4096.0);
 }
 
+// ---- Analog inputs of the V-20/U (program 1063) ----------------------------------------
+//
+// Single-ended inputs AIN-0 to AIN-3 and the differential AIN-0 (AIN-0 against AIN-1) in
+// the range of word 7 of the 16-byte set: 101 (-5 ... 5 V, 2048 counts per 5 V) or, for the
+// differential input, 37 (0 ... 5 V, 4096 counts per 5 V). A corrected channel applies the
+// input's pair (offset low byte, gain high byte, signed; words 8 + n single-ended, 4 and 6
+// differential): (raw + offset) (4096 + gain) / 4096.
+constexpr uint16_t kV20Program = 1063;
+
+int32_t V20Counts(const Module& m, const Channel& ch, uint16_t input) {
+  uint16_t range = ch.words.size() > 7 ? ch.words[7] : 0;
+  bool diff = ch.device == 0x202;
+  if ((range != 101 && !(diff && range == 37)) || input > 3 || (diff && input != 0)) return 0;
+  auto signal = [&](uint16_t i) {
+    auto it = m.signals.find(i);
+    return it == m.signals.end() ? 0.0 : it->second / 1e6;
+  };
+  double volts = diff ? signal(0) - signal(1) : signal(input);
+  bool unipolar = range == 37;
+  int64_t lo = unipolar ? 0 : -2048, hi = unipolar ? 4095 : 2047;
+  auto clamp = [&](double v) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), lo, hi)); };
+  int32_t raw = clamp(volts * (unipolar ? 4096 : 2048) / 5 * (1.0 + m.gainError) + m.offsetError);
+  if (ch.flags & 4) return raw;
+  uint16_t w = m.eeprom.Word(diff ? (unipolar ? 6 : 4) : 8 + input);
+  return clamp((raw + static_cast<int8_t>(w & 0xFF)) * (4096.0 + static_cast<int8_t>(w >> 8)) / 4096.0);
+}
+
 // The converter counts of an analog input channel, when its task runs a driver with a model.
 std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
   Channel ch;
@@ -228,13 +256,15 @@ std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
     if (!bd) return std::nullopt;
     const Task* t = FindTask(*bd, ch.task);
     const Module* m = bd->ModuleAt(ch.task, 0);
-    if (!t || !m || (t->program != kV39Program && t->program != kV43Program && t->program != kV24Program))
+    if (!t || !m ||
+        (t->program != kV39Program && t->program != kV43Program && t->program != kV24Program && t->program != kV20Program))
       return std::nullopt;
     std::vector<int32_t> out;
     for (uint32_t i = ch.first; i <= ch.last; ++i) {
       uint16_t input = static_cast<uint16_t>(i);
       out.push_back(t->program == kV39Program   ? V39Counts(*m, ch, input)
                     : t->program == kV43Program ? V43Counts(*m, ch, input)
+                    : t->program == kV20Program ? V20Counts(*m, ch, input)
                                                 : V24Counts(*m, ch, input));
     }
     if (t->program == kV43Program && ch.readMode == 2) out.push_back(kLatched);

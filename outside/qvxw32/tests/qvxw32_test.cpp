@@ -503,6 +503,26 @@ TEST_F(Qvx, V43InputsAndLatch) {
   EXPECT_EQ(mdd8_read_channel_short(l), mdd8_read_channel_short(d));
 }
 
+// A V-20/U converts single-ended and differential inputs by the set's range and corrects by
+// the input's pair.
+TEST_F(Qvx, V20InputsSingleEndedAndDifferential) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 7, "kind": "V-20/U",
+      "signals": {"0": 3000000, "1": 1000000}, "eeprom": {"words": {"8": "0x0A06", "6": "0xFB00"}}}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D1400.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D1400.LIB", 0, 7, 1063, 0, 0x800, 0), 0);
+  auto read = [](WORD device, WORD input, WORD flags, WORD range) {
+    WORD set[8] = {device, input, input, flags, 1, 0, 50, range};
+    DWORD h = mdd8_open_channel(7, 16, set);
+    return mdd8_read_channel_short(h);
+  };
+  EXPECT_EQ(read(0x201, 0, 4, 101), 1229);  // 3 V: 1228.8 counts of 2048 per 5 V
+  EXPECT_EQ(read(0x201, 0, 0, 101), static_cast<SHORT>(std::llround((1229 + 6) * (4096.0 + 10) / 4096)));
+  EXPECT_EQ(read(0x202, 0, 4, 37), 1638);   // 2 V between AIN-0 and AIN-1, 4096 per 5 V
+  EXPECT_EQ(read(0x202, 0, 0, 37), static_cast<SHORT>(std::llround(1638 * (4096.0 - 5) / 4096)));
+}
+
 // A V-24 samples its eight inputs together on the sample trigger; reads give that sample.
 TEST_F(Qvx, V24SamplesOnTheTrigger) {
   bench::Bench::Install(nullptr);
