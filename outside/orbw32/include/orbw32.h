@@ -129,11 +129,11 @@ KRT_API DWORD WINAPI orb_get_prog_version(DWORD cpu, WORD code, DWORD* version, 
 
 // CPU memory: RAM information (u32[4]: 0, size @4, first free @8, last free @12, for a
 // ROM or RAM Zox), reads of up to 65535 bytes (len16 in/out), writes; a 4 KiB host block
-// mapped for the module (spec: four u16; len16 size in/out; u32 address out).
+// mapped for the module (request: four u16; len16 size in/out; u32 address out).
 KRT_API DWORD WINAPI orb_get_ram_info(DWORD cpu, DWORD* info);
 KRT_API DWORD WINAPI orb_read_memory(DWORD cpu, DWORD address, void* length, void* buffer);
 KRT_API DWORD WINAPI orb_write_memory(DWORD cpu, DWORD address, void* length, const void* data);
-KRT_API DWORD WINAPI orb_allocate_ram(DWORD cpu, const void* spec, void* size, DWORD* address);
+KRT_API DWORD WINAPI orb_allocate_ram(DWORD cpu, const void* request, void* size, DWORD* address);
 
 // Real-time clock: status word (bit 7 running, bit 2 24-hour mode), mode, and the date and
 // time as 7 u16 (second, minute, hour, day, month 1-12, year, weekday 0 = Sunday). The

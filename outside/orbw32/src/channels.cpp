@@ -32,7 +32,7 @@ namespace orbw32 {
 
 namespace {
 
-struct Spec {
+struct Desc {
   uint16_t kind = 0, first = 0, last = 0;
   uint32_t flags = 0;  // a timer's wiring word
   uint16_t mode = 0;   // the word after the flags: a timer's mode word
@@ -41,7 +41,7 @@ struct Spec {
 struct Channel {
   uint32_t driver = 0;
   Place place;
-  Spec spec;
+  Desc desc;
   uint32_t key = 0;  // calibration key: first index << 16 | kind
   OrbChannelCallback callback = nullptr;
   void* user = nullptr;
@@ -55,9 +55,9 @@ std::map<uint32_t, Channel> g_channels;
 constexpr DWORD kStampSize = 28;
 constexpr uint32_t kMddVersion = 0x01030002;  // what orb_get_mdd_version answers
 
-Spec ParseDescriptor(DWORD size, const uint8_t* d) {
+Desc ParseDescriptor(DWORD size, const uint8_t* d) {
   auto w = [&](uint32_t i) -> uint16_t { return 2 * i + 2 <= size ? Get16(d, 2 * i) : 0; };
-  Spec s;
+  Desc s;
   if (w(0) == 1) {
     s = {w(1), w(2), w(3), size >= 38 ? Get32(d, 12) : w(4), w(5)};
   } else if (w(0) == 0 && size >= 10 && w(1) < 0x100) {
@@ -70,19 +70,19 @@ Spec ParseDescriptor(DWORD size, const uint8_t* d) {
   return s;
 }
 
-bool AnalogIn(const Spec& s) { return s.kind == 0x201 || s.kind == 0x202; }
-bool AnalogOut(const Spec& s) { return s.kind == 0x203; }
-bool Digital(const Spec& s) { return s.kind >> 8 == 0x01; }
-bool Led(const Spec& s) { return s.kind == 0x402; }
-bool Counting(const Spec& s) { return s.kind >> 8 == 0x05 || s.kind >> 8 == 0x06; }
-bool Uncorrected(const Spec& s) { return (s.flags & 4) != 0; }
-bool Timer(const Spec& s) { return s.kind == 0x501; }
+bool AnalogIn(const Desc& s) { return s.kind == 0x201 || s.kind == 0x202; }
+bool AnalogOut(const Desc& s) { return s.kind == 0x203; }
+bool Digital(const Desc& s) { return s.kind >> 8 == 0x01; }
+bool Led(const Desc& s) { return s.kind == 0x402; }
+bool Counting(const Desc& s) { return s.kind >> 8 == 0x05 || s.kind >> 8 == 0x06; }
+bool Uncorrected(const Desc& s) { return (s.flags & 4) != 0; }
+bool Timer(const Desc& s) { return s.kind == 0x501; }
 
 // Timers (kind 0x0501; wiring: bit 2 the 1 MHz clock, bit 3 a software gate, which
 // control 122 opens with 1 and closes with 0): a loaded count runs down at 1 MHz on the
 // bench clock while the gate is open; modes 2 and 3 reload it at 0, the others wrap at
 // 16 bits. Without the 1 MHz clock (an outside clock line) the count stands.
-uint32_t TimerValue(const Module& m, const Spec& s) {
+uint32_t TimerValue(const Module& m, const Desc& s) {
   uint32_t loaded = m.counters.count(s.first) ? m.counters.at(s.first) : 0;
   auto at = m.timerAt.find(s.first);
   if (at == m.timerAt.end() || !(s.flags & 4)) return loaded;
@@ -96,7 +96,7 @@ uint32_t TimerValue(const Module& m, const Spec& s) {
   return static_cast<uint32_t>((loaded - ticks) & 0xFFFF);
 }
 
-void LoadTimer(Module& m, const Spec& s, uint32_t count) {
+void LoadTimer(Module& m, const Desc& s, uint32_t count) {
   m.counters[s.first] = count & 0xFFFF;
   bool gated = (s.flags & 8) != 0;
   if (gated) m.timerAt.erase(s.first);  // stands until the gate opens
@@ -122,15 +122,15 @@ bool InputCalibrated(const Calibration* c) { return c && (c->have & 3) == 3 && c
 bool OutputCalibrated(const Calibration* c) { return c && c->have == 0xF && c->act1 != c->act2; }
 
 int32_t InputValue(const Module& m, const Channel& ch) {
-  int32_t raw = RawInput(m, ch.spec.first);
-  if (Uncorrected(ch.spec)) return raw;
+  int32_t raw = RawInput(m, ch.desc.first);
+  if (Uncorrected(ch.desc)) return raw;
   const Calibration* c = CalibrationOf(m, ch.key);
   if (InputCalibrated(c)) {
     int64_t v = c->ref1 + (static_cast<int64_t>(raw) - c->raw1) * (static_cast<int64_t>(c->ref2) - c->ref1) /
                               (static_cast<int64_t>(c->raw2) - c->raw1);
     return Clamp(v, std::numeric_limits<int32_t>::max());
   }
-  auto it = m.signals.find(ch.spec.first);
+  auto it = m.signals.find(ch.desc.first);
   return it == m.signals.end() ? 0 : it->second;  // factory calibrated: the signal itself
 }
 
@@ -139,10 +139,10 @@ void WriteOutput(Module& m, const Channel& ch, uint16_t index, int32_t requested
   m.held[index] = held;
   const Calibration* c = CalibrationOf(m, ch.key);
   int64_t code = held;
-  if (!Uncorrected(ch.spec) && OutputCalibrated(c)) {
+  if (!Uncorrected(ch.desc) && OutputCalibrated(c)) {
     code = c->ref1 + (static_cast<int64_t>(held) - c->act1) * (static_cast<int64_t>(c->ref2) - c->ref1) /
                          (static_cast<int64_t>(c->act2) - c->act1);
-  } else if (!Uncorrected(ch.spec) && !m.uncalibrated) {
+  } else if (!Uncorrected(ch.desc) && !m.uncalibrated) {
     m.outputs[index] = held;  // factory calibrated: it drives what it holds
     return;
   }
@@ -150,12 +150,12 @@ void WriteOutput(Module& m, const Channel& ch, uint16_t index, int32_t requested
   m.outputs[index] = Clamp(drives, m.outputLimit);
 }
 
-uint32_t LineMask(const Spec& s) {
+uint32_t LineMask(const Desc& s) {
   uint32_t n = s.last >= s.first ? s.last - s.first + 1u : 1u;
   return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
 }
 
-uint32_t Lines(const Module& m, const Spec& s) {
+uint32_t Lines(const Module& m, const Desc& s) {
   uint64_t levels;
   if (s.kind == 0x101) levels = m.digitalIn;
   else if (s.kind == 0x102) levels = m.digitalOut;
@@ -204,7 +204,7 @@ void Remember(DWORD handle, const Channel& ch) {
 
 // One reading of a channel, as a signed 64-bit value.
 Code ReadOne(const Channel& ch, const Module& m, int64_t& v) {
-  const Spec& s = ch.spec;
+  const Desc& s = ch.desc;
   if (AnalogIn(s)) v = InputValue(m, ch);
   else if (AnalogOut(s)) v = m.held.count(s.first) ? m.held.at(s.first) : 0;
   else if (Digital(s)) v = Lines(m, s);
@@ -216,7 +216,7 @@ Code ReadOne(const Channel& ch, const Module& m, int64_t& v) {
 }
 
 Code WriteOne(Channel& ch, Module& m, int64_t v) {
-  const Spec& s = ch.spec;
+  const Desc& s = ch.desc;
   if (AnalogIn(s) || s.kind == 0x101) return orb::kChannelKind;
   if (AnalogOut(s)) {
     WriteOutput(m, ch, s.first, static_cast<int32_t>(v));
@@ -245,7 +245,7 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
     int64_t v = 0;
     if (Code c = ReadOne(ch, m, v)) return c;
     // Analog values saturate at the type's range; bit patterns are cut to its width.
-    if (AnalogIn(ch.spec) || AnalogOut(ch.spec))
+    if (AnalogIn(ch.desc) || AnalogOut(ch.desc))
       v = std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
     *out = static_cast<T>(v);
     return 0;
@@ -283,18 +283,18 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
     Channel ch;
     ch.driver = driver;
     ch.place = *place;
-    ch.spec = ParseDescriptor(size, static_cast<const uint8_t*>(descriptor));
-    ch.key = static_cast<uint32_t>(ch.spec.first) << 16 | ch.spec.kind;
+    ch.desc = ParseDescriptor(size, static_cast<const uint8_t*>(descriptor));
+    ch.key = static_cast<uint32_t>(ch.desc.first) << 16 | ch.desc.kind;
     ch.callback = callback;
     ch.user = user;
-    if (ch.spec.last < ch.spec.first) return orb::kBadParameter;
+    if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
     Code c = bb.View(place->board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
       if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
-      if (m->uncalibrated && !Uncorrected(ch.spec)) {
+      if (m->uncalibrated && !Uncorrected(ch.desc)) {
         const Calibration* cal = CalibrationOf(*m, ch.key);
-        if (AnalogIn(ch.spec) && !InputCalibrated(cal)) return orb::kNotCalibrated;
-        if (AnalogOut(ch.spec) && !OutputCalibrated(cal)) return orb::kNotCalibrated;
+        if (AnalogIn(ch.desc) && !InputCalibrated(cal)) return orb::kNotCalibrated;
+        if (AnalogOut(ch.desc) && !OutputCalibrated(cal)) return orb::kNotCalibrated;
       }
       return 0;
     });
@@ -332,8 +332,8 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
       *fields[command - 101] = value;
       cal.have |= static_cast<uint8_t>(1u << (command - 101));
       // An input's driver measures the reference it is told about.
-      if (AnalogIn(ch.spec) && command == 101) cal.raw1 = RawInput(m, ch.spec.first);
-      if (AnalogIn(ch.spec) && command == 102) cal.raw2 = RawInput(m, ch.spec.first);
+      if (AnalogIn(ch.desc) && command == 101) cal.raw1 = RawInput(m, ch.desc.first);
+      if (AnalogIn(ch.desc) && command == 102) cal.raw2 = RawInput(m, ch.desc.first);
       return 0;
     }
     if (command == 105) {
@@ -349,19 +349,19 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
       return 0;
     }
     if (command == 171 || command == 172) {
-      if (Digital(ch.spec) && ch.spec.first < 64) {
-        uint64_t mask = static_cast<uint64_t>(LineMask(ch.spec)) << ch.spec.first;
+      if (Digital(ch.desc) && ch.desc.first < 64) {
+        uint64_t mask = static_cast<uint64_t>(LineMask(ch.desc)) << ch.desc.first;
         m.outputLines = command == 171 ? (m.outputLines | mask) : (m.outputLines & ~mask);
       }
       return 0;
     }
-    if (command == 122 && Timer(ch.spec)) {  // the software gate
+    if (command == 122 && Timer(ch.desc)) {  // the software gate
       if (size != 4 || !data) return orb::kBadParameter;
       uint32_t open = Get32(data, 0);
-      uint32_t now = TimerValue(m, ch.spec);
-      m.counters[ch.spec.first] = now;  // the count it has reached
-      if (open) m.timerAt[ch.spec.first] = NowMs();
-      else m.timerAt.erase(ch.spec.first);
+      uint32_t now = TimerValue(m, ch.desc);
+      m.counters[ch.desc.first] = now;  // the count it has reached
+      if (open) m.timerAt[ch.desc.first] = NowMs();
+      else m.timerAt.erase(ch.desc.first);
       return 0;
     }
     static const DWORD accepted[] = {122, 166, 167, 184, 190, 191};
@@ -448,11 +448,11 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
     uint16_t want = Get16(length);
     if (want && !buffer) return orb::kBadParameter;
     std::vector<uint8_t> out;
-    const Spec& s = ch.spec;
+    const Desc& s = ch.desc;
     if (AnalogIn(s) || AnalogOut(s)) {
       for (uint32_t i = s.first; i <= s.last && out.size() + 4 <= want; ++i) {
         Channel one = ch;
-        one.spec.first = static_cast<uint16_t>(i);
+        one.desc.first = static_cast<uint16_t>(i);
         one.key = i << 16 | s.kind;
         int64_t v = 0;
         ReadOne(one, m, v);
@@ -485,7 +485,7 @@ KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const 
     if (!n) return 0;
     if (!data) return orb::kBadParameter;
     const uint8_t* d = static_cast<const uint8_t*>(data);
-    const Spec& s = ch.spec;
+    const Desc& s = ch.desc;
     if (AnalogIn(s)) return orb::kChannelKind;
     if (AnalogOut(s)) {
       for (uint32_t i = 0; 4 * i + 4 <= n && s.first + i <= s.last; ++i)

@@ -736,10 +736,10 @@ KRT_API DWORD WINAPI orb_write_memory(DWORD cpu, DWORD address, void* length, co
   });
 }
 
-KRT_API DWORD WINAPI orb_allocate_ram(DWORD cpu, const void* spec, void* size, DWORD* address) {
+KRT_API DWORD WINAPI orb_allocate_ram(DWORD cpu, const void* request, void* size, DWORD* address) {
   if (address) *address = 0;
   return ChangeCpu("orb_allocate_ram", cpu, [&](Module&, Cpu& c) -> Code {
-    if (!spec || !size || !address) return orb::kBadParameter;
+    if (!request || !size || !address) return orb::kBadParameter;
     uint16_t n = Get16(size);
     if (!n) return orb::kBadParameter;
     *address = c.nextHostBlock;
