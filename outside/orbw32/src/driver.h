@@ -42,6 +42,9 @@ struct Place {
   bool pc = false;  // a connection to the PC itself (position 0/0)
 };
 void CloseAllHandles();
+void CloseAllChannels();
+uint32_t NewHandle();  // unique in the process, never reused
+std::optional<Place> DriverPlace(DWORD driver);  // where a loaded driver's module sits
 
 // The host path of a Windows path the suite gives ("" for an unmapped drive).
 std::string HostPath(const char* windowsPath);

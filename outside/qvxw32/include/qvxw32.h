@@ -20,6 +20,9 @@
 //    time beyond the time-out (in 0.1 s) fails with 0x000B and leaves the board as it was.
 //  - A non-null error callback given to a start or reset replaces the registered one; a
 //    null one leaves it.
+//  - After a reset, a board of type 6, 7 or 8 whose flash holds a valid auto installation
+//    (header identifier 0x55AAAA55, status 0xFF) runs it: the loader (task 0x3FF), each
+//    MxINST program from the flash bytes of its 'Flash line, each MxPAR line.
 //
 // Installing on a task that holds the same program again succeeds and changes nothing;
 // a task that holds another program is refused (0x0228).
@@ -30,6 +33,28 @@
 // Channels: handles are unique in the process and never reused. Word 2 of a driver task's
 // parameter area counts the channels open on that task; mdd8_reset_driver closes them all.
 // mdd8_close_channel sets the handle to 0; closing an unknown handle is an error (0x0B40).
+//
+// Analog inputs of a V-39 (driver program 1068) read the signals the bench applies to the
+// module's inputs: through the group's link factor (EEPROM word 5) to the converter, in
+// counts of the set's range (word 5 of the set) with the converter's error, clamped to the
+// range's span; a corrected channel (FLAGS bit 2 clear) applies the range's calibration
+// word (gain low byte, offset high byte) as the calibration wizard computed it. A V-09's
+// outputs (program 1067) drive the code written through the converter's error, corrected
+// by the output's calibration word (offset low byte, gain high byte); the module's
+// `outputs` on the bench hold what they drive (millionths of a V or mA). A V-43's inputs
+// (program 1069) convert by the module's one range (EEPROM word 3) with 32768 counts per
+// full scale and apply the input's correction pair; its latch channels (READMODE 2)
+// answer the value latched by the read before. A V-24 (program 1070) samples its eight
+// inputs together on the sample trigger (TRIGGER 0); its reads give that sample,
+// corrected by the input's word 7 + n unless FLAGS bit 2 is set. A V-20/U (program 1063)
+// converts its single-ended inputs and the differential AIN-0 by the range in word 7 of
+// the 16-byte set (101, or 37 differential) with the input's correction pair.
+//
+// Where a module sits in the slot of the channel's task, its digital (0x101-0x103),
+// control (0x401) and LED (0x402) channels act on the module's lines and registers, so
+// that one channel reads what another wrote and tests apply input levels; a V-03's line
+// groups drive where CONTROL 0 enables them, and READMODE 2 reads the levels latched by
+// the last trigger.
 #pragma once
 
 #include "win32/types.h"
@@ -125,7 +150,9 @@ KRT_API WORD WINAPI qv8_get_card_info(void* record);
 KRT_API WORD WINAPI qv2_card_check(BYTE* present, BYTE* kind, BYTE* revision);
 KRT_API WORD WINAPI qv8_type_check();  // 1 ROM-Zox, 2 RAM-Zox, 0 Mini-Zox
 KRT_API WORD WINAPI qv8_get_os_version(char* text);
-KRT_API WORD WINAPI qv8_exclusive_lock(WORD mode);  // 2 lock, 0 release
+// 2 locks the selected board for this process; another process on the bench gets 0x0819
+// until it is released (0) or the holder ends.
+KRT_API WORD WINAPI qv8_exclusive_lock(WORD mode);
 
 // Errors
 KRT_API WORD WINAPI qv8_set_error_handling(QvxErrorCallback cb);

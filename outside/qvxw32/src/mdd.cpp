@@ -1,6 +1,10 @@
 // QVXW32: module-driver channels.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <vector>
 
 #include "driver.h"
 
@@ -44,6 +48,9 @@ Code Describe(WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
   ch.first = Get16(set, 2);
   ch.last = Get16(set, 4);
   ch.flags = Get16(set, 6);
+  ch.range = size == 12 ? Get16(set, 10) : 0;
+  ch.readMode = Get16(set, 8);
+  for (WORD o = 0; o + 2 <= size; o += 2) ch.words.push_back(Get16(set, o));
   if (ch.first > ch.last) {
     *diag = DiagAt(4);
     return QVX_ERR_MDD_SERVICE;
@@ -88,6 +95,314 @@ Code Describe(WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
   }
   ch.block.assign(ch.blockLength, 0);
   return 0;
+}
+
+// ---- Analog inputs of the V-39 (program 1068) ------------------------------------------
+//
+// The signal applied to an input (the module's `signals`, millionths of a volt, or of a mA
+// behind a 20 mA link) goes through the group's link factor to the converter, which gives
+// counts by the range (4096 per full scale unipolar, 2048 per half scale bipolar) with the
+// module's converter error (`gainError`, `offsetError` in counts) and clamps them to its
+// span. A corrected channel (FLAGS bit 2 clear) applies the range's calibration word of
+// the module EEPROM (gain G in the low byte, offset O in the high byte, signed):
+// bipolar raw + O + G (raw + 2048) / 2048; positive raw + O + G raw / 2048; negative
+// raw (1 + G / 2048) - O.
+constexpr uint16_t kV39Program = 1068;
+
+struct V39Range {
+  double fullScale;
+  int counts;
+  int kind;  // 0 positive, 1 negative, 2 bipolar
+  uint16_t calibrationWord;
+};
+
+bool FindV39Range(uint16_t code, V39Range* r) {
+  static const double kUnipolar[] = {0.625, 1.25, 2.5, 5, 10};
+  static const double kBipolar[] = {0.3125, 0.625, 1.25, 2.5, 5, 10};
+  if (code >= 34 && code <= 38) *r = {kUnipolar[code - 34], 4096, 0, static_cast<uint16_t>(16 - (code - 34))};
+  else if (code >= 66 && code <= 70) *r = {kUnipolar[code - 66], 4096, 1, static_cast<uint16_t>(21 - (code - 66))};
+  else if (code >= 97 && code <= 102) *r = {kBipolar[code - 97], 2048, 2, static_cast<uint16_t>(11 - (code - 97))};
+  else return false;
+  return true;
+}
+
+double V39LinkFactor(const Module& m, uint16_t input) {
+  uint16_t w5 = m.eeprom.Word(5);
+  bool groupA = input < 4 || (input >= 8 && input < 12);
+  unsigned code = groupA ? (w5 >> 8) & 15 : (w5 >> 12) & 15;
+  switch (code) {
+    case 8: case 9: return 8;
+    case 10: return 4;
+    case 14: return 2;
+    case 15: return 10;
+    default: return 1;
+  }
+}
+
+int32_t V39Counts(const Module& m, const Channel& ch, uint16_t input) {
+  V39Range r;
+  if (!FindV39Range(ch.range, &r)) return 0;
+  auto signal = [&](uint16_t i) -> double {
+    auto it = m.signals.find(i);
+    return it == m.signals.end() ? 0.0 : it->second / 1e6;
+  };
+  double value = signal(input);
+  if (ch.device == 0x202 && input < 8) value -= signal(static_cast<uint16_t>(input + 8));  // its partner
+  double converter = value / V39LinkFactor(m, input);
+  double counts = converter * r.counts / r.fullScale * (1.0 + m.gainError) + m.offsetError;
+  int lo = r.kind == 0 ? 0 : r.kind == 1 ? -4095 : -2048, hi = r.kind == 0 ? 4095 : r.kind == 1 ? 0 : 2047;
+  auto clamp = [&](double v) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), lo, hi)); };
+  int32_t raw = clamp(counts);
+  if (ch.flags & 4) return raw;
+  uint16_t word = m.eeprom.Word(r.calibrationWord);
+  double g = static_cast<int8_t>(word & 0xFF), o = static_cast<int8_t>(word >> 8);
+  double corrected = r.kind == 2 ? raw + o + g * (raw + 2048) / 2048
+                   : r.kind == 0 ? raw + o + g * raw / 2048
+                                 : raw * (1 + g / 2048) - o;
+  return clamp(corrected);
+}
+
+// ---- Analog inputs of the V-43 (program 1069) ------------------------------------------
+//
+// One range for all inputs (EEPROM word 3 bits 0-8: 263 0..5 V, 281 0..10 V, 305 +-5 V,
+// 228 +-10 V), 32768 counts per full scale, signed 16-bit. A corrected channel applies the
+// input's pair (offset word 4 + 2n, gain word 5 + 2n, signed): bipolar raw + O +
+// (raw + 32768) G / 32768, unipolar raw + O + raw G / 32768. The bench's signals carry no
+// noise, so oversampling gives the single conversion; a latch channel (READMODE 2)
+// answers the value latched by the read before and latches anew.
+constexpr uint16_t kV43Program = 1069;
+constexpr int32_t kLatched = 0x7FFFFFFF;  // marks the counts of a latch channel
+
+int32_t V43Counts(const Module& m, const Channel& ch, uint16_t input) {
+  uint16_t code = m.eeprom.Word(3) & 0x1FF;
+  double fs = code == 263 || code == 305 ? 5 : code == 281 || code == 228 ? 10 : 0;
+  if (fs == 0) return 0;
+  bool bipolar = code == 305 || code == 228;
+  auto it = m.signals.find(input);
+  double volts = it == m.signals.end() ? 0.0 : it->second / 1e6;
+  int64_t lo = bipolar ? -32768 : 0, hi = 32767;
+  auto clamp = [&](double v) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), lo, hi)); };
+  int32_t raw = clamp(volts * 32768 / fs * (1.0 + m.gainError) + m.offsetError);
+  if ((ch.flags & 4) || input > 7) return raw;
+  double o = static_cast<int16_t>(m.eeprom.Word(4 + 2 * input)), g = static_cast<int16_t>(m.eeprom.Word(5 + 2 * input));
+  return clamp(bipolar ? raw + o + (raw + 32768.0) * g / 32768 : raw + o + raw * g / 32768);
+}
+
+// ---- Analog inputs of the V-24 (program 1070) ------------------------------------------
+//
+// The eight inputs are sampled together by the sample trigger (TRIGGER 0): 2048 counts per
+// 5 V, signed 12-bit, with the converter's error. Reads give the last sample; a corrected
+// channel applies the input's word 7 + n (offset low byte, gain high byte, signed):
+// (raw + offset) (4224 + gain) / 4096.
+constexpr uint16_t kV24Program = 1070;
+
+int32_t V24Clamp(double v) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), -2048, 2047)); }
+
+void SampleV24(Module& m) {
+  for (uint16_t i = 0; i < 8; ++i) {
+    auto it = m.signals.find(i);
+    double volts = it == m.signals.end() ? 0.0 : it->second / 1e6;
+    m.sampled[i] = V24Clamp(volts * 409.6 * (1.0 + m.gainError) + m.offsetError);
+  }
+}
+
+int32_t V24Counts(const Module& m, const Channel& ch, uint16_t input) {
+  auto it = m.sampled.find(input);
+  int32_t raw = it == m.sampled.end() ? 0 : it->second;
+  if ((ch.flags & 4) || input > 7) return raw;
+  uint16_t w = m.eeprom.Word(7 + input);
+  return V24Clamp((raw + static_cast<int8_t>(w & 0xFF)) * (4224.0 + static_cast<int8_t>(w >> 8)) / 4096.0);
+}
+
+// ---- Analog inputs of the V-20/U (program 1063) ----------------------------------------
+//
+// Single-ended inputs AIN-0 to AIN-3 and the differential AIN-0 (AIN-0 against AIN-1) in
+// the range of word 7 of the 16-byte set: 101 (-5 ... 5 V, 2048 counts per 5 V) or, for the
+// differential input, 37 (0 ... 5 V, 4096 counts per 5 V). A corrected channel applies the
+// input's pair (offset low byte, gain high byte, signed; words 8 + n single-ended, 4 and 6
+// differential): (raw + offset) (4096 + gain) / 4096.
+constexpr uint16_t kV20Program = 1063;
+
+int32_t V20Counts(const Module& m, const Channel& ch, uint16_t input) {
+  uint16_t range = ch.words.size() > 7 ? ch.words[7] : 0;
+  bool diff = ch.device == 0x202;
+  if ((range != 101 && !(diff && range == 37)) || input > 3 || (diff && input != 0)) return 0;
+  auto signal = [&](uint16_t i) {
+    auto it = m.signals.find(i);
+    return it == m.signals.end() ? 0.0 : it->second / 1e6;
+  };
+  double volts = diff ? signal(0) - signal(1) : signal(input);
+  bool unipolar = range == 37;
+  int64_t lo = unipolar ? 0 : -2048, hi = unipolar ? 4095 : 2047;
+  auto clamp = [&](double v) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), lo, hi)); };
+  int32_t raw = clamp(volts * (unipolar ? 4096 : 2048) / 5 * (1.0 + m.gainError) + m.offsetError);
+  if (ch.flags & 4) return raw;
+  uint16_t w = m.eeprom.Word(diff ? (unipolar ? 6 : 4) : 8 + input);
+  return clamp((raw + static_cast<int8_t>(w & 0xFF)) * (4096.0 + static_cast<int8_t>(w >> 8)) / 4096.0);
+}
+
+// The converter counts of an analog input channel, when its task runs a driver with a model.
+std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
+  Channel ch;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it == Proc().channels.end() || (it->second.device != 0x201 && it->second.device != 0x202)) return std::nullopt;
+    ch = it->second;
+  }
+  Bench* b = Bench::Current();
+  if (!b) return std::nullopt;
+  return b->View(ch.board, [&](const Board* bd) -> std::optional<std::vector<int32_t>> {
+    if (!bd) return std::nullopt;
+    const Task* t = FindTask(*bd, ch.task);
+    const Module* m = bd->ModuleAt(ch.task, 0);
+    if (!t || !m ||
+        (t->program != kV39Program && t->program != kV43Program && t->program != kV24Program && t->program != kV20Program))
+      return std::nullopt;
+    std::vector<int32_t> out;
+    for (uint32_t i = ch.first; i <= ch.last; ++i) {
+      uint16_t input = static_cast<uint16_t>(i);
+      out.push_back(t->program == kV39Program   ? V39Counts(*m, ch, input)
+                    : t->program == kV43Program ? V43Counts(*m, ch, input)
+                    : t->program == kV20Program ? V20Counts(*m, ch, input)
+                                                : V24Counts(*m, ch, input));
+    }
+    if (t->program == kV43Program && ch.readMode == 2) out.push_back(kLatched);
+    return out;
+  });
+}
+
+// ---- Digital lines, controls and LEDs of a module ---------------------------------------
+//
+// When a module sits in the slot of the channel's task, its digital channels act on the
+// module's lines, so that what one channel writes another reads and tests apply input
+// levels: DIN (0x101) reads the applied levels of lines first..last, DOUT (0x102) writes
+// and reads back the driven ones, a line group (0x103) reads driven levels where its group
+// of 8 lines is enabled (a V-03's CONTROL 0 bits 0-4) and applied ones elsewhere, or
+// (READMODE 2) the levels latched at the last trigger; CONTROL (0x401) and LED (0x402)
+// channels keep a value per index.
+constexpr uint8_t kV03 = 0x03;
+
+bool ModuleModelled(uint16_t device) {
+  return device == 0x101 || device == 0x102 || device == 0x103 || device == 0x401 || device == 0x402;
+}
+
+uint64_t LineMask(const Channel& ch) {
+  unsigned n = ch.last - ch.first + 1u;
+  return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
+uint64_t DrivenLines(const Module& m) {
+  if ((m.eeprom.Word(0) & 0xFF) != kV03) return m.digitalOut;
+  uint64_t enabled = 0;
+  uint32_t groups = m.controls.count(0) ? m.controls.at(0) : 0;
+  for (unsigned g = 0; g < 5; ++g)
+    if (groups & (1u << g)) enabled |= uint64_t{0xFF} << (8 * g);
+  return (m.digitalOut & enabled) | (m.digitalIn & ~enabled);
+}
+
+uint32_t ReadModule(const Module& m, const Channel& ch) {
+  if (ch.device == 0x401) return m.controls.count(ch.first) ? m.controls.at(ch.first) : 0;
+  if (ch.device == 0x402) return ch.first < m.leds.size() ? m.leds[ch.first] : 0;
+  uint64_t levels = ch.device == 0x101   ? m.digitalIn
+                    : ch.device == 0x102 ? m.digitalOut
+                    : ch.readMode == 2   ? m.digitalLatch
+                                         : DrivenLines(m);
+  return ch.first >= 64 ? 0 : static_cast<uint32_t>((levels >> ch.first) & LineMask(ch));
+}
+
+void WriteModule(Module& m, const Channel& ch, uint32_t value) {
+  if (ch.device == 0x401) {
+    m.controls[ch.first] = value;
+  } else if (ch.device == 0x402) {
+    if (ch.first < m.leds.size()) m.leds[ch.first] = static_cast<uint8_t>(value);
+  } else if (ch.first < 64) {
+    uint64_t mask = LineMask(ch) << ch.first;
+    m.digitalOut = (m.digitalOut & ~mask) | ((static_cast<uint64_t>(value) << ch.first) & mask);
+  }
+}
+
+// The channel and the module it acts on, when its slot holds one and the kind is modelled.
+template <class F>
+auto WithModule(DWORD handle, bool change, F f) -> bool {
+  Channel ch;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it == Proc().channels.end() || !ModuleModelled(it->second.device)) return false;
+    ch = it->second;
+  }
+  Bench* b = Bench::Current();
+  if (!b) return false;
+  bool found = false;
+  if (!change) {
+    b->View(ch.board, [&](const Board* bd) {
+      const Module* m = bd ? bd->ModuleAt(ch.task, 0) : nullptr;
+      if (m) f(const_cast<Module&>(*m), ch), found = true;
+      return 0;
+    });
+  } else {
+    b->Change(ch.board, [&](Board& bd) -> Code {
+      Module* m = bd.ModuleAt(ch.task, 0);
+      if (!m) return 1;  // nothing to write
+      f(*m, ch);
+      found = true;
+      return 0;
+    });
+  }
+  return found;
+}
+
+// ---- Analog outputs of the V-09 (program 1067) ------------------------------------------
+//
+// An output's range code is its EEPROM word 6 + n, its calibration word 14 + n (offset in
+// the low byte, gain in the high byte, signed). A code written to a corrected channel
+// (FLAGS bit 2 clear) drives the converter with (code + offset) (4096 + gain) / 4096; the
+// converter's error (`gainError`, `offsetError` in counts) follows, and the module's
+// `outputs` show what the output drives, in millionths of its unit (V or mA), as an
+// instrument would measure it.
+constexpr uint16_t kV09Program = 1067;
+
+bool V09Range(uint16_t code, double* fullScale, int* counts) {
+  struct R { uint16_t code; double fs; int counts; };
+  static const R kRanges[] = {{0x0089, 20, 4096}, {0x6014, 10, 4096}, {0x6214, 10, 4096}, {0x60F4, 5, 4096},
+                              {0x6884, 5, 4096},  {0x6086, 2.5, 4096}, {0x6044, 5, 2048}, {0x6244, 5, 2048},
+                              {0x6046, 2.5, 2048}, {0x6248, 10, 2048}};
+  for (const auto& r : kRanges)
+    if (r.code == code) {
+      *fullScale = r.fs;
+      *counts = r.counts;
+      return true;
+    }
+  return false;
+}
+
+void DriveV09(DWORD handle, int32_t code) {
+  Channel ch;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it == Proc().channels.end() || it->second.device != 0x203) return;
+    ch = it->second;
+  }
+  if (Bench* b = Bench::Current())
+    b->Change(ch.board, [&](Board& bd) -> Code {
+      const Task* t = FindTask(bd, ch.task);
+      Module* m = bd.ModuleAt(ch.task, 0);
+      double fs;
+      int counts;
+      if (!t || !m || t->program != kV09Program || ch.first > 3 || !V09Range(m->eeprom.Word(6 + ch.first), &fs, &counts))
+        return 1;  // nothing modelled
+      double dac = code;
+      if (!(ch.flags & 4)) {
+        uint16_t w = m->eeprom.Word(14 + ch.first);
+        dac = (code + static_cast<int8_t>(w & 0xFF)) * (4096.0 + static_cast<int8_t>(w >> 8)) / 4096.0;
+      }
+      double drives = (dac * (1.0 + m->gainError) + m->offsetError) * fs / counts;
+      m->held[ch.first] = code;
+      m->outputs[ch.first] = static_cast<int32_t>(std::llround(drives * 1e6));
+      return 0;
+    });
 }
 
 // Counts the channels open on a task in word 2 of its parameter area.
@@ -160,10 +475,26 @@ WORD OnChannel(const char* call, DWORD handle, const std::function<Code(Channel&
 template <class T>
 T ReadValue(const char* call, DWORD handle) {
   T v = 0;
+  std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
+  std::optional<uint32_t> modelled;
+  WithModule(handle, false, [&](const Module& m, const Channel& ch) { modelled = ReadModule(m, ch); });
   OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 1)) {
       *diag = kDiagNotReadable;
       return QVX_ERR_CHANNEL_SERVICE;
+    }
+    if (counts && !counts->empty()) {
+      if (counts->back() == kLatched) {  // the previous latch; latch anew
+        v = static_cast<T>(static_cast<int32_t>(ch.value));
+        ch.value = static_cast<uint32_t>(counts->front());
+      } else {
+        v = static_cast<T>(counts->front());
+      }
+      return 0;
+    }
+    if (modelled) {
+      v = static_cast<T>(*modelled);
+      return 0;
     }
     if (ch.device == 0x801) {  // serial: the next byte received, 0 when none
       v = ch.block.empty() ? 0 : ch.block.front();
@@ -177,7 +508,7 @@ T ReadValue(const char* call, DWORD handle) {
 }
 
 WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
-  return OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  WORD r = OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 2) || ch.kind == MDD_KIND_TRIGGER) {
       *diag = kDiagNotWritable;
       return QVX_ERR_CHANNEL_SERVICE;
@@ -186,6 +517,9 @@ WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
     else ch.value = value;
     return 0;
   });
+  if (!r) WithModule(handle, true, [&](Module& m, const Channel& ch) { WriteModule(m, ch, value); });
+  if (!r) DriveV09(handle, static_cast<int16_t>(value));
+  return r;
 }
 
 }  // namespace
@@ -279,10 +613,18 @@ WORD WINAPI mdd8_write_channel_dword(DWORD h, DWORD v) { return WriteValue("mdd8
 
 WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer) {
   WORD n = 0;
+  std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
   OnChannel("mdd8_read_channel_block", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 1) || ch.kind != MDD_KIND_BLOCK || !buffer) {
       *diag = kDiagNotReadable;
       return QVX_ERR_CHANNEL_SERVICE;
+    }
+    if (counts) {  // one short per input
+      for (size_t i = 0; i < counts->size() && 2 * i + 2 <= count; ++i) {
+        Put16(buffer, static_cast<uint32_t>(2 * i), static_cast<uint16_t>((*counts)[i]));
+        n = static_cast<WORD>(2 * i + 2);
+      }
+      return 0;
     }
     n = static_cast<WORD>(std::min<size_t>(count, ch.block.size()));
     std::memcpy(buffer, ch.block.data(), n);
@@ -302,14 +644,28 @@ WORD WINAPI mdd8_write_channel_block(DWORD handle, WORD count, const void* data)
   });
 }
 
+// A trigger latches the levels of the module's lines (read by line groups in READMODE 2).
 WORD WINAPI mdd8_trigger_channel(DWORD handle) {
-  return OnChannel("mdd8_trigger_channel", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  Channel trigger;
+  WORD r = OnChannel("mdd8_trigger_channel", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (ch.kind != MDD_KIND_TRIGGER) {
       *diag = kDiagNotWritable;
       return QVX_ERR_CHANNEL_SERVICE;
     }
+    trigger = ch;
     return 0;
   });
+  if (!r)
+    if (Bench* b = Bench::Current())
+      b->Change(trigger.board, [&](Board& bd) -> Code {
+        Module* m = bd.ModuleAt(trigger.task, 0);
+        if (!m) return 1;
+        m->digitalLatch = DrivenLines(*m);
+        const Task* t = FindTask(bd, trigger.task);
+        if (t && t->program == kV24Program && trigger.first == 0) SampleV24(*m);
+        return 0;
+      });
+  return r;
 }
 
 WORD WINAPI mdd8_send_channel_command(DWORD handle, WORD command) {

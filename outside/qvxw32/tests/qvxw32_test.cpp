@@ -1,6 +1,10 @@
 // QVXW32 against benches built in the tests.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -429,6 +433,260 @@ TEST_F(Qvx, VersionsAndMacros) {
     EXPECT_EQ(n, c.answer);
   }
   EXPECT_EQ(qv8_send_macro(0x9F, 0, 0, 0, nullptr, nullptr), QVX_ERR_UNKNOWN_MACRO);
+}
+
+// The V-39's inputs convert the applied signals by range and link, with the converter's
+// error when uncorrected, and through the range's calibration word when corrected.
+TEST_F(Qvx, V39InputsConvertAndCorrect) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 1, "kind": "V-39",
+      "signals": {"0": 2500000, "8": 500000, "4": 10000000}, "analogError": {"gain": -0.01, "offset": 3},
+      "eeprom": {"words": {"5": "0xE000"}}}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  InstallV39();
+  auto open = [](WORD device, WORD input, WORD flags, WORD range) {
+    WORD set[6] = {device, input, input, flags, 1, range};
+    return mdd8_open_channel(1, 12, set);
+  };
+  DWORD raw = open(0x201, 0, 4, 102);
+  EXPECT_EQ(mdd8_read_channel_short(raw), 510);                 // 2.5 V of 10 V: 512 counts, 0.99 x + 3
+  EXPECT_NEAR(mdd8_read_channel_short(open(0x202, 0, 4, 102)), 409, 1);  // 2.5 V - 0.5 V at its partner
+  EXPECT_EQ(mdd8_read_channel_short(open(0x201, 4, 4, 102)), 1017);      // group B's 8x20 V link: / 2
+  EXPECT_EQ(mdd8_read_channel_short(open(0x201, 0, 4, 97)), 2047);       // clamped to the span
+  EXPECT_EQ(mdd8_read_channel_short(open(0x201, 0, 4, 36)), 4058);       // 0 ... 2.5 V: 4096 per full scale
+
+  // Calibrate range 102 as the wizard does: two references, the raw means, gain and offset.
+  auto measure = [&](int32_t microvolts) {
+    bench::Bench::Current()->Change(1, [&](bench::Board& b) -> bench::Code {
+      b.ModuleAt(1, 0)->signals[0] = microvolts;
+      return 0;
+    });
+    return static_cast<double>(mdd8_read_channel_short(raw));
+  };
+  double a = 205, b = 1843, m1 = measure(1000000), m2 = measure(9000000);
+  int g = static_cast<int>(2048 * ((b - a) - (m2 - m1)) / (m2 - m1));
+  int o = static_cast<int>((a - m1) - g * (m1 + 2048) / 2048);
+  ASSERT_TRUE(g >= 0 && g <= 31 && o >= -32 && o <= 31) << g << " " << o;
+  ASSERT_EQ(qv8_write_eeprom_direct(1, 6, static_cast<WORD>((g & 0xFF) | (o & 0xFF) << 8)), 0);
+  measure(2500000);
+  DWORD corrected = open(0x201, 0, 0, 102);
+  EXPECT_NEAR(mdd8_read_channel_short(corrected), 512, 1);
+  DWORD block = 0;
+  WORD set[6] = {0x201, 0, 1, 4, 1, 102};
+  block = mdd8_open_channel(1, 12, set);
+  SHORT two[2] = {};
+  EXPECT_EQ(mdd8_read_channel_block(block, 4, two), 4);
+  EXPECT_EQ(two[0], 510);
+  EXPECT_EQ(two[1], 3);  // nothing applied: the converter's offset
+}
+
+// A V-43 converts with 32768 counts per full scale of its one range, corrects by the
+// input's pair, and its latch channel answers the previous latch.
+TEST_F(Qvx, V43InputsAndLatch) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 5, "kind": "V-43",
+      "signals": {"1": 2500000}, "eeprom": {"words": {"3": 228, "6": 10, "7": 328}}}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D2B00.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D2B00.LIB", 0, 5, 1069, 0, 0x800, 0), 0);
+  WORD raw[6] = {0x202, 1, 1, 4, 1, 1}, direct[6] = {0x202, 1, 1, 0, 1, 16}, latch[6] = {0x202, 1, 1, 0, 2, 128};
+  DWORD r = mdd8_open_channel(5, 12, raw), d = mdd8_open_channel(5, 12, direct), l = mdd8_open_channel(5, 12, latch);
+  EXPECT_EQ(mdd8_read_channel_short(r), 8192);  // 2.5 V of 10 V
+  SHORT at25 = mdd8_read_channel_short(d);
+  EXPECT_EQ(at25, static_cast<SHORT>(std::llround(8192 + 10 + (8192 + 32768.0) * 328 / 32768)));
+  EXPECT_EQ(mdd8_read_channel_short(l), 0);  // nothing latched yet
+  bench::Bench::Current()->Change(1, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(5, 0)->signals[1] = -5000000;
+    return 0;
+  });
+  EXPECT_EQ(mdd8_read_channel_short(l), at25);  // the first read's latch: read twice, take the second
+  EXPECT_EQ(mdd8_read_channel_short(l), mdd8_read_channel_short(d));
+}
+
+// A V-20/U converts single-ended and differential inputs by the set's range and corrects by
+// the input's pair.
+TEST_F(Qvx, V20InputsSingleEndedAndDifferential) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 7, "kind": "V-20/U",
+      "signals": {"0": 3000000, "1": 1000000}, "eeprom": {"words": {"8": "0x0A06", "6": "0xFB00"}}}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D1400.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D1400.LIB", 0, 7, 1063, 0, 0x800, 0), 0);
+  auto read = [](WORD device, WORD input, WORD flags, WORD range) {
+    WORD set[8] = {device, input, input, flags, 1, 0, 50, range};
+    DWORD h = mdd8_open_channel(7, 16, set);
+    return mdd8_read_channel_short(h);
+  };
+  EXPECT_EQ(read(0x201, 0, 4, 101), 1229);  // 3 V: 1228.8 counts of 2048 per 5 V
+  EXPECT_EQ(read(0x201, 0, 0, 101), static_cast<SHORT>(std::llround((1229 + 6) * (4096.0 + 10) / 4096)));
+  EXPECT_EQ(read(0x202, 0, 4, 37), 1638);   // 2 V between AIN-0 and AIN-1, 4096 per 5 V
+  EXPECT_EQ(read(0x202, 0, 0, 37), static_cast<SHORT>(std::llround(1638 * (4096.0 - 5) / 4096)));
+}
+
+// A V-24 samples its eight inputs together on the sample trigger; reads give that sample.
+TEST_F(Qvx, V24SamplesOnTheTrigger) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 6, "kind": "V-24",
+      "signals": {"0": 1000000, "7": -5000000}, "eeprom": {"words": {"7": "0xF005"}}}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D1800.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D1800.LIB", 0, 6, 1070, 0, 0x800, 0), 0);
+  WORD rawSet[6] = {0x201, 0, 7, 4, 1, 0}, corrSet[6] = {0x201, 0, 7, 0, 1, 0}, trigSet[6] = {0x301, 0, 0, 0, 0, 0};
+  DWORD raw = mdd8_open_channel(6, 12, rawSet), corrected = mdd8_open_channel(6, 12, corrSet);
+  DWORD trigger = mdd8_open_channel(6, 12, trigSet);
+  SHORT v[8] = {};
+  ASSERT_EQ(mdd8_read_channel_block(raw, 16, v), 16);
+  EXPECT_EQ(v[0], 0);  // nothing sampled yet
+  ASSERT_EQ(mdd8_trigger_channel(trigger), 0);
+  bench::Bench::Current()->Change(1, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(6, 0)->signals[0] = 3000000;  // after the sample
+    return 0;
+  });
+  ASSERT_EQ(mdd8_read_channel_block(raw, 16, v), 16);
+  EXPECT_EQ(v[0], 410);    // 1 V: 409.6 counts
+  EXPECT_EQ(v[7], -2048);  // -5 V
+  ASSERT_EQ(mdd8_read_channel_block(corrected, 16, v), 16);
+  EXPECT_EQ(v[0], static_cast<SHORT>(std::llround((410 + 5) * (4224.0 - 16) / 4096)));
+}
+
+// A V-09's output drives its code through the converter's error, corrected by its
+// calibration word on corrected channels: what an instrument would measure.
+TEST_F(Qvx, V09OutputsDriveWhatAnInstrumentMeasures) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 2, "kind": "V-09",
+      "analogError": {"gain": 0.01, "offset": -4}, "eeprom": {"words": {"6": "0x6248", "7": "0x6014", "14": "0xD804"}}}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D0900.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D0900.LIB", 0, 2, 1067, 0, 0x800, 0), 0);
+  auto drives = [](uint16_t n) {
+    return bench::Bench::Current()->View(1, [&](const bench::Board* b) { return b->ModuleAt(2, 0)->outputs.at(n); });
+  };
+  WORD raw[6] = {0x203, 0, 0, 4, 4, 1}, corrected[6] = {0x203, 0, 0, 0, 4, 1}, second[6] = {0x203, 1, 1, 4, 4, 1};
+  DWORD r = mdd8_open_channel(2, 12, raw), c = mdd8_open_channel(2, 12, corrected), s = mdd8_open_channel(2, 12, second);
+  ASSERT_EQ(mdd8_write_channel_short(r, 1024), 0);
+  EXPECT_EQ(drives(0), 5030469);  // (1024 x 1.01 - 4) x 10 V / 2048
+  ASSERT_EQ(mdd8_write_channel_short(c, 1024), 0);  // offset 4, gain -40
+  EXPECT_NEAR(drives(0), (1028 * 4056.0 / 4096 * 1.01 - 4) * 10 / 2048 * 1e6, 1);
+  ASSERT_EQ(mdd8_write_channel_short(s, 4095), 0);
+  EXPECT_EQ(drives(1), static_cast<int32_t>(std::llround((4095 * 1.01 - 4) * 10 / 4096 * 1e6)));
+  EXPECT_EQ(mdd8_read_channel_short(c), 1024);  // read back what was written
+}
+
+// Digital channels act on the module's lines: what one writes another reads, a V-03's line
+// groups drive only where enabled, and latched reads give the levels of the last trigger.
+TEST_F(Qvx, DigitalLinesOfTheModule) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [
+      {"slot": 3, "kind": "V-03", "digitalIn": "0xFF00"}, {"slot": 4, "kind": "V-07"}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D0300.LIB", "x");
+  HostFile("mdd/QV8D0700.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D0300.LIB", 0, 3, 1056, 0, 0x800, 0), 0);
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D0700.LIB", 0, 4, 1059, 0, 0x800, 0), 0);
+  auto open = [](WORD task, std::initializer_list<WORD> words) {
+    WORD set[6] = {};
+    std::copy(words.begin(), words.end(), set);
+    return mdd8_open_channel(task, 12, set);
+  };
+  DWORD control = open(3, {0x401, 0, 0, 0, 0, 0});
+  DWORD low = open(3, {0x103, 0, 7, 0, 1, 1}), high = open(3, {0x103, 8, 15, 0, 1, 1});
+  DWORD latched = open(3, {0x103, 8, 15, 0, 2, 1}), trigger = open(3, {0x301, 0, 0, 0, 0, 0});
+  ASSERT_EQ(mdd8_write_channel_byte(control, 0x01), 0);  // group 0 drives
+  ASSERT_EQ(mdd8_write_channel_byte(low, 0xA5), 0);
+  ASSERT_EQ(mdd8_write_channel_byte(high, 0x3C), 0);
+  EXPECT_EQ(mdd8_read_channel_byte(low), 0xA5);
+  EXPECT_EQ(mdd8_read_channel_byte(high), 0xFF);  // not enabled: the applied levels
+  EXPECT_EQ(mdd8_read_channel_byte(latched), 0);
+  ASSERT_EQ(mdd8_trigger_channel(trigger), 0);
+  bench::Bench::Current()->Change(1, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(3, 0)->digitalIn = 0x0F00;
+    return 0;
+  });
+  EXPECT_EQ(mdd8_read_channel_byte(latched), 0xFF);  // as at the trigger
+  EXPECT_EQ(mdd8_read_channel_byte(high), 0x0F);
+  EXPECT_EQ(mdd8_read_channel_byte(control), 0x01);
+  DWORD out = open(4, {0x102, 3, 3, 0, 4, 1}), again = open(4, {0x102, 3, 3, 0, 4, 1});
+  ASSERT_EQ(mdd8_write_channel_byte(out, 1), 0);
+  EXPECT_EQ(mdd8_read_channel_byte(again), 1);  // the output's present level
+}
+
+// After a reset the flash loader runs the auto installation the flash holds: its programs
+// from the flash, its parameter lines; a disabled installation does nothing.
+TEST_F(Qvx, ResetRunsTheFlashAutoInstallation) {
+  const std::string inf =
+      "M8INST QV8D0300.LIB0420 0003 00 000000 00000800\r\n'Flash FFF80200 00000020 01.01.2024 10:00:00\r\n"
+      "M8PAR 0003 0010 AA BB\r\n\r\n' Creation: Mon Jan  1 10:00:00 2024\r\n";
+  auto burn = [&](uint8_t status) {
+    bench::Bench::Current()->Change(1, [&](bench::Board& b) -> bench::Code {
+      std::vector<uint8_t> s(65536, 0xFF);
+      auto put32 = [&](size_t o, uint32_t v) { for (int i = 0; i < 4; ++i) s[o + i] = static_cast<uint8_t>(v >> (8 * i)); };
+      put32(0, 0x55AAAA55);
+      s[4] = status;
+      s[5] = 2;
+      s[8] = 16;  // loader of 16 bytes at 0x100
+      s[9] = 0;
+      put32(10, 0x110 - 0x80000);
+      put32(14, static_cast<uint32_t>(0x110 + inf.size() - 0x80000));
+      std::copy(inf.begin(), inf.end(), s.begin() + 0x110);
+      for (int i = 0; i < 0x20; ++i) s[0x200 + i] = static_cast<uint8_t>(i);  // the program file
+      b.qvx.flash.sectors[0] = s;
+      return 0;
+    });
+  };
+  burn(0xFF);
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);
+  EXPECT_EQ(qv8_get_pgm_installed(0x3FF), 0xFF00);  // the loader
+  EXPECT_EQ(qv8_get_pgm_installed(3), 1056);
+  EXPECT_EQ(qv8_read_par_byte(3, 0x10), 0xAA);
+  EXPECT_EQ(qv8_read_par_byte(3, 0x11), 0xBB);
+  burn(0);  // disabled
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);
+  EXPECT_EQ(qv8_get_pgm_installed(3), 0);
+}
+
+// Macro commands of the boards' list answer from the board; others are unknown.
+TEST_F(Qvx, MacroCommandsAnswerFromTheBoard) {
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  InstallV39();
+  uint8_t answer[8] = {};
+  ASSERT_EQ(qv8_send_macro(0x01, 0x20, 0, 0, nullptr, answer), 0);
+  EXPECT_EQ(answer[0], 8);  // QVX-8
+  EXPECT_EQ(answer[1], 1);  // ROM-Zox
+  uint8_t write[5] = {1, 0, 40, 0, 0x5A};  // task 1, offset 40, byte 0x5A
+  ASSERT_EQ(qv8_send_macro(0x5C, 0x05, 0, 0, write, nullptr), 0);
+  ASSERT_EQ(qv8_send_macro(0x58, 0x24, 0, 0, write, answer), 0);
+  EXPECT_EQ(answer[0], 0x5A);
+  EXPECT_EQ(qv8_read_par_byte(1, 40), 0x5A);
+  uint8_t program[4] = {0x2C, 0x04};  // 1068
+  ASSERT_EQ(qv8_send_macro(0x4E, 0x64, 0, 0, program, answer), 0);
+  EXPECT_EQ(answer[0] | answer[1] << 8, 1);
+  uint8_t task[2] = {2, 0};
+  ASSERT_EQ(qv8_send_macro(0x43, 0x22, 0, 0, task, answer), 0);
+  EXPECT_EQ(answer[0], 0);  // nothing installed at task 2
+  for (WORD unknown : {0x70, 0x13, 0x90}) EXPECT_EQ(qv8_send_macro(unknown, 0, 0, 0, nullptr, nullptr), QVX_ERR_UNKNOWN_MACRO);
+}
+
+// The exclusive lock keeps another process out of the board until it is released.
+TEST_F(Qvx, ExclusiveLockAcrossProcesses) {
+  ASSERT_EQ(qv8_select_card(1), 0);
+  auto other = [] {
+    pid_t child = fork();
+    if (child == 0) {
+      qv8_set_error_handling(nullptr);
+      WORD r = qv8_select_card(1) ? 0xFFFF : qv8_exclusive_lock(2);
+      _exit(r == 0 ? 0 : r == QVX_ERR_EXCLUSIVE ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(qv8_exclusive_lock(2), 0);
+  EXPECT_EQ(qv8_exclusive_lock(2), 0);  // held already by this process
+  EXPECT_EQ(other(), 1);                // refused elsewhere
+  ASSERT_EQ(qv8_exclusive_lock(0), 0);
+  EXPECT_EQ(other(), 0);                // free again (and freed when the child ended)
+  EXPECT_EQ(qv8_exclusive_lock(2), 0);
+  EXPECT_EQ(qv8_exclusive_lock(1), QVX_ERR_PARAM1);
 }
 
 }  // namespace
