@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 
+#include "adapter_internal.h"
 #include "internal.h"
 
 namespace bench {
@@ -173,6 +174,7 @@ std::string SerializeState(const Board& b) {
     for (const auto& [key, c] : m.calibration)
       cal[std::to_string(key)] = {c.ref1, c.ref2, c.act1, c.act2, c.have};
     mj["calibration"] = cal;
+    if (m.adapter) mj["adapter"] = AdapterState(*m.adapter);
     if (m.cpu) {
       const Cpu& c = *m.cpu;
       json cj;
@@ -221,6 +223,7 @@ void ApplyState(Board& b, const std::string& text) {
               Calibration{v[0].get<int32_t>(), v[1].get<int32_t>(), v[2].get<int32_t>(), v[3].get<int32_t>(),
                           v[4].get<uint8_t>()};
       }
+      if (m.adapter && mj.contains("adapter")) ApplyAdapterState(*m.adapter, mj["adapter"]);
       if (m.cpu && mj.contains("cpu")) {
         Cpu& c = *m.cpu;
         const json& cj = mj["cpu"];

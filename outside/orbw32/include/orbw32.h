@@ -117,6 +117,11 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel);
 KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD size, void* data);
 KRT_API DWORD WINAPI orb_channel_info(DWORD channel, DWORD item, void* size, void* value);
 KRT_API DWORD WINAPI orb_read_channel_long(DWORD channel, INT32* value);
+KRT_API DWORD WINAPI orb_read_channel_ushort(DWORD channel, WORD* value);
+KRT_API DWORD WINAPI orb_read_channel_ulong(DWORD channel, DWORD* value);
+// Blocks: `size` in: the bytes to write or the room to read into; out (reads): bytes read.
+KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, DWORD* size, void* buffer);
+KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, DWORD* size, const void* data);
 
 // Indexed I/O registers of a CPU module (index port, register, mask of the bits to change).
 KRT_API DWORD WINAPI orb_write_io_indexed(DWORD cpu, DWORD port, DWORD reg, DWORD mask, DWORD value);

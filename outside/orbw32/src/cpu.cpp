@@ -27,6 +27,8 @@ struct Channel {
   uint32_t driver = 0;
   Place place;
   uint32_t key = 0;  // calibration key: first channel << 16 | channel kind
+  uint16_t program = 0;         // of the driver the channel belongs to
+  std::vector<uint16_t> words;  // the descriptor
 };
 
 std::mutex g_mutex;
@@ -524,13 +526,17 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
   if (!d) return Finish(b, orb::kInvalidHandle);
   return Run("orb_open_channel", d->place.board, d->place.slot, d->place.layer, [&](Bench&) -> Code {
     if (!channel || !descriptor || size < 4) return orb::kBadParameter;
+    std::vector<uint16_t> words(std::min<DWORD>(size, 256) / 2);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = Get16(static_cast<const uint8_t*>(descriptor) + 2 * i);
+    if (d->program == kAdapterDriver)
+      if (Code c = AdapterOpenChannel(words)) return c;
     // Records that start with a format word 1 carry the kind in their second word.
     uint16_t w0 = Get16(descriptor), w1 = Get16(static_cast<const uint8_t*>(descriptor) + 2);
     uint16_t w2 = size >= 6 ? Get16(static_cast<const uint8_t*>(descriptor) + 4) : 0;
     uint32_t key = w0 == 1 ? (static_cast<uint32_t>(w2) << 16 | w1) : (static_cast<uint32_t>(w1) << 16 | w0);
     uint32_t h = NewHandle();
     std::lock_guard lock(g_mutex);
-    g_channels[h] = Channel{driver, d->place, key};
+    g_channels[h] = Channel{driver, d->place, key, d->program, std::move(words)};
     *channel = h;
     return 0;
   });
@@ -540,10 +546,21 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
   Bench* b = Bench::Current();
   if (!b) return orb::kNotInitialised;
   if (!channel) return Finish(b, orb::kBadParameter);
-  std::lock_guard lock(g_mutex);
-  if (!g_channels.erase(*channel)) return Finish(b, orb::kInvalidHandle);
+  std::unique_lock lock(g_mutex);
+  auto it = g_channels.find(*channel);
+  if (it == g_channels.end()) return Finish(b, orb::kInvalidHandle);
+  Place p = it->second.place;
+  g_channels.erase(it);
   *channel = 0;
-  return 0;
+  lock.unlock();
+  return Finish(b, b->Check("orb_close_channel", p.board, p.slot, p.layer));
+}
+
+std::optional<ChannelView> orbw32::FindChannel(DWORD h) {
+  std::lock_guard lock(g_mutex);
+  auto it = g_channels.find(h);
+  if (it == g_channels.end()) return std::nullopt;
+  return ChannelView{it->second.place, it->second.program, it->second.words};
 }
 
 namespace {
@@ -635,6 +652,7 @@ KRT_API DWORD WINAPI orb_read_channel_long(DWORD channel, INT32* value) {
   std::optional<Channel> ch = ChannelOf(channel);
   if (!ch) return Finish(b, orb::kInvalidHandle);
   const Place& p = ch->place;
+  if (ch->program == kAdapterDriver) return ReadAdapterLong(channel, value);
   return Run("orb_read_channel_long", p.board, p.slot, p.layer, [&](Bench&) -> Code {
     if (!value) return orb::kBadParameter;
     *value = 0;  // no signal sources yet: every channel reads 0

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/bench.h"
 #include "bench/record.h"
@@ -42,6 +43,17 @@ struct Place {
   bool pc = false;  // a connection to the PC itself (position 0/0)
 };
 void CloseAllHandles();
+
+// An open channel: where its driver runs, the driver's program and the descriptor.
+struct ChannelView {
+  Place place;
+  uint16_t program = 0;
+  std::vector<uint16_t> words;
+};
+std::optional<ChannelView> FindChannel(DWORD channel);
+
+// orb_read_channel_long on a channel of the test adapter's driver.
+DWORD ReadAdapterLong(DWORD channel, INT32* value);
 
 // The host path of a Windows path the suite gives ("" for an unmapped drive).
 std::string HostPath(const char* windowsPath);

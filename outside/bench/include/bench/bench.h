@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/adapter.h"
 #include "win32/export.h"
 
 KRT_BEGIN_EXPORTS
@@ -152,6 +153,7 @@ struct Module {
   Eeprom eeprom;
   std::optional<Cpu> cpu;
   std::map<uint32_t, Calibration> calibration;  // key: channel << 16 | range
+  std::optional<Adapter> adapter;               // the test adapter T-X01 (bench/adapter.h)
   bool IsCpu() const { return cpu.has_value(); }
 };
 
