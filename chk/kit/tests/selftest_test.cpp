@@ -14,6 +14,7 @@
 #include "chk/selftest.h"
 #include "orbw32.h"
 #include "testing/clock.h"
+#include "testing/home.h"
 #include "win32/format.h"
 
 namespace {
@@ -110,6 +111,23 @@ TEST_F(SelfTestTest, DefaultAdapterPasses) {
   EXPECT_EQ(All().substr(All().size() - sep.size()), sep);
   EXPECT_TRUE(Closed().empty()) << "the self-test leaves every relay open";
   EXPECT_EQ(chk::ReadTestStatus(&p_), chk::kStatusRunning);
+}
+
+// The installation's default bench holds a sound adapter too.
+TEST_F(SelfTestTest, InstallationsAdapterPasses) {
+  std::string error;
+  auto b = bench::Bench::FromFile(krt::testing::BuildDir() + "/bench/default.json", &error);
+  ASSERT_TRUE(b) << error;
+  bench::Bench::Install(std::move(b));
+  ASSERT_EQ(orb_init_lib(0), 0u);
+  ASSERT_EQ(orb_connect_cpu(0, 3, 0, nullptr, &cpu_), 0u);
+  ASSERT_EQ(orb_load_mdd(cpu_, 4, 0, 0, chk::kAdapterDriver, nullptr, &device_), 0u);
+  p_.adapterSlot = 4;
+  p_.moduleType = 36;
+  p_.variant = 1;
+  p_.output = &Output;
+  p_.flags = chk::kFlagStatistics;
+  EXPECT_EQ(SelfTest(), chk::kResultPassed) << All();
 }
 
 TEST_F(SelfTestTest, FaultsFailWithTheirTexts) {

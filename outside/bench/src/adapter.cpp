@@ -175,42 +175,56 @@ double AdapterSolution::Node(const std::string& name) const {
 AdapterSolution SolveAdapter(const Adapter& a) {
   UnionFind nets;
   for (const auto& [x, y] : kWired) nets.Join(LineOf(x), LineOf(y));
-  int node[kLineCount], count = 0;
-  for (int i = 0; i < kLineCount; ++i) node[i] = -1;
-  for (int i = 0; i < kLineCount; ++i) {
-    int r = nets.Find(i);
-    if (node[r] < 0) node[r] = count++;
-    node[i] = node[r];
-  }
-  auto at = [&](const std::string& name) {
-    int l = LineOf(name);
-    return l < 0 ? -1 : node[l];
+  // The elements, between nets (a line's representative) or ground (-1).
+  struct Element {
+    int a, b;
+    double ohms;
+    std::optional<double> volts;
   };
-  Network net(count);
-  for (int i = 0; i < count; ++i) net.Resistor(i, -1, kLeakOhms);
+  std::vector<Element> elements;
+  auto net = [&](const std::string& name) {
+    int l = LineOf(name);
+    return l < 0 ? -1 : nets.Find(l);
+  };
   for (uint16_t r : a.ClosedRelays()) {
     int side = r / 256, row = (r % 256) / 16, column = r % 16;
-    net.Resistor(node[LineIndex(side, true, row)], node[LineIndex(side, false, column)], a.relayOhms);
+    elements.push_back({nets.Find(LineIndex(side, true, row)), nets.Find(LineIndex(side, false, column)), a.relayOhms, {}});
   }
   // DACn feeds its B lines through RSn and its main lines through RSn and the line resistance.
-  int sense[2] = {at("C1_DAC1B"), at("C1_DAC2B")};
+  int sense[2] = {net("C1_DAC1B"), net("C1_DAC2B")};
   const char* main[2][2] = {{"C1_DAC1", "C2_DAC1"}, {"C1_DAC2", "C2_DAC2"}};
   for (int d = 0; d < 2; ++d) {
-    net.Source(sense[d], -1, a.DacVolts(d), a.senseOhms[d]);
-    for (const char* line : main[d]) net.Resistor(at(line), sense[d], a.dacLineOhms);
+    elements.push_back({sense[d], -1, a.senseOhms[d], a.DacVolts(d)});
+    for (const char* line : main[d]) elements.push_back({net(line), sense[d], a.dacLineOhms, {}});
   }
-  for (const char* r : {"R1", "R2", "R3", "R4"}) net.Resistor(at(r), -1, a.groundOhms);
+  for (const char* r : {"R1", "R2", "R3", "R4"}) elements.push_back({net(r), -1, a.groundOhms, {}});
   for (const PinLoad& load : a.loads) {
     int x = LineOf(load.a), y = LineOf(load.b);
     if (x == -2 || y == -2 || (x < 0 && y < 0)) continue;
-    int nx = x < 0 ? -1 : node[x], ny = y < 0 ? -1 : node[y];
-    if (load.volts) net.Source(nx, ny, *load.volts, load.ohms);
-    else net.Resistor(nx, ny, load.ohms);
+    elements.push_back({x < 0 ? -1 : nets.Find(x), y < 0 ? -1 : nets.Find(y), load.ohms, load.volts});
   }
-  std::vector<double> v = net.Solve();
+  // Only nets that an element touches take part; the others float at 0 V.
+  int node[kLineCount];
+  for (int& n : node) n = -1;
+  int count = 0;
+  for (const Element& e : elements)
+    for (int x : {e.a, e.b})
+      if (x >= 0 && node[x] < 0) node[x] = count++;
+  Network network(count);
+  for (int i = 0; i < count; ++i) network.Resistor(i, -1, kLeakOhms);
+  auto index = [&](int x) { return x < 0 ? -1 : node[x]; };
+  for (const Element& e : elements) {
+    if (e.volts) network.Source(index(e.a), index(e.b), *e.volts, e.ohms);
+    else network.Resistor(index(e.a), index(e.b), e.ohms);
+  }
+  std::vector<double> v = network.Solve();
+  auto volts = [&](int line) {
+    int n = node[nets.Find(line)];
+    return n < 0 ? 0.0 : v[static_cast<size_t>(n)];
+  };
   AdapterSolution s;
-  for (int i = 0; i < kLineCount; ++i) s.lines[i / 32][(i % 32) / 16][i % 16] = v[static_cast<size_t>(node[i])];
-  for (int d = 0; d < 2; ++d) s.senseVolts[d] = a.DacVolts(d) - v[static_cast<size_t>(sense[d])];
+  for (int i = 0; i < kLineCount; ++i) s.lines[i / 32][(i % 32) / 16][i % 16] = volts(i);
+  for (int d = 0; d < 2; ++d) s.senseVolts[d] = a.DacVolts(d) - volts(sense[d]);
   return s;
 }
 
