@@ -40,9 +40,7 @@ class SelfTest {
  private:
   // A failed driver call: its text, the error cleared, code 6.
   void Report(const char* format, DWORD code) {
-    std::string text = DriverErrorText(code);
-    Print(p_, format, text.c_str());
-    orb_clear_error();
+    ReportDriverFailure(p_, format, code);
     code_ = kResultDriverCall;
   }
   bool Open(const AdapterChannelDesc& desc, DWORD* handle) {

@@ -160,6 +160,8 @@ TEST_F(SelfTestTest, FaultsFailWithTheirTexts) {
       {"damaged calibration block: the defaults serve", R"({"calibration": false})", 36, 0,
        {"**Could not read calibration data from EEPROM! (1c03)\n**Using default values\n",
         "output current at DAC1 (expected 36.0 mA): 32.258 mA.....OK\n"}},
+      {"damaged block on an adapter whose RS1 is not the default", R"({"calibration": false, "senseOhms": [25, 10]})",
+       36, 8, {"**Using default values\n", "output current at DAC1 (expected 36.0 mA): 73.529 mA.FAILED\n"}},
       {"calibration block naming the wrong sense resistor", R"({"calibration": {"senseMicroOhms": [2000000, 10000000]}})",
        36, 8, {"output current at DAC1 (expected 38.2 mA): 161.291 mA.FAILED\n"}},
       {"calibration block with a sense resistor of 0", R"({"calibration": {"senseMicroOhms": [0, 10000000]}})", 36, 8,
