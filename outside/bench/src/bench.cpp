@@ -236,6 +236,17 @@ void Bench::ClearFaults() {
 
 Code Bench::Check(const std::string& call, uint16_t board, std::optional<uint16_t> slot,
                   std::optional<uint16_t> layer, uint16_t* detail) {
+  return Match(call, board, slot, layer, std::nullopt, detail);
+}
+
+Code Bench::CheckSectors(const std::string& call, uint16_t board, uint16_t slot, uint16_t layer, uint32_t first,
+                         uint32_t last) {
+  return Match(call, board, slot, layer, std::make_pair(first, last), nullptr);
+}
+
+Code Bench::Match(const std::string& call, uint16_t board, std::optional<uint16_t> slot,
+                  std::optional<uint16_t> layer, std::optional<std::pair<uint32_t, uint32_t>> sectors,
+                  uint16_t* detail) {
   std::unique_lock lock(Lock());
   for (auto& s : impl_->faults) {
     const Fault& f = s.fault;
@@ -243,6 +254,7 @@ Code Bench::Check(const std::string& call, uint16_t board, std::optional<uint16_
     if (f.board && *f.board != board) continue;
     if (f.slot && (!slot || *f.slot != *slot)) continue;
     if (f.layer && (!layer || *f.layer != *layer)) continue;
+    if (f.sector && (!sectors || *f.sector < sectors->first || *f.sector > sectors->second)) continue;
     if (s.skipped < f.skip) {
       ++s.skipped;
       continue;

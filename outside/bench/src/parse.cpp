@@ -133,6 +133,7 @@ class Reader {
       if (f.contains("slot")) { uint16_t s = 0; Get(f, fp, "slot", s); fault.slot = s; }
       if (f.contains("layer")) { uint16_t l = 0; Get(f, fp, "layer", l); fault.layer = l; }
       Get(f, fp, "detail", fault.detail);
+      if (f.contains("sector")) { uint32_t sector = 0; Get(f, fp, "sector", sector); fault.sector = sector; }
       out.push_back(fault);
     }
   }
@@ -240,6 +241,8 @@ class Reader {
     Get(j, p, "zoxLoadReportsError", c.zoxLoadReportsError);
     Get(j, p, "maxParams", c.maxParams);
     Get(j, p, "maxAnswer", c.maxAnswer);
+    Get(j, p, "osSuffix", c.osSuffix);
+    Get(j, p, "tiInterrupt", c.tiInterrupt);
     if (auto f = j.find("flash"); f != j.end()) {
       std::string fp = p + "/flash";
       if (f->is_boolean()) {
@@ -251,7 +254,82 @@ class Reader {
         Get(*f, fp, "sectorSize", c.flash.sectorSize);
         if (c.flash.sectorSize == 0 || c.flash.size % c.flash.sectorSize)
           Fail(fp, "the flash size must be a whole number of sectors");
+        if (auto bad = f->find("badSectors"); bad != f->end()) {
+          if (!bad->is_array()) Fail(fp + "/badSectors", "a list of sector numbers is expected");
+          for (size_t i = 0; i < bad->size(); ++i)
+            c.flash.badSectors.insert(static_cast<uint32_t>(
+                Number((*bad)[i], fp + "/badSectors/" + std::to_string(i), c.flash.size / c.flash.sectorSize - 1)));
+        }
       }
+    }
+    if (auto r = j.find("ram"); r != j.end()) {
+      std::string rp = p + "/ram";
+      Object(*r, rp);
+      Get(*r, rp, "size", c.ramSize);
+      Get(*r, rp, "freeStart", c.ramFreeStart);
+      Get(*r, rp, "freeEnd", c.ramFreeEnd);
+      if (!(c.ramFreeStart <= c.ramFreeEnd && c.ramFreeEnd < c.ramSize))
+        Fail(rp, "freeStart <= freeEnd < size is expected");
+    }
+    if (auto t = j.find("tasks"); t != j.end()) CpuTasks(*t, p + "/tasks", c);
+    if (auto v = j.find("progVersions"); v != j.end()) {
+      std::string vp = p + "/progVersions";
+      for (auto& [key, value] : Object(*v, vp).items())
+        c.progVersions[static_cast<uint16_t>(Number(json(key), vp + "/" + key, 0xFFFF))] =
+            static_cast<uint32_t>(Number(value, vp + "/" + key, 0xFFFFFFFF));
+    }
+  }
+
+  // Programs a CPU module runs from the start: [{ "task", "program", "type", "irq",
+  // "dataSize", "params": hex bytes }].
+  void CpuTasks(const json& v, const std::string& p, Cpu& c) const {
+    if (!v.is_array()) Fail(p, "a list of tasks is expected");
+    for (size_t i = 0; i < v.size(); ++i) {
+      std::string tp = p + "/" + std::to_string(i);
+      const json& tj = Object(v[i], tp);
+      Task t;
+      Get(tj, tp, "task", t.number);
+      if (t.number < 1 || t.number > 1023) Fail(tp + "/task", "tasks are 1 to 1023");
+      Get(tj, tp, "program", t.program);
+      Get(tj, tp, "type", t.type);
+      Get(tj, tp, "irq", t.irq);
+      Get(tj, tp, "dataSize", t.dataSize);
+      std::string params;
+      Get(tj, tp, "params", params);
+      t.params = Unhex(params);
+      if (t.params.size() * 2 != params.size()) Fail(tp + "/params", "hex bytes are expected");
+      t.file = "(bench)";
+      c.tasks[t.number] = t;
+      c.resident[t.number] = t;
+    }
+  }
+
+  // What the module's channels see and do: signals at its inputs, converter errors, lines.
+  void SignalBlock(const json& j, const std::string& ptr, Module& m) const {
+    Get(j, ptr, "uncalibrated", m.uncalibrated);
+    Get(j, ptr, "outputLimit", m.outputLimit);
+    Get(j, ptr, "digitalIn", m.digitalIn);
+    Get(j, ptr, "mddId", m.mddId);
+    if (auto s = j.find("signals"); s != j.end()) {
+      std::string sp = ptr + "/signals";
+      for (auto& [key, value] : Object(*s, sp).items()) {
+        if (!value.is_number_integer()) Fail(sp + "/" + key, "a whole number is expected");
+        m.signals[static_cast<uint16_t>(Number(json(key), sp + "/" + key, 0xFFFF))] = value.get<int32_t>();
+      }
+    }
+    if (auto e = j.find("analogError"); e != j.end()) {
+      std::string ep = ptr + "/analogError";
+      Object(*e, ep);
+      if (auto g = e->find("gain"); g != e->end()) {
+        if (!g->is_number()) Fail(ep + "/gain", "a number is expected");
+        m.gainError = g->get<double>();
+      }
+      Get(*e, ep, "offset", m.offsetError);
+    }
+    if (auto r = j.find("rangeCodes"); r != j.end()) {
+      if (!r->is_array()) Fail(ptr + "/rangeCodes", "a list of range codes is expected");
+      for (size_t i = 0; i < r->size(); ++i)
+        m.rangeCodes.push_back(static_cast<uint16_t>(Number((*r)[i], ptr + "/rangeCodes/" + std::to_string(i), 0xFFFF)));
     }
   }
 
@@ -269,7 +347,7 @@ class Reader {
     PutU16(e + 2, 2);       // 2 K words
     PutU16(e + 12, m.type);
     e[14] = static_cast<uint8_t>(m.variant);
-    e[15] = static_cast<uint8_t>(m.type);  // driver identifier: program 0x8000 + type
+    e[15] = m.mddId ? m.mddId : static_cast<uint8_t>(m.type);  // driver identifier
     e[16] = static_cast<uint8_t>(m.version);
     ProductionRecord r;
     r.serial = m.serial;
@@ -313,6 +391,7 @@ class Reader {
       if (!r->is_array()) Fail(ptr + "/refusedValues", "a list of values is expected");
       for (const auto& x : *r) m.refusedValues.insert(x.get<int32_t>());
     }
+    SignalBlock(j, ptr, m);
     FactoryImage(m);
     if (auto p = j.find("production"); p != j.end()) Production(*p, ptr + "/production", m);
     EepromBlock(j, ptr, m);

@@ -112,6 +112,7 @@ Code Flash::Write(uint32_t address, uint32_t length, const uint8_t* data) {
   if (static_cast<uint64_t>(address) + length > size) return orb::kFlashAddress;
   for (uint32_t i = 0; i < length; ++i) {
     uint32_t a = address + i;
+    if (badSectors.count(a / sectorSize)) continue;  // the cells keep their erased state
     auto& s = sectors[a / sectorSize];
     if (s.empty()) s.assign(sectorSize, 0xFF);
     s[a % sectorSize] &= data[i];  // programming only clears bits

@@ -19,6 +19,9 @@ json EepromState(const Eeprom& e) {
   json areas = json::object();
   for (const auto& [id, bytes] : e.areas) areas[std::to_string(id)] = Hex(bytes.data(), bytes.size());
   j["areas"] = areas;
+  json sums = json::object();
+  for (const auto& [id, sum] : e.checksums) sums[std::to_string(id)] = sum;
+  j["checksums"] = sums;
   return j;
 }
 
@@ -29,13 +32,19 @@ void ApplyEeprom(Eeprom& e, const json& j) {
     for (auto& [key, value] : j["areas"].items())
       e.areas[static_cast<uint16_t>(std::stoul(key))] = Unhex(value.get<std::string>());
   }
+  if (j.contains("checksums")) {
+    e.checksums.clear();
+    for (auto& [key, value] : j["checksums"].items())
+      e.checksums[static_cast<uint16_t>(std::stoul(key))] = value.get<uint16_t>();
+  }
 }
 
 json TaskState(const Task& t) {
   return {{"number", t.number}, {"program", t.program}, {"type", t.type}, {"level", t.level},
           {"irq", t.irq}, {"flags", t.flags}, {"dataSize", t.dataSize}, {"file", t.file},
           {"version", t.version}, {"revision", std::string(1, t.revision)}, {"fileSize", t.fileSize},
-          {"params", Hex(t.params.data(), t.params.size())}, {"data", Hex(t.data.data(), t.data.size())}};
+          {"params", Hex(t.params.data(), t.params.size())}, {"data", Hex(t.data.data(), t.data.size())},
+          {"state", t.state}, {"wakeups", t.wakeups}};
 }
 
 Task TaskFrom(const json& tj) {
@@ -54,6 +63,8 @@ Task TaskFrom(const json& tj) {
   t.fileSize = tj.value("fileSize", t.fileSize);
   t.params = Unhex(tj.value("params", std::string()));
   t.data = Unhex(tj.value("data", std::string()));
+  t.state = tj.value("state", t.state);
+  t.wakeups = tj.value("wakeups", t.wakeups);
   return t;
 }
 
@@ -76,6 +87,43 @@ void ApplyByteMap(std::map<uint32_t, std::vector<uint8_t>>& m, const json& j, si
     auto bytes = Unhex(v.get<std::string>());
     if (bytes.size() == size) m[static_cast<uint32_t>(std::stoul(key))] = std::move(bytes);
   }
+}
+
+template <class K, class V>
+json NumberMap(const std::map<K, V>& m) {
+  json j = json::object();
+  for (const auto& [k, v] : m) j[std::to_string(k)] = v;
+  return j;
+}
+
+template <class K, class V>
+void ApplyNumberMap(std::map<K, V>& m, const json& j) {
+  m.clear();
+  for (auto& [k, v] : j.items()) m[static_cast<K>(std::stoul(k))] = v.template get<V>();
+}
+
+json SignalState(const Module& m) {
+  return {{"signals", NumberMap(m.signals)}, {"held", NumberMap(m.held)}, {"outputs", NumberMap(m.outputs)},
+          {"digitalIn", m.digitalIn}, {"digitalOut", m.digitalOut}, {"outputLines", m.outputLines},
+          {"counters", NumberMap(m.counters)}, {"leds", Hex(m.leds.data(), m.leds.size())},
+          {"ports", NumberMap(m.ports)}, {"digitalLatch", m.digitalLatch}, {"controls", NumberMap(m.controls)}};
+}
+
+void ApplySignals(Module& m, const json& j) {
+  if (j.contains("signals")) ApplyNumberMap(m.signals, j["signals"]);
+  if (j.contains("held")) ApplyNumberMap(m.held, j["held"]);
+  if (j.contains("outputs")) ApplyNumberMap(m.outputs, j["outputs"]);
+  m.digitalIn = j.value("digitalIn", m.digitalIn);
+  m.digitalOut = j.value("digitalOut", m.digitalOut);
+  m.outputLines = j.value("outputLines", m.outputLines);
+  if (j.contains("counters")) ApplyNumberMap(m.counters, j["counters"]);
+  if (j.contains("leds")) {
+    auto leds = Unhex(j["leds"].get<std::string>());
+    if (leds.size() == m.leds.size()) m.leds = leds;
+  }
+  if (j.contains("ports")) ApplyNumberMap(m.ports, j["ports"]);
+  m.digitalLatch = j.value("digitalLatch", m.digitalLatch);
+  if (j.contains("controls")) ApplyNumberMap(m.controls, j["controls"]);
 }
 
 json QvxState(const QvxBoard& q) {
@@ -172,9 +220,13 @@ std::string SerializeState(const Board& b) {
     mj["eeprom"] = EepromState(m.eeprom);
     json cal = json::object();
     for (const auto& [key, c] : m.calibration)
-      cal[std::to_string(key)] = {c.ref1, c.ref2, c.act1, c.act2, c.have};
+      cal[std::to_string(key)] = {c.ref1, c.ref2, c.act1, c.act2, c.have, c.raw1, c.raw2};
     mj["calibration"] = cal;
     if (m.adapter) mj["adapter"] = AdapterState(*m.adapter);
+    mj["signals"] = SignalState(m);
+    json stamps = json::object();
+    for (const auto& [key, bytes] : m.stamps) stamps[std::to_string(key)] = Hex(bytes.data(), bytes.size());
+    mj["stamps"] = stamps;
     if (m.cpu) {
       const Cpu& c = *m.cpu;
       json cj;
@@ -190,6 +242,15 @@ std::string SerializeState(const Board& b) {
       json indexed = json::object();
       for (const auto& [key, value] : c.indexed) indexed[std::to_string(key)] = value;
       cj["indexed"] = indexed;
+      cj["memory"] = ByteMap(c.memory);
+      cj["io"] = NumberMap(c.io);
+      cj["nextHostBlock"] = c.nextHostBlock;
+      cj["rtc"] = {c.rtcSeconds, c.rtcAt, c.rtcStatus};
+      cj["systemIns"] = c.systemIns;
+      cj["led"] = c.led;
+      cj["badSectors"] = c.flash.badSectors;
+      cj["progVersions"] = NumberMap(c.progVersions);
+      cj["rtcOverride"] = c.rtcOverride;
       mj["cpu"] = cj;
     }
     modules[PositionKey(m)] = mj;
@@ -218,10 +279,21 @@ void ApplyState(Board& b, const std::string& text) {
       if (mj.contains("eeprom")) ApplyEeprom(m.eeprom, mj["eeprom"]);
       if (mj.contains("calibration")) {
         m.calibration.clear();
-        for (auto& [key, v] : mj["calibration"].items())
-          m.calibration[static_cast<uint32_t>(std::stoul(key))] =
-              Calibration{v[0].get<int32_t>(), v[1].get<int32_t>(), v[2].get<int32_t>(), v[3].get<int32_t>(),
-                          v[4].get<uint8_t>()};
+        for (auto& [key, v] : mj["calibration"].items()) {
+          Calibration c{v[0].get<int32_t>(), v[1].get<int32_t>(), v[2].get<int32_t>(), v[3].get<int32_t>(),
+                        v[4].get<uint8_t>()};
+          if (v.size() >= 7) {
+            c.raw1 = v[5].get<int32_t>();
+            c.raw2 = v[6].get<int32_t>();
+          }
+          m.calibration[static_cast<uint32_t>(std::stoul(key))] = c;
+        }
+      }
+      if (mj.contains("signals")) ApplySignals(m, mj["signals"]);
+      if (mj.contains("stamps")) {
+        m.stamps.clear();
+        for (auto& [key, v] : mj["stamps"].items())
+          m.stamps[static_cast<uint32_t>(std::stoul(key))] = Unhex(v.get<std::string>());
       }
       if (m.adapter && mj.contains("adapter")) ApplyAdapterState(*m.adapter, mj["adapter"]);
       if (m.cpu && mj.contains("cpu")) {
@@ -245,6 +317,19 @@ void ApplyState(Board& b, const std::string& text) {
         c.indexed.clear();
         if (cj.contains("indexed"))
           for (auto& [key, v] : cj["indexed"].items()) c.indexed[static_cast<uint32_t>(std::stoul(key))] = v.get<uint8_t>();
+        if (cj.contains("memory")) ApplyByteMap(c.memory, cj["memory"], 4096);
+        if (cj.contains("io")) ApplyNumberMap(c.io, cj["io"]);
+        c.nextHostBlock = cj.value("nextHostBlock", c.nextHostBlock);
+        c.systemIns = cj.value("systemIns", c.systemIns);
+        c.led = cj.value("led", c.led);
+        if (cj.contains("badSectors")) c.flash.badSectors = cj["badSectors"].get<std::set<uint32_t>>();
+        if (cj.contains("progVersions")) ApplyNumberMap(c.progVersions, cj["progVersions"]);
+        if (cj.contains("rtcOverride")) c.rtcOverride = cj["rtcOverride"].get<std::vector<uint16_t>>();
+        if (cj.contains("rtc")) {
+          c.rtcSeconds = cj["rtc"][0].get<uint32_t>();
+          c.rtcAt = cj["rtc"][1].get<uint64_t>();
+          c.rtcStatus = cj["rtc"][2].get<uint16_t>();
+        }
       }
     }
     if (b.family == Family::Qvx && j.contains("qvx")) ApplyQvx(b.qvx, j["qvx"]);

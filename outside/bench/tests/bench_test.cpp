@@ -87,6 +87,10 @@ TEST_F(BenchFile, BrokenFilesNameTheirPlace) {
       {R"({"boards": [{"board": 1, "kind": "QVX-2"}, {"board": 1, "kind": "QVX-6"}]})", ": /boards/1/board: board 1 appears twice"},
       {R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [{"slot": 1, "kind": "T-D02", "eeprom": {"words": {"9999": 1}}}]}]})",
        ": /boards/0/modules/0/eeprom/words/9999: word 9999 lies outside"},
+      {R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [{"slot": 1, "kind": "T-A06", "signals": {"2": "1 V"}}]}]})",
+       ": /boards/0/modules/0/signals/2: a whole number is expected"},
+      {R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [{"slot": 3, "kind": "ORB-P11", "cpu": {"flash": {"badSectors": [16]}}}]}]})",
+       ": /boards/0/modules/0/cpu/flash/badSectors/0: the number 16 is larger than 15"},
       {R"({"boards": {}})", ": /boards: a list of boards is expected"},
   };
   for (const auto& c : cases) {

@@ -78,6 +78,11 @@ KRT_API WORD WINAPI ulxyBIT(DWORD* target, WORD first, WORD last, DWORD value);
 // "512 Bytes", "64.00 KB", "1.50 MB", "2.00 GB".
 KRT_API WORD WINAPI GetDataSizeUnit(double bytes, char* text);
 
+// The address converter: shows a real-mode segment:offset (from *segment, *offset) and its
+// linear address (segment x 16 + offset, also written to *linear) in a modal box titled
+// "Address Converter". Returns the button that closed it. Null pointers count as 0.
+KRT_API WORD WINAPI SegmentOffset(DWORD* segment, DWORD* offset, DWORD* linear, DWORD flags);
+
 // Converter values of a range code (12 bits: 4096 codes unipolar 0..4095 for 34-38 and 129,
 // -4095..0 for 66-70, 2048 per half range -2048..2047 for 97-102). Formats 0 decimal,
 // 1 hexadecimal (the code's bits), 2 physical ("2.500 V", "10.000 mA"). An unknown range

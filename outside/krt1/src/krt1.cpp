@@ -315,3 +315,13 @@ WORD WINAPI ClearKrtSrqFunction(DWORD handle) {
   std::lock_guard lock(g_mutex);
   return g_srq.erase(handle) ? 0 : 1;
 }
+
+WORD WINAPI SegmentOffset(DWORD* segment, DWORD* offset, DWORD* linear, DWORD) {
+  DWORD seg = segment ? *segment & 0xFFFF : 0, off = offset ? *offset & 0xFFFF : 0;
+  DWORD address = seg * 16 + off;
+  if (linear) *linear = address;
+  char text[120];
+  std::snprintf(text, sizeof text, "Segment:Offset %04X:%04X\r\nLinear address %08X", static_cast<unsigned>(seg),
+                static_cast<unsigned>(off), static_cast<unsigned>(address));
+  return static_cast<WORD>(MessageBoxA(nullptr, text, "Address Converter", MB_OK | MB_ICONINFORMATION));
+}

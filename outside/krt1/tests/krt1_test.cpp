@@ -39,6 +39,16 @@ class Krt1 : public krt::testing::HomeTest {
   }
 };
 
+TEST_F(Krt1, AddressConverterBox) {
+  krt::testing::BoxResponder boxes;
+  DWORD seg = 0x1234, off = 0x0010, linear = 0;
+  EXPECT_EQ(SegmentOffset(&seg, &off, &linear, 0), IDOK);
+  EXPECT_EQ(linear, 0x12350u);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].caption, "Address Converter");
+  EXPECT_EQ(boxes.Boxes()[0].text, "Segment:Offset 1234:0010\r\nLinear address 00012350");
+}
+
 TEST_F(Krt1, ErrorBoxShowsAndClearsThePendingError) {
   krt::testing::BoxResponder boxes;
   EXPECT_EQ(GetErrorHandler("Error Handler - (KRT32.EXE)", 0, 0), 0);  // nothing pending

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,24 +24,11 @@ struct Driver {
   Place place;
   uint16_t program = 0;
 };
-struct Channel {
-  uint32_t driver = 0;
-  Place place;
-  uint32_t key = 0;  // calibration key: first channel << 16 | channel kind
-  uint16_t program = 0;         // of the driver the channel belongs to
-  std::vector<uint16_t> words;  // the descriptor
-};
 
 std::mutex g_mutex;
 uint32_t g_next = 0x100;
 std::map<uint32_t, Place> g_cpus;
 std::map<uint32_t, Driver> g_drivers;
-std::map<uint32_t, Channel> g_channels;
-
-uint32_t NewHandle() {
-  std::lock_guard lock(g_mutex);
-  return ++g_next;  // never reused within a process
-}
 
 std::optional<Place> CpuOf(DWORD h) {
   std::lock_guard lock(g_mutex);
@@ -129,11 +117,25 @@ DWORD OnFlash(const char* call, DWORD cpu, WORD slot, WORD layer, WORD unit, boo
 
 }  // namespace
 
-void CloseAllHandles() {
+uint32_t NewHandle() {
   std::lock_guard lock(g_mutex);
-  g_cpus.clear();
-  g_drivers.clear();
-  g_channels.clear();
+  return ++g_next;  // never reused within a process
+}
+
+std::optional<Place> DriverPlace(DWORD driver) {
+  std::lock_guard lock(g_mutex);
+  auto it = g_drivers.find(driver);
+  if (it == g_drivers.end()) return std::nullopt;
+  return it->second.place;
+}
+
+void CloseAllHandles() {
+  {
+    std::lock_guard lock(g_mutex);
+    g_cpus.clear();
+    g_drivers.clear();
+  }
+  CloseAllChannels();
 }
 
 std::string HostPath(const char* windowsPath) { return w32::WindowsToHost(windowsPath ? windowsPath : ""); }
@@ -232,7 +234,7 @@ KRT_API DWORD WINAPI orb_load_zox(DWORD cpu, const char* image) {
       }
       c.os = os;
       c.zox = name;
-      c.tasks.clear();
+      c.tasks = c.resident;
       c.runningAt = NowMs() + c.zoxStartMs;
       reportsError = c.zoxLoadReportsError;
       return 0;
@@ -245,23 +247,111 @@ KRT_API DWORD WINAPI orb_load_zox(DWORD cpu, const char* image) {
 }
 
 namespace {
+constexpr uint32_t kDefaultRtc = 757382400;  // 2024-01-01 00:00:00, seconds from 2000-01-01
 
+// Days from 2000-01-01 of a civil date, and back (proleptic Gregorian calendar).
+int64_t DaysFrom2000(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  unsigned yoe = static_cast<unsigned>(y - era * 400);
+  unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 730425;  // 730425: 2000-03-01 .. 0000-03-01 shift
+}
+
+void CivilFrom(int64_t days, int64_t& y, unsigned& m, unsigned& d) {
+  days += 730425;
+  int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  unsigned doe = static_cast<unsigned>(days - era * 146097);
+  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
+  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
+
+uint64_t RtcNow(const Cpu& c) {
+  uint64_t base = c.rtcAt ? c.rtcSeconds : kDefaultRtc;
+  uint64_t now = NowMs();
+  if (c.rtcAt && (c.rtcStatus & 0x80) && now > c.rtcAt) base += (now - c.rtcAt) / 1000;
+  return base;
+}
+
+Code RtcUsable(const Cpu& c) { return c.os == 0 ? orb::kNoRtc : Code{0}; }
+}  // namespace
+
+namespace {
+
+// Bytes of parameters a macro's format names (low nibble): none, 1 to 11, or (13, 15) as
+// many as its length word says, the word included; -1 when the command cannot be sent.
+int MacroParams(const uint8_t* cmd, uint16_t n) {
+  unsigned L = cmd[1] & 15, H = cmd[1] >> 4;
+  if (H == 12 || H == 14) return -1;
+  if (L >= 1 && L <= 11) return static_cast<int>(L);
+  if (L == 13 || L == 15) return n >= 4 ? Get16(cmd + 2) : -1;
+  return 0;
+}
+
+// Answer bytes of a format's high nibble (0 none, 1 two, 2 to 11 that many; 13 and 15
+// as many as the command makes).
+int MacroAnswer(const uint8_t* cmd) {
+  unsigned H = cmd[1] >> 4;
+  return H == 0 ? 0 : H == 1 ? 2 : H <= 11 ? static_cast<int>(H) : -1;
+}
+
+// The macro commands of a CPU module's operating system that the bench answers:
+// 00 00 ready; 01 20 the Zox type; 27 22 06 80 the chip-design version; 30 00 / 31 00 the
+// on-board LED on / off, 33 10 its state; 34 20 the clock's status, 35 02 its mode, 36 30
+// the time (h m s), 36 80 date and time (century, year, month, day, weekday, h, m, s),
+// 37 08 sets them. The checked form refuses a command whose length does not fit its
+// format; the unchecked form sends anything. Other commands are taken and answer zeros.
 DWORD SendMacro(const char* call, bool checked, DWORD cpu, void* commandLength, void* answerLength,
                 const void* command, void* answer, void* statusLength, void* status) {
-  return ViewCpu(call, cpu, [&](const Module& m, const Cpu& c) -> Code {
+  return ChangeCpu(call, cpu, [&](Module& m, Cpu& c) -> Code {
     if (!commandLength || !answerLength || (!command && Get16(commandLength))) return orb::kBadParameter;
     uint16_t n = Get16(commandLength);
     uint16_t capacity = Get16(answerLength);
     const uint8_t* cmd = static_cast<const uint8_t*>(command);
+    if (checked && (n < 2 || MacroParams(cmd, n) < 0 || n != 2 + MacroParams(cmd, n))) return orb::kMacroRefused;
     std::vector<uint8_t> reply;
-    if (n == 4 && cmd[0] == 0x27 && cmd[1] == 0x22 && cmd[2] == 0x06 && cmd[3] == 0x80) {
+    int answerBytes = n >= 2 ? MacroAnswer(cmd) : 0;
+    if (answerBytes > 0) reply.assign(static_cast<size_t>(answerBytes), 0);
+    auto is = [&](uint8_t code, uint8_t format) { return n >= 2 && cmd[0] == code && cmd[1] == format; };
+    auto setClock = [&](uint64_t seconds) {
+      c.rtcSeconds = static_cast<uint32_t>(seconds);
+      c.rtcAt = std::max<uint64_t>(NowMs(), 1);
+      c.rtcOverride.clear();
+    };
+    if (is(0x27, 0x22) && n == 4 && cmd[2] == 0x06 && cmd[3] == 0x80) {
       reply = {static_cast<uint8_t>(m.chipVersion), 0, 0, 0};  // chip-design version
-    } else if (n == 2 && cmd[0] == 0x00 && cmd[1] == 0x00) {
-      // ready: no answer bytes
-    } else if (n == 2 && cmd[0] == 0x01 && cmd[1] == 0x20) {
-      reply = {static_cast<uint8_t>(c.os)};
-    } else if (checked) {
-      return orb::kMacroRefused;
+    } else if (is(0x01, 0x20)) {
+      reply = {static_cast<uint8_t>(c.os), 0};
+    } else if (is(0x30, 0x00) || is(0x31, 0x00)) {
+      c.led = cmd[0] == 0x30;
+    } else if (is(0x33, 0x10)) {
+      reply = {c.led, 0};
+    } else if (is(0x34, 0x20)) {
+      reply = {static_cast<uint8_t>(c.rtcStatus), static_cast<uint8_t>(c.rtcStatus >> 8)};
+    } else if (is(0x35, 0x02) && n >= 4) {
+      setClock(RtcNow(c));
+      c.rtcStatus = Get16(cmd + 2);
+    } else if (is(0x36, 0x30) || is(0x36, 0x80)) {
+      uint64_t t = RtcNow(c);
+      int64_t days = static_cast<int64_t>(t / 86400), y;
+      unsigned mo, d;
+      CivilFrom(days, y, mo, d);
+      uint32_t secs = static_cast<uint32_t>(t % 86400);
+      uint8_t hms[3] = {static_cast<uint8_t>(secs / 3600), static_cast<uint8_t>(secs / 60 % 60), static_cast<uint8_t>(secs % 60)};
+      if (cmd[1] == 0x30) reply.assign(hms, hms + 3);
+      else reply = {static_cast<uint8_t>(y / 100), static_cast<uint8_t>(y % 100), static_cast<uint8_t>(mo), static_cast<uint8_t>(d),
+                    static_cast<uint8_t>((days + 6) % 7), hms[0], hms[1], hms[2]};
+    } else if (is(0x37, 0x08) && n >= 10) {
+      unsigned year = cmd[2] * 100u + cmd[3], month = cmd[4], day = cmd[5], h = cmd[7], mi = cmd[8], se = cmd[9];
+      if (year < 2000 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31 || h > 23 || mi > 59 || se > 59)
+        return orb::kRtcValue;
+      setClock(static_cast<uint64_t>(DaysFrom2000(year, month, day)) * 86400 + h * 3600u + mi * 60u + se);
     }
     uint16_t k = static_cast<uint16_t>(std::min<size_t>(reply.size(), capacity));
     if (k && answer) std::memcpy(answer, reply.data(), k);
@@ -390,9 +480,30 @@ KRT_API DWORD WINAPI orb_get_max_blocksize(DWORD cpu, WORD* maxParams, WORD* max
 KRT_API DWORD WINAPI orb_call_func(DWORD cpu, WORD task, WORD function, void* paramCount, const void* params,
                                    void* answerLength, void* answer) {
   return ViewCpu("orb_call_func", cpu, [&](const Module&, const Cpu& c) -> Code {
-    if (!c.tasks.count(task)) return orb::kTaskNotInstalled;
-    if (paramCount && Get16(paramCount) > c.maxParams) return orb::kBlockTooLarge;
-    if (answerLength) Put16(answerLength, 0, 0);  // programs of the bench answer no bytes
+    auto it = c.tasks.find(task);
+    if (it == c.tasks.end()) return orb::kTaskNotInstalled;
+    uint16_t count = paramCount ? Get16(paramCount) : 0;
+    if (count > c.maxParams) return orb::kBlockTooLarge;
+    if (count && !params) return orb::kBadParameter;
+    std::string text;
+    // A module driver names itself through function 9: (0,0) module, (0,1) revision,
+    // (1,0) company, (1,1) author. Other programs of the bench answer no bytes.
+    uint16_t program = it->second.program;
+    if (program >= 0x8000 && program <= 0x8FFF && function == 9 && count >= 2) {
+      const uint8_t* in = static_cast<const uint8_t*>(params);
+      char buf[80];
+      if (in[0] == 0 && in[1] == 0) std::snprintf(buf, sizeof buf, "MDD %04X", program);
+      else if (in[0] == 0 && in[1] == 1) std::snprintf(buf, sizeof buf, "1.03.2");
+      else if (in[0] == 1 && in[1] == 0) std::snprintf(buf, sizeof buf, "Quorva");
+      else if (in[0] == 1 && in[1] == 1) std::snprintf(buf, sizeof buf, "Driver development");
+      else return orb::kBadParameter;
+      text = buf;
+      text.push_back(0);
+    }
+    uint16_t capacity = answerLength ? Get16(answerLength) : 0;
+    uint16_t n = static_cast<uint16_t>(std::min<size_t>(capacity, text.size()));
+    if (n && answer) std::memcpy(answer, text.data(), n);
+    if (answerLength) Put16(answerLength, 0, answer ? n : 0);
     return 0;
   });
 }
@@ -418,17 +529,324 @@ KRT_API DWORD WINAPI orb_write_par_block(DWORD cpu, WORD task, DWORD start, void
   });
 }
 
+namespace {
+// The parameter area of a task; task 0 is the operating system's (date suffix at 30,
+// the TI tasks' interrupt at 0x139), which the bench builds and does not let be written.
+const std::vector<uint8_t>* ParamsOf(const Cpu& c, uint16_t task, std::vector<uint8_t>& scratch) {
+  if (task == 0) {
+    scratch.assign(0x200, 0);
+    std::memcpy(scratch.data() + 30, c.osSuffix.data(), std::min<size_t>(c.osSuffix.size(), 8));
+    scratch[0x139] = c.tiInterrupt;
+    return &scratch;
+  }
+  auto it = c.tasks.find(task);
+  return it == c.tasks.end() ? nullptr : &it->second.params;
+}
+}  // namespace
+
 KRT_API DWORD WINAPI orb_read_par_block(DWORD cpu, WORD task, DWORD start, void* count, void* bytes) {
   return ViewCpu("orb_read_par_block", cpu, [&](const Module&, const Cpu& c) -> Code {
+    std::vector<uint8_t> scratch;
+    const std::vector<uint8_t>* params = ParamsOf(c, task, scratch);
+    if (!params) return orb::kTaskNotInstalled;
+    if (!count) return orb::kBadParameter;
+    uint16_t want = Get16(count);
+    size_t have = start < params->size() ? params->size() - start : 0;
+    uint16_t n = static_cast<uint16_t>(std::min<size_t>(want, have));
+    if (n && bytes) std::memcpy(bytes, params->data() + start, n);
+    Put16(count, 0, n);
+    return 0;
+  });
+}
+
+namespace {
+template <class T>
+DWORD ReadPar(const char* call, DWORD cpu, WORD task, DWORD offset, T* value) {
+  return ViewCpu(call, cpu, [&](const Module&, const Cpu& c) -> Code {
+    std::vector<uint8_t> scratch;
+    const std::vector<uint8_t>* params = ParamsOf(c, task, scratch);
+    if (!params) return orb::kTaskNotInstalled;
+    if (!value || static_cast<uint64_t>(offset) + sizeof(T) > params->size()) return orb::kBadParameter;
+    T v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>(v | (*params)[offset + i] << (8 * i));
+    *value = v;
+    return 0;
+  });
+}
+
+template <class T>
+DWORD WritePar(const char* call, DWORD cpu, WORD task, DWORD offset, T value) {
+  return ChangeCpu(call, cpu, [&](Module&, Cpu& c) -> Code {
+    Task* t = ParamTask(c, task);
+    if (!t) return task == 0 ? orb::kBadParameter : orb::kTaskNotInstalled;
+    if (static_cast<uint64_t>(offset) + sizeof(T) > 10000) return orb::kBlockTooLarge;
+    if (t->params.size() < offset + sizeof(T)) t->params.resize(offset + sizeof(T), 0);
+    for (size_t i = 0; i < sizeof(T); ++i) t->params[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    return 0;
+  });
+}
+}  // namespace
+
+KRT_API DWORD WINAPI orb_read_par_uchar(DWORD cpu, WORD task, DWORD offset, BYTE* value) {
+  return ReadPar("orb_read_par_uchar", cpu, task, offset, value);
+}
+KRT_API DWORD WINAPI orb_write_par_uchar(DWORD cpu, WORD task, DWORD offset, BYTE value) {
+  return WritePar("orb_write_par_uchar", cpu, task, offset, value);
+}
+KRT_API DWORD WINAPI orb_read_par_ushort(DWORD cpu, WORD task, DWORD offset, WORD* value) {
+  return ReadPar("orb_read_par_ushort", cpu, task, offset, value);
+}
+KRT_API DWORD WINAPI orb_write_par_ushort(DWORD cpu, WORD task, DWORD offset, WORD value) {
+  return WritePar("orb_write_par_ushort", cpu, task, offset, value);
+}
+
+// The data area holds the task's data size in bytes (0 at the install).
+KRT_API DWORD WINAPI orb_get_data(DWORD cpu, WORD task, DWORD offset, void* length, void* buffer) {
+  return ViewCpu("orb_get_data", cpu, [&](const Module&, const Cpu& c) -> Code {
     auto it = c.tasks.find(task);
     if (it == c.tasks.end()) return orb::kTaskNotInstalled;
-    if (!count) return orb::kBadParameter;
-    const auto& params = it->second.params;
-    uint16_t want = Get16(count);
-    size_t have = start < params.size() ? params.size() - start : 0;
-    uint16_t n = static_cast<uint16_t>(std::min<size_t>(want, have));
-    if (n && bytes) std::memcpy(bytes, params.data() + start, n);
-    Put16(count, 0, n);
+    if (!length) return orb::kBadParameter;
+    const Task& t = it->second;
+    uint16_t want = Get16(length);
+    if (want && !buffer) return orb::kBadParameter;
+    if (offset > t.dataSize) return orb::kBadParameter;
+    uint16_t n = static_cast<uint16_t>(std::min<uint64_t>(want, t.dataSize - offset));
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (uint16_t i = 0; i < n; ++i) out[i] = offset + i < t.data.size() ? t.data[offset + i] : 0;
+    Put16(length, 0, n);
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_set_data(DWORD cpu, WORD task, WORD offset, void* length, const void* data) {
+  return ChangeCpu("orb_set_data", cpu, [&](Module&, Cpu& c) -> Code {
+    Task* t = ParamTask(c, task);
+    if (!t) return orb::kTaskNotInstalled;
+    if (!length) return orb::kBadParameter;
+    uint16_t n = Get16(length);
+    if (n && !data) return orb::kBadParameter;
+    if (static_cast<uint64_t>(offset) + n > t->dataSize) return orb::kBadParameter;
+    if (t->data.size() < t->dataSize) t->data.resize(t->dataSize, 0);
+    if (n) std::memcpy(t->data.data() + offset, data, n);
+    return 0;
+  });
+}
+
+namespace {
+// Wake-ups: a task of the right type wakes (and counts the wake-up); a running task too.
+DWORD Wake(const char* call, DWORD cpu, WORD task, std::optional<uint16_t> type, bool interval) {
+  return ChangeCpu(call, cpu, [&](Module&, Cpu& c) -> Code {
+    Task* t = ParamTask(c, task);
+    if (!t) return orb::kTaskNotInstalled;
+    if (type && (t->type & 7) != *type && !(*type == 1 && (t->type & 7) == 2)) return orb::kBadParameter;
+    if (!interval) return orb::kBadParameter;
+    t->state = 0;
+    ++t->wakeups;
+    return 0;
+  });
+}
+}  // namespace
+
+KRT_API DWORD WINAPI orb_sleep_task(DWORD cpu, WORD task) {
+  return ChangeCpu("orb_sleep_task", cpu, [&](Module&, Cpu& c) -> Code {
+    Task* t = ParamTask(c, task);
+    if (!t) return orb::kTaskNotInstalled;
+    t->state = 1;
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_wakeup_ni_task(DWORD cpu, WORD task, DWORD count) {
+  return Wake("orb_wakeup_ni_task", cpu, task, 0, count != 0);
+}
+KRT_API DWORD WINAPI orb_wakeup_ii_task(DWORD cpu, WORD task) {
+  return Wake("orb_wakeup_ii_task", cpu, task, 1, true);  // II and DI tasks
+}
+KRT_API DWORD WINAPI orb_wakeup_ti_task(DWORD cpu, WORD task, const void* params) {
+  return Wake("orb_wakeup_ti_task", cpu, task, 3, params && Get32(params, 4) != 0);
+}
+
+KRT_API DWORD WINAPI orb_get_prog_version(DWORD cpu, WORD code, DWORD* version, char* text) {
+  return ViewCpu("orb_get_prog_version", cpu, [&](const Module&, const Cpu& c) -> Code {
+    if (!version) return orb::kBadParameter;
+    auto it = c.progVersions.find(code);
+    *version = it == c.progVersions.end() ? 0 : it->second;
+    if (text) {
+      if (*version) std::snprintf(text, 16, "V%u.%c", *version >> 24, static_cast<char>((*version >> 16) & 0xFF));
+      else text[0] = 0;
+    }
+    return 0;
+  });
+}
+
+// ---- CPU memory, RAM information, host blocks ---------------------------------------------
+
+namespace {
+constexpr uint32_t kPage = 4096;
+
+bool Mapped(const Cpu& c, uint64_t address, uint64_t length) {
+  uint64_t end = address + length;
+  if (end <= c.ramSize) return true;
+  return address >= 0x00D00000u && end <= c.nextHostBlock;
+}
+}  // namespace
+
+KRT_API DWORD WINAPI orb_get_ram_info(DWORD cpu, DWORD* info) {
+  return ViewCpu("orb_get_ram_info", cpu, [&](const Module&, const Cpu& c) -> Code {
+    if (!info) return orb::kBadParameter;
+    if (c.os != 1 && c.os != 2) return orb::kNoMemory;
+    info[0] = 0;
+    info[1] = c.ramSize;
+    info[2] = c.ramFreeStart;
+    info[3] = c.ramFreeEnd;
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_read_memory(DWORD cpu, DWORD address, void* length, void* buffer) {
+  return ViewCpu("orb_read_memory", cpu, [&](const Module&, const Cpu& c) -> Code {
+    if (!length) return orb::kBadParameter;
+    uint16_t n = Get16(length);
+    if (n && !buffer) return orb::kBadParameter;
+    if (!Mapped(c, address, n)) return orb::kNoMemory;
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t a = address + i;
+      auto it = c.memory.find(a / kPage);
+      out[i] = it == c.memory.end() ? 0 : it->second[a % kPage];
+    }
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_write_memory(DWORD cpu, DWORD address, void* length, const void* data) {
+  return ChangeCpu("orb_write_memory", cpu, [&](Module&, Cpu& c) -> Code {
+    if (!length) return orb::kBadParameter;
+    uint16_t n = Get16(length);
+    if (n && !data) return orb::kBadParameter;
+    if (!Mapped(c, address, n)) return orb::kNoMemory;
+    const auto* in = static_cast<const uint8_t*>(data);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t a = address + i;
+      auto& page = c.memory[a / kPage];
+      if (page.empty()) page.assign(kPage, 0);
+      page[a % kPage] = in[i];
+    }
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_allocate_ram(DWORD cpu, const void* spec, void* size, DWORD* address) {
+  if (address) *address = 0;
+  return ChangeCpu("orb_allocate_ram", cpu, [&](Module&, Cpu& c) -> Code {
+    if (!spec || !size || !address) return orb::kBadParameter;
+    uint16_t n = Get16(size);
+    if (!n) return orb::kBadParameter;
+    *address = c.nextHostBlock;
+    c.nextHostBlock += (n + kPage - 1) / kPage * kPage;
+    return 0;
+  });
+}
+
+// ---- Real-time clock -----------------------------------------------------------------------
+
+
+KRT_API DWORD WINAPI orb_get_rtc_status(DWORD cpu, WORD* status) {
+  return ViewCpu("orb_get_rtc_status", cpu, [&](const Module&, const Cpu& c) -> Code {
+    if (!status) return orb::kBadParameter;
+    if (Code e = RtcUsable(c)) return e;
+    *status = c.rtcStatus;
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_set_rtc_mode(DWORD cpu, WORD mode) {
+  return ChangeCpu("orb_set_rtc_mode", cpu, [&](Module&, Cpu& c) -> Code {
+    if (Code e = RtcUsable(c)) return e;
+    uint64_t now = RtcNow(c);  // the clock keeps its time across the change
+    c.rtcSeconds = static_cast<uint32_t>(now);
+    c.rtcAt = std::max<uint64_t>(NowMs(), 1);
+    c.rtcStatus = mode;
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_get_date_and_time(DWORD cpu, WORD* record) {
+  return ViewCpu("orb_get_date_and_time", cpu, [&](const Module&, const Cpu& c) -> Code {
+    if (!record) return orb::kBadParameter;
+    if (Code e = RtcUsable(c)) return e;
+    if (c.rtcOverride.size() == 7) {
+      std::copy(c.rtcOverride.begin(), c.rtcOverride.end(), record);
+      return 0;
+    }
+    uint64_t t = RtcNow(c);
+    int64_t days = static_cast<int64_t>(t / 86400), y;
+    unsigned m, d;
+    CivilFrom(days, y, m, d);
+    uint32_t secs = static_cast<uint32_t>(t % 86400);
+    record[0] = static_cast<WORD>(secs % 60);
+    record[1] = static_cast<WORD>(secs / 60 % 60);
+    record[2] = static_cast<WORD>(secs / 3600);
+    record[3] = static_cast<WORD>(d);
+    record[4] = static_cast<WORD>(m);
+    record[5] = static_cast<WORD>(y);
+    record[6] = static_cast<WORD>((days + 6) % 7);  // 2000-01-01 was a Saturday
+    return 0;
+  });
+}
+
+// Sets the clock; a date or time out of range (or before 2000, after 2099) is refused and
+// changes nothing. The weekday is the clock's own and not taken from the record.
+KRT_API DWORD WINAPI orb_set_date_and_time(DWORD cpu, const WORD* record) {
+  return ChangeCpu("orb_set_date_and_time", cpu, [&](Module&, Cpu& c) -> Code {
+    if (!record) return orb::kBadParameter;
+    if (Code e = RtcUsable(c)) return e;
+    unsigned sec = record[0], min = record[1], hour = record[2], day = record[3], month = record[4], year = record[5];
+    if (sec > 59 || min > 59 || hour > 23 || month < 1 || month > 12 || year < 2000 || year > 2099 || day < 1)
+      return orb::kRtcValue;
+    static const unsigned kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1u : 0u)) return orb::kRtcValue;
+    int64_t days = DaysFrom2000(year, month, day);
+    c.rtcSeconds = static_cast<uint32_t>(days * 86400 + hour * 3600 + min * 60 + sec);
+    c.rtcAt = std::max<uint64_t>(NowMs(), 1);
+    c.rtcOverride.clear();
+    return 0;
+  });
+}
+
+// ---- I/O space -----------------------------------------------------------------------------
+
+KRT_API DWORD WINAPI orb_read_io_word(DWORD cpu, DWORD address, WORD* value) {
+  return ViewCpu("orb_read_io_word", cpu, [&](const Module&, const Cpu& c) -> Code {
+    if (!value || address > 0xFFFF) return orb::kBadParameter;
+    auto it = c.io.find(address);
+    *value = it == c.io.end() ? 0 : it->second;
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_write_io_word(DWORD cpu, DWORD address, WORD value) {
+  return ChangeCpu("orb_write_io_word", cpu, [&](Module&, Cpu& c) -> Code {
+    if (address > 0xFFFF) return orb::kBadParameter;
+    c.io[address] = value;
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_read_io_byte(DWORD cpu, DWORD address, BYTE* value) {
+  return ViewCpu("orb_read_io_byte", cpu, [&](const Module&, const Cpu& c) -> Code {
+    if (!value || address > 0xFFFF) return orb::kBadParameter;
+    auto it = c.io.find(address);
+    *value = static_cast<BYTE>(it == c.io.end() ? 0 : it->second);
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_write_io_byte(DWORD cpu, DWORD address, BYTE value) {
+  return ChangeCpu("orb_write_io_byte", cpu, [&](Module&, Cpu& c) -> Code {
+    if (address > 0xFFFF) return orb::kBadParameter;
+    c.io[address] = value;
     return 0;
   });
 }
@@ -447,10 +865,23 @@ KRT_API DWORD WINAPI orb_get_flash_info(DWORD cpu, WORD slot, WORD layer, WORD u
   });
 }
 
+namespace {
+// Faults of one sector: those of a call that touches sectors first..last (by address).
+Code SectorFault(const char* call, DWORD cpu, WORD slot, WORD layer, const Flash& f, DWORD address, DWORD last) {
+  std::optional<Place> p = CpuOf(cpu);
+  Bench* b = Bench::Current();
+  if (!p || !b || !f.sectorSize) return 0;
+  return b->CheckSectors(call, p->board, slot, layer, address / f.sectorSize, last / f.sectorSize);
+}
+}  // namespace
+
 KRT_API DWORD WINAPI orb_read_flash(DWORD cpu, WORD slot, WORD layer, WORD unit, DWORD address, DWORD length,
                                     void* buffer) {
   return OnFlash("orb_read_flash", cpu, slot, layer, unit, false, [&](Flash& f) -> Code {
     if (!buffer && length) return orb::kBadParameter;
+    if (length && address < f.size)
+      if (Code c = SectorFault("orb_read_flash", cpu, slot, layer, f, address, std::min(f.size - 1, address + length - 1)))
+        return c;
     return f.Read(address, length, static_cast<uint8_t*>(buffer));
   });
 }
@@ -459,23 +890,59 @@ KRT_API DWORD WINAPI orb_write_flash(DWORD cpu, WORD slot, WORD layer, WORD unit
                                      const void* data) {
   return OnFlash("orb_write_flash", cpu, slot, layer, unit, true, [&](Flash& f) -> Code {
     if (!data && length) return orb::kBadParameter;
+    if (length && address < f.size)
+      if (Code c = SectorFault("orb_write_flash", cpu, slot, layer, f, address, std::min(f.size - 1, address + length - 1)))
+        return c;
     return f.Write(address, length, static_cast<const uint8_t*>(data));
   });
 }
 
 KRT_API DWORD WINAPI orb_erase_flash(DWORD cpu, WORD slot, WORD layer, WORD unit, DWORD first, DWORD last) {
-  return OnFlash("orb_erase_flash", cpu, slot, layer, unit, true, [&](Flash& f) -> Code { return f.Erase(first, last); });
+  return OnFlash("orb_erase_flash", cpu, slot, layer, unit, true, [&](Flash& f) -> Code {
+    if (first < f.size && last < f.size && first <= last)
+      if (Code c = SectorFault("orb_erase_flash", cpu, slot, layer, f, first, last)) return c;
+    return f.Erase(first, last);
+  });
+}
+
+KRT_API DWORD WINAPI orb_write_ins_file_to_flash(DWORD cpu, WORD slot, WORD layer, WORD unit, const char* path,
+                                                 DWORD mode) {
+  return OnCpu("orb_write_ins_file_to_flash", cpu, [&](Bench& b, const Place& p) -> Code {
+    if (!path || mode > 2) return orb::kBadParameter;
+    std::error_code ec;
+    if (!fs::is_regular_file(HostPath(path), ec)) return orb::kFileNotFound;
+    return b.Change(p.board, [&](Board& bd) -> Code {
+      const Module* m = nullptr;
+      if (Code c = RunningCpu(&bd, Place{p.board, slot, layer, false}, &m)) return c;
+      if (unit != 3 || !m->cpu->hasFlash) return orb::kFlashUnit;
+      bd.ModuleAt(slot, layer)->cpu->systemIns = path;
+      return 0;
+    });
+  });
 }
 
 // ---- Module drivers and channels ----------------------------------------------------------
 
-// A module's driver is program 0x8000 + its type (the T-X01's is 0x8080). It runs on a CPU
-// module whose OS is ROM-Zox, RAM-Zox or Cezox, or on the PC.
+namespace {
+// Whether a driver program drives the module: 0x8000 + its type (the T-X01's is 0x8080),
+// and the few drivers that serve other types too.
+bool DriverFits(uint16_t program, const Module& m) {
+  if (program == 0x8000 + m.type) return true;
+  if (program == 0x8132) return m.type == 50 && (m.variant == 4 || m.variant == 5);  // second T-O05 driver
+  if (program == 0x81FD) return m.type == 253;
+  if (program == 0x8051) return m.type == 80;
+  if (program == 0x8032) return m.type == 60;
+  return false;
+}
+}  // namespace
+
+// A module's driver runs on a CPU module whose OS is ROM-Zox, RAM-Zox or Cezox, as a task
+// of its program (one per program, from task 0x200 on), or on the PC.
 KRT_API DWORD WINAPI orb_load_mdd(DWORD cpu, WORD slot, WORD layer, DWORD, WORD program, void*, DWORD* driver) {
   if (driver) *driver = 0;
   return OnCpu("orb_load_mdd", cpu, [&](Bench& b, const Place& p) -> Code {
     if (!driver) return orb::kBadParameter;
-    Code c = b.View(p.board, [&](const Board* bd) -> Code {
+    auto check = [&](const Board* bd) -> Code {
       if (!p.pc) {
         const Module* host = nullptr;
         if (Code e = RunningCpu(bd, p, &host)) return e;
@@ -483,7 +950,21 @@ KRT_API DWORD WINAPI orb_load_mdd(DWORD cpu, WORD slot, WORD layer, DWORD, WORD 
       }
       const Module* m = nullptr;
       if (Code e = ModuleUsable(bd, slot, layer, &m)) return e;
-      if (program != 0x8000 + m->type) return orb::kNoMdd;
+      if (!DriverFits(program, *m)) return orb::kNoMdd;
+      return 0;
+    };
+    Code c = p.pc ? b.View(p.board, check) : b.Change(p.board, [&](Board& bd) -> Code {
+      if (Code e = check(&bd)) return e;
+      Cpu& host = *bd.ModuleAt(p.slot, p.layer)->cpu;
+      for (const auto& [n, t] : host.tasks)
+        if (t.program == program) return 0;
+      uint16_t number = 0x200;
+      while (host.tasks.count(number) && number < 1023) ++number;
+      Task t;
+      t.number = number;
+      t.program = program;
+      t.file = "(driver)";
+      host.tasks[number] = t;
       return 0;
     });
     if (c) return c;
@@ -500,7 +981,7 @@ KRT_API DWORD WINAPI orb_get_mdd_version(DWORD driver, DWORD* version, DWORD* da
   if (!b) return orb::kNotInitialised;
   std::lock_guard lock(g_mutex);
   if (!g_drivers.count(driver)) return Finish(b, orb::kInvalidHandle);
-  if (version) *version = 0x01030002;  // 1.03.2
+  if (version) *version = 0x01030002;  // 1.03.2 (also in the calibration stamps)
   if (date) *date = (2023u << 16) | (11u << 8) | 7u;
   return 0;
 }
@@ -511,153 +992,6 @@ KRT_API DWORD WINAPI orb_get_mdd_path(char* buffer) {
   win.resize(std::min<size_t>(win.size(), 4998));
   std::memcpy(buffer, win.c_str(), win.size() + 1);
   return 0;
-}
-
-KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* descriptor, OrbChannelCallback, void*,
-                                      DWORD* channel) {
-  if (channel) *channel = 0;
-  Bench* b = Bench::Current();
-  if (!b) return orb::kNotInitialised;
-  std::optional<Driver> d;
-  {
-    std::lock_guard lock(g_mutex);
-    if (auto it = g_drivers.find(driver); it != g_drivers.end()) d = it->second;
-  }
-  if (!d) return Finish(b, orb::kInvalidHandle);
-  return Run("orb_open_channel", d->place.board, d->place.slot, d->place.layer, [&](Bench&) -> Code {
-    if (!channel || !descriptor || size < 4) return orb::kBadParameter;
-    std::vector<uint16_t> words(std::min<DWORD>(size, 256) / 2);
-    for (size_t i = 0; i < words.size(); ++i) words[i] = Get16(static_cast<const uint8_t*>(descriptor) + 2 * i);
-    if (d->program == kAdapterDriver)
-      if (Code c = AdapterOpenChannel(words)) return c;
-    // Records that start with a format word 1 carry the kind in their second word.
-    uint16_t w0 = Get16(descriptor), w1 = Get16(static_cast<const uint8_t*>(descriptor) + 2);
-    uint16_t w2 = size >= 6 ? Get16(static_cast<const uint8_t*>(descriptor) + 4) : 0;
-    uint32_t key = w0 == 1 ? (static_cast<uint32_t>(w2) << 16 | w1) : (static_cast<uint32_t>(w1) << 16 | w0);
-    uint32_t h = NewHandle();
-    std::lock_guard lock(g_mutex);
-    g_channels[h] = Channel{driver, d->place, key, d->program, std::move(words)};
-    *channel = h;
-    return 0;
-  });
-}
-
-KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
-  Bench* b = Bench::Current();
-  if (!b) return orb::kNotInitialised;
-  if (!channel) return Finish(b, orb::kBadParameter);
-  std::unique_lock lock(g_mutex);
-  auto it = g_channels.find(*channel);
-  if (it == g_channels.end()) return Finish(b, orb::kInvalidHandle);
-  Place p = it->second.place;
-  g_channels.erase(it);
-  *channel = 0;
-  lock.unlock();
-  return Finish(b, b->Check("orb_close_channel", p.board, p.slot, p.layer));
-}
-
-std::optional<ChannelView> orbw32::FindChannel(DWORD h) {
-  std::lock_guard lock(g_mutex);
-  auto it = g_channels.find(h);
-  if (it == g_channels.end()) return std::nullopt;
-  return ChannelView{it->second.place, it->second.program, it->second.words};
-}
-
-namespace {
-std::optional<Channel> ChannelOf(DWORD h) {
-  std::lock_guard lock(g_mutex);
-  auto it = g_channels.find(h);
-  if (it == g_channels.end()) return std::nullopt;
-  return it->second;
-}
-}  // namespace
-
-// Calibration commands: 101/102 reference values, 103/104 actual values (i32, 4 bytes),
-// 105 erases the channel's calibration. The points are kept in the module's state.
-KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD size, void* data) {
-  Bench* b = Bench::Current();
-  if (!b) return orb::kNotInitialised;
-  std::optional<Channel> ch = ChannelOf(channel);
-  if (!ch) return Finish(b, orb::kInvalidHandle);
-  const Place& p = ch->place;
-  return Run("orb_channel_control", p.board, p.slot, p.layer, [&](Bench& bb) -> Code {
-    if (command >= 101 && command <= 104) {
-      if (size != 4 || !data) return orb::kBadParameter;
-      int32_t value;
-      std::memcpy(&value, data, 4);
-      return bb.Change(p.board, [&](Board& bd) -> Code {
-        if (Code c = ModuleUsable(&bd, p.slot, p.layer, nullptr)) return c;
-        Module& m = *bd.ModuleAt(p.slot, p.layer);
-        if (m.refusedValues.count(value)) return orb::kChannelValue;
-        Calibration& cal = m.calibration[ch->key];
-        int32_t* fields[] = {&cal.ref1, &cal.ref2, &cal.act1, &cal.act2};
-        *fields[command - 101] = value;
-        cal.have |= static_cast<uint8_t>(1u << (command - 101));
-        return 0;
-      });
-    }
-    if (command == 105)
-      return bb.Change(p.board, [&](Board& bd) -> Code {
-        if (Code c = ModuleUsable(&bd, p.slot, p.layer, nullptr)) return c;
-        bd.ModuleAt(p.slot, p.layer)->calibration.erase(ch->key);
-        return 0;
-      });
-    static const DWORD accepted[] = {122, 148, 166, 167, 171, 172, 184, 190, 191};
-    if (std::find(std::begin(accepted), std::end(accepted), command) != std::end(accepted)) return 0;
-    return orb::kChannelCommand;
-  });
-}
-
-// Item 65: the number of values the channel averages (u32). Item 135: the calibration
-// values (u16 0, i32 ref1, act1, ref2, act2; 18 bytes).
-KRT_API DWORD WINAPI orb_channel_info(DWORD channel, DWORD item, void* size, void* value) {
-  Bench* b = Bench::Current();
-  if (!b) return orb::kNotInitialised;
-  std::optional<Channel> ch = ChannelOf(channel);
-  if (!ch) return Finish(b, orb::kInvalidHandle);
-  const Place& p = ch->place;
-  return Run("orb_channel_info", p.board, p.slot, p.layer, [&](Bench& bb) -> Code {
-    if (!size || !value) return orb::kBadParameter;
-    uint16_t capacity = Get16(size);
-    return bb.View(p.board, [&](const Board* bd) -> Code {
-      const Module* m = nullptr;
-      if (Code c = ModuleUsable(bd, p.slot, p.layer, &m)) return c;
-      uint8_t out[18] = {};
-      uint16_t n = 0;
-      if (item == 65) {
-        Put32(out, 0, m->averaging);
-        n = 4;
-      } else if (item == 135) {
-        Calibration cal;
-        if (auto it = m->calibration.find(ch->key); it != m->calibration.end()) cal = it->second;
-        Put32(out, 2, static_cast<uint32_t>(cal.ref1));
-        Put32(out, 6, static_cast<uint32_t>(cal.act1));
-        Put32(out, 10, static_cast<uint32_t>(cal.ref2));
-        Put32(out, 14, static_cast<uint32_t>(cal.act2));
-        n = 18;
-      } else {
-        return orb::kChannelItem;
-      }
-      if (capacity < n) return orb::kBadParameter;
-      std::memcpy(value, out, n);
-      Put16(size, 0, n);
-      return 0;
-    });
-  });
-}
-
-KRT_API DWORD WINAPI orb_read_channel_long(DWORD channel, INT32* value) {
-  Bench* b = Bench::Current();
-  if (!b) return orb::kNotInitialised;
-  std::optional<Channel> ch = ChannelOf(channel);
-  if (!ch) return Finish(b, orb::kInvalidHandle);
-  const Place& p = ch->place;
-  if (ch->program == kAdapterDriver) return ReadAdapterLong(channel, value);
-  return Run("orb_read_channel_long", p.board, p.slot, p.layer, [&](Bench&) -> Code {
-    if (!value) return orb::kBadParameter;
-    *value = 0;  // no signal sources yet: every channel reads 0
-    return 0;
-  });
 }
 
 // ---- Indexed I/O ---------------------------------------------------------------------------

@@ -43,17 +43,10 @@ struct Place {
   bool pc = false;  // a connection to the PC itself (position 0/0)
 };
 void CloseAllHandles();
+void CloseAllChannels();
+uint32_t NewHandle();  // unique in the process, never reused
+std::optional<Place> DriverPlace(DWORD driver);  // where a loaded driver's module sits
 
-// An open channel: where its driver runs, the driver's program and the descriptor.
-struct ChannelView {
-  Place place;
-  uint16_t program = 0;
-  std::vector<uint16_t> words;
-};
-std::optional<ChannelView> FindChannel(DWORD channel);
-
-// orb_read_channel_long on a channel of the test adapter's driver.
-DWORD ReadAdapterLong(DWORD channel, INT32* value);
 
 // The host path of a Windows path the suite gives ("" for an unmapped drive).
 std::string HostPath(const char* windowsPath);

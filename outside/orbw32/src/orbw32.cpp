@@ -84,6 +84,12 @@ const ErrorText kErrorTexts[] = {
     {orb::kChannelCommand, "Channel command not supported."},
     {orb::kChannelValue, "Value refused by the channel."},
     {orb::kChannelItem, "Channel information not available."},
+    {orb::kNotCalibrated, "Channel is not calibrated."},
+    {orb::kChannelKind, "The channel does not support this access."},
+    {orb::kNoMemory, "Memory address not available."},
+    {orb::kNoRtc, "No real-time clock available."},
+    {orb::kRtcValue, "Date or time out of range."},
+    {orb::kPortAddress, "Invalid port address."},
 };
 
 void FormatVersion(DWORD v, char* out) {
@@ -225,7 +231,7 @@ KRT_API DWORD WINAPI orb_reset_board(WORD board, WORD timeout) {
         m.cpu->os = m.cpu->romZox ? 1 : 0;
         m.cpu->zox = m.cpu->romZox ? "ROM" : "";
         m.cpu->runningAt = bd.readyAt;
-        m.cpu->tasks.clear();
+        m.cpu->tasks = m.cpu->resident;
       }
       return bd.resetMs > static_cast<uint32_t>(timeout) * 100u ? orb::kTimeout : 0;
     });
@@ -273,19 +279,55 @@ KRT_API DWORD WINAPI orb_get_module_info(WORD board, WORD slot, WORD layer, void
   });
 }
 
+namespace {
+// Port 66 (0x42) is the base of the module's register window: by default where the slot's
+// window lies, else what was written; 0x40 enables the window.
+constexpr DWORD kPortChipVersion = 8, kPortWindowBase = 0x42;
+}  // namespace
+
 KRT_API DWORD WINAPI orb_read_port(WORD board, WORD slot, WORD layer, DWORD port, DWORD count, DWORD width,
                                    void* value) {
   return Run("orb_read_port", board, slot, layer, [&](Bench& b) -> Code {
     if (!value || (width != 1 && width != 2 && width != 4)) return orb::kBadParameter;
+    if (port > 0xFF) return orb::kPortAddress;
     return b.View(board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
       if (Code c = ModuleUsable(bd, slot, layer, &m)) return c;
       uint32_t v = 0;
-      if (port == 8) v = m->chipVersion;  // chip-design version
-      else if (port == 66) v = static_cast<uint32_t>(((slot * 16) | (slot + layer)) * 256);  // register window
+      if (port == kPortChipVersion) v = m->chipVersion;
+      else if (auto it = m->ports.find(port); it != m->ports.end()) v = it->second;
+      else if (port == kPortWindowBase) v = static_cast<uint32_t>(((slot * 16) | (slot + layer)) * 256);
       // One value of `width` bytes: callers pass a single variable of that width.
       uint8_t* out = static_cast<uint8_t*>(value);
       for (DWORD i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+      return 0;
+    });
+  });
+}
+
+KRT_API DWORD WINAPI orb_write_port(WORD board, WORD slot, WORD layer, DWORD port, DWORD count, DWORD width,
+                                    const void* value) {
+  return Run("orb_write_port", board, slot, layer, [&](Bench& b) -> Code {
+    if (!value || (width != 1 && width != 2 && width != 4)) return orb::kBadParameter;
+    if (port > 0xFF || port == kPortChipVersion) return orb::kPortAddress;  // read-only
+    return b.Change(board, [&](Board& bd) -> Code {
+      if (Code c = ModuleUsable(&bd, slot, layer, nullptr)) return c;
+      const uint8_t* in = static_cast<const uint8_t*>(value);
+      uint32_t v = 0;
+      for (DWORD i = 0; i < width; ++i) v |= static_cast<uint32_t>(in[i]) << (8 * i);
+      bd.ModuleAt(slot, layer)->ports[port] = v;
+      return 0;
+    });
+  });
+}
+
+KRT_API DWORD WINAPI orb_read_config_reg(WORD board, WORD slot, WORD layer, DWORD reg, DWORD* value) {
+  return Run("orb_read_config_reg", board, slot, layer, [&](Bench& b) -> Code {
+    if (!value) return orb::kBadParameter;
+    return b.View(board, [&](const Board* bd) -> Code {
+      const Module* m = nullptr;
+      if (Code c = ModuleUsable(bd, slot, layer, &m)) return c;
+      *value = reg == kPortChipVersion ? m->chipVersion : 0;
       return 0;
     });
   });
@@ -388,6 +430,7 @@ KRT_API DWORD WINAPI orb_create_eeprom_area(WORD board, WORD slot, WORD layer, W
 KRT_API DWORD WINAPI orb_delete_eeprom_area(WORD board, WORD slot, WORD layer, WORD area, DWORD) {
   return ChangeModule("orb_delete_eeprom_area", board, slot, layer, [&](Module& m) -> Code {
     if (!m.eeprom.areas.erase(area)) return orb::kAreaMissing;
+    m.eeprom.checksums.erase(area);
     return 0;
   });
 }
@@ -395,6 +438,17 @@ KRT_API DWORD WINAPI orb_delete_eeprom_area(WORD board, WORD slot, WORD layer, W
 KRT_API DWORD WINAPI orb_get_free_eeprom_block(WORD board, WORD slot, WORD layer, DWORD* freeBytes) {
   return ViewModule("orb_get_free_eeprom_block", board, slot, layer, [&](const Module& m) -> Code {
     if (freeBytes) *freeBytes = m.eeprom.FreeBytes();
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_checksum_eeprom_area(WORD board, WORD slot, WORD layer, WORD area) {
+  return ChangeModule("orb_checksum_eeprom_area", board, slot, layer, [&](Module& m) -> Code {
+    auto it = m.eeprom.areas.find(area);
+    if (it == m.eeprom.areas.end()) return orb::kAreaMissing;
+    uint16_t sum = 0;
+    for (uint8_t byte : it->second) sum = static_cast<uint16_t>(sum + byte);
+    m.eeprom.checksums[area] = sum;
     return 0;
   });
 }

@@ -23,11 +23,13 @@ const char* kBench = R"({"boards": [
       "refusedValues": [-1], "production": {"version": 4, "date": "2021-02-11", "state": "Ok", "extra": 9},
       "eeprom": {"failingWords": [80], "createAreaError": "0xB0E0", "areaSpace": 3022}},
      {"slot": 2, "kind": "T-D02", "reacts": false},
-     {"slot": 3, "kind": "ORB-P11", "cpu": {"loader": "2B", "flash": {"manufacturer": 44, "size": 131072, "sectorSize": 65536}}},
+     {"slot": 3, "kind": "ORB-P11", "cpu": {"loader": "2B", "flash": {"manufacturer": 44, "size": 131072, "sectorSize": 65536},
+      "tasks": [{"task": 258, "program": 258, "params": "00000000000000000000000040524b0c0102"}]}},
      {"slot": 4, "kind": "T-X01", "version": "C1"},
      {"slot": 4, "layer": 1, "kind": "T-A01/F", "variant": 1, "production": "blank"},
      {"slot": 5, "kind": "T-A07", "identifyError": 34273},
      {"slot": 6, "layer": 1, "kind": "T-A07"},
+     {"slot": 11, "kind": "T-D02", "variant": 1, "mddId": 40},
      {"slot": 7, "kind": "ORB-P14", "cpu": {"loader": ""}},
      {"slot": 8, "type": 3074}
    ]},
@@ -173,6 +175,9 @@ TEST_F(Orb, EepromWordsAndHeader) {
   EXPECT_EQ(U16(header + 2), 2);
   EXPECT_EQ(U16(header + 12), 21);
   EXPECT_EQ(U16(header + 14), 2 | 21 << 8);  // word 7: variant and driver identifier
+  uint16_t word7 = 0;
+  ASSERT_EQ(orb_read_eeprom(0, 11, 0, 14, 2, &word7), 0u);
+  EXPECT_EQ(word7, 1 | 40 << 8);  // the identifier the driver search compares whole
   uint8_t chunk[100];
   for (DWORD off = 0; off < 4096; off += 100)
     EXPECT_EQ(orb_read_eeprom(0, 1, 0, off, std::min<DWORD>(100, 4096 - off), chunk) & 0xFFFF,
@@ -440,6 +445,24 @@ TEST_F(Orb, DriversAndCalibrationChannels) {
   EXPECT_EQ(orb_load_mdd(cpu, 1, 0, 0, 0x8014, nullptr, &wrong) & 0xFFFF, orb::kNoMdd);
   DWORD version = 0, date = 0;
   EXPECT_EQ(orb_get_mdd_version(drv, &version, &date), 0u);
+  // The driver runs as a task of its program on the CPU module and names itself.
+  WORD mddTask = 0;
+  ASSERT_EQ(orb_get_task_number_prog(cpu, 0x8000 + 21, nullptr, &mddTask), 0u);
+  DWORD again = 0;
+  ASSERT_EQ(orb_load_mdd(cpu, 1, 0, 0, 0x8000 + 21, nullptr, &again), 0u);
+  BYTE tasks[128];
+  orb_get_installed_tasks(cpu, tasks);
+  int count = 0;
+  for (BYTE byte : tasks) count += __builtin_popcount(byte);
+  EXPECT_EQ(count, 4);  // the loader, a program of the bench file, one task for each of the two drivers
+  const uint8_t items[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  for (const auto& item : items) {
+    char text[80] = {};
+    uint32_t in = 2, out = 80;
+    ASSERT_EQ(orb_call_func(cpu, mddTask, 9, &in, item, &out, text), 0u);
+    EXPECT_GT(std::strlen(text), 0u);
+    EXPECT_EQ(out, std::strlen(text) + 1);
+  }
   char path[4999];
   ASSERT_EQ(orb_get_mdd_path(path), 0u);
   EXPECT_EQ(std::string(path).substr(0, 3), "Z:\\");
@@ -468,12 +491,227 @@ TEST_F(Orb, DriversAndCalibrationChannels) {
     return cal.size() == 1 && cal.begin()->second.have == 3 && cal.begin()->second.ref2 == 9000000;
   });
   EXPECT_TRUE(stored);
+  uint8_t stamp[28] = {1, 0, 'K', 'R', 'T', '3', '2'};
+  ASSERT_EQ(orb_channel_control(ch, 148, 28, stamp), 0u);
+  uint8_t stored28[28] = {};
+  uint32_t ssize = 28;
+  ASSERT_EQ(orb_channel_info(ch, 133, &ssize, stored28), 0u);
+  EXPECT_EQ(std::memcmp(stored28, stamp, 24), 0);
+  EXPECT_EQ(U32(stored28 + 24), version);  // the driver's version
   int32_t raw = 5;
   EXPECT_EQ(orb_read_channel_long(ch, &raw), 0u);
   EXPECT_EQ(orb_close_channel(&ch), 0u);
   EXPECT_EQ(ch, 0u);
   EXPECT_EQ(orb_close_channel(&ch) & 0xFFFF, orb::kInvalidHandle);
   EXPECT_EQ(orb_channel_control(12345, 101, 4, &ref1) & 0xFFFF, orb::kInvalidHandle);
+}
+
+// Module ports (window enable and base written and read back), the chip's configuration
+// register, and an area's checksum.
+TEST_F(Orb, PortsConfigRegisterAndAreaChecksum) {
+  uint16_t base = 0, enable = 1, window = 0x4200;
+  ASSERT_EQ(orb_read_port(0, 1, 0, 66, 4, 2, &base), 0u);
+  EXPECT_EQ(base, ((1 * 16) | 1) * 256);
+  ASSERT_EQ(orb_write_port(0, 1, 0, 0x40, 1, 2, &enable), 0u);
+  ASSERT_EQ(orb_write_port(0, 1, 0, 0x42, 1, 2, &window), 0u);
+  uint16_t back = 0;
+  ASSERT_EQ(orb_read_port(0, 1, 0, 0x42, 1, 2, &back), 0u);
+  EXPECT_EQ(back, 0x4200);
+  ASSERT_EQ(orb_read_port(0, 1, 0, 66, 4, 2, &base), 0u);
+  EXPECT_EQ(base, 0x4200);  // 66 is the window base port
+  EXPECT_EQ(orb_write_port(0, 1, 0, 8, 1, 2, &enable) & 0xFFFF, orb::kPortAddress);  // read-only
+  EXPECT_EQ(orb_write_port(0, 10, 0, 0x40, 1, 2, &enable) & 0xFFFF, orb::kNoModule);
+  DWORD reg = 0;
+  ASSERT_EQ(orb_read_config_reg(0, 9, 0, 8, &reg), 0u);
+  EXPECT_NE(reg >> 8, 0u);  // a chip-design version
+
+  ASSERT_EQ(orb_create_eeprom_area(0, 1, 0, 40, 4, 0), 0u);
+  uint8_t rec[4] = {0xEF, 1, 0x0C, 0x80};
+  ASSERT_EQ(orb_write_eeprom_area(0, 1, 0, 40, 0, 4, rec, 0), 0u);
+  ASSERT_EQ(orb_checksum_eeprom_area(0, 1, 0, 40), 0u);
+  uint16_t sum = B().View(0, [](const bench::Board* b) { return b->ModuleAt(1, 0)->eeprom.checksums.at(40); });
+  EXPECT_EQ(sum, 0xEF + 1 + 0x0C + 0x80);
+  EXPECT_EQ(orb_checksum_eeprom_area(0, 1, 0, 41) & 0xFFFF, orb::kAreaMissing);
+}
+
+// Faults of one flash sector, and a sector whose cells do not take a program.
+TEST_F(Orb, FlashSectorFaults) {
+  DWORD cpu = Cpu(3);
+  bench::Fault f{"orb_erase_flash", 0x0D07, 2, 0, 0, 3, 0};
+  f.sector = 1;
+  B().Inject(f);
+  EXPECT_EQ(orb_erase_flash(cpu, 3, 0, 3, 0, 0xFFFE), 0u);  // sector 0 is fine
+  EXPECT_EQ(orb_erase_flash(cpu, 3, 0, 3, 0x10000, 0x1FFFE) & 0xFFFF, 0x0D07);
+  EXPECT_EQ(orb_erase_flash(cpu, 3, 0, 3, 0, 0x1FFFE) & 0xFFFF, 0x0D07);  // a range holding it
+  EXPECT_EQ(orb_erase_flash(cpu, 3, 0, 3, 0x10000, 0x1FFFE), 0u);  // the third try works
+  bench::Fault w{"orb_write_flash", 0x0D08, 1, 0, 0, 3, 0};
+  w.sector = 0;
+  B().Inject(w);
+  uint8_t data[2] = {0x55, 0xAA}, back[2];
+  EXPECT_EQ(orb_write_flash(cpu, 3, 0, 3, 0x10, 2, data) & 0xFFFF, 0x0D08);
+  EXPECT_EQ(orb_write_flash(cpu, 3, 0, 3, 0x10, 2, data), 0u);
+  B().Change(0, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(3, 0)->cpu->flash.badSectors.insert(1);
+    return 0;
+  });
+  ASSERT_EQ(orb_write_flash(cpu, 3, 0, 3, 0x10010, 2, data), 0u);
+  ASSERT_EQ(orb_read_flash(cpu, 3, 0, 3, 0x10010, 2, back), 0u);
+  EXPECT_EQ(back[0], 0xFF);  // the read-back differs
+}
+
+// Task 0's parameter area, byte and word parameters, data areas, sleep and wake-ups.
+TEST_F(Orb, TaskParametersDataAndWakeups) {
+  DWORD cpu = Cpu(3);
+  uint8_t mac[6] = {};
+  uint32_t macLen = 6;
+  ASSERT_EQ(orb_read_par_block(cpu, 258, 12, &macLen, mac), 0u);  // a program it starts with
+  EXPECT_EQ(mac[0], 0x40);
+  EXPECT_EQ(mac[5], 0x02);
+  char suffix[9] = {};
+  uint32_t len = 8;
+  ASSERT_EQ(orb_read_par_block(cpu, 0, 30, &len, suffix), 0u);
+  EXPECT_STREQ(suffix, "Rel.3.02");
+  BYTE ti = 0;
+  ASSERT_EQ(orb_read_par_uchar(cpu, 0, 0x139, &ti), 0u);
+  EXPECT_EQ(ti, 0x1C);
+  krt::testing::WriteHostFile(home() + "/drive_c/driver/t.exe", "MZ");
+  OrbInstallRecord ni{"C:\\driver\\t.exe", 0xA010, 0, 0x300, 0, 0, 0, 0x0008, 16};
+  OrbInstallRecord tiRec{"C:\\driver\\t.exe", 0xA011, 0, 0x301, 3, 0, 0, 0x0008, 0};
+  WORD task = 0;
+  ASSERT_EQ(orb_transfer_and_install(cpu, &ni, &task), 0u);
+  ASSERT_EQ(orb_transfer_and_install(cpu, &tiRec, &task), 0u);
+  ASSERT_EQ(orb_write_par_ushort(cpu, 0x300, 10, 4095), 0u);
+  WORD w = 0;
+  ASSERT_EQ(orb_read_par_ushort(cpu, 0x300, 10, &w), 0u);
+  EXPECT_EQ(w, 4095);
+  EXPECT_EQ(orb_write_par_uchar(cpu, 0, 0x139, 1) & 0xFFFF, orb::kBadParameter);  // the OS's own
+  uint8_t bytes[4] = {9, 8, 7, 6}, got[20] = {};
+  uint32_t n = 1;
+  ASSERT_EQ(orb_set_data(cpu, 0x300, 3, &n, bytes), 0u);
+  n = 20;
+  ASSERT_EQ(orb_get_data(cpu, 0x300, 0, &n, got), 0u);
+  EXPECT_EQ(n, 16u);  // the data size
+  EXPECT_EQ(got[3], 9);
+  n = 4;
+  EXPECT_EQ(orb_set_data(cpu, 0x300, 14, &n, bytes) & 0xFFFF, orb::kBadParameter);  // beyond the area
+
+  ASSERT_EQ(orb_sleep_task(cpu, 0x300), 0u);
+  auto state = [&](WORD t) {
+    return B().View(0, [&](const bench::Board* b) {
+      const bench::Task& k = b->ModuleAt(3, 0)->cpu->tasks.at(t);
+      return std::make_pair(k.state, k.wakeups);
+    });
+  };
+  EXPECT_EQ(state(0x300).first, 1);
+  ASSERT_EQ(orb_wakeup_ni_task(cpu, 0x300, 1), 0u);
+  EXPECT_EQ(state(0x300), std::make_pair(uint8_t{0}, 1u));
+  EXPECT_EQ(orb_wakeup_ii_task(cpu, 0x300) & 0xFFFF, orb::kBadParameter);  // not an II task
+  uint8_t wake[14] = {};
+  wake[4] = 100;  // interval 100
+  ASSERT_EQ(orb_wakeup_ti_task(cpu, 0x301, wake), 0u);
+  wake[4] = 0;
+  EXPECT_EQ(orb_wakeup_ti_task(cpu, 0x301, wake) & 0xFFFF, orb::kBadParameter);
+  EXPECT_EQ(orb_sleep_task(cpu, 0x302) & 0xFFFF, orb::kTaskNotInstalled);
+}
+
+// RAM information, memory reads and writes, host blocks, I/O words and bytes, versions.
+TEST_F(Orb, MemoryIoAndProgramVersions) {
+  DWORD cpu = Cpu(3);
+  DWORD info[4] = {};
+  ASSERT_EQ(orb_get_ram_info(cpu, info), 0u);
+  EXPECT_EQ(info[1], 0x100000u);
+  EXPECT_LT(info[2], info[3]);
+  uint32_t word = 0x0BADF00D, back = 0;
+  uint16_t len = 4;
+  ASSERT_EQ(orb_write_memory(cpu, info[2] + 4096, &len, &word), 0u);
+  ASSERT_EQ(orb_read_memory(cpu, info[2] + 4096, &len, &back), 0u);
+  EXPECT_EQ(back, word);
+  EXPECT_EQ(orb_read_memory(cpu, 0x200000, &len, &back) & 0xFFFF, orb::kNoMemory);
+  uint16_t spec[4] = {3, 12, 0, 0};
+  uint32_t size = 4096;
+  DWORD address = 0;
+  ASSERT_EQ(orb_allocate_ram(cpu, spec, &size, &address), 0u);
+  EXPECT_EQ(size, 4096u);
+  EXPECT_EQ(orb_write_memory(cpu, address, &len, &word), 0u);  // the block is mapped
+  ASSERT_EQ(orb_write_io_word(cpu, 0x40A, 0x1234), 0u);
+  WORD io = 0;
+  ASSERT_EQ(orb_read_io_word(cpu, 0x40A, &io), 0u);
+  EXPECT_EQ(io, 0x1234);
+  ASSERT_EQ(orb_write_io_byte(cpu, 888, 0x5A), 0u);
+  BYTE iob = 0;
+  ASSERT_EQ(orb_read_io_byte(cpu, 888, &iob), 0u);
+  EXPECT_EQ(iob, 0x5A);
+  B().Change(0, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(3, 0)->cpu->progVersions[0x100] = 0x0243u << 16;
+    return 0;
+  });
+  DWORD v = 1;
+  char text[16];
+  ASSERT_EQ(orb_get_prog_version(cpu, 0x100, &v, text), 0u);
+  EXPECT_EQ(v >> 16, 0x0243u);
+  ASSERT_EQ(orb_get_prog_version(cpu, 0x90, &v, text), 0u);
+  EXPECT_EQ(v, 0u);  // absent
+  krt::testing::WriteHostFile(home() + "/drive_c/fw.ins", "ORBINST\n");
+  EXPECT_EQ(orb_write_ins_file_to_flash(cpu, 3, 0, 3, "C:\\fw.ins", 2), 0u);
+  EXPECT_EQ(orb_write_ins_file_to_flash(cpu, 3, 0, 3, "C:\\none.ins", 2) & 0xFFFF, orb::kFileNotFound);
+  DWORD mini = 0;
+  B().Change(0, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(7, 0)->cpu->os = 0;
+    return 0;
+  });
+  ASSERT_EQ(orb_connect_cpu(0, 7, 0, nullptr, &mini), 0u);
+  EXPECT_EQ(orb_get_ram_info(mini, info) & 0xFFFF, orb::kNoMemory);  // only a ROM or RAM Zox
+}
+
+// Macros of the CPU's operating system: LED and clock; the checked form refuses a command
+// whose length does not fit its format.
+TEST_F(Orb, CpuMacrosLedAndClock) {
+  DWORD cpu = Cpu(3);
+  auto send = [&](std::vector<uint8_t> cmd, bool checked = true) {
+    uint16_t n = static_cast<uint16_t>(cmd.size()), answerLen = 100, statusLen = 6;
+    uint8_t status[6];
+    std::vector<uint8_t> answer(100);
+    DWORD r = (checked ? orb_send_macro : orb_send_macroX)(cpu, &n, &answerLen, cmd.data(), answer.data(), &statusLen, status);
+    answer.resize(r ? 0 : answerLen);
+    return std::make_pair(r & 0xFFFF, answer);
+  };
+  EXPECT_EQ(send({0x30, 0x00}).first, 0u);
+  EXPECT_EQ(send({0x33, 0x10}).second, (std::vector<uint8_t>{1, 0}));
+  send({0x31, 0x00});
+  EXPECT_EQ(send({0x33, 0x10}).second, (std::vector<uint8_t>{0, 0}));
+  EXPECT_EQ(send({0x37, 0x08, 20, 24, 3, 15, 5, 12, 30, 0}).first, 0u);
+  g_now += 61000;
+  EXPECT_EQ(send({0x36, 0x80}).second, (std::vector<uint8_t>{20, 24, 3, 15, 5, 12, 31, 1}));  // a Friday
+  EXPECT_EQ(send({0x36, 0x30}).second, (std::vector<uint8_t>{12, 31, 1}));
+  EXPECT_EQ(send({0x37, 0x08, 20, 24, 13, 15, 5, 12, 30, 0}).first, orb::kRtcValue);
+  EXPECT_EQ(send({0x30, 0x00, 0x01}).first, orb::kMacroRefused);  // one byte too many
+  EXPECT_EQ(send({0x30, 0x00, 0x01}, false).first, 0u);
+  EXPECT_EQ(send({0x1B, 0x02, 0x10, 0x10}).first, 0u);
+}
+
+// The clock runs on the bench clock from the time it was set; out-of-range values are
+// refused and change nothing.
+TEST_F(Orb, RealTimeClock) {
+  DWORD cpu = Cpu(3);
+  WORD status = 0;
+  ASSERT_EQ(orb_get_rtc_status(cpu, &status), 0u);
+  EXPECT_TRUE(status & 0x80);
+  ASSERT_EQ(orb_set_rtc_mode(cpu, static_cast<WORD>((status & 0xFF7F) | 4)), 0u);
+  ASSERT_EQ(orb_set_rtc_mode(cpu, status), 0u);
+  const WORD set[7] = {58, 59, 23, 28, 2, 2024, 0};
+  ASSERT_EQ(orb_set_date_and_time(cpu, set), 0u);
+  g_now += 3000;
+  WORD now[7] = {};
+  ASSERT_EQ(orb_get_date_and_time(cpu, now), 0u);
+  const WORD expected[7] = {1, 0, 0, 29, 2, 2024, 4};  // a leap day, a Thursday
+  EXPECT_EQ(std::memcmp(now, expected, sizeof now), 0) << now[0] << " " << now[3] << " " << now[6];
+  struct Bad {
+    WORD rec[7];
+  } bad[] = {{{0, 0, 0, 1, 13, 2024, 0}}, {{0, 0, 0, 32, 1, 2024, 0}}, {{0, 0, 24, 1, 1, 2024, 0}},
+             {{0, 0, 0, 1, 1, 2200, 0}}, {{0, 0, 0, 30, 2, 2024, 0}}};
+  for (const auto& b : bad) EXPECT_EQ(orb_set_date_and_time(cpu, b.rec) & 0xFFFF, orb::kRtcValue);
+  orb_get_date_and_time(cpu, now);
+  EXPECT_EQ(now[3], 29);  // unchanged
 }
 
 TEST(OrbWithoutBench, StartFailsWithTheMessage) {

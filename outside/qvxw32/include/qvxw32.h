@@ -20,6 +20,9 @@
 //    time beyond the time-out (in 0.1 s) fails with 0x000B and leaves the board as it was.
 //  - A non-null error callback given to a start or reset replaces the registered one; a
 //    null one leaves it.
+//  - After a reset, a board of type 6, 7 or 8 whose flash holds a valid auto installation
+//    (header identifier 0x55AAAA55, status 0xFF) runs it: the loader (task 0x3FF), each
+//    MxINST program from the flash bytes of its 'Flash line, each MxPAR line.
 //
 // Installing on a task that holds the same program again succeeds and changes nothing;
 // a task that holds another program is refused (0x0228).
@@ -30,6 +33,12 @@
 // Channels: handles are unique in the process and never reused. Word 2 of a driver task's
 // parameter area counts the channels open on that task; mdd8_reset_driver closes them all.
 // mdd8_close_channel sets the handle to 0; closing an unknown handle is an error (0x0B40).
+//
+// Analog inputs of a V-39 (driver program 1068) read the signals the bench applies to the
+// module's inputs: through the group's link factor (EEPROM word 5) to the converter, in
+// counts of the set's range (word 5 of the set) with the converter's error, clamped to the
+// range's span; a corrected channel (FLAGS bit 2 clear) applies the range's calibration
+// word (gain low byte, offset high byte) as the calibration wizard computed it.
 #pragma once
 
 #include "win32/types.h"
@@ -125,7 +134,9 @@ KRT_API WORD WINAPI qv8_get_card_info(void* record);
 KRT_API WORD WINAPI qv2_card_check(BYTE* present, BYTE* kind, BYTE* revision);
 KRT_API WORD WINAPI qv8_type_check();  // 1 ROM-Zox, 2 RAM-Zox, 0 Mini-Zox
 KRT_API WORD WINAPI qv8_get_os_version(char* text);
-KRT_API WORD WINAPI qv8_exclusive_lock(WORD mode);  // 2 lock, 0 release
+// 2 locks the selected board for this process; another process on the bench gets 0x0819
+// until it is released (0) or the holder ends.
+KRT_API WORD WINAPI qv8_exclusive_lock(WORD mode);
 
 // Errors
 KRT_API WORD WINAPI qv8_set_error_handling(QvxErrorCallback cb);

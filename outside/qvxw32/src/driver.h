@@ -24,6 +24,8 @@ using bench::Task;
 struct Channel {
   uint16_t board = 0, task = 0;
   uint16_t device = 0, first = 0, last = 0, flags = 0;
+  uint16_t range = 0;            // range code of the parameter set (word 5 of a 12-byte set)
+  uint16_t readMode = 0;         // READMODE (word 4): digital lines 1 direct, 2 latched
   uint8_t kind = 0, access = 0;  // data kind; bit 0 readable, bit 1 writable
   uint16_t blockLength = 0;
   uint32_t value = 0;            // last value written (outputs read it back)
@@ -46,9 +48,17 @@ struct Process {
   std::map<uint32_t, uint32_t> writePointers;  // board << 16 | task -> data write pointer (macros)
   std::map<DWORD, Channel> channels;
   DWORD nextHandle = 0x00010001;
-  bool locked = false;
+  // Exclusive locks of boards: board -> the lock file held with flock (shared by every
+  // process on the bench); `lockPid` is the process that took them (a forked child does
+  // not inherit them).
+  std::map<uint16_t, int> lockFds;
+  int lockPid = 0;
 };
 Process& Proc();
+
+// Exclusive board locks: drops those a forked child inherited; releases one board's (or all, -1).
+void ForgetInheritedLocks();
+void ReleaseLocks(int board);
 
 // Records a failure as the pending error and calls the error callback (no lock held).
 // `detail` is the message of a class-5 request or the diagnosis word of a class-11 error.
@@ -72,6 +82,13 @@ using bench::Get16;
 using bench::Get32;
 using bench::Put16;
 using bench::Put32;
+
+// Installs a program on a task of a board (the rules of qv8_transfer_and_install).
+Code Install(Board& bd, uint16_t task, uint16_t program, uint16_t irq, uint16_t flags, uint32_t dataSize,
+             const std::string& file, uint32_t fileSize);
+
+// What the board's flash loader does after a reset: the flash's auto installation.
+void RunAutoInstallation(Board& bd);
 
 // Closes this process's channels of a board (all tasks, or one task).
 void CloseChannels(uint16_t board, int task = -1);

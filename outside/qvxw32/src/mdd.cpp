@@ -1,6 +1,10 @@
 // QVXW32: module-driver channels.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <vector>
 
 #include "driver.h"
 
@@ -44,6 +48,8 @@ Code Describe(WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
   ch.first = Get16(set, 2);
   ch.last = Get16(set, 4);
   ch.flags = Get16(set, 6);
+  ch.range = size == 12 ? Get16(set, 10) : 0;
+  ch.readMode = Get16(set, 8);
   if (ch.first > ch.last) {
     *diag = DiagAt(4);
     return QVX_ERR_MDD_SERVICE;
@@ -88,6 +94,174 @@ Code Describe(WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
   }
   ch.block.assign(ch.blockLength, 0);
   return 0;
+}
+
+// ---- Analog inputs of the V-39 (program 1068) ------------------------------------------
+//
+// The signal applied to an input (the module's `signals`, millionths of a volt, or of a mA
+// behind a 20 mA link) goes through the group's link factor to the converter, which gives
+// counts by the range (4096 per full scale unipolar, 2048 per half scale bipolar) with the
+// module's converter error (`gainError`, `offsetError` in counts) and clamps them to its
+// span. A corrected channel (FLAGS bit 2 clear) applies the range's calibration word of
+// the module EEPROM (gain G in the low byte, offset O in the high byte, signed):
+// bipolar raw + O + G (raw + 2048) / 2048; positive raw + O + G raw / 2048; negative
+// raw (1 + G / 2048) - O.
+constexpr uint16_t kV39Program = 1068;
+
+struct V39Range {
+  double fullScale;
+  int counts;
+  int kind;  // 0 positive, 1 negative, 2 bipolar
+  uint16_t calibrationWord;
+};
+
+bool FindV39Range(uint16_t code, V39Range* r) {
+  static const double kUnipolar[] = {0.625, 1.25, 2.5, 5, 10};
+  static const double kBipolar[] = {0.3125, 0.625, 1.25, 2.5, 5, 10};
+  if (code >= 34 && code <= 38) *r = {kUnipolar[code - 34], 4096, 0, static_cast<uint16_t>(16 - (code - 34))};
+  else if (code >= 66 && code <= 70) *r = {kUnipolar[code - 66], 4096, 1, static_cast<uint16_t>(21 - (code - 66))};
+  else if (code >= 97 && code <= 102) *r = {kBipolar[code - 97], 2048, 2, static_cast<uint16_t>(11 - (code - 97))};
+  else return false;
+  return true;
+}
+
+double V39LinkFactor(const Module& m, uint16_t input) {
+  uint16_t w5 = m.eeprom.Word(5);
+  bool groupA = input < 4 || (input >= 8 && input < 12);
+  unsigned code = groupA ? (w5 >> 8) & 15 : (w5 >> 12) & 15;
+  switch (code) {
+    case 8: case 9: return 8;
+    case 10: return 4;
+    case 14: return 2;
+    case 15: return 10;
+    default: return 1;
+  }
+}
+
+int32_t V39Counts(const Module& m, const Channel& ch, uint16_t input) {
+  V39Range r;
+  if (!FindV39Range(ch.range, &r)) return 0;
+  auto signal = [&](uint16_t i) -> double {
+    auto it = m.signals.find(i);
+    return it == m.signals.end() ? 0.0 : it->second / 1e6;
+  };
+  double value = signal(input);
+  if (ch.device == 0x202 && input < 8) value -= signal(static_cast<uint16_t>(input + 8));  // its partner
+  double converter = value / V39LinkFactor(m, input);
+  double counts = converter * r.counts / r.fullScale * (1.0 + m.gainError) + m.offsetError;
+  int lo = r.kind == 0 ? 0 : r.kind == 1 ? -4095 : -2048, hi = r.kind == 0 ? 4095 : r.kind == 1 ? 0 : 2047;
+  auto clamp = [&](double v) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), lo, hi)); };
+  int32_t raw = clamp(counts);
+  if (ch.flags & 4) return raw;
+  uint16_t word = m.eeprom.Word(r.calibrationWord);
+  double g = static_cast<int8_t>(word & 0xFF), o = static_cast<int8_t>(word >> 8);
+  double corrected = r.kind == 2 ? raw + o + g * (raw + 2048) / 2048
+                   : r.kind == 0 ? raw + o + g * raw / 2048
+                                 : raw * (1 + g / 2048) - o;
+  return clamp(corrected);
+}
+
+// The converter counts of an analog input channel, when its task runs a driver with a model.
+std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
+  Channel ch;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it == Proc().channels.end() || (it->second.device != 0x201 && it->second.device != 0x202)) return std::nullopt;
+    ch = it->second;
+  }
+  Bench* b = Bench::Current();
+  if (!b) return std::nullopt;
+  return b->View(ch.board, [&](const Board* bd) -> std::optional<std::vector<int32_t>> {
+    if (!bd) return std::nullopt;
+    const Task* t = FindTask(*bd, ch.task);
+    const Module* m = bd->ModuleAt(ch.task, 0);
+    if (!t || !m || t->program != kV39Program) return std::nullopt;
+    std::vector<int32_t> out;
+    for (uint32_t i = ch.first; i <= ch.last; ++i) out.push_back(V39Counts(*m, ch, static_cast<uint16_t>(i)));
+    return out;
+  });
+}
+
+// ---- Digital lines, controls and LEDs of a module ---------------------------------------
+//
+// When a module sits in the slot of the channel's task, its digital channels act on the
+// module's lines, so that what one channel writes another reads and tests apply input
+// levels: DIN (0x101) reads the applied levels of lines first..last, DOUT (0x102) writes
+// and reads back the driven ones, a line group (0x103) reads driven levels where its group
+// of 8 lines is enabled (a V-03's CONTROL 0 bits 0-4) and applied ones elsewhere, or
+// (READMODE 2) the levels latched at the last trigger; CONTROL (0x401) and LED (0x402)
+// channels keep a value per index.
+constexpr uint8_t kV03 = 0x03;
+
+bool ModuleModelled(uint16_t device) {
+  return device == 0x101 || device == 0x102 || device == 0x103 || device == 0x401 || device == 0x402;
+}
+
+uint64_t LineMask(const Channel& ch) {
+  unsigned n = ch.last - ch.first + 1u;
+  return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
+uint64_t DrivenLines(const Module& m) {
+  if ((m.eeprom.Word(0) & 0xFF) != kV03) return m.digitalOut;
+  uint64_t enabled = 0;
+  uint32_t groups = m.controls.count(0) ? m.controls.at(0) : 0;
+  for (unsigned g = 0; g < 5; ++g)
+    if (groups & (1u << g)) enabled |= uint64_t{0xFF} << (8 * g);
+  return (m.digitalOut & enabled) | (m.digitalIn & ~enabled);
+}
+
+uint32_t ReadModule(const Module& m, const Channel& ch) {
+  if (ch.device == 0x401) return m.controls.count(ch.first) ? m.controls.at(ch.first) : 0;
+  if (ch.device == 0x402) return ch.first < m.leds.size() ? m.leds[ch.first] : 0;
+  uint64_t levels = ch.device == 0x101   ? m.digitalIn
+                    : ch.device == 0x102 ? m.digitalOut
+                    : ch.readMode == 2   ? m.digitalLatch
+                                         : DrivenLines(m);
+  return ch.first >= 64 ? 0 : static_cast<uint32_t>((levels >> ch.first) & LineMask(ch));
+}
+
+void WriteModule(Module& m, const Channel& ch, uint32_t value) {
+  if (ch.device == 0x401) {
+    m.controls[ch.first] = value;
+  } else if (ch.device == 0x402) {
+    if (ch.first < m.leds.size()) m.leds[ch.first] = static_cast<uint8_t>(value);
+  } else if (ch.first < 64) {
+    uint64_t mask = LineMask(ch) << ch.first;
+    m.digitalOut = (m.digitalOut & ~mask) | ((static_cast<uint64_t>(value) << ch.first) & mask);
+  }
+}
+
+// The channel and the module it acts on, when its slot holds one and the kind is modelled.
+template <class F>
+auto WithModule(DWORD handle, bool change, F f) -> bool {
+  Channel ch;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it == Proc().channels.end() || !ModuleModelled(it->second.device)) return false;
+    ch = it->second;
+  }
+  Bench* b = Bench::Current();
+  if (!b) return false;
+  bool found = false;
+  if (!change) {
+    b->View(ch.board, [&](const Board* bd) {
+      const Module* m = bd ? bd->ModuleAt(ch.task, 0) : nullptr;
+      if (m) f(const_cast<Module&>(*m), ch), found = true;
+      return 0;
+    });
+  } else {
+    b->Change(ch.board, [&](Board& bd) -> Code {
+      Module* m = bd.ModuleAt(ch.task, 0);
+      if (!m) return 1;  // nothing to write
+      f(*m, ch);
+      found = true;
+      return 0;
+    });
+  }
+  return found;
 }
 
 // Counts the channels open on a task in word 2 of its parameter area.
@@ -160,10 +334,21 @@ WORD OnChannel(const char* call, DWORD handle, const std::function<Code(Channel&
 template <class T>
 T ReadValue(const char* call, DWORD handle) {
   T v = 0;
+  std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
+  std::optional<uint32_t> modelled;
+  WithModule(handle, false, [&](const Module& m, const Channel& ch) { modelled = ReadModule(m, ch); });
   OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 1)) {
       *diag = kDiagNotReadable;
       return QVX_ERR_CHANNEL_SERVICE;
+    }
+    if (counts && !counts->empty()) {
+      v = static_cast<T>(counts->front());
+      return 0;
+    }
+    if (modelled) {
+      v = static_cast<T>(*modelled);
+      return 0;
     }
     if (ch.device == 0x801) {  // serial: the next byte received, 0 when none
       v = ch.block.empty() ? 0 : ch.block.front();
@@ -177,7 +362,7 @@ T ReadValue(const char* call, DWORD handle) {
 }
 
 WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
-  return OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  WORD r = OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 2) || ch.kind == MDD_KIND_TRIGGER) {
       *diag = kDiagNotWritable;
       return QVX_ERR_CHANNEL_SERVICE;
@@ -186,6 +371,8 @@ WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
     else ch.value = value;
     return 0;
   });
+  if (!r) WithModule(handle, true, [&](Module& m, const Channel& ch) { WriteModule(m, ch, value); });
+  return r;
 }
 
 }  // namespace
@@ -279,10 +466,18 @@ WORD WINAPI mdd8_write_channel_dword(DWORD h, DWORD v) { return WriteValue("mdd8
 
 WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer) {
   WORD n = 0;
+  std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
   OnChannel("mdd8_read_channel_block", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 1) || ch.kind != MDD_KIND_BLOCK || !buffer) {
       *diag = kDiagNotReadable;
       return QVX_ERR_CHANNEL_SERVICE;
+    }
+    if (counts) {  // one short per input
+      for (size_t i = 0; i < counts->size() && 2 * i + 2 <= count; ++i) {
+        Put16(buffer, static_cast<uint32_t>(2 * i), static_cast<uint16_t>((*counts)[i]));
+        n = static_cast<WORD>(2 * i + 2);
+      }
+      return 0;
     }
     n = static_cast<WORD>(std::min<size_t>(count, ch.block.size()));
     std::memcpy(buffer, ch.block.data(), n);
@@ -302,14 +497,26 @@ WORD WINAPI mdd8_write_channel_block(DWORD handle, WORD count, const void* data)
   });
 }
 
+// A trigger latches the levels of the module's lines (read by line groups in READMODE 2).
 WORD WINAPI mdd8_trigger_channel(DWORD handle) {
-  return OnChannel("mdd8_trigger_channel", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  Channel trigger;
+  WORD r = OnChannel("mdd8_trigger_channel", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (ch.kind != MDD_KIND_TRIGGER) {
       *diag = kDiagNotWritable;
       return QVX_ERR_CHANNEL_SERVICE;
     }
+    trigger = ch;
     return 0;
   });
+  if (!r)
+    if (Bench* b = Bench::Current())
+      b->Change(trigger.board, [&](Board& bd) -> Code {
+        Module* m = bd.ModuleAt(trigger.task, 0);
+        if (!m) return 1;
+        m->digitalLatch = DrivenLines(*m);
+        return 0;
+      });
+  return r;
 }
 
 WORD WINAPI mdd8_send_channel_command(DWORD handle, WORD command) {

@@ -1,4 +1,8 @@
 // QVXW32 over the bench: library, errors, boards, versions.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +21,27 @@ namespace fs = std::filesystem;
 using namespace bench;
 
 namespace qvxw32 {
+
+void ForgetInheritedLocks() {
+  std::lock_guard lock(Proc().mutex);
+  if (Proc().lockPid == ::getpid()) return;
+  for (const auto& [board, fd] : Proc().lockFds) ::close(fd);  // the parent keeps its locks
+  Proc().lockFds.clear();
+  Proc().lockPid = ::getpid();
+}
+
+void ReleaseLocks(int board) {
+  std::lock_guard lock(Proc().mutex);
+  ForgetInheritedLocks();
+  for (auto it = Proc().lockFds.begin(); it != Proc().lockFds.end();) {
+    if (board < 0 || it->first == board) {
+      ::close(it->second);  // closing the only descriptor releases the lock
+      it = Proc().lockFds.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
 
 Process& Proc() {
   static Process* p = new Process();  // lives to the end: callbacks may run at exit
@@ -219,6 +244,7 @@ WORD ResetBoard(const char* call, uint16_t family, WORD card, QvxErrorCallback c
     q.srqArmed = 0;
     QvxReloadCopy(bd);
     QvxFillTaskZero(bd);
+    RunAutoInstallation(bd);  // the loader's work is done when the board reacts again
     bd.readyAt = NowMs() + bd.resetMs;
     return 0;
   });
@@ -251,7 +277,7 @@ WORD WINAPI qv8_exit() {
   std::lock_guard lock(Proc().mutex);
   Proc().selected = -1;
   Proc().requestsAllowed = false;
-  Proc().locked = false;
+  ReleaseLocks(-1);
   return 0;
 }
 
@@ -396,11 +422,30 @@ WORD WINAPI qv8_get_os_version(char* text) {
   });
 }
 
+// The exclusive lock of a board is a lock file beside the bench's state, held with flock, so
+// that another process on the same bench (a second program, the server) is kept out until
+// it is released or the holder ends. Locking a board this process holds again succeeds.
 WORD WINAPI qv8_exclusive_lock(WORD mode) {
-  return Run("qv8_exclusive_lock", std::nullopt, [&](Bench&, uint16_t) -> Code {
+  return Run("qv8_exclusive_lock", std::nullopt, [&](Bench& b, uint16_t card) -> Code {
     if (mode != 0 && mode != 2) return QVX_ERR_PARAM1;
     std::lock_guard lock(Proc().mutex);
-    Proc().locked = mode == 2;
+    if (mode == 0) {
+      ReleaseLocks(card);
+      return 0;
+    }
+    ForgetInheritedLocks();
+    if (Proc().lockFds.count(card)) return 0;
+    std::error_code ec;
+    fs::create_directories(b.StateDir(), ec);
+    std::string path = b.StateDir() + "/board-" + std::to_string(card) + ".exclusive";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return QVX_ERR_EXCLUSIVE;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return QVX_ERR_EXCLUSIVE;
+    }
+    Proc().lockFds[card] = fd;
+    Proc().lockPid = ::getpid();
     return 0;
   });
 }

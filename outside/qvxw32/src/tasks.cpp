@@ -1,6 +1,8 @@
 // QVXW32: tasks and programs, parameter and data areas, parameter sets, macros.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "driver.h"
 
@@ -36,33 +38,6 @@ uint32_t FreeRam(const Board& bd) {
   return used >= total ? 0 : static_cast<uint32_t>(total - used);
 }
 
-Code Install(Board& bd, uint16_t task, uint16_t program, uint16_t irq, uint16_t flags, uint32_t dataSize,
-             const std::string& file, uint32_t fileSize) {
-  if (task < 1 || task > kMaxTask) return QVX_ERR_PARAM3;
-  if (Code c = Usable(&bd)) return c;
-  QvxBoard& q = bd.qvx;
-  if (Task* old = FindTask(bd, task)) {
-    if (old->program == program) return 0;  // installed already: nothing changes
-    return QVX_ERR_PARAM3;
-  }
-  if (irq && irq <= 0xFF)
-    for (const auto& [n, t] : q.tasks)
-      if (n != 0 && t.irq == irq) return QVX_ERR_INTERRUPT;
-  if (static_cast<uint64_t>(fileSize) + dataSize > FreeRam(bd)) return QVX_ERR_NO_BOARD_MEMORY;
-  Task t;
-  t.number = task;
-  t.program = program;
-  t.irq = irq;
-  t.flags = flags;
-  t.type = flags & 0x0007;
-  t.dataSize = dataSize;
-  t.file = file;
-  t.fileSize = fileSize;
-  t.data.assign(dataSize, 0);
-  InitialParams(t);
-  q.tasks[task] = std::move(t);
-  return 0;
-}
 
 // Task information: the program description table (PDT) at 0 and the task description
 // table (TDT) at 256; procedure addresses follow the PDT head.
@@ -126,6 +101,34 @@ int MacroAnswerLength(unsigned format, unsigned answerWord) {
 }
 
 }  // namespace
+
+Code qvxw32::Install(Board& bd, uint16_t task, uint16_t program, uint16_t irq, uint16_t flags, uint32_t dataSize,
+             const std::string& file, uint32_t fileSize) {
+  if (task < 1 || task > kMaxTask) return QVX_ERR_PARAM3;
+  if (Code c = Usable(&bd)) return c;
+  QvxBoard& q = bd.qvx;
+  if (Task* old = FindTask(bd, task)) {
+    if (old->program == program) return 0;  // installed already: nothing changes
+    return QVX_ERR_PARAM3;
+  }
+  if (irq && irq <= 0xFF)
+    for (const auto& [n, t] : q.tasks)
+      if (n != 0 && t.irq == irq) return QVX_ERR_INTERRUPT;
+  if (static_cast<uint64_t>(fileSize) + dataSize > FreeRam(bd)) return QVX_ERR_NO_BOARD_MEMORY;
+  Task t;
+  t.number = task;
+  t.program = program;
+  t.irq = irq;
+  t.flags = flags;
+  t.type = flags & 0x0007;
+  t.dataSize = dataSize;
+  t.file = file;
+  t.fileSize = fileSize;
+  t.data.assign(dataSize, 0);
+  InitialParams(t);
+  q.tasks[task] = std::move(t);
+  return 0;
+}
 
 // ---- tasks and programs -------------------------------------------------------------------
 
@@ -403,21 +406,74 @@ WORD WINAPI qv8_read_data_block(WORD task, WORD count, void* buffer) {
 // Every command code below 0x80 is a command of the operating system. Two act on a task's
 // data area (the channel manager's board-side records): 0x48 (task word) resets the write
 // pointer, 0x4B with parameters (u16 length, u16 task, ...) appends the record.
+namespace {
+
+// The macro commands the boards' operating systems know (their code bytes); others are
+// refused as unknown.
+bool KnownMacro(unsigned code) {
+  static const uint8_t kCodes[] = {
+      0x00, 0x01, 0x12, 0x1B, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2E, 0x2F,
+      0x30, 0x31, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x40, 0x41, 0x42, 0x43, 0x44,
+      0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x50, 0x51, 0x52, 0x54, 0x55, 0x56,
+      0x58, 0x59, 0x5A, 0x5C, 0x5D, 0x5E, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69,
+      0x6A, 0x6B, 0x6C};
+  return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
+}
+
+}  // namespace
+
+// Commands with a model on the bench (parameters little-endian, a task word first):
+//  01 the board type and operating system (answer bytes 0 and 1); 22 the free memory
+//  (u32); 43 whether task t is installed (1/0); 4E the task that runs program p (0xFFFF
+//  none); 58/59/5A read a parameter byte/word/dword of task t at offset o; 5C/5D/5E write
+//  one; 48 resets task t's data write pointer; 4B appends a record to a task's data area
+//  (its task word at byte 2). The answer is as long as the format says; bytes a command
+//  does not fill are 0.
 WORD WINAPI qv8_send_macro(WORD code, WORD format, WORD length, WORD answerWord, const void* params, void* answer) {
   return Run("qv8_send_macro", std::nullopt, [&](Bench& b, uint16_t card) -> Code {
     if (code > 0xFF || format > 0xFF) return QVX_ERR_PARAM1;
     int A = MacroAnswerLength(format, answerWord);
     if (A < 0) return QVX_ERR_PARAM2;
-    if (code >= 0x80) return QVX_ERR_UNKNOWN_MACRO;
+    if (!KnownMacro(code)) return QVX_ERR_UNKNOWN_MACRO;
     unsigned L = format & 15;
     uint32_t n = L >= 1 && L <= 11 ? L : (L == 13 || L == 15) ? length : 0;
     if (n > 1024) return QVX_ERR_SEND_LENGTH;
     if (n && !params) return QVX_ERR_PARAM3;
     if (A > 1024) return QVX_ERR_RECEIVE_LENGTH;
     const uint8_t* p = static_cast<const uint8_t*>(params);
+    std::vector<uint8_t> reply;
+    auto put = [&](uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) reply.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
     Code c = b.Change(card, [&](Board& bd) -> Code {
       if (Code u = Usable(&bd)) return u;
-      if (code == 0x48 && n >= 2) {
+      if (code == 0x01) {
+        put(bd.type, 1);
+        put(bd.qvx.os, 1);
+      } else if (code == 0x22 && A >= 4) {
+        put(FreeRam(bd), 4);
+      } else if (code == 0x43 && n >= 2) {
+        const Task* t = FindTask(bd, Get16(p));
+        put(t && t->program ? 1 : 0, 1);
+      } else if (code == 0x4E && n >= 2) {
+        uint32_t task = 0xFFFF;
+        for (const auto& [number, t] : bd.qvx.tasks)
+          if (number && t.program == Get16(p)) task = number;
+        put(task, 2);
+      } else if ((code == 0x58 || code == 0x59 || code == 0x5A) && n >= 4) {
+        const Task* t = FindTask(bd, Get16(p));
+        if (!t) return QVX_ERR_PAR_READ;
+        int bytes = code == 0x58 ? 1 : code == 0x59 ? 2 : 4;
+        uint32_t off = Get16(p, 2);
+        if (off + bytes > t->params.size()) return QVX_ERR_PAR_READ;
+        for (int i = 0; i < bytes; ++i) reply.push_back(t->params[off + i]);
+      } else if ((code == 0x5C || code == 0x5D || code == 0x5E) && n >= 5) {
+        Task* t = FindTask(bd, Get16(p));
+        uint32_t bytes = code == 0x5C ? 1 : code == 0x5D ? 2 : 4;
+        uint32_t off = Get16(p, 2);
+        if (!t || n < 4 + bytes || off + bytes > t->params.size()) return QVX_ERR_PAR_WRITE;
+        std::memcpy(t->params.data() + off, p + 4, bytes);
+      } else if (code == 0x48 && n >= 2) {
         std::lock_guard lock(Proc().mutex);
         Proc().writePointers[Key(card, Get16(p))] = 0;
       } else if (code == 0x4B && n >= 4) {
@@ -432,7 +488,10 @@ WORD WINAPI qv8_send_macro(WORD code, WORD format, WORD length, WORD answerWord,
       return 0;
     });
     if (c) return c;
-    if (A && answer) std::memset(answer, 0, static_cast<size_t>(A));
+    if (A && answer) {
+      std::memset(answer, 0, static_cast<size_t>(A));
+      if (!reply.empty()) std::memcpy(answer, reply.data(), std::min<size_t>(reply.size(), static_cast<size_t>(A)));
+    }
     return 0;
   });
 }

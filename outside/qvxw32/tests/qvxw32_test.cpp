@@ -1,6 +1,9 @@
 // QVXW32 against benches built in the tests.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
@@ -429,6 +432,168 @@ TEST_F(Qvx, VersionsAndMacros) {
     EXPECT_EQ(n, c.answer);
   }
   EXPECT_EQ(qv8_send_macro(0x9F, 0, 0, 0, nullptr, nullptr), QVX_ERR_UNKNOWN_MACRO);
+}
+
+// The V-39's inputs convert the applied signals by range and link, with the converter's
+// error when uncorrected, and through the range's calibration word when corrected.
+TEST_F(Qvx, V39InputsConvertAndCorrect) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 1, "kind": "V-39",
+      "signals": {"0": 2500000, "8": 500000, "4": 10000000}, "analogError": {"gain": -0.01, "offset": 3},
+      "eeprom": {"words": {"5": "0xE000"}}}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  InstallV39();
+  auto open = [](WORD device, WORD input, WORD flags, WORD range) {
+    WORD set[6] = {device, input, input, flags, 1, range};
+    return mdd8_open_channel(1, 12, set);
+  };
+  DWORD raw = open(0x201, 0, 4, 102);
+  EXPECT_EQ(mdd8_read_channel_short(raw), 510);                 // 2.5 V of 10 V: 512 counts, 0.99 x + 3
+  EXPECT_NEAR(mdd8_read_channel_short(open(0x202, 0, 4, 102)), 409, 1);  // 2.5 V - 0.5 V at its partner
+  EXPECT_EQ(mdd8_read_channel_short(open(0x201, 4, 4, 102)), 1017);      // group B's 8x20 V link: / 2
+  EXPECT_EQ(mdd8_read_channel_short(open(0x201, 0, 4, 97)), 2047);       // clamped to the span
+  EXPECT_EQ(mdd8_read_channel_short(open(0x201, 0, 4, 36)), 4058);       // 0 ... 2.5 V: 4096 per full scale
+
+  // Calibrate range 102 as the wizard does: two references, the raw means, gain and offset.
+  auto measure = [&](int32_t microvolts) {
+    bench::Bench::Current()->Change(1, [&](bench::Board& b) -> bench::Code {
+      b.ModuleAt(1, 0)->signals[0] = microvolts;
+      return 0;
+    });
+    return static_cast<double>(mdd8_read_channel_short(raw));
+  };
+  double a = 205, b = 1843, m1 = measure(1000000), m2 = measure(9000000);
+  int g = static_cast<int>(2048 * ((b - a) - (m2 - m1)) / (m2 - m1));
+  int o = static_cast<int>((a - m1) - g * (m1 + 2048) / 2048);
+  ASSERT_TRUE(g >= 0 && g <= 31 && o >= -32 && o <= 31) << g << " " << o;
+  ASSERT_EQ(qv8_write_eeprom_direct(1, 6, static_cast<WORD>((g & 0xFF) | (o & 0xFF) << 8)), 0);
+  measure(2500000);
+  DWORD corrected = open(0x201, 0, 0, 102);
+  EXPECT_NEAR(mdd8_read_channel_short(corrected), 512, 1);
+  DWORD block = 0;
+  WORD set[6] = {0x201, 0, 1, 4, 1, 102};
+  block = mdd8_open_channel(1, 12, set);
+  SHORT two[2] = {};
+  EXPECT_EQ(mdd8_read_channel_block(block, 4, two), 4);
+  EXPECT_EQ(two[0], 510);
+  EXPECT_EQ(two[1], 3);  // nothing applied: the converter's offset
+}
+
+// Digital channels act on the module's lines: what one writes another reads, a V-03's line
+// groups drive only where enabled, and latched reads give the levels of the last trigger.
+TEST_F(Qvx, DigitalLinesOfTheModule) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [
+      {"slot": 3, "kind": "V-03", "digitalIn": "0xFF00"}, {"slot": 4, "kind": "V-07"}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D0300.LIB", "x");
+  HostFile("mdd/QV8D0700.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D0300.LIB", 0, 3, 1056, 0, 0x800, 0), 0);
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D0700.LIB", 0, 4, 1059, 0, 0x800, 0), 0);
+  auto open = [](WORD task, std::initializer_list<WORD> words) {
+    WORD set[6] = {};
+    std::copy(words.begin(), words.end(), set);
+    return mdd8_open_channel(task, 12, set);
+  };
+  DWORD control = open(3, {0x401, 0, 0, 0, 0, 0});
+  DWORD low = open(3, {0x103, 0, 7, 0, 1, 1}), high = open(3, {0x103, 8, 15, 0, 1, 1});
+  DWORD latched = open(3, {0x103, 8, 15, 0, 2, 1}), trigger = open(3, {0x301, 0, 0, 0, 0, 0});
+  ASSERT_EQ(mdd8_write_channel_byte(control, 0x01), 0);  // group 0 drives
+  ASSERT_EQ(mdd8_write_channel_byte(low, 0xA5), 0);
+  ASSERT_EQ(mdd8_write_channel_byte(high, 0x3C), 0);
+  EXPECT_EQ(mdd8_read_channel_byte(low), 0xA5);
+  EXPECT_EQ(mdd8_read_channel_byte(high), 0xFF);  // not enabled: the applied levels
+  EXPECT_EQ(mdd8_read_channel_byte(latched), 0);
+  ASSERT_EQ(mdd8_trigger_channel(trigger), 0);
+  bench::Bench::Current()->Change(1, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(3, 0)->digitalIn = 0x0F00;
+    return 0;
+  });
+  EXPECT_EQ(mdd8_read_channel_byte(latched), 0xFF);  // as at the trigger
+  EXPECT_EQ(mdd8_read_channel_byte(high), 0x0F);
+  EXPECT_EQ(mdd8_read_channel_byte(control), 0x01);
+  DWORD out = open(4, {0x102, 3, 3, 0, 4, 1}), again = open(4, {0x102, 3, 3, 0, 4, 1});
+  ASSERT_EQ(mdd8_write_channel_byte(out, 1), 0);
+  EXPECT_EQ(mdd8_read_channel_byte(again), 1);  // the output's present level
+}
+
+// After a reset the flash loader runs the auto installation the flash holds: its programs
+// from the flash, its parameter lines; a disabled installation does nothing.
+TEST_F(Qvx, ResetRunsTheFlashAutoInstallation) {
+  const std::string inf =
+      "M8INST QV8D0300.LIB0420 0003 00 000000 00000800\r\n'Flash FFF80200 00000020 01.01.2024 10:00:00\r\n"
+      "M8PAR 0003 0010 AA BB\r\n\r\n' Creation: Mon Jan  1 10:00:00 2024\r\n";
+  auto burn = [&](uint8_t status) {
+    bench::Bench::Current()->Change(1, [&](bench::Board& b) -> bench::Code {
+      std::vector<uint8_t> s(65536, 0xFF);
+      auto put32 = [&](size_t o, uint32_t v) { for (int i = 0; i < 4; ++i) s[o + i] = static_cast<uint8_t>(v >> (8 * i)); };
+      put32(0, 0x55AAAA55);
+      s[4] = status;
+      s[5] = 2;
+      s[8] = 16;  // loader of 16 bytes at 0x100
+      s[9] = 0;
+      put32(10, 0x110 - 0x80000);
+      put32(14, static_cast<uint32_t>(0x110 + inf.size() - 0x80000));
+      std::copy(inf.begin(), inf.end(), s.begin() + 0x110);
+      for (int i = 0; i < 0x20; ++i) s[0x200 + i] = static_cast<uint8_t>(i);  // the program file
+      b.qvx.flash.sectors[0] = s;
+      return 0;
+    });
+  };
+  burn(0xFF);
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);
+  EXPECT_EQ(qv8_get_pgm_installed(0x3FF), 0xFF00);  // the loader
+  EXPECT_EQ(qv8_get_pgm_installed(3), 1056);
+  EXPECT_EQ(qv8_read_par_byte(3, 0x10), 0xAA);
+  EXPECT_EQ(qv8_read_par_byte(3, 0x11), 0xBB);
+  burn(0);  // disabled
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);
+  EXPECT_EQ(qv8_get_pgm_installed(3), 0);
+}
+
+// Macro commands of the boards' list answer from the board; others are unknown.
+TEST_F(Qvx, MacroCommandsAnswerFromTheBoard) {
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  InstallV39();
+  uint8_t answer[8] = {};
+  ASSERT_EQ(qv8_send_macro(0x01, 0x20, 0, 0, nullptr, answer), 0);
+  EXPECT_EQ(answer[0], 8);  // QVX-8
+  EXPECT_EQ(answer[1], 1);  // ROM-Zox
+  uint8_t write[5] = {1, 0, 40, 0, 0x5A};  // task 1, offset 40, byte 0x5A
+  ASSERT_EQ(qv8_send_macro(0x5C, 0x05, 0, 0, write, nullptr), 0);
+  ASSERT_EQ(qv8_send_macro(0x58, 0x24, 0, 0, write, answer), 0);
+  EXPECT_EQ(answer[0], 0x5A);
+  EXPECT_EQ(qv8_read_par_byte(1, 40), 0x5A);
+  uint8_t program[4] = {0x2C, 0x04};  // 1068
+  ASSERT_EQ(qv8_send_macro(0x4E, 0x64, 0, 0, program, answer), 0);
+  EXPECT_EQ(answer[0] | answer[1] << 8, 1);
+  uint8_t task[2] = {2, 0};
+  ASSERT_EQ(qv8_send_macro(0x43, 0x22, 0, 0, task, answer), 0);
+  EXPECT_EQ(answer[0], 0);  // nothing installed at task 2
+  for (WORD unknown : {0x70, 0x13, 0x90}) EXPECT_EQ(qv8_send_macro(unknown, 0, 0, 0, nullptr, nullptr), QVX_ERR_UNKNOWN_MACRO);
+}
+
+// The exclusive lock keeps another process out of the board until it is released.
+TEST_F(Qvx, ExclusiveLockAcrossProcesses) {
+  ASSERT_EQ(qv8_select_card(1), 0);
+  auto other = [] {
+    pid_t child = fork();
+    if (child == 0) {
+      qv8_set_error_handling(nullptr);
+      WORD r = qv8_select_card(1) ? 0xFFFF : qv8_exclusive_lock(2);
+      _exit(r == 0 ? 0 : r == QVX_ERR_EXCLUSIVE ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(qv8_exclusive_lock(2), 0);
+  EXPECT_EQ(qv8_exclusive_lock(2), 0);  // held already by this process
+  EXPECT_EQ(other(), 1);                // refused elsewhere
+  ASSERT_EQ(qv8_exclusive_lock(0), 0);
+  EXPECT_EQ(other(), 0);                // free again (and freed when the child ended)
+  EXPECT_EQ(qv8_exclusive_lock(2), 0);
+  EXPECT_EQ(qv8_exclusive_lock(1), QVX_ERR_PARAM1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/adapter.h"
@@ -55,6 +56,12 @@ constexpr Code kFlashNotErased = 0x0D03;
 constexpr Code kChannelCommand = 0x1401;
 constexpr Code kChannelValue = 0x1402;
 constexpr Code kChannelItem = 0x1403;
+constexpr Code kNotCalibrated = 0x1404;     // a corrected channel opened where no calibration exists
+constexpr Code kChannelKind = 0x1405;       // the channel does not take this access
+constexpr Code kNoMemory = 0x0A20;          // CPU memory address not mapped
+constexpr Code kNoRtc = 0x0A30;             // no real-time clock (OS not running it)
+constexpr Code kRtcValue = 0x0A31;          // date or time out of range
+constexpr Code kPortAddress = 0x0A40;       // no such module port
 }  // namespace orb
 
 enum class Family { Orb, Qvx };
@@ -75,6 +82,7 @@ struct ProductionRecord {
 struct Eeprom {
   std::vector<uint8_t> image;
   std::map<uint16_t, std::vector<uint8_t>> areas;
+  std::map<uint16_t, uint16_t> checksums;  // area -> checksum written for it (sum of its bytes)
   uint32_t areaSpace = 3022;        // bytes available to all areas together
   Code createFlagOneError = 0;      // answer to a create with flag 1 (0xB0E0, 0xB1E0, 0xB2E0) or 0
   std::set<uint32_t> failingWords;  // word indexes whose reads and writes fail
@@ -91,6 +99,7 @@ struct Flash {
   uint32_t size = 0x100000;
   uint32_t sectorSize = 0x10000;
   std::map<uint32_t, std::vector<uint8_t>> sectors;  // sector index -> contents; absent = erased
+  std::set<uint32_t> badSectors;  // sectors whose cells do not take a program (read back 0xFF)
 
   Code Read(uint32_t address, uint32_t length, uint8_t* out) const;
   Code Write(uint32_t address, uint32_t length, const uint8_t* data);
@@ -108,7 +117,9 @@ struct Task {
   char revision = 'A';
   std::string file;
   std::vector<uint8_t> params;
-  std::vector<uint8_t> data;  // older family: the task's data area (dataSize bytes)
+  std::vector<uint8_t> data;  // the task's data area (dataSize bytes)
+  uint8_t state = 0;          // newer family: 0 running, 1 asleep
+  uint32_t wakeups = 0;       // newer family: wake-ups received
   uint32_t fileSize = 0;      // older family: bytes the program occupies in board memory
 };
 
@@ -126,13 +137,35 @@ struct Cpu {
   Flash flash;
   bool hasFlash = true;
   std::map<uint16_t, Task> tasks;
+  std::map<uint16_t, Task> resident;  // programs the module starts with (bench file), again after a reset
   std::map<uint32_t, uint8_t> indexed;  // (port << 8 | register) -> value
+  // CPU-side spaces: memory (4 KiB pages; absent = 0), I/O words and bytes, host blocks.
+  uint32_t ramSize = 0x100000, ramFreeStart = 0x40000, ramFreeEnd = 0xFFFFF;
+  std::map<uint32_t, std::vector<uint8_t>> memory;
+  std::map<uint32_t, uint16_t> io;    // I/O address -> last value (words and bytes)
+  uint32_t nextHostBlock = 0x00D00000;  // where orb_allocate_ram places the next block
+  std::map<uint16_t, uint32_t> progVersions;  // code (0x90, 0x100, 0x102) -> version word
+  // Real-time clock: seconds from 2000-01-01 at `rtcAt` (bench ms), status and mode word.
+  uint32_t rtcSeconds = 0;
+  uint64_t rtcAt = 0;
+  uint16_t rtcStatus = 0x0084;  // bit 7 running, bit 2 24-hour mode
+  std::vector<uint16_t> rtcOverride;  // 7 words answered as they are (out-of-range tests)
+  // Task 0, the OS's own parameter area: the date suffix (bytes 30-37) and the interrupt of
+  // the TI tasks (byte 0x139).
+  std::string osSuffix = "Rel.3.02";
+  uint8_t tiInterrupt = 0x1C;
+  std::string systemIns;  // path of the INS file last installed into the flash
+  uint8_t led = 0;        // the on-board LED (macros 30, 31, 33)
 };
 
 // Calibration points a channel received, per channel index and range.
+// Inputs: the driver keeps the raw readings it took at the two reference points (raw1,
+// raw2) and corrects linearly between them. Outputs: the values measured at the two
+// reference outputs (act1, act2) give the inverse that makes the output hit its value.
 struct Calibration {
   int32_t ref1 = 0, ref2 = 0, act1 = 0, act2 = 0;
   uint8_t have = 0;  // bits 0..3: ref1, ref2, act1, act2 received
+  int32_t raw1 = 0, raw2 = 0;
 };
 
 struct Module {
@@ -152,8 +185,27 @@ struct Module {
   std::set<int32_t> refusedValues;  // calibration values a channel refuses
   Eeprom eeprom;
   std::optional<Cpu> cpu;
-  std::map<uint32_t, Calibration> calibration;  // key: channel << 16 | range
   std::optional<Adapter> adapter;               // the test adapter T-X01 (bench/adapter.h)
+  std::map<uint32_t, Calibration> calibration;  // key: channel << 16 | channel kind
+  std::map<uint32_t, std::vector<uint8_t>> stamps;  // calibration stamps (28 bytes) by the same key
+  bool uncalibrated = false;  // its analog channels have no factory calibration
+  // Signals at the module's channels (millionths of the channel's unit: µV, nA, ...).
+  std::map<uint16_t, int32_t> signals;  // applied to analog inputs (bench file, tests)
+  std::map<uint16_t, int32_t> held;     // analog outputs: the value last written (read back)
+  std::map<uint16_t, int32_t> outputs;  // analog outputs: the value the output really drives
+  double gainError = 0;                 // converter error of uncorrected readings and outputs
+  int32_t offsetError = 0;
+  int32_t outputLimit = 10000000;       // outputs are clamped to +- this value
+  uint64_t digitalIn = 0;               // levels applied to the digital lines (bit = line)
+  uint64_t digitalOut = 0;              // levels the module drives
+  uint64_t outputLines = 0;             // lines switched to output (controls 171/172)
+  uint64_t digitalLatch = 0;            // older family: line levels at the last trigger
+  std::map<uint16_t, uint32_t> controls;  // older family: control registers by index
+  std::map<uint16_t, uint32_t> counters;  // counter / timer values by channel
+  std::vector<uint8_t> leds = std::vector<uint8_t>(16, 0);  // one byte per LED
+  std::vector<uint16_t> rangeCodes;     // answer of a configuration channel's block read
+  std::map<uint32_t, uint32_t> ports;   // module ports written (0x40 enable, 0x42 window base)
+  uint8_t mddId = 0;                    // EEPROM byte 15; 0: the low byte of the type
   bool IsCpu() const { return cpu.has_value(); }
 };
 
@@ -246,6 +298,7 @@ struct Fault {
   int skip = 0;
   std::optional<uint16_t> board, slot, layer;
   uint16_t detail = 0;  // older family: message of a class-5 request, or the driver's diagnosis word
+  std::optional<uint32_t> sector;  // flash calls: only those touching this sector
 };
 
 // The bench clock: milliseconds. Every duration of the bench is "done at time T" on it.
@@ -293,6 +346,10 @@ class Bench {
   void ClearFaults();
   Code Check(const std::string& call, uint16_t board, std::optional<uint16_t> slot = {},
              std::optional<uint16_t> layer = {}, uint16_t* detail = nullptr);
+  // The same for a flash call on sectors first..last: a fault with a sector matches only
+  // when that sector lies in the range; one without matches as Check() does.
+  Code CheckSectors(const std::string& call, uint16_t board, uint16_t slot, uint16_t layer, uint32_t first,
+                    uint32_t last);
 
   // Versions the older family's driver library and kernel driver report (bench file keys
   // "qvxLibVersion", "qvxDriverVersion"; a driver version 0 means it is not installed).
@@ -313,6 +370,8 @@ class Bench {
  private:
   Bench();
   std::recursive_mutex& Lock();
+  Code Match(const std::string& call, uint16_t board, std::optional<uint16_t> slot, std::optional<uint16_t> layer,
+             std::optional<std::pair<uint32_t, uint32_t>> sectors, uint16_t* detail);
   Board* Fresh(uint16_t board);
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -1,0 +1,500 @@
+// ORBW32 over the bench: the channels of module drivers.
+//
+// A channel descriptor names a kind (high byte the class: 0x01 digital, 0x02 analog,
+// 0x04 control and LED, 0x05 timer and watchdog, 0x06 counter), a first and a last index
+// and flags (bit 2: uncorrected). Most descriptors are u16 kind, first, last, flags, ...;
+// those that start with a format word 1 carry kind, first, last at words 1 to 3 and the
+// flags at word 4 (the 38-byte analog-input record as a u32 at byte 12); those that start
+// with 0 carry the kind in word 1 (or, when word 1 is a small channel number, in word 2).
+//
+// What a channel reads and writes is the module's state on the bench:
+//  - analog inputs read the signal applied to their first index; uncorrected they read it
+//    through the module's converter error; corrected, through the calibration made with
+//    controls 101/102 (the raw readings at the two reference values), or ideally when the
+//    module is factory calibrated;
+//  - analog outputs hold the value written (clamped to the module's limit) and drive it
+//    through the converter error, corrected by the calibration of 101-104;
+//  - digital channels read and write the bits first..last of the module's lines;
+//  - LEDs, counters and timers keep a value per index; other kinds keep what was written.
+// A module marked uncalibrated refuses to open a corrected analog channel until its
+// calibration exists (kNotCalibrated).
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <type_traits>
+
+#include "bench/adapter.h"
+#include "driver.h"
+#include "orbw32.h"
+
+using namespace bench;
+
+namespace orbw32 {
+
+namespace {
+
+struct Spec {
+  uint16_t kind = 0, first = 0, last = 0;
+  uint32_t flags = 0;
+};
+
+struct Channel {
+  uint32_t driver = 0;
+  Place place;
+  Spec spec;
+  uint32_t key = 0;  // calibration key: first index << 16 | kind
+  OrbChannelCallback callback = nullptr;
+  void* user = nullptr;
+  uint32_t value = 0;          // kinds without a model: the last value written
+  std::vector<uint8_t> block;  // ... and the last block written
+  std::vector<uint16_t> words;  // the descriptor (the test adapter's driver reads it whole)
+};
+
+std::mutex g_mutex;
+std::map<uint32_t, Channel> g_channels;
+
+constexpr DWORD kStampSize = 28;
+constexpr uint32_t kMddVersion = 0x01030002;  // what orb_get_mdd_version answers
+
+Spec ParseDescriptor(DWORD size, const uint8_t* d) {
+  auto w = [&](uint32_t i) -> uint16_t { return 2 * i + 2 <= size ? Get16(d, 2 * i) : 0; };
+  Spec s;
+  if (w(0) == 1) {
+    s = {w(1), w(2), w(3), size >= 38 ? Get32(d, 12) : w(4)};
+  } else if (w(0) == 0 && size >= 10 && w(1) < 0x100) {
+    s = {w(2), w(3), w(4), w(5)};
+  } else if (w(0) == 0 && size >= 10) {
+    s = {w(1), w(2), w(3), w(4)};
+  } else {
+    s = {w(0), w(1), w(2), w(3)};
+  }
+  return s;
+}
+
+bool AnalogIn(const Spec& s) { return s.kind == 0x201 || s.kind == 0x202; }
+bool AnalogOut(const Spec& s) { return s.kind == 0x203; }
+bool Digital(const Spec& s) { return s.kind >> 8 == 0x01; }
+bool Led(const Spec& s) { return s.kind == 0x402; }
+bool Counting(const Spec& s) { return s.kind >> 8 == 0x05 || s.kind >> 8 == 0x06; }
+bool Uncorrected(const Spec& s) { return (s.flags & 4) != 0; }
+
+int32_t Clamp(int64_t v, int64_t limit) { return static_cast<int32_t>(std::clamp(v, -limit, limit)); }
+
+// What the converter of an uncorrected input reads for a signal.
+int32_t RawInput(const Module& m, uint16_t index) {
+  auto it = m.signals.find(index);
+  int64_t signal = it == m.signals.end() ? 0 : it->second;
+  return Clamp(static_cast<int64_t>(static_cast<double>(signal) * (1.0 + m.gainError)) + m.offsetError,
+               std::numeric_limits<int32_t>::max());
+}
+
+const Calibration* CalibrationOf(const Module& m, uint32_t key) {
+  auto it = m.calibration.find(key);
+  return it == m.calibration.end() ? nullptr : &it->second;
+}
+
+bool InputCalibrated(const Calibration* c) { return c && (c->have & 3) == 3 && c->raw1 != c->raw2; }
+bool OutputCalibrated(const Calibration* c) { return c && c->have == 0xF && c->act1 != c->act2; }
+
+int32_t InputValue(const Module& m, const Channel& ch) {
+  int32_t raw = RawInput(m, ch.spec.first);
+  if (Uncorrected(ch.spec)) return raw;
+  const Calibration* c = CalibrationOf(m, ch.key);
+  if (InputCalibrated(c)) {
+    int64_t v = c->ref1 + (static_cast<int64_t>(raw) - c->raw1) * (static_cast<int64_t>(c->ref2) - c->ref1) /
+                              (static_cast<int64_t>(c->raw2) - c->raw1);
+    return Clamp(v, std::numeric_limits<int32_t>::max());
+  }
+  auto it = m.signals.find(ch.spec.first);
+  return it == m.signals.end() ? 0 : it->second;  // factory calibrated: the signal itself
+}
+
+void WriteOutput(Module& m, const Channel& ch, uint16_t index, int32_t requested) {
+  int32_t held = Clamp(requested, m.outputLimit);
+  m.held[index] = held;
+  const Calibration* c = CalibrationOf(m, ch.key);
+  int64_t code = held;
+  if (!Uncorrected(ch.spec) && OutputCalibrated(c)) {
+    code = c->ref1 + (static_cast<int64_t>(held) - c->act1) * (static_cast<int64_t>(c->ref2) - c->ref1) /
+                         (static_cast<int64_t>(c->act2) - c->act1);
+  } else if (!Uncorrected(ch.spec) && !m.uncalibrated) {
+    m.outputs[index] = held;  // factory calibrated: it drives what it holds
+    return;
+  }
+  int64_t drives = static_cast<int64_t>(static_cast<double>(code) * (1.0 + m.gainError)) + m.offsetError;
+  m.outputs[index] = Clamp(drives, m.outputLimit);
+}
+
+uint32_t LineMask(const Spec& s) {
+  uint32_t n = s.last >= s.first ? s.last - s.first + 1u : 1u;
+  return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+}
+
+uint32_t Lines(const Module& m, const Spec& s) {
+  uint64_t levels;
+  if (s.kind == 0x101) levels = m.digitalIn;
+  else if (s.kind == 0x102) levels = m.digitalOut;
+  else levels = (m.digitalOut & m.outputLines) | (m.digitalIn & ~m.outputLines);
+  return s.first >= 64 ? 0 : static_cast<uint32_t>(levels >> s.first) & LineMask(s);
+}
+
+std::optional<Channel> ChannelOf(DWORD h) {
+  std::lock_guard lock(g_mutex);
+  auto it = g_channels.find(h);
+  if (it == g_channels.end()) return std::nullopt;
+  return it->second;
+}
+
+// Runs a call on an open channel; f gets the channel (a copy) and the module (read-only,
+// or changeable when `change`, in which case the board's state is written after f).
+template <class F>
+DWORD OnChannel(const char* call, DWORD handle, bool change, F f) {
+  Bench* b = Bench::Current();
+  if (!b) return orb::kNotInitialised;
+  std::optional<Channel> ch = ChannelOf(handle);
+  if (!ch) return Finish(b, orb::kInvalidHandle);
+  const Place& p = ch->place;
+  return Run(call, p.board, p.slot, p.layer, [&](Bench& bb) -> Code {
+    if (!change)
+      return bb.View(p.board, [&](const Board* bd) -> Code {
+        const Module* m = nullptr;
+        if (Code c = ModuleUsable(bd, p.slot, p.layer, &m)) return c;
+        return f(*ch, const_cast<Module&>(*m));
+      });
+    return bb.Change(p.board, [&](Board& bd) -> Code {
+      if (Code c = ModuleUsable(&bd, p.slot, p.layer, nullptr)) return c;
+      return f(*ch, *bd.ModuleAt(p.slot, p.layer));
+    });
+  });
+}
+
+// Keeps a channel's own value or block (kinds without a model) after a write.
+void Remember(DWORD handle, const Channel& ch) {
+  std::lock_guard lock(g_mutex);
+  if (auto it = g_channels.find(handle); it != g_channels.end()) {
+    it->second.value = ch.value;
+    it->second.block = ch.block;
+  }
+}
+
+// One reading of a channel, as a signed 64-bit value.
+Code ReadOne(const Channel& ch, const Module& m, int64_t& v) {
+  const Spec& s = ch.spec;
+  if (AnalogIn(s)) v = InputValue(m, ch);
+  else if (AnalogOut(s)) v = m.held.count(s.first) ? m.held.at(s.first) : 0;
+  else if (Digital(s)) v = Lines(m, s);
+  else if (Led(s)) v = s.first < m.leds.size() ? m.leds[s.first] : 0;
+  else if (Counting(s)) v = m.counters.count(s.first) ? m.counters.at(s.first) : 0;
+  else v = ch.value;
+  return 0;
+}
+
+Code WriteOne(Channel& ch, Module& m, int64_t v) {
+  const Spec& s = ch.spec;
+  if (AnalogIn(s) || s.kind == 0x101) return orb::kChannelKind;
+  if (AnalogOut(s)) {
+    WriteOutput(m, ch, s.first, static_cast<int32_t>(v));
+  } else if (Digital(s)) {
+    if (s.first < 64) {
+      uint64_t mask = static_cast<uint64_t>(LineMask(s)) << s.first;
+      m.digitalOut = (m.digitalOut & ~mask) | ((static_cast<uint64_t>(static_cast<uint32_t>(v)) << s.first) & mask);
+    }
+  } else if (Led(s)) {
+    if (s.first >= m.leds.size()) return orb::kBadParameter;
+    m.leds[s.first] = static_cast<uint8_t>(v);
+  } else if (Counting(s)) {
+    m.counters[s.first] = static_cast<uint32_t>(v);
+  } else {
+    ch.value = static_cast<uint32_t>(v);
+  }
+  return 0;
+}
+
+// The test adapter's driver: microvolts of its ADC as a long, raw samples as an unsigned
+// short or long; it has no other readings.
+template <class T>
+Code AdapterRead(const Adapter& a, const Channel& ch, T* out) {
+  if constexpr (std::is_same_v<T, INT32>) {
+    return AdapterReadLong(a, ch.words, out);
+  } else if constexpr (std::is_same_v<T, WORD> || std::is_same_v<T, DWORD>) {
+    uint32_t raw = 0;
+    Code c = AdapterReadRaw(a, ch.words, std::is_same_v<T, DWORD>, &raw);
+    if (!c) *out = static_cast<T>(raw);
+    return c;
+  } else {
+    return orb::kChannelCommand;
+  }
+}
+
+template <class T>
+DWORD ReadTyped(const char* call, DWORD handle, T* out) {
+  return OnChannel(call, handle, false, [&](Channel& ch, const Module& m) -> Code {
+    if (!out) return orb::kBadParameter;
+    if (m.adapter) return AdapterRead(*m.adapter, ch, out);
+    int64_t v = 0;
+    if (Code c = ReadOne(ch, m, v)) return c;
+    // Analog values saturate at the type's range; bit patterns are cut to its width.
+    if (AnalogIn(ch.spec) || AnalogOut(ch.spec))
+      v = std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+    *out = static_cast<T>(v);
+    return 0;
+  });
+}
+
+DWORD WriteTyped(const char* call, DWORD handle, int64_t value) {
+  return OnChannel(call, handle, true, [&](Channel& ch, Module& m) -> Code {
+    Code c = WriteOne(ch, m, value);
+    if (!c) Remember(handle, ch);
+    return c;
+  });
+}
+
+}  // namespace
+
+void CloseAllChannels() {
+  std::lock_guard lock(g_mutex);
+  g_channels.clear();
+}
+
+}  // namespace orbw32
+
+using namespace orbw32;
+
+KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* descriptor, OrbChannelCallback callback,
+                                      void* user, DWORD* channel) {
+  if (channel) *channel = 0;
+  Bench* b = Bench::Current();
+  if (!b) return orb::kNotInitialised;
+  std::optional<Place> place = DriverPlace(driver);
+  if (!place) return Finish(b, orb::kInvalidHandle);
+  return Run("orb_open_channel", place->board, place->slot, place->layer, [&](Bench& bb) -> Code {
+    if (!channel || !descriptor || size < 4) return orb::kBadParameter;
+    Channel ch;
+    ch.driver = driver;
+    ch.place = *place;
+    ch.spec = ParseDescriptor(size, static_cast<const uint8_t*>(descriptor));
+    ch.key = static_cast<uint32_t>(ch.spec.first) << 16 | ch.spec.kind;
+    ch.callback = callback;
+    ch.user = user;
+    ch.words.resize(std::min<DWORD>(size, 256) / 2);
+    for (size_t i = 0; i < ch.words.size(); ++i) ch.words[i] = Get16(static_cast<const uint8_t*>(descriptor), static_cast<uint32_t>(2 * i));
+    Code c = bb.View(place->board, [&](const Board* bd) -> Code {
+      const Module* m = nullptr;
+      if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
+      if (m->adapter) return AdapterOpenChannel(ch.words);
+      if (ch.spec.last < ch.spec.first) return orb::kBadParameter;
+      if (m->uncalibrated && !Uncorrected(ch.spec)) {
+        const Calibration* cal = CalibrationOf(*m, ch.key);
+        if (AnalogIn(ch.spec) && !InputCalibrated(cal)) return orb::kNotCalibrated;
+        if (AnalogOut(ch.spec) && !OutputCalibrated(cal)) return orb::kNotCalibrated;
+      }
+      return 0;
+    });
+    if (c) return c;
+    uint32_t h = NewHandle();
+    std::lock_guard lock(g_mutex);
+    g_channels[h] = ch;
+    *channel = h;
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
+  Bench* b = Bench::Current();
+  if (!b) return orb::kNotInitialised;
+  if (!channel) return Finish(b, orb::kBadParameter);
+  std::lock_guard lock(g_mutex);
+  if (!g_channels.erase(*channel)) return Finish(b, orb::kInvalidHandle);
+  *channel = 0;
+  return 0;
+}
+
+// Calibration: 101/102 reference values, 103/104 actual values (i32, 4 bytes), 105 erases
+// the channel's calibration; the points are kept in the module's state. 171/172 switch a
+// digital channel's lines to output / input. Other controls the drivers know are accepted.
+KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD size, void* data) {
+  return OnChannel("orb_channel_control", channel, true, [&](Channel& ch, Module& m) -> Code {
+    if (command >= 101 && command <= 104) {
+      if (size != 4 || !data) return orb::kBadParameter;
+      int32_t value;
+      std::memcpy(&value, data, 4);
+      if (m.refusedValues.count(value)) return orb::kChannelValue;
+      Calibration& cal = m.calibration[ch.key];
+      int32_t* fields[] = {&cal.ref1, &cal.ref2, &cal.act1, &cal.act2};
+      *fields[command - 101] = value;
+      cal.have |= static_cast<uint8_t>(1u << (command - 101));
+      // An input's driver measures the reference it is told about.
+      if (AnalogIn(ch.spec) && command == 101) cal.raw1 = RawInput(m, ch.spec.first);
+      if (AnalogIn(ch.spec) && command == 102) cal.raw2 = RawInput(m, ch.spec.first);
+      return 0;
+    }
+    if (command == 105) {
+      m.calibration.erase(ch.key);
+      m.stamps.erase(ch.key);
+      return 0;
+    }
+    if (command == 148) {  // the calibration stamp; the driver fills in its version at 24
+      if (size != kStampSize || !data) return orb::kBadParameter;
+      std::vector<uint8_t> stamp(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + kStampSize);
+      Put32(stamp.data(), 24, kMddVersion);
+      m.stamps[ch.key] = stamp;
+      return 0;
+    }
+    if (command == 171 || command == 172) {
+      if (Digital(ch.spec) && ch.spec.first < 64) {
+        uint64_t mask = static_cast<uint64_t>(LineMask(ch.spec)) << ch.spec.first;
+        m.outputLines = command == 171 ? (m.outputLines | mask) : (m.outputLines & ~mask);
+      }
+      return 0;
+    }
+    static const DWORD accepted[] = {122, 166, 167, 184, 190, 191};
+    if (std::find(std::begin(accepted), std::end(accepted), command) != std::end(accepted)) return 0;
+    return orb::kChannelCommand;
+  });
+}
+
+// Item 65: the number of values the channel averages (u32). Item 135: the calibration
+// values (u16 0, i32 ref1, act1, ref2, act2; 18 bytes); 133: the calibration stamp (28
+// bytes; a channel never calibrated has none). 74: a serial line's error flags (u32) and
+// 72: a fieldbus controller's status (u16), both 0 on the bench's healthy lines.
+KRT_API DWORD WINAPI orb_channel_info(DWORD channel, DWORD item, void* size, void* value) {
+  return OnChannel("orb_channel_info", channel, false, [&](Channel& ch, const Module& m) -> Code {
+    if (!size || !value) return orb::kBadParameter;
+    uint16_t capacity = Get16(size);
+    uint8_t out[kStampSize] = {};
+    uint16_t n = 0;
+    if (item == 133) {
+      auto it = m.stamps.find(ch.key);
+      if (it == m.stamps.end()) return orb::kChannelItem;
+      std::memcpy(out, it->second.data(), kStampSize);
+      n = kStampSize;
+    } else if (item == 74) {
+      n = 4;
+    } else if (item == 72) {
+      n = 2;
+    } else if (item == 65) {
+      Put32(out, 0, m.averaging);
+      n = 4;
+    } else if (item == 135) {
+      Calibration cal;
+      if (const Calibration* c = CalibrationOf(m, ch.key)) cal = *c;
+      Put32(out, 2, static_cast<uint32_t>(cal.ref1));
+      Put32(out, 6, static_cast<uint32_t>(cal.act1));
+      Put32(out, 10, static_cast<uint32_t>(cal.ref2));
+      Put32(out, 14, static_cast<uint32_t>(cal.act2));
+      n = 18;
+    } else {
+      return orb::kChannelItem;
+    }
+    if (capacity < n) return orb::kBadParameter;
+    std::memcpy(value, out, n);
+    Put16(size, 0, n);
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_read_channel_uchar(DWORD channel, BYTE* value) {
+  return ReadTyped("orb_read_channel_uchar", channel, value);
+}
+KRT_API DWORD WINAPI orb_read_channel_ushort(DWORD channel, WORD* value) {
+  return ReadTyped("orb_read_channel_ushort", channel, value);
+}
+KRT_API DWORD WINAPI orb_read_channel_short(DWORD channel, SHORT* value) {
+  return ReadTyped("orb_read_channel_short", channel, value);
+}
+KRT_API DWORD WINAPI orb_read_channel_long(DWORD channel, INT32* value) {
+  return ReadTyped("orb_read_channel_long", channel, value);
+}
+KRT_API DWORD WINAPI orb_read_channel_ulong(DWORD channel, DWORD* value) {
+  return ReadTyped("orb_read_channel_ulong", channel, value);
+}
+KRT_API DWORD WINAPI orb_write_channel_uchar(DWORD channel, BYTE value) {
+  return WriteTyped("orb_write_channel_uchar", channel, value);
+}
+KRT_API DWORD WINAPI orb_write_channel_ushort(DWORD channel, WORD value) {
+  return WriteTyped("orb_write_channel_ushort", channel, value);
+}
+KRT_API DWORD WINAPI orb_write_channel_long(DWORD channel, INT32 value) {
+  return WriteTyped("orb_write_channel_long", channel, value);
+}
+KRT_API DWORD WINAPI orb_write_channel_ulong(DWORD channel, DWORD value) {
+  return WriteTyped("orb_write_channel_ulong", channel, value);
+}
+
+// Blocks: analog channels carry one i32 per index from the first on; digital channels the
+// bits of their lines (little-endian); LEDs one byte per LED; counters the value. A
+// configuration channel of a module with range codes reads them as u16. Other kinds read
+// back what was written to the channel.
+KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* buffer) {
+  return OnChannel("orb_read_channel_block", channel, false, [&](Channel& ch, const Module& m) -> Code {
+    if (!length) return orb::kBadParameter;
+    if (m.adapter) {
+      uint32_t room = Get16(length);
+      Code c = AdapterReadBlock(*m.adapter, ch.words, static_cast<uint8_t*>(buffer), &room);
+      if (!c) Put16(length, 0, static_cast<uint16_t>(room));
+      return c;
+    }
+    uint16_t want = Get16(length);
+    if (want && !buffer) return orb::kBadParameter;
+    std::vector<uint8_t> out;
+    const Spec& s = ch.spec;
+    if (AnalogIn(s) || AnalogOut(s)) {
+      for (uint32_t i = s.first; i <= s.last && out.size() + 4 <= want; ++i) {
+        Channel one = ch;
+        one.spec.first = static_cast<uint16_t>(i);
+        one.key = i << 16 | s.kind;
+        int64_t v = 0;
+        ReadOne(one, m, v);
+        out.resize(out.size() + 4);
+        Put32(out.data(), static_cast<uint32_t>(out.size() - 4), static_cast<uint32_t>(v));
+      }
+    } else if (Digital(s) || Counting(s)) {
+      int64_t v = 0;
+      ReadOne(ch, m, v);
+      for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    } else if (Led(s)) {
+      out.assign(m.leds.begin() + std::min<size_t>(s.first, m.leds.size()), m.leds.end());
+    } else if (s.kind == 0x401 && !m.rangeCodes.empty()) {
+      for (uint16_t code : m.rangeCodes) out.insert(out.end(), {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8)});
+    } else {
+      out = ch.block;
+    }
+    uint16_t n = static_cast<uint16_t>(std::min<size_t>(want, out.size()));
+    if (n) std::memcpy(buffer, out.data(), n);
+    Put16(length, 0, n);
+    return 0;
+  });
+}
+
+// A zero-length write with no data is a command to the channel and changes nothing.
+KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const void* data) {
+  return OnChannel("orb_write_channel_block", channel, true, [&](Channel& ch, Module& m) -> Code {
+    if (!length) return orb::kBadParameter;
+    if (m.adapter) return AdapterWriteBlock(*m.adapter, ch.words, static_cast<const uint8_t*>(data), Get16(length));
+    uint16_t n = Get16(length);
+    if (!n) return 0;
+    if (!data) return orb::kBadParameter;
+    const uint8_t* d = static_cast<const uint8_t*>(data);
+    const Spec& s = ch.spec;
+    if (AnalogIn(s)) return orb::kChannelKind;
+    if (AnalogOut(s)) {
+      for (uint32_t i = 0; 4 * i + 4 <= n && s.first + i <= s.last; ++i)
+        WriteOutput(m, ch, static_cast<uint16_t>(s.first + i), static_cast<int32_t>(Get32(d, 4 * i)));
+    } else if (Led(s)) {
+      for (uint32_t i = 0; i < n && s.first + i < m.leds.size(); ++i) m.leds[s.first + i] = d[i];
+    } else if (Digital(s) || Counting(s)) {
+      uint32_t v = 0;
+      for (uint32_t i = 0; i < n && i < 4; ++i) v |= static_cast<uint32_t>(d[i]) << (8 * i);
+      if (Code c = WriteOne(ch, m, v)) return c;
+    } else {
+      ch.block.assign(d, d + n);
+      Remember(channel, ch);
+    }
+    return 0;
+  });
+}
+
+KRT_API DWORD WINAPI orb_trigger_channel(DWORD channel) {
+  return OnChannel("orb_trigger_channel", channel, false, [&](Channel&, const Module&) -> Code { return 0; });
+}
