@@ -57,12 +57,6 @@ int EndEarly(TestParams* p, DWORD result) {
   return 1;
 }
 
-void ReportFailure(TestParams* p, const char* format, DWORD code) {
-  std::string text = DriverErrorText(code);
-  Print(p, format, text.c_str());
-  orb_clear_error();
-}
-
 void PrintBanner(const EntrySpec& spec, TestParams* p) {
   bool mdd = (p->flags & kFlagMddTest) && !(spec.traits & kNoMddBanner);
   Print(p, "%s", mdd ? kMddBanner : kSeparator);
@@ -134,7 +128,7 @@ void RewriteTd01Identity(TestParams* p, WORD slot, WORD layer, DWORD* result) {
     DWORD code = orb_write_eeprom(p->board, slot, layer, w[0], 2, bytes);
     if (Failed(code)) {
       Print(p, "FAILED\n");
-      ReportFailure(p, "orb_write_eeprom(...): %s\n", code);
+      ReportDriverFailure(p, "orb_write_eeprom(...): %s\n", code);
       *result = kResultEeprom;
       ok = false;
     }
@@ -173,7 +167,7 @@ int RunEntry(const EntrySpec& spec, TestParams* p) {
     BYTE info[32] = {};
     DWORD code = orb_get_board_info(p->board, info);
     if (Failed(code)) {
-      ReportFailure(p, "orb_get_board_info: %s\n", code);
+      ReportDriverFailure(p, "orb_get_board_info: %s\n", code);
       return EndEarly(p, kResultNotSupported);
     }
     boardType = Get16(info, 0);
@@ -185,7 +179,7 @@ int RunEntry(const EntrySpec& spec, TestParams* p) {
   BYTE os[32] = {};
   DWORD code = orb_get_os_version(p->cpuHandle, os);
   if (Failed(code)) {
-    ReportFailure(p, "orb_get_os_version: %s\n", code);
+    ReportDriverFailure(p, "orb_get_os_version: %s\n", code);
     return EndEarly(p, kResultNotSupported);
   }
   char osVersion[32] = {}, osDate[32] = {};
@@ -258,7 +252,7 @@ int RunEntry(const EntrySpec& spec, TestParams* p) {
     // Carrier I/O set-up that every CPU module but ORB-P14 is tested with.
     code = orb_write_io_indexed(p->cpuHandle, 34, 128, 254, 0);
     if (Failed(code)) {
-      ReportFailure(p, "orb_write_io_indexed: %s\n", code);
+      ReportDriverFailure(p, "orb_write_io_indexed: %s\n", code);
       return EndEarly(p, kResultNotSupported);
     }
   }

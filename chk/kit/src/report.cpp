@@ -19,6 +19,12 @@ std::string DriverErrorText(DWORD code) {
   return text;
 }
 
+void ReportDriverFailure(TestParams* p, const char* format, DWORD code) {
+  std::string text = DriverErrorText(code);
+  Print(p, format, text.c_str());
+  orb_clear_error();
+}
+
 std::string TimeText() {
   std::time_t now = std::time(nullptr);
   const char* text = w32_ctime(&now);

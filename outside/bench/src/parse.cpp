@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "adapter_internal.h"
 #include "internal.h"
 
 namespace bench {
@@ -395,6 +396,8 @@ class Reader {
     if (auto p = j.find("production"); p != j.end()) Production(*p, ptr + "/production", m);
     EepromBlock(j, ptr, m);
     CpuBlock(j, ptr, m);
+    if (m.type == kAdapterType && board.family == Family::Orb)
+      ReadAdapter(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
     Faults(j, ptr, board.number, m.slot, m.layer, faults);
     return m;
   }

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 
+#include "adapter_internal.h"
 #include "internal.h"
 
 namespace bench {
@@ -224,6 +225,7 @@ std::string SerializeState(const Board& b) {
     for (const auto& [key, c] : m.calibration)
       cal[std::to_string(key)] = {c.ref1, c.ref2, c.act1, c.act2, c.have, c.raw1, c.raw2};
     mj["calibration"] = cal;
+    if (m.adapter) mj["adapter"] = AdapterState(*m.adapter);
     mj["signals"] = SignalState(m);
     json stamps = json::object();
     for (const auto& [key, bytes] : m.stamps) stamps[std::to_string(key)] = Hex(bytes.data(), bytes.size());
@@ -296,6 +298,7 @@ void ApplyState(Board& b, const std::string& text) {
         for (auto& [key, v] : mj["stamps"].items())
           m.stamps[static_cast<uint32_t>(std::stoul(key))] = Unhex(v.get<std::string>());
       }
+      if (m.adapter && mj.contains("adapter")) ApplyAdapterState(*m.adapter, mj["adapter"]);
       if (m.cpu && mj.contains("cpu")) {
         Cpu& c = *m.cpu;
         const json& cj = mj["cpu"];

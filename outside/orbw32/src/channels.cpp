@@ -22,7 +22,9 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <type_traits>
 
+#include "bench/adapter.h"
 #include "driver.h"
 #include "orbw32.h"
 
@@ -47,6 +49,7 @@ struct Channel {
   void* user = nullptr;
   uint32_t value = 0;          // kinds without a model: the last value written
   std::vector<uint8_t> block;  // ... and the last block written
+  std::vector<uint16_t> words;  // the descriptor (the test adapter's driver reads it whole)
 };
 
 std::mutex g_mutex;
@@ -238,10 +241,27 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
   return 0;
 }
 
+// The test adapter's driver: microvolts of its ADC as a long, raw samples as an unsigned
+// short or long; it has no other readings.
+template <class T>
+Code AdapterRead(const Adapter& a, const Channel& ch, T* out) {
+  if constexpr (std::is_same_v<T, INT32>) {
+    return AdapterReadLong(a, ch.words, out);
+  } else if constexpr (std::is_same_v<T, WORD> || std::is_same_v<T, DWORD>) {
+    uint32_t raw = 0;
+    Code c = AdapterReadRaw(a, ch.words, std::is_same_v<T, DWORD>, &raw);
+    if (!c) *out = static_cast<T>(raw);
+    return c;
+  } else {
+    return orb::kChannelCommand;
+  }
+}
+
 template <class T>
 DWORD ReadTyped(const char* call, DWORD handle, T* out) {
   return OnChannel(call, handle, false, [&](Channel& ch, const Module& m) -> Code {
     if (!out) return orb::kBadParameter;
+    if (m.adapter) return AdapterRead(*m.adapter, ch, out);
     int64_t v = 0;
     if (Code c = ReadOne(ch, m, v)) return c;
     // Analog values saturate at the type's range; bit patterns are cut to its width.
@@ -287,10 +307,13 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
     ch.key = static_cast<uint32_t>(ch.desc.first) << 16 | ch.desc.kind;
     ch.callback = callback;
     ch.user = user;
-    if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
+    ch.words.resize(std::min<DWORD>(size, 256) / 2);
+    for (size_t i = 0; i < ch.words.size(); ++i) ch.words[i] = Get16(static_cast<const uint8_t*>(descriptor), static_cast<uint32_t>(2 * i));
     Code c = bb.View(place->board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
       if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
+      if (m->adapter) return AdapterOpenChannel(ch.words);
+      if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
       if (m->uncalibrated && !Uncorrected(ch.desc)) {
         const Calibration* cal = CalibrationOf(*m, ch.key);
         if (AnalogIn(ch.desc) && !InputCalibrated(cal)) return orb::kNotCalibrated;
@@ -445,6 +468,12 @@ KRT_API DWORD WINAPI orb_write_channel_ulong(DWORD channel, DWORD value) {
 KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* buffer) {
   return OnChannel("orb_read_channel_block", channel, false, [&](Channel& ch, const Module& m) -> Code {
     if (!length) return orb::kBadParameter;
+    if (m.adapter) {
+      uint32_t room = Get16(length);
+      Code c = AdapterReadBlock(*m.adapter, ch.words, static_cast<uint8_t*>(buffer), &room);
+      if (!c) Put16(length, 0, static_cast<uint16_t>(room));
+      return c;
+    }
     uint16_t want = Get16(length);
     if (want && !buffer) return orb::kBadParameter;
     std::vector<uint8_t> out;
@@ -481,6 +510,7 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
 KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const void* data) {
   return OnChannel("orb_write_channel_block", channel, true, [&](Channel& ch, Module& m) -> Code {
     if (!length) return orb::kBadParameter;
+    if (m.adapter) return AdapterWriteBlock(*m.adapter, ch.words, static_cast<const uint8_t*>(data), Get16(length));
     uint16_t n = Get16(length);
     if (!n) return 0;
     if (!data) return orb::kBadParameter;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/bench.h"
 #include "bench/record.h"
@@ -45,6 +46,7 @@ void CloseAllHandles();
 void CloseAllChannels();
 uint32_t NewHandle();  // unique in the process, never reused
 std::optional<Place> DriverPlace(DWORD driver);  // where a loaded driver's module sits
+
 
 // The host path of a Windows path the suite gives ("" for an unmapped drive).
 std::string HostPath(const char* windowsPath);

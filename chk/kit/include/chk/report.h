@@ -25,6 +25,11 @@ inline void PrintSeparator(TestParams* p) { Print(p, "%s", kSeparator); }
 // The driver's text for an ORBW32 error code (asked for with a size of 80).
 std::string DriverErrorText(DWORD code);
 
+// A failed driver call as the reports show it: `format` names the call and what it
+// addressed and holds one "%s" for the driver's text ("orb_open_channel(hCHdac): %s\n");
+// the driver's error is cleared.
+void ReportDriverFailure(TestParams* p, const char* format, DWORD code);
+
 // The calendar time as the C runtime's ctime renders it, without its line end
 // ("Wed Jan  2 02:03:55 1980").
 std::string TimeText();

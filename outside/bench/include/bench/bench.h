@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/adapter.h"
 #include "win32/export.h"
 
 KRT_BEGIN_EXPORTS
@@ -184,6 +185,7 @@ struct Module {
   std::set<int32_t> refusedValues;  // calibration values a channel refuses
   Eeprom eeprom;
   std::optional<Cpu> cpu;
+  std::optional<Adapter> adapter;               // the test adapter T-X01 (bench/adapter.h)
   std::map<uint32_t, Calibration> calibration;  // key: channel << 16 | channel kind
   std::map<uint32_t, std::vector<uint8_t>> stamps;  // calibration stamps (28 bytes) by the same key
   bool uncalibrated = false;  // its analog channels have no factory calibration

@@ -1,0 +1,355 @@
+// The test adapter T-X01: relay matrix, DC solution of its nets, and its driver's channels.
+#include "bench/adapter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include "bench/bench.h"
+#include "bench/record.h"
+
+namespace bench {
+
+namespace {
+
+// Matrix lines are numbered side * 32 + (row ? 16 : 0) + index.
+constexpr int kLineCount = 64;
+int LineIndex(int side, bool row, int index) { return side * 32 + (row ? 16 : 0) + index; }
+
+struct NamedLine {
+  const char* name;
+  int side;
+  bool row;
+  int index;
+};
+const NamedLine kLines[] = {
+    {"K2_3", 0, true, 7},      {"K2_4", 0, true, 8},      {"INA1", 0, true, 9},      {"C1_DAC2B", 0, true, 10},
+    {"C1_DAC2", 0, true, 11},  {"C1_DAC1B", 0, true, 12}, {"C1_DAC1", 0, true, 13},  {"INB1", 0, true, 14},
+    {"R1", 0, true, 15},       {"K2_2", 0, false, 0},     {"K2_1", 0, false, 1},     {"R2", 0, false, 2},
+    {"R3", 1, true, 0},        {"K1_4", 1, true, 1},      {"C2_DAC2B", 1, true, 2},  {"C2_DAC2", 1, true, 3},
+    {"INB2", 1, true, 4},      {"C2_DAC1", 1, true, 5},   {"C2_DAC1B", 1, true, 6},  {"INA2", 1, true, 7},
+    {"K1_3", 1, true, 15},     {"K1_2", 1, false, 13},    {"R4", 1, false, 14},      {"K1_1", 1, false, 15},
+};
+// Side-0 columns of the pins A8..A20.
+const int kPinColumns0[13] = {15, 14, 13, 12, 11, 6, 10, 5, 9, 4, 8, 3, 7};
+
+// The line of a pin or line name; -1 for "GND", -2 for an unknown name.
+int LineOf(const std::string& name) {
+  if (name == "GND") return -1;
+  for (const auto& l : kLines)
+    if (name == l.name) return LineIndex(l.side, l.row, l.index);
+  if (name.size() < 2 || name[0] != 'A' || name.size() > 3) return -2;
+  int pin = 0;
+  for (size_t i = 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return -2;
+    pin = pin * 10 + (name[i] - '0');
+  }
+  if (pin >= 1 && pin <= 7) return LineIndex(0, true, 7 - pin);
+  if (pin >= 8 && pin <= 20) return LineIndex(0, false, kPinColumns0[pin - 8]);
+  if (pin >= 21 && pin <= 27) return LineIndex(1, true, 35 - pin);
+  if (pin >= 28 && pin <= 40) return LineIndex(1, false, pin - 28);
+  return -2;
+}
+
+// Lines wired together: the K links, and the B lines of each DAC on both sides.
+const std::pair<const char*, const char*> kWired[] = {
+    {"K2_1", "K1_1"}, {"K2_2", "K1_2"}, {"K2_3", "K1_3"}, {"K2_4", "K1_4"},
+    {"C1_DAC1B", "C2_DAC1B"}, {"C1_DAC2B", "C2_DAC2B"},
+};
+
+struct UnionFind {
+  int parent[kLineCount];
+  UnionFind() {
+    for (int i = 0; i < kLineCount; ++i) parent[i] = i;
+  }
+  int Find(int i) { return parent[i] == i ? i : parent[i] = Find(parent[i]); }
+  void Join(int a, int b) { parent[Find(a)] = Find(b); }
+};
+
+// Nodal analysis: conductances and injected currents over the nets, ground as reference.
+class Network {
+ public:
+  explicit Network(int nodes) : n_(nodes), g_(static_cast<size_t>(nodes * nodes), 0.0), i_(static_cast<size_t>(nodes), 0.0) {}
+  // Node -1 is ground.
+  void Resistor(int a, int b, double ohms) {
+    double g = 1.0 / std::max(ohms, 1e-6);
+    if (a >= 0) G(a, a) += g;
+    if (b >= 0) G(b, b) += g;
+    if (a >= 0 && b >= 0) {
+      G(a, b) -= g;
+      G(b, a) -= g;
+    }
+  }
+  // A source of `volts` from b to a behind `ohms` (its Norton form).
+  void Source(int a, int b, double volts, double ohms) {
+    Resistor(a, b, ohms);
+    double current = volts / std::max(ohms, 1e-6);
+    if (a >= 0) i_[static_cast<size_t>(a)] += current;
+    if (b >= 0) i_[static_cast<size_t>(b)] -= current;
+  }
+  std::vector<double> Solve() {
+    // Gaussian elimination with partial pivoting; every node has a path to ground.
+    std::vector<double> a = g_, x = i_;
+    for (int c = 0; c < n_; ++c) {
+      int pivot = c;
+      for (int r = c + 1; r < n_; ++r)
+        if (std::fabs(a[Idx(r, c)]) > std::fabs(a[Idx(pivot, c)])) pivot = r;
+      if (pivot != c) {
+        for (int k = 0; k < n_; ++k) std::swap(a[Idx(c, k)], a[Idx(pivot, k)]);
+        std::swap(x[static_cast<size_t>(c)], x[static_cast<size_t>(pivot)]);
+      }
+      double d = a[Idx(c, c)];
+      for (int r = c + 1; r < n_; ++r) {
+        double f = a[Idx(r, c)] / d;
+        if (f == 0) continue;
+        for (int k = c; k < n_; ++k) a[Idx(r, k)] -= f * a[Idx(c, k)];
+        x[static_cast<size_t>(r)] -= f * x[static_cast<size_t>(c)];
+      }
+    }
+    for (int r = n_ - 1; r >= 0; --r) {
+      double s = x[static_cast<size_t>(r)];
+      for (int k = r + 1; k < n_; ++k) s -= a[Idx(r, k)] * x[static_cast<size_t>(k)];
+      x[static_cast<size_t>(r)] = s / a[Idx(r, r)];
+    }
+    return x;
+  }
+
+ private:
+  size_t Idx(int r, int c) const { return static_cast<size_t>(r * n_ + c); }
+  double& G(int r, int c) { return g_[Idx(r, c)]; }
+  int n_;
+  std::vector<double> g_, i_;
+};
+
+// What an open ADC input or a net joined to nothing leaks to ground, so that it reads 0 V.
+constexpr double kLeakOhms = 1e12;
+
+int32_t Microvolts(double volts, int32_t offset) {
+  double uv = std::round(volts * 1e6) + offset;
+  return static_cast<int32_t>(std::clamp(uv, -2147483648.0, 2147483647.0));
+}
+
+uint16_t Word(const std::vector<uint16_t>& w, size_t i) { return i < w.size() ? w[i] : 0; }
+
+}  // namespace
+
+std::vector<uint8_t> AdapterCalibration::Bytes() const {
+  std::vector<uint8_t> b(80, 0);
+  for (int i = 0; i < 3; ++i) {
+    Put32(b.data(), static_cast<uint32_t>(4 * i), static_cast<uint32_t>(gain[i]));
+    Put32(b.data(), static_cast<uint32_t>(20 + 4 * i), static_cast<uint32_t>(offset[i]));
+  }
+  Put32(b.data(), 12, rsMicroOhm[0]);
+  Put32(b.data(), 16, rsMicroOhm[1]);
+  return b;
+}
+
+std::vector<uint16_t> Adapter::ClosedRelays() const {
+  std::vector<uint16_t> out;
+  for (uint16_t n = 0; n < kAdapterRelays; ++n)
+    if ((relays[n] && !stuckOpen.count(n)) || stuckClosed.count(n)) out.push_back(n);
+  return out;
+}
+
+void Adapter::SwitchRelays(const std::vector<uint16_t>& list) {
+  relays.assign(kAdapterRelays, 0);
+  for (uint16_t n : list)
+    if (n < kAdapterRelays) relays[n] = 1;
+}
+
+double Adapter::DacVolts(int dac) const {
+  double v = dacMicrovolts[dac] * 1e-6 + dacOffsetVolts[dac];
+  return std::clamp(v, -dacLimitVolts, dacLimitVolts);
+}
+
+bool AdapterNodeKnown(const std::string& name) { return LineOf(name) != -2; }
+
+double AdapterSolution::Node(const std::string& name) const {
+  int line = LineOf(name);
+  if (line < 0) return 0;
+  return lines[line / 32][(line % 32) / 16][line % 16];
+}
+
+AdapterSolution SolveAdapter(const Adapter& a) {
+  UnionFind nets;
+  for (const auto& [x, y] : kWired) nets.Join(LineOf(x), LineOf(y));
+  // The elements, between nets (a line's representative) or ground (-1).
+  struct Element {
+    int a, b;
+    double ohms;
+    std::optional<double> volts;
+  };
+  std::vector<Element> elements;
+  auto net = [&](const std::string& name) {
+    int l = LineOf(name);
+    return l < 0 ? -1 : nets.Find(l);
+  };
+  for (uint16_t r : a.ClosedRelays()) {
+    int side = r / 256, row = (r % 256) / 16, column = r % 16;
+    elements.push_back({nets.Find(LineIndex(side, true, row)), nets.Find(LineIndex(side, false, column)), a.relayOhms, {}});
+  }
+  // DACn feeds its B lines through RSn and its main lines through RSn and the line resistance.
+  int sense[2] = {net("C1_DAC1B"), net("C1_DAC2B")};
+  const char* main[2][2] = {{"C1_DAC1", "C2_DAC1"}, {"C1_DAC2", "C2_DAC2"}};
+  for (int d = 0; d < 2; ++d) {
+    elements.push_back({sense[d], -1, a.senseOhms[d], a.DacVolts(d)});
+    for (const char* line : main[d]) elements.push_back({net(line), sense[d], a.dacLineOhms, {}});
+  }
+  for (const char* r : {"R1", "R2", "R3", "R4"}) elements.push_back({net(r), -1, a.groundOhms, {}});
+  for (const PinLoad& load : a.loads) {
+    int x = LineOf(load.a), y = LineOf(load.b);
+    if (x == -2 || y == -2 || (x < 0 && y < 0)) continue;
+    elements.push_back({x < 0 ? -1 : nets.Find(x), y < 0 ? -1 : nets.Find(y), load.ohms, load.volts});
+  }
+  // Only nets that an element touches take part; the others float at 0 V.
+  int node[kLineCount];
+  for (int& n : node) n = -1;
+  int count = 0;
+  for (const Element& e : elements)
+    for (int x : {e.a, e.b})
+      if (x >= 0 && node[x] < 0) node[x] = count++;
+  Network network(count);
+  for (int i = 0; i < count; ++i) network.Resistor(i, -1, kLeakOhms);
+  auto index = [&](int x) { return x < 0 ? -1 : node[x]; };
+  for (const Element& e : elements) {
+    if (e.volts) network.Source(index(e.a), index(e.b), *e.volts, e.ohms);
+    else network.Resistor(index(e.a), index(e.b), e.ohms);
+  }
+  std::vector<double> v = network.Solve();
+  auto volts = [&](int line) {
+    int n = node[nets.Find(line)];
+    return n < 0 ? 0.0 : v[static_cast<size_t>(n)];
+  };
+  AdapterSolution s;
+  for (int i = 0; i < kLineCount; ++i) s.lines[i / 32][(i % 32) / 16][i % 16] = volts(i);
+  for (int d = 0; d < 2; ++d) s.senseVolts[d] = a.DacVolts(d) - volts(sense[d]);
+  return s;
+}
+
+const Adapter* AdapterAt(const Board& board, uint16_t slot, uint16_t layer) {
+  const Module* m = board.ModuleAt(slot, layer);
+  return m && m->adapter ? &*m->adapter : nullptr;
+}
+
+Adapter* AdapterAt(Board& board, uint16_t slot, uint16_t layer) {
+  Module* m = board.ModuleAt(slot, layer);
+  return m && m->adapter ? &*m->adapter : nullptr;
+}
+
+Code AdapterOpenChannel(const std::vector<uint16_t>& words) {
+  switch (Word(words, 0)) {
+    case adapter::kKindAdc: {
+      uint16_t sel = Word(words, 7);
+      return sel >= adapter::kSelAgnd && sel <= adapter::kSelIna2 ? 0 : orb::kBadParameter;
+    }
+    case adapter::kKindCalibration:
+    case adapter::kKindDac:
+    case adapter::kKindWatchdog:
+    case adapter::kKindRelays:
+    case adapter::kKindConfigTime:
+      return 0;
+    default:
+      return orb::kBadParameter;
+  }
+}
+
+Code AdapterWriteBlock(Adapter& a, const std::vector<uint16_t>& words, const uint8_t* data, uint32_t bytes) {
+  switch (Word(words, 0)) {
+    case adapter::kKindRelays: {
+      if (bytes % 2 || (bytes && !data)) return orb::kBadParameter;
+      std::vector<uint16_t> list;
+      for (uint32_t i = 0; i < bytes; i += 2) list.push_back(Get16(data, i));
+      a.SwitchRelays(list);
+      return 0;
+    }
+    case adapter::kKindDac:
+      if (bytes != 8 || !data) return orb::kBadParameter;
+      std::memcpy(&a.dacMicrovolts[0], data, 4);
+      std::memcpy(&a.dacMicrovolts[1], data + 4, 4);
+      return 0;
+    default:
+      return orb::kChannelCommand;
+  }
+}
+
+Code AdapterReadBlock(const Adapter& a, const std::vector<uint16_t>& words, uint8_t* out, uint32_t* bytes) {
+  if (Word(words, 0) != adapter::kKindCalibration) return orb::kChannelCommand;
+  if (!out || !bytes || *bytes < 80) return orb::kBadParameter;
+  if (a.calibration.damaged) return adapter::kCalibrationDamaged;
+  std::vector<uint8_t> block = a.calibration.Bytes();
+  std::memcpy(out, block.data(), block.size());
+  *bytes = 80;
+  return 0;
+}
+
+Code AdapterReadLong(const Adapter& a, const std::vector<uint16_t>& words, int32_t* value) {
+  if (Word(words, 0) != adapter::kKindAdc || Word(words, 3) == 6) return orb::kChannelCommand;
+  if (!value) return orb::kBadParameter;
+  int32_t z = a.adcOffsetMicrovolts;
+  uint16_t sel = Word(words, 7);
+  if (sel >= adapter::kSelCurrent3v3 && sel <= adapter::kSelCurrentM12) {
+    // The raw reading that the calibration block's gain and offset turn into nA.
+    int k = sel - adapter::kSelCurrent3v3;
+    int32_t gain = a.calibration.gain[k];
+    double raw = gain ? (a.supplyMilliamps[k] * 1e6 - a.calibration.offset[k]) / gain : 0;
+    *value = static_cast<int32_t>(std::clamp(std::round(raw), -1999999.0, 1999999.0));
+    return 0;
+  }
+  double volts = 0;
+  switch (sel) {
+    case adapter::kSelAgnd: volts = 0; break;
+    case adapter::kSelSupply3v3: volts = -a.supplyVolts[0]; break;
+    case adapter::kSelSupply5v: volts = -a.supplyVolts[1]; break;
+    case adapter::kSelDac1: volts = a.DacVolts(0); break;
+    case adapter::kSelDac2: volts = a.DacVolts(1); break;
+    default: {
+      AdapterSolution s = SolveAdapter(a);
+      switch (sel) {
+        case adapter::kSelSense1: volts = s.senseVolts[0]; break;
+        case adapter::kSelSense2: volts = s.senseVolts[1]; break;
+        case adapter::kSelIna1MinusInb1: volts = s.Node("INA1") - s.Node("INB1"); break;
+        case adapter::kSelIna1: volts = s.Node("INA1"); break;
+        case adapter::kSelIna2MinusInb2: volts = s.Node("INA2") - s.Node("INB2"); break;
+        case adapter::kSelIna2: volts = s.Node("INA2"); break;
+        default: return orb::kBadParameter;
+      }
+    }
+  }
+  *value = Microvolts(volts, z);
+  return 0;
+}
+
+Code AdapterReadRaw(const Adapter& a, const std::vector<uint16_t>& words, bool wide, uint32_t* value) {
+  if (Word(words, 0) != adapter::kKindAdc || Word(words, 3) != 6) return orb::kChannelCommand;
+  if (!value) return orb::kBadParameter;
+  static std::mutex mutex;
+  static std::mt19937 generator;
+  static uint32_t seeded = 0;
+  static bool everSeeded = false;
+  double noise = 0;
+  {
+    std::lock_guard lock(mutex);
+    if (!everSeeded || seeded != a.noiseSeed) {
+      generator.seed(a.noiseSeed);
+      seeded = a.noiseSeed;
+      everSeeded = true;
+    }
+    if (a.noiseCodes > 0) noise = std::normal_distribution<double>(0, a.noiseCodes)(generator);
+  }
+  double volts = SolveAdapter(a).Node("INA1");
+  // +-10 V full scale: 12 bits on the 16-bit read, 16 bits on the 32-bit read.
+  double lsb = wide ? 20.0 / 65536 : 20.0 / 4096;
+  double code = std::round(volts / lsb + noise);
+  if (wide) {
+    int32_t c = static_cast<int32_t>(std::clamp(code, -32768.0, 32767.0));
+    *value = (static_cast<uint32_t>(c) & 0xFFFFu) << 8;
+  } else {
+    int32_t c = static_cast<int32_t>(std::clamp(code, -2048.0, 2047.0));
+    *value = static_cast<uint32_t>(c) & 0xFFFu;  // 12-bit two's complement, not sign-extended
+  }
+  return 0;
+}
+
+}  // namespace bench
