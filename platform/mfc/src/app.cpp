@@ -398,7 +398,9 @@ HKEY CWinApp::GetAppRegistryKey() {
   if (!m_pszRegistryKey || !m_pszProfileName) return nullptr;
   HKEY software = nullptr, company = nullptr, app = nullptr;
   DWORD disposition;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "software", 0, KEY_WRITE | KEY_READ, &software) != ERROR_SUCCESS)
+  // (A fresh user profile may not have its Software key yet.)
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | KEY_READ,
+                      nullptr, &software, &disposition) != ERROR_SUCCESS)
     return nullptr;
   if (RegCreateKeyExA(software, m_pszRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | KEY_READ, nullptr,
                       &company, &disposition) == ERROR_SUCCESS) {

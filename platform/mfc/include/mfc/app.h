@@ -182,6 +182,13 @@ CWinThread* AFXAPI AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority = T
 // Ends the calling thread's CWinThread (deleted when it auto-deletes) and the thread.
 [[noreturn]] void AFXAPI AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);
 
+// ---- Pointer checks ----
+// Only a null pointer (or a null string) is invalid here: nothing else can be known.
+inline BOOL AFXAPI AfxIsValidAddress(const void* p, UINT_PTR nBytes = 1, BOOL bReadWrite = TRUE) {
+  return p != nullptr || nBytes == 0;
+}
+inline BOOL AFXAPI AfxIsValidString(LPCSTR lpsz, int nLength = -1) { return lpsz != nullptr || nLength == 0; }
+
 // ---- Boxes ----
 // Through MessageBox with the application's name as the caption; a box without an icon
 // gets the exclamation mark (OK, OK/Cancel) or the question mark (Yes/No, Yes/No/Cancel).
