@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/resource_ids.h"
 #include "testing/boxes.h"
+#include "testing/home.h"
 #include "user/dialog_menus.h"
 #include "user/resource.h"
 
@@ -128,6 +130,63 @@ TEST_F(Application, WaitCursorIsCounted) {
     EXPECT_TRUE(user::IsWaitCursorShown());
   }
   EXPECT_FALSE(user::IsWaitCursorShown());
+}
+
+}  // namespace
+
+namespace {
+
+// A program's application: InitInstance, the message loop with its idle calls, and the
+// exit code of WM_QUIT through ExitInstance.
+class CQuitApp : public CWinApp {
+ public:
+  CQuitApp() : CWinApp("Quitting") {}
+  int idleCalls = 0;
+  std::string commandLine;
+  BOOL InitInstance() override {
+    commandLine = m_lpCmdLine;
+    PostMessageA(nullptr, WM_NULL, 0, 0);
+    return TRUE;
+  }
+  BOOL OnIdle(LONG lCount) override {
+    ++idleCalls;
+    if (lCount == 1) PostQuitMessage(3);
+    return CWinApp::OnIdle(lCount);
+  }
+};
+
+TEST(ProgramApplication, WinMainRunsTheLoopToTheQuitCode) {
+  CQuitApp app;
+  char cmd[] = "/i:test.ins";
+  EXPECT_EQ(AfxWinMain(GetModuleHandleA(nullptr), nullptr, cmd, SW_SHOWNORMAL), 3);
+  EXPECT_EQ(app.commandLine, "/i:test.ins");
+  EXPECT_EQ(app.m_hInstance, GetModuleHandleA(nullptr));
+  EXPECT_GE(app.idleCalls, 2);
+  EXPECT_STREQ(app.m_pszAppName, "Quitting");
+}
+
+}  // namespace
+
+namespace {
+
+// What an extension library's init function does for its caller: one CDynLinkLibrary
+// links the library's resources into the caller's module state until it is deleted.
+TEST(DynLinkLibrary, LinksResourcesIntoTheCallersState) {
+  setenv("KRT32_LIBRARY_PATH", (krt::testing::BuildDir() + "/tests/mfc_fixtures").c_str(), 1);
+  AFX_MODULE_STATE caller{};
+  AFX_MANAGE_STATE(&caller);
+  HMODULE b = LoadLibraryA("resource_fixture_b");
+  ASSERT_NE(b, nullptr) << w32::LastLoadErrorText();
+  EXPECT_FALSE(CString().LoadString(IDS_ONLY_B));
+  auto* link = new CDynLinkLibrary(b, b);
+  CString s;
+  EXPECT_TRUE(s.LoadString(IDS_ONLY_B));
+  EXPECT_STREQ(s, "Only in B");
+  EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCE(IDD_SHARED), RT_DIALOG), b);
+  delete link;
+  EXPECT_FALSE(CString().LoadString(IDS_ONLY_B));
+  FreeLibrary(b);
+  unsetenv("KRT32_LIBRARY_PATH");
 }
 
 }  // namespace
