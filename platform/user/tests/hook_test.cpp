@@ -28,10 +28,14 @@ LRESULT CALLBACK CreateHook(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST(WindowHooks, CreationHookComesFirstAndMayRefuse) {
+  g_seen.clear();
   WNDCLASSA wc{};
   wc.lpfnWndProc = &Recorder;
   wc.lpszClassName = "HookTestClass";
-  ASSERT_TRUE(RegisterClassA(&wc));
+  WNDCLASSA existing;
+  if (!GetClassInfoA(nullptr, wc.lpszClassName, &existing)) {
+    ASSERT_TRUE(RegisterClassA(&wc));
+  }
   g_hook = SetWindowsHookExA(WH_CBT, &CreateHook, nullptr, GetCurrentThreadId());
   ASSERT_NE(g_hook, nullptr);
   HWND h = CreateWindowExA(0, "HookTestClass", "first", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -76,6 +80,7 @@ INT_PTR CALLBACK PostingProc(HWND h, UINT msg, WPARAM, LPARAM) {
 }
 
 TEST(WindowHooks, MessageFilterSeesTheDialogLoop) {
+  g_filtered.clear();
   g_filter = SetWindowsHookExA(WH_MSGFILTER, &Filter, nullptr, 0);
   ASSERT_NE(g_filter, nullptr);
   user::DialogTemplate t{};
