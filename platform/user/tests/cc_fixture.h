@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <set>
+#include <string>
 
 #include "commctrl.h"
 #include "fixture.h"
@@ -31,9 +32,20 @@ inline LPARAM NotifyDetail(const NMHDR* hdr) {
     case LVN_ITEMCHANGING:
     case LVN_ITEMCHANGED:
     case LVN_DELETEITEM:
+    case LVN_DELETEALLITEMS:
     case LVN_INSERTITEM:
-    case LVN_COLUMNCLICK:
+    case LVN_ITEMACTIVATE:
       return reinterpret_cast<const NMLISTVIEW*>(hdr)->iItem;
+    case LVN_COLUMNCLICK:
+      return reinterpret_cast<const NMLISTVIEW*>(hdr)->iSubItem;
+    case NM_CLICK:
+    case NM_DBLCLK:
+    case NM_RCLICK: {
+      // A list view's clicks carry the item under the mouse (-1: none).
+      char cls[32] = "";
+      GetClassNameA(hdr->hwndFrom, cls, sizeof cls);
+      return std::string(cls) == WC_LISTVIEWA ? reinterpret_cast<const NMITEMACTIVATE*>(hdr)->iItem : 0;
+    }
     default:
       return 0;
   }
