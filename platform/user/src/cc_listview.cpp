@@ -13,6 +13,7 @@
 #include "cc_util.h"
 #include "user/controls.h"
 #include "user/window.h"
+#include "win32/clock.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct Item {
   UINT state = 0;
   LPARAM lParam = 0;
   int indent = 0;
+  int width = -1;  // the text's width in the list's font, -1 until measured
 };
 
 struct Column {
@@ -67,6 +69,8 @@ struct List {
   int listColumnWidth = 0;  // list mode; 0: from the widest label
   int depth = 0;
   bool spyDirty = true;
+  DWORD spyTime = 0;   // when the spy text was last published
+  int widest = -1;     // the widest label (list mode), -1 until measured
 };
 
 List* ListOf(HWND hwnd) { return reinterpret_cast<List*>(GetWindowLongPtrA(hwnd, 0)); }
@@ -145,11 +149,20 @@ int RowsPerColumn(List* l) {
   return std::max(1, static_cast<int>(client.bottom) / ItemHeight(l));
 }
 
+int LabelWidth(List* l, int index) {
+  Item& item = *l->items[static_cast<size_t>(index)];
+  if (item.textCallback) return user::cc::TextWidth(l->hwnd, l->font, TextOf(l, index, 0));
+  if (item.width < 0) item.width = user::cc::TextWidth(l->hwnd, l->font, item.texts[0]);
+  return item.width;
+}
+
 int ListColumnWidth(List* l) {
   if (l->listColumnWidth > 0) return l->listColumnWidth;
-  int widest = 0;
-  for (int i = 0; i < Count(l); ++i) widest = std::max(widest, user::cc::TextWidth(l->hwnd, l->font, TextOf(l, i, 0)));
-  return std::max(widest + SmallImageWidth(l) + 2 * kLabelInset + 8, 16);
+  if (l->widest < 0) {
+    l->widest = 0;
+    for (int i = 0; i < Count(l); ++i) l->widest = std::max(l->widest, LabelWidth(l, i));
+  }
+  return std::max(l->widest + SmallImageWidth(l) + 2 * kLabelInset + 8, 16);
 }
 
 // Rows fully shown below the header (report) or rows per column (list).
@@ -189,7 +202,7 @@ RECT LabelRect(List* l, int index) {
     int col0 = l->columns.empty() ? 0 : l->columns[0].width;
     label.right = b.left + col0;
   } else {
-    int w = user::cc::TextWidth(l->hwnd, l->font, TextOf(l, index, 0)) + 2 * kLabelInset;
+    int w = LabelWidth(l, index) + 2 * kLabelInset;
     label.right = std::min(static_cast<int>(b.right), static_cast<int>(label.left) + w);
   }
   if (label.right < label.left) label.right = label.left;
@@ -257,14 +270,14 @@ void UpdateScrollBars(List* l) {
       si.nMax = need ? Count(l) - 1 : 0;
       si.nPage = need ? static_cast<UINT>(page) : 0;
       si.nPos = l->top;
-      SetScrollInfo(l->hwnd, SB_VERT, &si, TRUE);
+      user::cc::SetScrollInfoIfChanged(l->hwnd, SB_VERT, &si, TRUE);
       int width = std::max(1, static_cast<int>(client.right));
       l->scrollX = std::max(0, std::min(l->scrollX, TotalWidth(l) - width));
       bool wide = TotalWidth(l) > width;
       si.nMax = wide ? TotalWidth(l) - 1 : 0;
       si.nPage = wide ? static_cast<UINT>(width) : 0;
       si.nPos = l->scrollX;
-      SetScrollInfo(l->hwnd, SB_HORZ, &si, TRUE);
+      user::cc::SetScrollInfoIfChanged(l->hwnd, SB_HORZ, &si, TRUE);
     } else {
       int rows = RowsPerColumn(l);
       int columns = (Count(l) + rows - 1) / rows;
@@ -274,13 +287,12 @@ void UpdateScrollBars(List* l) {
       si.nMax = need ? columns - 1 : 0;
       si.nPage = need ? static_cast<UINT>(shown) : 0;
       si.nPos = l->top;
-      SetScrollInfo(l->hwnd, SB_HORZ, &si, TRUE);
+      user::cc::SetScrollInfoIfChanged(l->hwnd, SB_HORZ, &si, TRUE);
       SCROLLINFO none{sizeof none, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
-      SetScrollInfo(l->hwnd, SB_VERT, &none, TRUE);
+      user::cc::SetScrollInfoIfChanged(l->hwnd, SB_VERT, &none, TRUE);
     }
   }
   l->inLayout = false;
-  PlaceHeader(l);
 }
 
 void ScrollTo(List* l, int top) {
@@ -373,7 +385,10 @@ int SelectedCount(const List* l) {
 // ---- Items ----
 
 void ApplyText(Item& item, int sub, LPCSTR text) {
-  if (sub == 0) item.textCallback = text == LPSTR_TEXTCALLBACKA;
+  if (sub == 0) {
+    item.textCallback = text == LPSTR_TEXTCALLBACKA;
+    item.width = -1;
+  }
   if (static_cast<int>(item.texts.size()) <= sub) item.texts.resize(static_cast<size_t>(sub) + 1);
   item.texts[static_cast<size_t>(sub)] = text && text != LPSTR_TEXTCALLBACKA ? text : "";
 }
@@ -398,6 +413,7 @@ int Insert(List* l, const LVITEMA* in) {
     }
   }
   l->items.insert(l->items.begin() + index, std::move(item));
+  l->widest = -1;
   if (l->focus >= index) ++l->focus;
   if (l->mark >= index) ++l->mark;
   if (state & LVIS_FOCUSED) {
@@ -408,7 +424,8 @@ int Insert(List* l, const LVITEMA* in) {
     for (auto& other : l->items) other->state &= ~LVIS_SELECTED;
   l->items[static_cast<size_t>(index)]->state = state;
   NotifyItem(l, LVN_INSERTITEM, index, 0, 0, 0);
-  Layout(l);
+  UpdateScrollBars(l);
+  Invalidate(l);
   return index;
 }
 
@@ -417,11 +434,13 @@ bool DeleteItem(List* l, int index) {
   NotifyItem(l, LVN_DELETEITEM, index, 0, 0, 0);
   if (!ValidIndex(l, index)) return false;
   l->items.erase(l->items.begin() + index);
+  l->widest = -1;
   if (l->focus == index) l->focus = -1;
   else if (l->focus > index) --l->focus;
   if (l->mark == index) l->mark = -1;
   else if (l->mark > index) --l->mark;
-  Layout(l);
+  UpdateScrollBars(l);
+  Invalidate(l);
   return true;
 }
 
@@ -434,6 +453,7 @@ void DeleteAll(List* l, bool askParent) {
     for (int i = Count(l) - 1; i >= 0; --i)
       if (ValidIndex(l, i)) NotifyItem(l, LVN_DELETEITEM, i, 0, 0, 0);
   l->items.clear();
+  l->widest = -1;
   l->focus = l->mark = -1;
   l->top = 0;
   Layout(l);
@@ -475,7 +495,10 @@ bool SetItem(List* l, const LVITEMA* in) {
   if (changed) {
     if (NotifyItem(l, LVN_ITEMCHANGING, in->iItem, item->state, item->state, changed)) return false;
     if (!ValidIndex(l, in->iItem) || l->items[static_cast<size_t>(in->iItem)].get() != item) return false;
-    if (changed & LVIF_TEXT) ApplyText(*item, 0, in->pszText);
+    if (changed & LVIF_TEXT) {
+      ApplyText(*item, 0, in->pszText);
+      l->widest = -1;
+    }
     if (changed & LVIF_IMAGE) item->image = in->iImage;
     if (changed & LVIF_PARAM) item->lParam = in->lParam;
     if (changed & LVIF_INDENT) item->indent = in->iIndent;
@@ -933,6 +956,8 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
       l->font = reinterpret_cast<HFONT>(wParam);
       l->itemHeight = 0;
+      l->widest = -1;
+      for (auto& item : l->items) item->width = -1;
       if (l->header) SendMessageA(l->header, WM_SETFONT, wParam, lParam);
       Layout(l);
       return 0;
@@ -1261,7 +1286,13 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   ++l->depth;
   LRESULT r = Handle(l, hwnd, msg, wParam, lParam);
-  if (--l->depth == 0 && l->spyDirty && IsWindow(hwnd)) PublishSpy(l);
+  // The spy's copy follows each change of a small list at once; a large one is republished
+  // at most every 100 ms and when it paints, so that filling it stays linear.
+  if (--l->depth == 0 && l->spyDirty && IsWindow(hwnd) &&
+      (l->items.size() < 256 || msg == WM_PAINT || GetTickCount() - l->spyTime >= 100)) {
+    PublishSpy(l);
+    l->spyTime = GetTickCount();
+  }
   return r;
 }
 

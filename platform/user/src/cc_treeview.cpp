@@ -13,6 +13,7 @@
 #include "cc_util.h"
 #include "user/controls.h"
 #include "user/window.h"
+#include "win32/clock.h"
 
 struct _TREEITEM {
   _TREEITEM* parent = nullptr;
@@ -29,6 +30,7 @@ struct _TREEITEM {
   LPARAM lParam = 0;
   int level = -1;  // 0 for top-level items
   int row = -1;    // row among those shown, -1 when hidden under a collapsed ancestor
+  int width = -1;  // the text's width in the tree's font, -1 until measured
 };
 
 namespace {
@@ -69,6 +71,7 @@ struct Tree {
   bool redraw = true;
   int depth = 0;  // nesting of the window procedure, to publish spy text once per outer call
   bool spyDirty = true;
+  DWORD spyTime = 0;  // when the spy text was last published
 };
 
 Tree* TreeOf(HWND hwnd) { return reinterpret_cast<Tree*>(GetWindowLongPtrA(hwnd, 0)); }
@@ -130,6 +133,12 @@ int ImageOf(Tree* t, _TREEITEM* item, bool selected) {
 
 // ---- Layout ----
 
+int LabelWidth(Tree* t, _TREEITEM* item) {
+  if (item->textCallback) return user::cc::TextWidth(t->hwnd, t->font, TextOf(t, item));
+  if (item->width < 0) item->width = user::cc::TextWidth(t->hwnd, t->font, item->text);
+  return item->width;
+}
+
 int ItemHeight(Tree* t) {
   if (t->itemHeight > 0) return t->itemHeight;
   HDC dc = GetDC(t->hwnd);
@@ -182,8 +191,7 @@ ItemGeometry Geometry(Tree* t, _TREEITEM* item) {
   ImageSize(t->normal, cx, icy);
   g.image = RECT{x, y + (h - icy) / 2, x + cx, y + (h - icy) / 2 + icy};
   int labelLeft = cx ? x + cx + 1 : x;
-  int width = user::cc::TextWidth(t->hwnd, t->font, TextOf(t, item)) + 4;
-  g.label = RECT{labelLeft, y, labelLeft + width, y + h};
+  g.label = RECT{labelLeft, y, labelLeft + LabelWidth(t, item) + 4, y + h};
   return g;
 }
 
@@ -210,7 +218,7 @@ void Layout(Tree* t) {
   t->contentWidth = 0;
   for (_TREEITEM* i : t->rows) {
     int x = (i->level + (LinesAtRoot(style) ? 1 : 0)) * t->indent + (cx ? cx + 1 : 0);
-    if (!i->textCallback) x += user::cc::TextWidth(t->hwnd, t->font, i->text) + 4;
+    if (!i->textCallback) x += LabelWidth(t, i) + 4;
     t->contentWidth = std::max(t->contentWidth, x);
   }
   UpdateScrollBars(t);
@@ -239,7 +247,7 @@ void UpdateScrollBars(Tree* t) {
       si.nPage = static_cast<UINT>(page);
       si.nPos = t->top;
       if (count <= page) si.nMax = 0, si.nPage = 0, si.nPos = 0;
-      SetScrollInfo(t->hwnd, SB_VERT, &si, TRUE);
+      user::cc::SetScrollInfoIfChanged(t->hwnd, SB_VERT, &si, TRUE);
     }
     int width = std::max(1, static_cast<int>(client.right));
     t->scrollX = std::max(0, std::min(t->scrollX, t->contentWidth - width));
@@ -247,7 +255,7 @@ void UpdateScrollBars(Tree* t) {
       si.nMax = t->contentWidth > width ? t->contentWidth - 1 : 0;
       si.nPage = t->contentWidth > width ? static_cast<UINT>(width) : 0;
       si.nPos = t->scrollX;
-      SetScrollInfo(t->hwnd, SB_HORZ, &si, TRUE);
+      user::cc::SetScrollInfoIfChanged(t->hwnd, SB_HORZ, &si, TRUE);
     }
   }
   t->inLayout = false;
@@ -426,6 +434,7 @@ void DeleteAll(Tree* t) {
 
 void ApplyItem(Tree* t, _TREEITEM* item, const TVITEMA& tv) {
   if (tv.mask & TVIF_TEXT) {
+    item->width = -1;
     item->textCallback = tv.pszText == LPSTR_TEXTCALLBACKA;
     item->text = item->textCallback || !tv.pszText ? std::string() : std::string(tv.pszText);
   }
@@ -468,7 +477,11 @@ HTREEITEM Insert(Tree* t, const TVINSERTSTRUCTA* is) {
   t->items.insert(item);
   LinkAfter(parent, after, item);
   item->level = parent == &t->root ? 0 : parent->level + 1;
-  Layout(t);
+  // Under a collapsed parent the rows shown stay as they are; only its button may appear.
+  if (parent == &t->root || (parent->row >= 0 && (parent->state & TVIS_EXPANDED)))
+    Layout(t);
+  else
+    Invalidate(t);
   return item;
 }
 
@@ -798,6 +811,7 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
       t->font = reinterpret_cast<HFONT>(wParam);
       if (!t->heightSet) t->itemHeight = 0;
+      for (_TREEITEM* i : t->items) i->width = -1;
       Layout(t);
       return 0;
     case WM_GETFONT:
@@ -1069,7 +1083,13 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   ++t->depth;
   LRESULT r = Handle(t, hwnd, msg, wParam, lParam);
-  if (--t->depth == 0 && t->spyDirty && IsWindow(hwnd)) PublishSpy(t);
+  // The spy's copy follows each change of a small tree at once; a large one is republished
+  // at most every 100 ms and when it paints, so that filling it stays linear.
+  if (--t->depth == 0 && t->spyDirty && IsWindow(hwnd) &&
+      (t->items.size() < 256 || msg == WM_PAINT || GetTickCount() - t->spyTime >= 100)) {
+    PublishSpy(t);
+    t->spyTime = GetTickCount();
+  }
   return r;
 }
 

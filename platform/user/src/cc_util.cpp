@@ -13,6 +13,24 @@ int CompareNoCase(const std::string& a, const std::string& b) {
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
+void SetScrollInfoIfChanged(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redraw) {
+  SCROLLINFO now{sizeof now, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+  bool shown = (GetWindowLongA(hwnd, GWL_STYLE) & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) != 0;
+  if (GetScrollInfo(hwnd, bar, &now)) {
+    bool same = (!(si->fMask & SIF_RANGE) || (now.nMin == si->nMin && now.nMax == si->nMax)) &&
+                (!(si->fMask & SIF_PAGE) || now.nPage == si->nPage) && (!(si->fMask & SIF_POS) || now.nPos == si->nPos);
+    // A bar that is needed must show and one that is not must be hidden; otherwise nothing to do.
+    bool needed = si->nMax > si->nMin && static_cast<long long>(si->nPage) <= static_cast<long long>(si->nMax) - si->nMin;
+    if (same && needed == shown) return;
+  } else if (!shown && si->nMax <= si->nMin) {
+    return;
+  }
+  // The bar is repainted with the next paint rather than now, so that a run of changes
+  // paints it once.
+  SetScrollInfo(hwnd, bar, si, FALSE);
+  if (redraw) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOERASE | RDW_NOCHILDREN);
+}
+
 int TextWidth(HWND hwnd, HFONT font, const std::string& text) {
   HDC dc = GetDC(hwnd);
   if (!dc) return 0;

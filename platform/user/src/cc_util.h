@@ -42,6 +42,11 @@ inline void CopyText(const std::string& text, LPSTR out, int size) {
 // insertions of Windows' controls compare.
 int CompareNoCase(const std::string& a, const std::string& b);
 
+// SetScrollInfo for a window's own bar unless the bar already shows exactly this range,
+// page and position; the bar is redrawn at the next paint, so that filling a control
+// does not repaint its bars for every item.
+void SetScrollInfoIfChanged(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redraw);
+
 // The width of a text in the control's font.
 int TextWidth(HWND hwnd, HFONT font, const std::string& text);
 
