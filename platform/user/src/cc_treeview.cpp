@@ -261,15 +261,16 @@ void UpdateScrollBars(Tree* t) {
   t->inLayout = false;
 }
 
-// Scrolls so that `row` is the first row shown (clamped).
-void ScrollTo(Tree* t, int row) {
+// Scrolls so that `row` is the first row shown (clamped); true when the view moved.
+bool ScrollTo(Tree* t, int row) {
   int page = std::max(1, FullRows(t));
   int count = static_cast<int>(t->rows.size());
   row = std::max(0, std::min(row, count - page));
-  if (row == t->top) return;
+  if (row == t->top) return false;
   t->top = row;
   SetScrollPos(t->hwnd, SB_VERT, row, TRUE);
   Invalidate(t);
+  return true;
 }
 
 void ScrollXTo(Tree* t, int x) {
@@ -283,7 +284,8 @@ void ScrollXTo(Tree* t, int x) {
 }
 
 // Expands every collapsed ancestor (without notifications) and scrolls the item into view.
-bool EnsureVisible(Tree* t, _TREEITEM* item) {
+// Returns whether it expanded anything; `scrolled` tells whether the view moved.
+bool EnsureVisible(Tree* t, _TREEITEM* item, bool* scrolled = nullptr) {
   bool expanded = false;
   for (_TREEITEM* p = item->parent; p && p != &t->root; p = p->parent)
     if (!(p->state & TVIS_EXPANDED)) {
@@ -292,10 +294,12 @@ bool EnsureVisible(Tree* t, _TREEITEM* item) {
     }
   if (expanded) Layout(t);
   int page = std::max(1, FullRows(t));
+  bool moved = false;
   if (item->row < t->top)
-    ScrollTo(t, item->row);
+    moved = ScrollTo(t, item->row);
   else if (item->row >= t->top + page)
-    ScrollTo(t, item->row - page + 1);
+    moved = ScrollTo(t, item->row - page + 1);
+  if (scrolled) *scrolled = moved;
   return expanded;
 }
 
@@ -759,30 +763,31 @@ void KeyDown(Tree* t, UINT vk) {
   if (to && to != t->selected) Select(t, to, TVC_BYKEYBOARD);
 }
 
+// A press: NM_CLICK first (a parent answering nonzero takes the click), then the button
+// toggles or the item is selected, and the tree takes the focus last.
 void LButtonDown(Tree* t, POINT pt) {
-  SetFocus(t->hwnd);
   UINT flags = 0;
   _TREEITEM* item = HitItem(t, pt, &flags);
-  if (item && (flags & TVHT_ONITEMBUTTON)) {
-    Expand(t, item, TVE_TOGGLE, true);
-    return;
+  DWORD style = StyleOf(t->hwnd);
+  bool fullRow = (style & TVS_FULLROWSELECT) && !(style & TVS_HASLINES);
+  if (!NotifySimple(t->hwnd, NM_CLICK) && Valid(t, item)) {
+    if (flags & TVHT_ONITEMBUTTON)
+      Expand(t, item, TVE_TOGGLE, true);
+    else if ((flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL)) || (fullRow && (flags & (TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT))))
+      Select(t, item, TVC_BYMOUSE);
   }
-  if (NotifySimple(t->hwnd, NM_CLICK)) return;
-  if (!Valid(t, item)) return;
-  bool fullRow = (StyleOf(t->hwnd) & TVS_FULLROWSELECT) && !(StyleOf(t->hwnd) & TVS_HASLINES);
-  if ((flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL)) || (fullRow && (flags & (TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT))))
-    Select(t, item, TVC_BYMOUSE);
+  if (IsWindow(t->hwnd)) SetFocus(t->hwnd);
 }
 
+// A double click on an item: NM_DBLCLK, and unless the parent took it, the item (or the
+// one whose button it is) toggles.
 void LButtonDblClk(Tree* t, POINT pt) {
   UINT flags = 0;
   _TREEITEM* item = HitItem(t, pt, &flags);
-  if (item && (flags & TVHT_ONITEMBUTTON)) {
-    Expand(t, item, TVE_TOGGLE, true);
-    return;
-  }
+  if (!item) return;
   if (NotifySimple(t->hwnd, NM_DBLCLK)) return;
-  if (Valid(t, item) && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL))) Expand(t, item, TVE_TOGGLE, true);
+  if (Valid(t, item) && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMBUTTON)))
+    Expand(t, item, TVE_TOGGLE, true);
 }
 
 // ---- Messages ----
@@ -1022,7 +1027,10 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TVM_ENSUREVISIBLE: {
       auto item = reinterpret_cast<HTREEITEM>(lParam);
       if (!Valid(t, item)) return FALSE;
-      return EnsureVisible(t, item) ? TRUE : FALSE;
+      // Nonzero only when the view scrolled and nothing had to be expanded.
+      bool scrolled = false;
+      bool expanded = EnsureVisible(t, item, &scrolled);
+      return scrolled && !expanded ? TRUE : FALSE;
     }
     case TVM_SETITEMHEIGHT: {
       int old = ItemHeight(t);

@@ -1,6 +1,7 @@
 // The tree view: items and navigation, the notifications of messages, keys and the mouse
 // in Windows' order, deletion, scrolling, the UI driver on a tree of three levels, and
 // its classic look against its display list.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -137,6 +138,22 @@ TEST_F(TreeTest, ItemsNavigationAndSorting) {
   cb.lpfnCompare = [](LPARAM a, LPARAM b, LPARAM) { return a > b ? -1 : a < b ? 1 : 0; };
   EXPECT_TRUE(SendMessageA(tree, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&cb)));
   EXPECT_EQ(Next(tree, TVGN_CHILD, board_), sorted);  // value 10 first
+
+  // LPSTR_TEXTCALLBACK: the parent supplies the text when it is read or drawn.
+  OnNotify() = [](const NMHDR* hdr) {
+    if (hdr->code != TVN_GETDISPINFOA) return;
+    auto* di = const_cast<NMTVDISPINFOA*>(reinterpret_cast<const NMTVDISPINFOA*>(hdr));
+    if (di->item.mask & TVIF_TEXT)
+      std::snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "Value %d", static_cast<int>(di->item.lParam));
+  };
+  TVINSERTSTRUCTA is{};
+  is.hParent = TVI_ROOT;
+  is.hInsertAfter = TVI_LAST;
+  is.item.mask = TVIF_TEXT | TVIF_PARAM;
+  is.item.pszText = LPSTR_TEXTCALLBACKA;
+  is.item.lParam = 42;
+  HTREEITEM dynamic = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is)));
+  EXPECT_EQ(Text(tree, dynamic), "Value 42");
 }
 
 TEST_F(TreeTest, MessagesNotifyAsWindowsDoes) {
@@ -294,6 +311,15 @@ TEST_F(TreeTest, ScrollBarsFollowTheRows) {
   EXPECT_EQ(Text(tree, Next(tree, TVGN_FIRSTVISIBLE)), "Item " + std::to_string(30 - page));
   SendMessageA(tree, WM_VSCROLL, SB_TOP, 0);
   EXPECT_EQ(Text(tree, Next(tree, TVGN_FIRSTVISIBLE)), "Item 0");
+  // TVM_ENSUREVISIBLE answers nonzero only when it scrolled without expanding.
+  HTREEITEM item20 = Next(tree, TVGN_LASTVISIBLE);
+  for (int i = 29; i > 20; --i) item20 = Next(tree, TVGN_PREVIOUS, item20);
+  EXPECT_TRUE(SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item20)));
+  EXPECT_FALSE(SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item20)));  // already shown
+  HTREEITEM child = Add(tree, item20, "Child", 99);
+  SendMessageA(tree, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_FALSE(SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(child)));  // expanded Item 20
+  EXPECT_TRUE(State(tree, item20) & TVIS_EXPANDED);
   // Emptied, the bar goes away.
   SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   EXPECT_FALSE(GetWindowLongA(tree, GWL_STYLE) & WS_VSCROLL);
@@ -310,10 +336,14 @@ TEST_F(TreeTest, DriverExpandsSelectsAndDoubleClicksThreeLevels) {
   ASSERT_FALSE(ui.ClickTreeItem(tree, "Module 1"));  // not shown yet
   ASSERT_TRUE(ui.ClickTreeButton(tree, "Board"));
   Pump();
-  // The press takes the focus (which selects the first item), then the button expands.
-  static const Msg kButton[] = {Note(TVN_SELCHANGINGA, TVC_UNKNOWN), Note(TVN_SELCHANGEDA, TVC_UNKNOWN),
-                                Note(NM_SETFOCUS), Note(TVN_ITEMEXPANDINGA, TVE_EXPAND),
-                                Note(TVN_ITEMEXPANDEDA, TVE_EXPAND), {0}};
+  // The click, the button's expansion, then the focus (which selects the first item).
+  static const Msg kButton[] = {Note(NM_CLICK),
+                                Note(TVN_ITEMEXPANDINGA, TVE_EXPAND),
+                                Note(TVN_ITEMEXPANDEDA, TVE_EXPAND),
+                                Note(TVN_SELCHANGINGA, TVC_UNKNOWN),
+                                Note(TVN_SELCHANGEDA, TVC_UNKNOWN),
+                                Note(NM_SETFOCUS),
+                                {0}};
   EXPECT_TRUE(Log().Matches(kButton, "button click"));
 
   ASSERT_TRUE(ui.DoubleClickTreeItem(tree, "Board\\Module 1"));
