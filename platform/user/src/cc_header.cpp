@@ -31,7 +31,7 @@ struct Header {
   std::vector<Item> items;
   HIMAGELIST images = nullptr;
   HFONT font = nullptr;
-  int pressed = -1;   // caption held down by the mouse
+  int pressed = -1;  // caption held down by the mouse
   bool pressedIn = false;
   int tracking = -1;  // divider being dragged (the item left of it)
   int trackOffset = 0;
@@ -76,8 +76,8 @@ void HitTest(Header* h, HDHITTESTINFO* ht) {
     int right = x + h->items[static_cast<size_t>(i)].width;
     // A divider belongs to the item on its left; a zero-width item's divider opens.
     if (pt.x >= right - kDividerSlack && pt.x < right + kDividerSlack) {
-      bool nextZero = i + 1 < static_cast<int>(h->items.size()) && h->items[static_cast<size_t>(i + 1)].width == 0 &&
-                      pt.x >= right;
+      bool nextZero =
+          i + 1 < static_cast<int>(h->items.size()) && h->items[static_cast<size_t>(i + 1)].width == 0 && pt.x >= right;
       ht->iItem = nextZero ? i + 1 : i;
       ht->flags = nextZero ? HHT_ONDIVOPEN : HHT_ONDIVIDER;
       return;
@@ -157,7 +157,9 @@ void Paint(Header* h, HDC dc) {
         text.left += cx + 2;
       }
     }
-    UINT align = (item.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT ? DT_RIGHT : (item.fmt & HDF_JUSTIFYMASK) == HDF_CENTER ? DT_CENTER : DT_LEFT;
+    UINT align = (item.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT    ? DT_RIGHT
+                 : (item.fmt & HDF_JUSTIFYMASK) == HDF_CENTER ? DT_CENTER
+                                                              : DT_LEFT;
     if (item.fmt & HDF_STRING || !item.text.empty())
       DrawTextA(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text,
                 align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
@@ -196,8 +198,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetWindowLongPtrA(hwnd, 0, 0);
       delete h;
       return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
       PAINTSTRUCT ps{};
@@ -210,8 +211,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       h->font = reinterpret_cast<HFONT>(wParam);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(h->font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(h->font);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       HDHITTESTINFO ht{};
@@ -291,12 +291,9 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(hwnd, nullptr, TRUE);
       }
       return 0;
-    case WM_RBUTTONUP:
-      user::cc::NotifySimple(hwnd, NM_RCLICK);
-      return 0;
+    case WM_RBUTTONUP: user::cc::NotifySimple(hwnd, NM_RCLICK); return 0;
 
-    case HDM_GETITEMCOUNT:
-      return count;
+    case HDM_GETITEMCOUNT: return count;
     case HDM_INSERTITEMA: {
       auto* in = reinterpret_cast<const HDITEMA*>(lParam);
       if (!in) return -1;
@@ -373,12 +370,9 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return reinterpret_cast<LRESULT>(old);
     }
-    case HDM_GETIMAGELIST:
-      return reinterpret_cast<LRESULT>(h->images);
-    case HDM_ORDERTOINDEX:
-      return static_cast<LRESULT>(wParam);
-    default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case HDM_GETIMAGELIST: return reinterpret_cast<LRESULT>(h->images);
+    case HDM_ORDERTOINDEX: return static_cast<LRESULT>(wParam);
+    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -59,7 +59,8 @@ bool ReadBitmap(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>& 
 
 // Cuts image `index` (cx wide) out of a strip; mask pixels that are white are transparent.
 void CutImage(const _IMAGELIST& il, const std::vector<uint32_t>& strip, int stripWidth, int stripHeight,
-              const std::vector<uint32_t>* maskStrip, int index, std::vector<uint32_t>& px, std::vector<uint8_t>& mask) {
+              const std::vector<uint32_t>* maskStrip, int index, std::vector<uint32_t>& px,
+              std::vector<uint8_t>& mask) {
   px.assign(static_cast<size_t>(il.cx) * static_cast<size_t>(il.cy), 0);
   mask.assign(px.size(), 0);
   for (int y = 0; y < il.cy && y < stripHeight; ++y)
@@ -92,7 +93,8 @@ int AddStrip(_IMAGELIST* il, HBITMAP image, const std::vector<uint32_t>* maskPix
       std::vector<uint32_t> fitted(static_cast<size_t>(w) * static_cast<size_t>(h));
       for (int y = 0; y < h; ++y)
         std::memcpy(&fitted[static_cast<size_t>(y) * static_cast<size_t>(w)],
-                    &(*maskPixels)[static_cast<size_t>(y) * static_cast<size_t>(maskW)], sizeof(uint32_t) * static_cast<size_t>(w));
+                    &(*maskPixels)[static_cast<size_t>(y) * static_cast<size_t>(maskW)],
+                    sizeof(uint32_t) * static_cast<size_t>(w));
       CutImage(*il, strip, w, h, &fitted, i, px, mask);
     }
     il->pixels.push_back(std::move(px));

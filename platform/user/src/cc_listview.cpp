@@ -69,8 +69,8 @@ struct List {
   int listColumnWidth = 0;  // list mode; 0: from the widest label
   int depth = 0;
   bool spyDirty = true;
-  DWORD spyTime = 0;   // when the spy text was last published
-  int widest = -1;     // the widest label (list mode), -1 until measured
+  DWORD spyTime = 0;  // when the spy text was last published
+  int widest = -1;    // the widest label (list mode), -1 until measured
 };
 
 List* ListOf(HWND hwnd) { return reinterpret_cast<List*>(GetWindowLongPtrA(hwnd, 0)); }
@@ -212,7 +212,8 @@ RECT LabelRect(List* l, int index) {
 RECT SubItemRect(List* l, int index, int sub) {
   RECT b = Bounds(l, index);
   int x = b.left;
-  for (int c = 0; c < sub && c < static_cast<int>(l->columns.size()); ++c) x += l->columns[static_cast<size_t>(c)].width;
+  for (int c = 0; c < sub && c < static_cast<int>(l->columns.size()); ++c)
+    x += l->columns[static_cast<size_t>(c)].width;
   int w = sub < static_cast<int>(l->columns.size()) ? l->columns[static_cast<size_t>(sub)].width : 0;
   return RECT{x, b.top, x + w, b.bottom};
 }
@@ -317,15 +318,19 @@ bool EnsureVisible(List* l, int index, bool partialOk) {
   if (Report(l)) {
     int page = PerPage(l);
     (void)partialOk;
-    if (index < l->top) ScrollTo(l, index);
-    else if (index >= l->top + page) ScrollTo(l, index - page + 1);
+    if (index < l->top)
+      ScrollTo(l, index);
+    else if (index >= l->top + page)
+      ScrollTo(l, index - page + 1);
   } else {
     RECT client;
     GetClientRect(l->hwnd, &client);
     int col = index / RowsPerColumn(l);
     int shown = std::max(1, static_cast<int>(client.right) / ListColumnWidth(l));
-    if (col < l->top) ScrollTo(l, col);
-    else if (col >= l->top + shown) ScrollTo(l, col - shown + 1);
+    if (col < l->top)
+      ScrollTo(l, col);
+    else if (col >= l->top + shown)
+      ScrollTo(l, col - shown + 1);
   }
   return true;
 }
@@ -360,7 +365,8 @@ bool SetState(List* l, int index, UINT state, UINT mask) {
   if (now == old) return true;
   if (NotifyItem(l, LVN_ITEMCHANGING, index, now, old, LVIF_STATE)) return false;
   if (!ValidIndex(l, index) || l->items[static_cast<size_t>(index)].get() != item) return false;
-  if ((now & LVIS_SELECTED) && !(old & LVIS_SELECTED) && (StyleOf(l->hwnd) & LVS_SINGLESEL)) DeselectAllExcept(l, index);
+  if ((now & LVIS_SELECTED) && !(old & LVIS_SELECTED) && (StyleOf(l->hwnd) & LVS_SINGLESEL))
+    DeselectAllExcept(l, index);
   if ((now & LVIS_FOCUSED) && !(old & LVIS_FOCUSED)) {
     if (ValidIndex(l, l->focus) && l->focus != index) SetState(l, l->focus, 0, LVIS_FOCUSED);
     l->focus = index;
@@ -435,10 +441,14 @@ bool DeleteItem(List* l, int index) {
   if (!ValidIndex(l, index)) return false;
   l->items.erase(l->items.begin() + index);
   l->widest = -1;
-  if (l->focus == index) l->focus = -1;
-  else if (l->focus > index) --l->focus;
-  if (l->mark == index) l->mark = -1;
-  else if (l->mark > index) --l->mark;
+  if (l->focus == index)
+    l->focus = -1;
+  else if (l->focus > index)
+    --l->focus;
+  if (l->mark == index)
+    l->mark = -1;
+  else if (l->mark > index)
+    --l->mark;
   UpdateScrollBars(l);
   Invalidate(l);
   return true;
@@ -588,9 +598,9 @@ void SyncHeader(List* l, int index) {
   hd.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT;
   hd.cxy = c.width;
   hd.pszText = const_cast<LPSTR>(c.text.c_str());
-  hd.fmt = ((c.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT ? HDF_RIGHT
+  hd.fmt = ((c.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT    ? HDF_RIGHT
             : (c.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? HDF_CENTER
-                                                             : HDF_LEFT) |
+                                                            : HDF_LEFT) |
            HDF_STRING;
   SendMessageA(l->header, HDM_SETITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&hd));
 }
@@ -607,8 +617,7 @@ int InsertColumn(List* l, int index, const LVCOLUMNA* in) {
   l->columns.insert(l->columns.begin() + index, c);
   if (index > 0)
     for (auto& item : l->items)
-      if (static_cast<int>(item->texts.size()) > index)
-        item->texts.insert(item->texts.begin() + index, std::string());
+      if (static_cast<int>(item->texts.size()) > index) item->texts.insert(item->texts.begin() + index, std::string());
   if (l->header) {
     HDITEMA hd{};
     hd.mask = HDI_WIDTH;
@@ -644,7 +653,8 @@ bool SetColumnWidth(List* l, int index, int cx) {
       widest = std::max(widest, user::cc::TextWidth(l->hwnd, l->font, TextOf(l, i, index)));
     widest += index == 0 ? SmallImageWidth(l) + 2 * kLabelInset + 4 : 2 * kSubItemInset;
     if (cx == LVSCW_AUTOSIZE_USEHEADER) {
-      widest = std::max(widest, user::cc::TextWidth(l->hwnd, l->font, l->columns[static_cast<size_t>(index)].text) + 12);
+      widest =
+          std::max(widest, user::cc::TextWidth(l->hwnd, l->font, l->columns[static_cast<size_t>(index)].text) + 12);
       if (index == static_cast<int>(l->columns.size()) - 1) {
         RECT client;
         GetClientRect(l->hwnd, &client);
@@ -704,8 +714,7 @@ void PaintItem(List* l, HDC dc, int index, const RECT& client) {
     int cx = 0, cy = 0;
     ImageList_GetIconSize(l->small, &cx, &cy);
     UINT ild = ILD_TRANSPARENT | (strong ? ILD_SELECTED : 0);
-    if (item.image >= 0)
-      ImageList_Draw(l->small, item.image, dc, icon.left, (icon.top + icon.bottom - cy) / 2, ild);
+    if (item.image >= 0) ImageList_Draw(l->small, item.image, dc, icon.left, (icon.top + icon.bottom - cy) / 2, ild);
   }
   RECT sel = FullRow(l) ? SelectRect(l, index) : label;
   if (FullRow(l)) sel.left = label.left;
@@ -723,9 +732,9 @@ void PaintItem(List* l, HDC dc, int index, const RECT& client) {
     RECT tr = cell;
     InflateRect(&tr, c == 0 ? -kLabelInset : -kSubItemInset, 0);
     int fmt = c < static_cast<int>(l->columns.size()) ? l->columns[static_cast<size_t>(c)].fmt : LVCFMT_LEFT;
-    UINT align = (fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT ? DT_RIGHT
+    UINT align = (fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT    ? DT_RIGHT
                  : (fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER
-                                                                : DT_LEFT;
+                                                               : DT_LEFT;
     bool inSelection = hilite && (c == 0 || FullRow(l));
     SetTextColor(dc, inSelection ? ink : TextColor(l));
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &tr,
@@ -785,8 +794,8 @@ void PublishSpy(List* l) {
     out += " [" + std::to_string(i);
     for (size_t c = 0; c < std::max<size_t>(1, l->columns.size()); ++c)
       out += " " + user::cc::SpyQuote(item.textCallback && c == 0 ? std::string()
-                                      : c < item.texts.size()    ? item.texts[c]
-                                                                 : std::string());
+                                      : c < item.texts.size()     ? item.texts[c]
+                                                                  : std::string());
     char buf[32];
     std::snprintf(buf, sizeof buf, " state=%04X", item.state & 0xFFFFu);
     out += buf;
@@ -896,8 +905,7 @@ void KeyDown(List* l, UINT vk) {
         SelectByInput(l, cur, shift, false);
       }
       return;
-    default:
-      return;
+    default: return;
   }
   if (to < 0) return;
   SelectByInput(l, to, shift, control);
@@ -921,8 +929,10 @@ void Scroll(List* l, int bar, WORD code) {
     case SB_THUMBPOSITION: pos = si.nTrackPos; break;
     default: return;
   }
-  if (rows) ScrollTo(l, pos);
-  else ScrollXTo(l, pos);
+  if (rows)
+    ScrollTo(l, pos);
+  else
+    ScrollXTo(l, pos);
 }
 
 // ---- Messages ----
@@ -931,16 +941,14 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: {
       DWORD style = StyleOf(hwnd);
-      l->header = CreateWindowExA(0, WC_HEADERA, "",
-                                  WS_CHILD | HDS_HORZ | ((style & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS), 0, 0, 0, 0,
-                                  hwnd, nullptr, nullptr, nullptr);
+      l->header =
+          CreateWindowExA(0, WC_HEADERA, "", WS_CHILD | HDS_HORZ | ((style & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS), 0, 0,
+                          0, 0, hwnd, nullptr, nullptr, nullptr);
       Layout(l);
       return 0;
     }
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
       PAINTSTRUCT ps{};
@@ -950,9 +958,7 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SIZE:
-    case WM_STYLECHANGED:
-      Layout(l);
-      return 0;
+    case WM_STYLECHANGED: Layout(l); return 0;
     case WM_SETFONT:
       l->font = reinterpret_cast<HFONT>(wParam);
       l->itemHeight = 0;
@@ -961,8 +967,7 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (l->header) SendMessageA(l->header, WM_SETFONT, wParam, lParam);
       Layout(l);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(l->font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(l->font);
     case WM_SETREDRAW:
       l->redraw = wParam != 0;
       if (l->redraw) Invalidate(l);
@@ -977,12 +982,8 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Invalidate(l);
       user::cc::NotifySimple(hwnd, NM_KILLFOCUS);
       return 0;
-    case WM_ENABLE:
-      Invalidate(l);
-      return 0;
-    case WM_LBUTTONDOWN:
-      LButtonDown(l, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam);
-      return 0;
+    case WM_ENABLE: Invalidate(l); return 0;
+    case WM_LBUTTONDOWN: LButtonDown(l, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam); return 0;
     case WM_LBUTTONDBLCLK: {
       LVHITTESTINFO ht{};
       ht.pt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -991,16 +992,17 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (ht.iItem >= 0 && IsWindow(hwnd)) NotifyActivate(l, LVN_ITEMACTIVATE, ht);
       return 0;
     }
-    case WM_LBUTTONUP:
-      return 0;
+    case WM_LBUTTONUP: return 0;
     case WM_RBUTTONDOWN: {
       SetFocus(hwnd);
       LVHITTESTINFO ht{};
       ht.pt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       HitTest(l, &ht, true);
       if (ht.iItem >= 0) {
-        if (!(l->items[static_cast<size_t>(ht.iItem)]->state & LVIS_SELECTED)) SelectByInput(l, ht.iItem, false, false);
-        else SetState(l, ht.iItem, LVIS_FOCUSED, LVIS_FOCUSED);
+        if (!(l->items[static_cast<size_t>(ht.iItem)]->state & LVIS_SELECTED))
+          SelectByInput(l, ht.iItem, false, false);
+        else
+          SetState(l, ht.iItem, LVIS_FOCUSED, LVIS_FOCUSED);
       } else {
         DeselectAllExcept(l, -1);
       }
@@ -1014,21 +1016,16 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(GetMessagePos()));
       return 0;
     }
-    case WM_KEYDOWN:
-      KeyDown(l, static_cast<UINT>(wParam));
-      return 0;
-    case WM_CHAR:
-      return 0;
-    case WM_VSCROLL:
-      Scroll(l, SB_VERT, LOWORD(wParam));
-      return 0;
-    case WM_HSCROLL:
-      Scroll(l, SB_HORZ, LOWORD(wParam));
-      return 0;
+    case WM_KEYDOWN: KeyDown(l, static_cast<UINT>(wParam)); return 0;
+    case WM_CHAR: return 0;
+    case WM_VSCROLL: Scroll(l, SB_VERT, LOWORD(wParam)); return 0;
+    case WM_HSCROLL: Scroll(l, SB_HORZ, LOWORD(wParam)); return 0;
     case WM_MOUSEWHEEL: {
       int delta = static_cast<short>(HIWORD(wParam));
-      if (Report(l)) ScrollTo(l, l->top - delta / 120 * 3);
-      else ScrollTo(l, l->top - delta / 120);
+      if (Report(l))
+        ScrollTo(l, l->top - delta / 120 * 3);
+      else
+        ScrollTo(l, l->top - delta / 120);
       return 0;
     }
     case WM_NOTIFY: {
@@ -1051,28 +1048,22 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Invalidate(l);
           }
           return 0;
-        case HDN_DIVIDERDBLCLICKA:
-          SetColumnWidth(l, nm->iItem, LVSCW_AUTOSIZE);
-          return 0;
-        default:
-          return 0;
+        case HDN_DIVIDERDBLCLICKA: SetColumnWidth(l, nm->iItem, LVSCW_AUTOSIZE); return 0;
+        default: return 0;
       }
     }
 
-    case LVM_GETBKCOLOR:
-      return static_cast<LRESULT>(BkColor(l));
+    case LVM_GETBKCOLOR: return static_cast<LRESULT>(BkColor(l));
     case LVM_SETBKCOLOR:
       l->bk = static_cast<COLORREF>(lParam);
       Invalidate(l);
       return TRUE;
-    case LVM_GETTEXTCOLOR:
-      return static_cast<LRESULT>(TextColor(l));
+    case LVM_GETTEXTCOLOR: return static_cast<LRESULT>(TextColor(l));
     case LVM_SETTEXTCOLOR:
       l->text = static_cast<COLORREF>(lParam);
       Invalidate(l);
       return TRUE;
-    case LVM_GETTEXTBKCOLOR:
-      return static_cast<LRESULT>(l->textBk == CLR_NONE ? BkColor(l) : l->textBk);
+    case LVM_GETTEXTBKCOLOR: return static_cast<LRESULT>(l->textBk == CLR_NONE ? BkColor(l) : l->textBk);
     case LVM_SETTEXTBKCOLOR:
       l->textBk = static_cast<COLORREF>(lParam);
       Invalidate(l);
@@ -1083,9 +1074,10 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                        : wParam == LVSIL_STATE ? l->stateImages
                                                                : nullptr);
     case LVM_SETIMAGELIST: {
-      HIMAGELIST* slot = wParam == LVSIL_NORMAL ? &l->normal : wParam == LVSIL_SMALL ? &l->small
-                                                            : wParam == LVSIL_STATE ? &l->stateImages
-                                                                                    : nullptr;
+      HIMAGELIST* slot = wParam == LVSIL_NORMAL  ? &l->normal
+                         : wParam == LVSIL_SMALL ? &l->small
+                         : wParam == LVSIL_STATE ? &l->stateImages
+                                                 : nullptr;
       if (!slot) return 0;
       HIMAGELIST old = *slot;
       *slot = reinterpret_cast<HIMAGELIST>(lParam);
@@ -1093,22 +1085,15 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Layout(l);
       return reinterpret_cast<LRESULT>(old);
     }
-    case LVM_GETITEMCOUNT:
-      return Count(l);
+    case LVM_GETITEMCOUNT: return Count(l);
     case LVM_SETITEMCOUNT:
       if (wParam < 1000000) l->items.reserve(static_cast<size_t>(wParam));
       return TRUE;
-    case LVM_GETITEMA:
-      return GetItem(l, reinterpret_cast<LVITEMA*>(lParam)) ? TRUE : FALSE;
-    case LVM_SETITEMA:
-      return SetItem(l, reinterpret_cast<const LVITEMA*>(lParam)) ? TRUE : FALSE;
-    case LVM_INSERTITEMA:
-      return Insert(l, reinterpret_cast<const LVITEMA*>(lParam));
-    case LVM_DELETEITEM:
-      return DeleteItem(l, static_cast<int>(wParam)) ? TRUE : FALSE;
-    case LVM_DELETEALLITEMS:
-      DeleteAll(l, true);
-      return TRUE;
+    case LVM_GETITEMA: return GetItem(l, reinterpret_cast<LVITEMA*>(lParam)) ? TRUE : FALSE;
+    case LVM_SETITEMA: return SetItem(l, reinterpret_cast<const LVITEMA*>(lParam)) ? TRUE : FALSE;
+    case LVM_INSERTITEMA: return Insert(l, reinterpret_cast<const LVITEMA*>(lParam));
+    case LVM_DELETEITEM: return DeleteItem(l, static_cast<int>(wParam)) ? TRUE : FALSE;
+    case LVM_DELETEALLITEMS: DeleteAll(l, true); return TRUE;
     case LVM_GETNEXTITEM:
       return NextItem(l, static_cast<int>(static_cast<INT_PTR>(wParam)), static_cast<UINT>(LOWORD(lParam)));
     case LVM_GETITEMRECT:
@@ -1134,8 +1119,7 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     }
-    case LVM_GETSTRINGWIDTHA:
-      return lParam ? user::cc::TextWidth(hwnd, l->font, reinterpret_cast<LPCSTR>(lParam)) : 0;
+    case LVM_GETSTRINGWIDTHA: return lParam ? user::cc::TextWidth(hwnd, l->font, reinterpret_cast<LPCSTR>(lParam)) : 0;
     case LVM_HITTEST:
     case LVM_SUBITEMHITTEST: {
       auto* ht = reinterpret_cast<LVHITTESTINFO*>(lParam);
@@ -1143,8 +1127,7 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HitTest(l, ht, msg == LVM_SUBITEMHITTEST);
       return ht->iItem;
     }
-    case LVM_ENSUREVISIBLE:
-      return EnsureVisible(l, static_cast<int>(wParam), lParam != 0) ? TRUE : FALSE;
+    case LVM_ENSUREVISIBLE: return EnsureVisible(l, static_cast<int>(wParam), lParam != 0) ? TRUE : FALSE;
     case LVM_SCROLL:
       if (Report(l)) {
         ScrollXTo(l, l->scrollX + static_cast<int>(wParam));
@@ -1154,11 +1137,8 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     case LVM_REDRAWITEMS:
-    case LVM_UPDATE:
-      Invalidate(l);
-      return TRUE;
-    case LVM_GETEDITCONTROL:
-      return 0;  // labels are not edited in place
+    case LVM_UPDATE: Invalidate(l); return TRUE;
+    case LVM_GETEDITCONTROL: return 0;  // labels are not edited in place
     case LVM_GETCOLUMNA: {
       auto* out = reinterpret_cast<LVCOLUMNA*>(lParam);
       int index = static_cast<int>(wParam);
@@ -1187,20 +1167,18 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LVM_INSERTCOLUMNA:
       return InsertColumn(l, static_cast<int>(wParam), reinterpret_cast<const LVCOLUMNA*>(lParam));
-    case LVM_DELETECOLUMN:
-      return DeleteColumn(l, static_cast<int>(wParam)) ? TRUE : FALSE;
+    case LVM_DELETECOLUMN: return DeleteColumn(l, static_cast<int>(wParam)) ? TRUE : FALSE;
     case LVM_GETCOLUMNWIDTH: {
       int index = static_cast<int>(wParam);
       if (!Report(l)) return index == 0 ? ListColumnWidth(l) : 0;
-      return index >= 0 && index < static_cast<int>(l->columns.size()) ? l->columns[static_cast<size_t>(index)].width : 0;
+      return index >= 0 && index < static_cast<int>(l->columns.size()) ? l->columns[static_cast<size_t>(index)].width
+                                                                       : 0;
     }
     case LVM_SETCOLUMNWIDTH:
       return SetColumnWidth(l, static_cast<int>(wParam), static_cast<int>(static_cast<short>(LOWORD(lParam)))) ? TRUE
-                                                                                                             : FALSE;
-    case LVM_GETHEADER:
-      return reinterpret_cast<LRESULT>(l->header);
-    case LVM_GETTOPINDEX:
-      return Report(l) ? l->top : l->top * RowsPerColumn(l);
+                                                                                                               : FALSE;
+    case LVM_GETHEADER: return reinterpret_cast<LRESULT>(l->header);
+    case LVM_GETTOPINDEX: return Report(l) ? l->top : l->top * RowsPerColumn(l);
     case LVM_GETCOUNTPERPAGE: {
       if (Report(l)) return PerPage(l);
       RECT client;
@@ -1220,9 +1198,9 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LVM_GETITEMSTATE: {
       int index = static_cast<int>(wParam);
-      return ValidIndex(l, index) ? static_cast<LRESULT>(l->items[static_cast<size_t>(index)]->state &
-                                                         static_cast<UINT>(lParam))
-                                  : 0;
+      return ValidIndex(l, index)
+                 ? static_cast<LRESULT>(l->items[static_cast<size_t>(index)]->state & static_cast<UINT>(lParam))
+                 : 0;
     }
     case LVM_GETITEMTEXTA: {
       auto* out = reinterpret_cast<LVITEMA*>(lParam);
@@ -1241,8 +1219,7 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LVM_SORTITEMS:
       return Sort(l, reinterpret_cast<PFNLVCOMPARE>(lParam), static_cast<LPARAM>(wParam)) ? TRUE : FALSE;
-    case LVM_GETSELECTEDCOUNT:
-      return SelectedCount(l);
+    case LVM_GETSELECTEDCOUNT: return SelectedCount(l);
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
       DWORD old = l->exStyle;
       DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
@@ -1250,18 +1227,15 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Invalidate(l);
       return static_cast<LRESULT>(old);
     }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE:
-      return static_cast<LRESULT>(l->exStyle);
-    case LVM_GETSELECTIONMARK:
-      return l->mark;
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return static_cast<LRESULT>(l->exStyle);
+    case LVM_GETSELECTIONMARK: return l->mark;
     case LVM_SETSELECTIONMARK: {
       int old = l->mark;
       int index = static_cast<int>(lParam);
       l->mark = ValidIndex(l, index) ? index : -1;
       return old;
     }
-    default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }
 

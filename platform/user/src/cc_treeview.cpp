@@ -88,9 +88,7 @@ bool HasChildren(const _TREEITEM* item) {
 }
 
 // Whether the indent of top-level items has room for lines and buttons.
-bool LinesAtRoot(DWORD style) {
-  return (style & TVS_LINESATROOT) && (style & (TVS_HASLINES | TVS_HASBUTTONS));
-}
+bool LinesAtRoot(DWORD style) { return (style & TVS_LINESATROOT) && (style & (TVS_HASLINES | TVS_HASBUTTONS)); }
 
 void ImageSize(HIMAGELIST il, int& cx, int& cy) {
   cx = cy = 0;
@@ -417,7 +415,10 @@ void DeleteSubtree(Tree* t, _TREEITEM* item) {
 void DeleteItem(Tree* t, _TREEITEM* item) {
   if (t->selected && (t->selected == item || IsAncestor(item, t->selected))) {
     // The selection moves on first, so that its notifications name live items.
-    _TREEITEM* next = item->next ? item->next : item->prev ? item->prev : item->parent != &t->root ? item->parent : nullptr;
+    _TREEITEM* next = item->next                 ? item->next
+                      : item->prev               ? item->prev
+                      : item->parent != &t->root ? item->parent
+                                                 : nullptr;
     if (next)
       Select(t, next, TVC_UNKNOWN);
     else
@@ -472,8 +473,10 @@ HTREEITEM Insert(Tree* t, const TVINSERTSTRUCTA* is) {
       after = c;
     }
   } else {
-    if (!Valid(t, where) || where->parent != parent) after = parent->last;  // as Windows: at the end
-    else after = where;
+    if (!Valid(t, where) || where->parent != parent)
+      after = parent->last;  // as Windows: at the end
+    else
+      after = where;
   }
   auto* item = new _TREEITEM;
   TVITEMA tv = is->item;
@@ -507,9 +510,8 @@ void SortChildren(Tree* t, _TREEITEM* parent, bool recurse, const TVSORTCB* cb) 
   std::vector<_TREEITEM*> kids;
   for (_TREEITEM* c = parent->first; c; c = c->next) kids.push_back(c);
   if (cb && cb->lpfnCompare)
-    std::stable_sort(kids.begin(), kids.end(), [&](_TREEITEM* a, _TREEITEM* b) {
-      return cb->lpfnCompare(a->lParam, b->lParam, cb->lParam) < 0;
-    });
+    std::stable_sort(kids.begin(), kids.end(),
+                     [&](_TREEITEM* a, _TREEITEM* b) { return cb->lpfnCompare(a->lParam, b->lParam, cb->lParam) < 0; });
   else
     std::stable_sort(kids.begin(), kids.end(), [](_TREEITEM* a, _TREEITEM* b) { return CompareItems(a, b) < 0; });
   parent->first = parent->last = nullptr;
@@ -528,7 +530,8 @@ HTREEITEM NextItem(Tree* t, UINT code, _TREEITEM* item) {
     case TVGN_ROOT: return t->root.first;
     case TVGN_CARET: return t->selected;
     case TVGN_DROPHILITE: return t->dropHilite;
-    case TVGN_FIRSTVISIBLE: return t->top < static_cast<int>(t->rows.size()) ? t->rows[static_cast<size_t>(t->top)] : nullptr;
+    case TVGN_FIRSTVISIBLE:
+      return t->top < static_cast<int>(t->rows.size()) ? t->rows[static_cast<size_t>(t->top)] : nullptr;
     case TVGN_LASTVISIBLE: return t->rows.empty() ? nullptr : t->rows.back();
     case TVGN_CHILD:
       if (!item || item == TVI_ROOT) return t->root.first;
@@ -541,8 +544,9 @@ HTREEITEM NextItem(Tree* t, UINT code, _TREEITEM* item) {
     case TVGN_PREVIOUS: return item->prev;
     case TVGN_PARENT: return item->parent == &t->root ? nullptr : item->parent;
     case TVGN_NEXTVISIBLE:
-      return item->row >= 0 && item->row + 1 < static_cast<int>(t->rows.size()) ? t->rows[static_cast<size_t>(item->row + 1)]
-                                                                                  : nullptr;
+      return item->row >= 0 && item->row + 1 < static_cast<int>(t->rows.size())
+                 ? t->rows[static_cast<size_t>(item->row + 1)]
+                 : nullptr;
     case TVGN_PREVIOUSVISIBLE: return item->row > 0 ? t->rows[static_cast<size_t>(item->row - 1)] : nullptr;
     default: return nullptr;
   }
@@ -607,7 +611,8 @@ void PaintItem(Tree* t, HDC dc, _TREEITEM* item, DWORD style) {
     int x = g.lineX;
     for (_TREEITEM* p = item->parent; p && p != &t->root; p = p->parent) {
       x -= t->indent;
-      if (p->next && (p->level > 0 || LinesAtRoot(style))) DottedVertical(dc, x, g.row.top, g.row.bottom, lineColor, bk);
+      if (p->next && (p->level > 0 || LinesAtRoot(style)))
+        DottedVertical(dc, x, g.row.top, g.row.bottom, lineColor, bk);
     }
   }
   if (!IsRectEmpty(&g.button)) {
@@ -727,13 +732,17 @@ void KeyDown(Tree* t, UINT vk) {
       break;
     case VK_LEFT:
       if (!sel) break;
-      if (sel->state & TVIS_EXPANDED) Expand(t, sel, TVE_COLLAPSE, true);
-      else if (sel->parent != &t->root) to = sel->parent;
+      if (sel->state & TVIS_EXPANDED)
+        Expand(t, sel, TVE_COLLAPSE, true);
+      else if (sel->parent != &t->root)
+        to = sel->parent;
       break;
     case VK_RIGHT:
       if (!sel) break;
-      if (!(sel->state & TVIS_EXPANDED)) Expand(t, sel, TVE_EXPAND, true);
-      else if (sel->first) to = sel->first;
+      if (!(sel->state & TVIS_EXPANDED))
+        Expand(t, sel, TVE_EXPAND, true);
+      else if (sel->first)
+        to = sel->first;
       break;
     case VK_ADD:
       if (sel) Expand(t, sel, TVE_EXPAND, true);
@@ -754,11 +763,8 @@ void KeyDown(Tree* t, UINT vk) {
         }
       }
       break;
-    case VK_RETURN:
-      NotifySimple(t->hwnd, NM_RETURN);
-      break;
-    default:
-      break;
+    case VK_RETURN: NotifySimple(t->hwnd, NM_RETURN); break;
+    default: break;
   }
   if (to && to != t->selected) Select(t, to, TVC_BYKEYBOARD);
 }
@@ -773,7 +779,8 @@ void LButtonDown(Tree* t, POINT pt) {
   if (!NotifySimple(t->hwnd, NM_CLICK) && Valid(t, item)) {
     if (flags & TVHT_ONITEMBUTTON)
       Expand(t, item, TVE_TOGGLE, true);
-    else if ((flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL)) || (fullRow && (flags & (TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT))))
+    else if ((flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL)) ||
+             (fullRow && (flags & (TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT))))
       Select(t, item, TVC_BYMOUSE);
   }
   if (IsWindow(t->hwnd)) SetFocus(t->hwnd);
@@ -794,13 +801,9 @@ void LButtonDblClk(Tree* t, POINT pt) {
 
 LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CREATE:
-      Layout(t);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_CREATE: Layout(t); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
       PAINTSTRUCT ps{};
@@ -819,15 +822,12 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       for (_TREEITEM* i : t->items) i->width = -1;
       Layout(t);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(t->font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(t->font);
     case WM_SETREDRAW:
       t->redraw = wParam != 0;
       if (t->redraw) Invalidate(t);
       return 0;
-    case WM_STYLECHANGED:
-      Layout(t);
-      return 0;
+    case WM_STYLECHANGED: Layout(t); return 0;
     case WM_SETFOCUS:
       t->focused = true;
       if (!t->selected && !t->rows.empty()) Select(t, t->rows[static_cast<size_t>(t->top)], TVC_UNKNOWN);
@@ -839,20 +839,11 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Invalidate(t);
       NotifySimple(hwnd, NM_KILLFOCUS);
       return 0;
-    case WM_ENABLE:
-      Invalidate(t);
-      return 0;
-    case WM_LBUTTONDOWN:
-      LButtonDown(t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      return 0;
-    case WM_LBUTTONDBLCLK:
-      LButtonDblClk(t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      return 0;
-    case WM_LBUTTONUP:
-      return 0;
-    case WM_RBUTTONDOWN:
-      SetFocus(hwnd);
-      return 0;
+    case WM_ENABLE: Invalidate(t); return 0;
+    case WM_LBUTTONDOWN: LButtonDown(t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
+    case WM_LBUTTONDBLCLK: LButtonDblClk(t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
+    case WM_LBUTTONUP: return 0;
+    case WM_RBUTTONDOWN: SetFocus(hwnd); return 0;
     case WM_RBUTTONUP: {
       // The right click reaches the parent first; unless it handled it, the context menu
       // follows at the cursor.
@@ -862,14 +853,9 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_RBUTTONDBLCLK:
-      NotifySimple(hwnd, NM_RDBLCLK);
-      return 0;
-    case WM_KEYDOWN:
-      KeyDown(t, static_cast<UINT>(wParam));
-      return 0;
-    case WM_CHAR:
-      return 0;
+    case WM_RBUTTONDBLCLK: NotifySimple(hwnd, NM_RDBLCLK); return 0;
+    case WM_KEYDOWN: KeyDown(t, static_cast<UINT>(wParam)); return 0;
+    case WM_CHAR: return 0;
     case WM_VSCROLL: {
       int page = std::max(1, FullRows(t));
       SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
@@ -915,8 +901,7 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
 
-    case TVM_INSERTITEMA:
-      return reinterpret_cast<LRESULT>(Insert(t, reinterpret_cast<const TVINSERTSTRUCTA*>(lParam)));
+    case TVM_INSERTITEMA: return reinterpret_cast<LRESULT>(Insert(t, reinterpret_cast<const TVINSERTSTRUCTA*>(lParam)));
     case TVM_DELETEITEM: {
       auto item = reinterpret_cast<HTREEITEM>(lParam);
       if (item == TVI_ROOT || !item) {
@@ -941,16 +926,16 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       *rc = wParam ? g.label : g.row;
       return TRUE;
     }
-    case TVM_GETCOUNT:
-      return static_cast<LRESULT>(t->items.size());
-    case TVM_GETINDENT:
-      return t->indent;
+    case TVM_GETCOUNT: return static_cast<LRESULT>(t->items.size());
+    case TVM_GETINDENT: return t->indent;
     case TVM_SETINDENT:
       t->indent = std::max(static_cast<int>(wParam), 0);
       Layout(t);
       return 0;
     case TVM_GETIMAGELIST:
-      return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? t->stateImages : wParam == TVSIL_NORMAL ? t->normal : nullptr);
+      return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE    ? t->stateImages
+                                       : wParam == TVSIL_NORMAL ? t->normal
+                                                                : nullptr);
     case TVM_SETIMAGELIST: {
       HIMAGELIST old;
       if (wParam == TVSIL_NORMAL) {
@@ -972,8 +957,7 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto item = reinterpret_cast<HTREEITEM>(lParam);
       if (item && !Valid(t, item)) return FALSE;
       switch (wParam & 0xFF) {
-        case TVGN_CARET:
-          return Select(t, item, TVC_UNKNOWN) ? TRUE : FALSE;
+        case TVGN_CARET: return Select(t, item, TVC_UNKNOWN) ? TRUE : FALSE;
         case TVGN_DROPHILITE:
           t->dropHilite = item;
           Invalidate(t);
@@ -983,12 +967,10 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           EnsureVisible(t, item);
           ScrollTo(t, item->row);
           return TRUE;
-        default:
-          return FALSE;
+        default: return FALSE;
       }
     }
-    case TVM_GETITEMA:
-      return GetItem(t, reinterpret_cast<TVITEMA*>(lParam)) ? TRUE : FALSE;
+    case TVM_GETITEMA: return GetItem(t, reinterpret_cast<TVITEMA*>(lParam)) ? TRUE : FALSE;
     case TVM_SETITEMA: {
       auto* tv = reinterpret_cast<const TVITEMA*>(lParam);
       if (!tv || !Valid(t, tv->hItem)) return FALSE;
@@ -1001,12 +983,9 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return Valid(t, item) ? static_cast<LRESULT>(item->state & static_cast<UINT>(lParam)) : 0;
     }
     case TVM_EDITLABELA:
-    case TVM_GETEDITCONTROL:
-      return 0;  // labels are not edited in place
-    case TVM_ENDEDITLABELNOW:
-      return FALSE;
-    case TVM_GETVISIBLECOUNT:
-      return FullRows(t);
+    case TVM_GETEDITCONTROL: return 0;  // labels are not edited in place
+    case TVM_ENDEDITLABELNOW: return FALSE;
+    case TVM_GETVISIBLECOUNT: return FullRows(t);
     case TVM_HITTEST: {
       auto* ht = reinterpret_cast<TVHITTESTINFO*>(lParam);
       if (!ht) return 0;
@@ -1046,26 +1025,22 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Layout(t);
       return old;
     }
-    case TVM_GETITEMHEIGHT:
-      return ItemHeight(t);
+    case TVM_GETITEMHEIGHT: return ItemHeight(t);
     case TVM_SETBKCOLOR: {
       COLORREF old = t->bk;
       t->bk = static_cast<COLORREF>(lParam);
       Invalidate(t);
       return static_cast<LRESULT>(static_cast<int32_t>(old));
     }
-    case TVM_GETBKCOLOR:
-      return static_cast<LRESULT>(static_cast<int32_t>(t->bk));
+    case TVM_GETBKCOLOR: return static_cast<LRESULT>(static_cast<int32_t>(t->bk));
     case TVM_SETTEXTCOLOR: {
       COLORREF old = t->textColor;
       t->textColor = static_cast<COLORREF>(lParam);
       Invalidate(t);
       return static_cast<LRESULT>(static_cast<int32_t>(old));
     }
-    case TVM_GETTEXTCOLOR:
-      return static_cast<LRESULT>(static_cast<int32_t>(t->textColor));
-    default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case TVM_GETTEXTCOLOR: return static_cast<LRESULT>(static_cast<int32_t>(t->textColor));
+    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -20,7 +20,8 @@ void SetScrollInfoIfChanged(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redra
     bool same = (!(si->fMask & SIF_RANGE) || (now.nMin == si->nMin && now.nMax == si->nMax)) &&
                 (!(si->fMask & SIF_PAGE) || now.nPage == si->nPage) && (!(si->fMask & SIF_POS) || now.nPos == si->nPos);
     // A bar that is needed must show and one that is not must be hidden; otherwise nothing to do.
-    bool needed = si->nMax > si->nMin && static_cast<long long>(si->nPage) <= static_cast<long long>(si->nMax) - si->nMin;
+    bool needed =
+        si->nMax > si->nMin && static_cast<long long>(si->nPage) <= static_cast<long long>(si->nMax) - si->nMin;
     if (same && needed == shown) return;
   } else if (!shown && si->nMax <= si->nMin) {
     return;

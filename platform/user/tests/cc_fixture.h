@@ -21,23 +21,17 @@ inline LPARAM NotifyDetail(const NMHDR* hdr) {
     case TVN_SELCHANGINGA:
     case TVN_SELCHANGEDA:
     case TVN_ITEMEXPANDINGA:
-    case TVN_ITEMEXPANDEDA:
-      return static_cast<LPARAM>(reinterpret_cast<const NMTREEVIEWA*>(hdr)->action);
-    case TVN_DELETEITEMA:
-      return reinterpret_cast<const NMTREEVIEWA*>(hdr)->itemOld.lParam;
-    case TVN_KEYDOWN:
-      return reinterpret_cast<const NMTVKEYDOWN*>(hdr)->wVKey;
-    case LVN_KEYDOWN:
-      return reinterpret_cast<const NMLVKEYDOWN*>(hdr)->wVKey;
+    case TVN_ITEMEXPANDEDA: return static_cast<LPARAM>(reinterpret_cast<const NMTREEVIEWA*>(hdr)->action);
+    case TVN_DELETEITEMA: return reinterpret_cast<const NMTREEVIEWA*>(hdr)->itemOld.lParam;
+    case TVN_KEYDOWN: return reinterpret_cast<const NMTVKEYDOWN*>(hdr)->wVKey;
+    case LVN_KEYDOWN: return reinterpret_cast<const NMLVKEYDOWN*>(hdr)->wVKey;
     case LVN_ITEMCHANGING:
     case LVN_ITEMCHANGED:
     case LVN_DELETEITEM:
     case LVN_DELETEALLITEMS:
     case LVN_INSERTITEM:
-    case LVN_ITEMACTIVATE:
-      return reinterpret_cast<const NMLISTVIEW*>(hdr)->iItem;
-    case LVN_COLUMNCLICK:
-      return reinterpret_cast<const NMLISTVIEW*>(hdr)->iSubItem;
+    case LVN_ITEMACTIVATE: return reinterpret_cast<const NMLISTVIEW*>(hdr)->iItem;
+    case LVN_COLUMNCLICK: return reinterpret_cast<const NMLISTVIEW*>(hdr)->iSubItem;
     case NM_CLICK:
     case NM_DBLCLK:
     case NM_RCLICK: {
@@ -46,8 +40,7 @@ inline LPARAM NotifyDetail(const NMHDR* hdr) {
       GetClassNameA(hdr->hwndFrom, cls, sizeof cls);
       return std::string(cls) == WC_LISTVIEWA ? reinterpret_cast<const NMITEMACTIVATE*>(hdr)->iItem : 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -116,7 +116,7 @@ TEST(ImageListTest, DrawingStylesLeaveTheirPixels) {
     COLORREF opaque;  // the right half
   } cases[] = {
       {ILC_COLOR32 | ILC_MASK, CLR_NONE, ILD_NORMAL, kGreen, kRed},
-      {ILC_COLOR32 | ILC_MASK, kBlue, ILD_NORMAL, kBlue, kRed},       // the list's background
+      {ILC_COLOR32 | ILC_MASK, kBlue, ILD_NORMAL, kBlue, kRed},  // the list's background
       {ILC_COLOR32 | ILC_MASK, kBlue, ILD_TRANSPARENT, kGreen, kRed},
       {ILC_COLOR32 | ILC_MASK, CLR_NONE, ILD_MASK, RGB(255, 255, 255), RGB(0, 0, 0)},
       {ILC_COLOR32 | ILC_MASK, CLR_NONE, ILD_SELECTED, kGreen, blend},

@@ -30,7 +30,8 @@ class ListTest : public CcTest {
     c.pszText = const_cast<LPSTR>(text);
     c.cx = width;
     c.fmt = fmt;
-    return static_cast<int>(SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&c)));
+    return static_cast<int>(
+        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&c)));
   }
   static int AddItem(HWND list, int index, const char* text, LPARAM value, const char* sub = nullptr) {
     LVITEMA it{};
@@ -63,11 +64,13 @@ class ListTest : public CcTest {
     LVITEMA it{};
     it.state = state;
     it.stateMask = mask;
-    return static_cast<BOOL>(SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&it)));
+    return static_cast<BOOL>(
+        SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&it)));
   }
   static std::string Selected(HWND list) {
     std::string out;
-    for (int i = -1; (i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
+    for (int i = -1;
+         (i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
       out += Text(list, i) + ";";
     return out;
   }
@@ -172,8 +175,8 @@ TEST_F(ListTest, StateChangesNotifyByMessageAsByInput) {
   // Multiple selection keeps both; focus is unique: moving it unfocuses the old item first.
   SetState(list, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   Log().Clear();
-  static const Msg kFocus[] = {Note(LVN_ITEMCHANGING, 3), Note(LVN_ITEMCHANGING, 2), Note(LVN_ITEMCHANGED, 2),
-                               Note(LVN_ITEMCHANGED, 3), {0}};
+  static const Msg kFocus[] = {
+      Note(LVN_ITEMCHANGING, 3), Note(LVN_ITEMCHANGING, 2), Note(LVN_ITEMCHANGED, 2), Note(LVN_ITEMCHANGED, 3), {0}};
   SetState(list, 3, LVIS_FOCUSED, LVIS_FOCUSED);
   EXPECT_TRUE(Log().Matches(kFocus, "focus moves"));
   EXPECT_EQ(Focused(list), 3);
@@ -210,7 +213,7 @@ TEST_F(ListTest, StateChangesNotifyByMessageAsByInput) {
   EXPECT_TRUE(Log().Matches(kDelete, "delete"));
   EXPECT_EQ(Focused(list), 2);  // the focus item moved up with its row
   static const Msg kDeleteAll[] = {Note(LVN_DELETEALLITEMS, -1), Note(LVN_DELETEITEM, 3), Note(LVN_DELETEITEM, 2),
-                                   Note(LVN_DELETEITEM, 1), Note(LVN_DELETEITEM, 0), {0}};
+                                   Note(LVN_DELETEITEM, 1),      Note(LVN_DELETEITEM, 0), {0}};
   EXPECT_TRUE(SendMessageA(list, LVM_DELETEALLITEMS, 0, 0));
   EXPECT_TRUE(Log().Matches(kDeleteAll, "delete all"));
   EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 0);
@@ -221,8 +224,8 @@ TEST_F(ListTest, StateChangesNotifyByMessageAsByInput) {
   Fill(single, 3);
   SetState(single, 0, LVIS_SELECTED, LVIS_SELECTED);
   Log().Clear();
-  static const Msg kSingle[] = {Note(LVN_ITEMCHANGING, 2), Note(LVN_ITEMCHANGING, 0), Note(LVN_ITEMCHANGED, 0),
-                                Note(LVN_ITEMCHANGED, 2), {0}};
+  static const Msg kSingle[] = {
+      Note(LVN_ITEMCHANGING, 2), Note(LVN_ITEMCHANGING, 0), Note(LVN_ITEMCHANGED, 0), Note(LVN_ITEMCHANGED, 2), {0}};
   SetState(single, 2, LVIS_SELECTED, LVIS_SELECTED);
   EXPECT_TRUE(Log().Matches(kSingle, "single selection"));
   EXPECT_EQ(Selected(single), "Ch 2;");
@@ -233,9 +236,9 @@ TEST_F(ListTest, SortedByCallbackAndSelectedByKeys) {
   krt::testing::UiDriver ui;
   HWND list = List(LVS_REPORT | LVS_SHOWSELALWAYS);
   Fill(list, 6);
-  ASSERT_TRUE(SendMessageA(list, LVM_SORTITEMS, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(+[](LPARAM a, LPARAM b, LPARAM dir) {
-                             return static_cast<int>(dir * (a - b));
-                           })));
+  ASSERT_TRUE(SendMessageA(
+      list, LVM_SORTITEMS, static_cast<WPARAM>(-1),
+      reinterpret_cast<LPARAM>(+[](LPARAM a, LPARAM b, LPARAM dir) { return static_cast<int>(dir * (a - b)); })));
   std::string order;
   for (const auto& item : krt::testing::UiDriver::ListItems(list)) order += item.texts[0] + "=" + item.texts[1] + ";";
   EXPECT_EQ(order, "Ch 5=0x55;Ch 4=0x44;Ch 3=0x33;Ch 2=0x22;Ch 1=0x11;Ch 0=0x0;");
@@ -255,7 +258,7 @@ TEST_F(ListTest, SortedByCallbackAndSelectedByKeys) {
       {VK_DOWN, krt::testing::UiDriver::kShift, "Ch 4;Ch 3;", 2},
       {VK_END, krt::testing::UiDriver::kShift, "Ch 4;Ch 3;Ch 2;Ch 1;Ch 0;", 5},
       {VK_UP, krt::testing::UiDriver::kControl, "Ch 4;Ch 3;Ch 2;Ch 1;Ch 0;", 4},  // the focus alone moves
-      {VK_SPACE, krt::testing::UiDriver::kControl, "Ch 4;Ch 3;Ch 2;Ch 0;", 4},  // toggles the focus item
+      {VK_SPACE, krt::testing::UiDriver::kControl, "Ch 4;Ch 3;Ch 2;Ch 0;", 4},    // toggles the focus item
       {VK_HOME, 0, "Ch 5;", 0},
       {VK_NEXT, 0, "Ch 0;", 5},
   };
@@ -299,8 +302,8 @@ TEST_F(ListTest, MouseSelectsActivatesAndClicksColumns) {
   Record();
   ASSERT_TRUE(ui.ClickListItem(list, 1));
   Pump();
-  static const Msg kClick[] = {Note(NM_SETFOCUS),         Note(LVN_ITEMCHANGING, 1), Note(LVN_ITEMCHANGED, 1),
-                               Note(NM_CLICK, 1),         {0}};
+  static const Msg kClick[] = {
+      Note(NM_SETFOCUS), Note(LVN_ITEMCHANGING, 1), Note(LVN_ITEMCHANGED, 1), Note(NM_CLICK, 1), {0}};
   EXPECT_TRUE(Log().Matches(kClick, "click"));
   EXPECT_EQ(Selected(list), "Ch 1;");
   ASSERT_TRUE(ui.ClickListItem(list, 3, krt::testing::UiDriver::kControl));
@@ -396,14 +399,15 @@ TEST_F(ListTest, ListModeRunsDownColumnsAndScrollsSideways) {
 TEST_F(ListTest, PaintingMatchesItsDisplayList) {
   auto driver = std::make_shared<user::TestDriver>();
   auto previous = user::SetDisplayDriver(driver);
-  HWND top = CreateWindowExA(0, kCcParentClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 150, nullptr, nullptr, nullptr,
-                             nullptr);
+  HWND top =
+      CreateWindowExA(0, kCcParentClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 150, nullptr, nullptr, nullptr, nullptr);
   created_.push_back(top);
   HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 0, 300,
                               150, top, reinterpret_cast<HMENU>(1), nullptr, nullptr);
   AddColumn(list, 0, "Channel", 120);
   AddColumn(list, 1, "Word", 100, LVCFMT_RIGHT);
-  for (int i = 0; i < 3; ++i) AddItem(list, i, ("Ch " + std::to_string(i)).c_str(), i, ("W" + std::to_string(i)).c_str());
+  for (int i = 0; i < 3; ++i)
+    AddItem(list, i, ("Ch " + std::to_string(i)).c_str(), i, ("W" + std::to_string(i)).c_str());
   SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   SetFocus(list);
   SetState(list, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

@@ -76,14 +76,14 @@ TEST_F(TreeTest, ItemsNavigationAndSorting) {
     HTREEITEM from;
     HTREEITEM want;
   } cases[] = {
-      {TVGN_ROOT, nullptr, board_},          {TVGN_NEXT, board_, other_},
-      {TVGN_PREVIOUS, other_, board_},       {TVGN_PREVIOUS, board_, nullptr},
-      {TVGN_PARENT, channelB_, module1_},    {TVGN_PARENT, board_, nullptr},
-      {TVGN_CHILD, module1_, channelA_},     {TVGN_CHILD, channelA_, nullptr},
-      {TVGN_CHILD, nullptr, board_},         {TVGN_FIRSTVISIBLE, nullptr, board_},
-      {TVGN_NEXTVISIBLE, board_, other_},    {TVGN_PREVIOUSVISIBLE, other_, board_},
-      {TVGN_LASTVISIBLE, nullptr, other_},   {TVGN_CARET, nullptr, nullptr},
-      {TVGN_DROPHILITE, nullptr, nullptr},   {TVGN_NEXTVISIBLE, channelA_, nullptr},  // hidden
+      {TVGN_ROOT, nullptr, board_},        {TVGN_NEXT, board_, other_},
+      {TVGN_PREVIOUS, other_, board_},     {TVGN_PREVIOUS, board_, nullptr},
+      {TVGN_PARENT, channelB_, module1_},  {TVGN_PARENT, board_, nullptr},
+      {TVGN_CHILD, module1_, channelA_},   {TVGN_CHILD, channelA_, nullptr},
+      {TVGN_CHILD, nullptr, board_},       {TVGN_FIRSTVISIBLE, nullptr, board_},
+      {TVGN_NEXTVISIBLE, board_, other_},  {TVGN_PREVIOUSVISIBLE, other_, board_},
+      {TVGN_LASTVISIBLE, nullptr, other_}, {TVGN_CARET, nullptr, nullptr},
+      {TVGN_DROPHILITE, nullptr, nullptr}, {TVGN_NEXTVISIBLE, channelA_, nullptr},  // hidden
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << " from " << Text(tree, c.from));
@@ -144,7 +144,8 @@ TEST_F(TreeTest, ItemsNavigationAndSorting) {
     if (hdr->code != TVN_GETDISPINFOA) return;
     auto* di = const_cast<NMTVDISPINFOA*>(reinterpret_cast<const NMTVDISPINFOA*>(hdr));
     if (di->item.mask & TVIF_TEXT)
-      std::snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "Value %d", static_cast<int>(di->item.lParam));
+      std::snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "Value %d",
+                    static_cast<int>(di->item.lParam));
   };
   TVINSERTSTRUCTA is{};
   is.hParent = TVI_ROOT;
@@ -152,7 +153,8 @@ TEST_F(TreeTest, ItemsNavigationAndSorting) {
   is.item.mask = TVIF_TEXT | TVIF_PARAM;
   is.item.pszText = LPSTR_TEXTCALLBACKA;
   is.item.lParam = 42;
-  HTREEITEM dynamic = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is)));
+  HTREEITEM dynamic =
+      reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is)));
   EXPECT_EQ(Text(tree, dynamic), "Value 42");
 }
 
@@ -215,31 +217,30 @@ TEST_F(TreeTest, KeysSelectAndExpandWithTheirNotifications) {
   Fill(tree);
   Record();
   // Gaining the focus with nothing selected selects the first item shown.
-  static const Msg kFocus[] = {Note(TVN_SELCHANGINGA, TVC_UNKNOWN), Note(TVN_SELCHANGEDA, TVC_UNKNOWN),
-                               Note(NM_SETFOCUS), {0}};
+  static const Msg kFocus[] = {
+      Note(TVN_SELCHANGINGA, TVC_UNKNOWN), Note(TVN_SELCHANGEDA, TVC_UNKNOWN), Note(NM_SETFOCUS), {0}};
   SetFocus(tree);
   EXPECT_TRUE(Log().Matches(kFocus, "focus"));
   EXPECT_EQ(Next(tree, TVGN_CARET), board_);
 
-  static const Msg kExpand[] = {Note(TVN_KEYDOWN, VK_RIGHT), Note(TVN_ITEMEXPANDINGA, TVE_EXPAND),
-                                Note(TVN_ITEMEXPANDEDA, TVE_EXPAND), {0}};
-  static const Msg kCollapse[] = {Note(TVN_KEYDOWN, VK_LEFT), Note(TVN_ITEMEXPANDINGA, TVE_COLLAPSE),
-                                  Note(TVN_ITEMEXPANDEDA, TVE_COLLAPSE), {0}};
+  static const Msg kExpand[] = {
+      Note(TVN_KEYDOWN, VK_RIGHT), Note(TVN_ITEMEXPANDINGA, TVE_EXPAND), Note(TVN_ITEMEXPANDEDA, TVE_EXPAND), {0}};
+  static const Msg kCollapse[] = {
+      Note(TVN_KEYDOWN, VK_LEFT), Note(TVN_ITEMEXPANDINGA, TVE_COLLAPSE), Note(TVN_ITEMEXPANDEDA, TVE_COLLAPSE), {0}};
   struct Case {
     UINT vk;
     const char* selected;  // afterwards
     const Msg* seq;        // null: a keyboard selection change
   } cases[] = {
-      {VK_RIGHT, "Board", kExpand},     // expands
-      {VK_RIGHT, "Module 1", nullptr},  // goes to the first child
-      {VK_DOWN, "Module 2", nullptr},   // Module 1 is collapsed
+      {VK_RIGHT, "Board", kExpand},                                       // expands
+      {VK_RIGHT, "Module 1", nullptr},                                    // goes to the first child
+      {VK_DOWN, "Module 2", nullptr},                                     // Module 1 is collapsed
       {VK_UP, "Module 1", nullptr},     {VK_RIGHT, "Module 1", nullptr},  // expands (checked below)
       {VK_END, "Other", nullptr},       {VK_HOME, "Board", nullptr},
       {VK_LEFT, "Board", kCollapse},    {VK_MULTIPLY, "Board", nullptr},  // expands the subtree
       {VK_DOWN, "Module 1", nullptr},   {VK_DOWN, "Channel A", nullptr},
-      {VK_BACK, "Module 1", nullptr},   // to the parent
-      {VK_LEFT, "Module 1", kCollapse},
-      {VK_LEFT, "Board", nullptr},      // collapsed: to the parent
+      {VK_BACK, "Module 1", nullptr},                                 // to the parent
+      {VK_LEFT, "Module 1", kCollapse}, {VK_LEFT, "Board", nullptr},  // collapsed: to the parent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "key " << c.vk << " to " << c.selected);
@@ -250,8 +251,10 @@ TEST_F(TreeTest, KeysSelectAndExpandWithTheirNotifications) {
     if (c.seq) {
       EXPECT_TRUE(Log().Matches(c.seq, "key"));
     } else if (before != c.selected) {
-      const Msg seq[] = {Note(TVN_KEYDOWN, static_cast<LPARAM>(c.vk)), Note(TVN_SELCHANGINGA, TVC_BYKEYBOARD),
-                         Note(TVN_SELCHANGEDA, TVC_BYKEYBOARD), {0}};
+      const Msg seq[] = {Note(TVN_KEYDOWN, static_cast<LPARAM>(c.vk)),
+                         Note(TVN_SELCHANGINGA, TVC_BYKEYBOARD),
+                         Note(TVN_SELCHANGEDA, TVC_BYKEYBOARD),
+                         {0}};
       EXPECT_TRUE(Log().Matches(seq, "key"));
     }
   }
@@ -273,8 +276,12 @@ TEST_F(TreeTest, DeletionNotifiesChildrenFirstAndMovesTheSelection) {
   SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(channelA_));
   Record();
   // The selection moves on (to the next sibling) before the subtree goes, children first.
-  static const Msg kDelete[] = {Note(TVN_SELCHANGINGA, TVC_UNKNOWN), Note(TVN_SELCHANGEDA, TVC_UNKNOWN),
-                                Note(TVN_DELETEITEMA, 3), Note(TVN_DELETEITEMA, 4), Note(TVN_DELETEITEMA, 2), {0}};
+  static const Msg kDelete[] = {Note(TVN_SELCHANGINGA, TVC_UNKNOWN),
+                                Note(TVN_SELCHANGEDA, TVC_UNKNOWN),
+                                Note(TVN_DELETEITEMA, 3),
+                                Note(TVN_DELETEITEMA, 4),
+                                Note(TVN_DELETEITEMA, 2),
+                                {0}};
   EXPECT_TRUE(SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(module1_)));
   EXPECT_TRUE(Log().Matches(kDelete, "delete Module 1"));
   EXPECT_EQ(Next(tree, TVGN_CARET), module2_);
@@ -374,8 +381,8 @@ TEST_F(TreeTest, DriverExpandsSelectsAndDoubleClicksThreeLevels) {
   Log().Clear();
   ASSERT_TRUE(ui.RightClickTreeItem(tree, "Channel A"));
   Pump();
-  static const Msg kRight[] = {Note(NM_RCLICK), {WM_CONTEXTMENU, sent | parent | wparam, reinterpret_cast<WPARAM>(tree)},
-                               {0}};
+  static const Msg kRight[] = {
+      Note(NM_RCLICK), {WM_CONTEXTMENU, sent | parent | wparam, reinterpret_cast<WPARAM>(tree)}, {0}};
   EXPECT_TRUE(Log().Matches(kRight, "right click"));
   EXPECT_EQ(hit, channelA_);
   EXPECT_EQ(Next(tree, TVGN_CARET), channelB_);
@@ -401,11 +408,12 @@ TEST_F(TreeTest, DriverExpandsSelectsAndDoubleClicksThreeLevels) {
 TEST_F(TreeTest, PaintingMatchesItsDisplayList) {
   auto driver = std::make_shared<user::TestDriver>();
   auto previous = user::SetDisplayDriver(driver);
-  HWND top = CreateWindowExA(0, kCcParentClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 220, 160, nullptr, nullptr, nullptr,
-                             nullptr);
+  HWND top =
+      CreateWindowExA(0, kCcParentClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 220, 160, nullptr, nullptr, nullptr, nullptr);
   created_.push_back(top);
-  HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
-                              0, 0, 220, 160, top, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  HWND tree =
+      CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 0,
+                      0, 220, 160, top, reinterpret_cast<HMENU>(1), nullptr, nullptr);
   // Two 16x16 images: solid red and solid blue.
   HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 0);
   HDC screen = GetDC(nullptr);

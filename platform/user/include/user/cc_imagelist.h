@@ -57,8 +57,8 @@ COLORREF WINAPI ImageList_GetBkColor(HIMAGELIST himl);
 BOOL WINAPI ImageList_Draw(HIMAGELIST himl, int i, HDC hdc, int x, int y, UINT style);
 // Draw with a background and a blend colour of one's own (CLR_DEFAULT: the list's
 // background and the highlight colour); dx, dy are ignored (the whole image is drawn).
-BOOL WINAPI ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdc, int x, int y, int dx, int dy, COLORREF bk,
-                             COLORREF fg, UINT style);
+BOOL WINAPI ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg,
+                             UINT style);
 // A new icon of image i (the caller destroys it).
 HICON WINAPI ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags);
 
