@@ -346,6 +346,19 @@ TEST_F(ListTest, MouseSelectsActivatesAndClicksColumns) {
   EXPECT_EQ(got[got.size() - 2].lParam, 4);
   EXPECT_EQ(got.back().message, static_cast<UINT>(WM_CONTEXTMENU));
 
+  // Dragging the divider right of column 0 resizes it (HDN_BEGINTRACK ... HDN_ENDTRACK
+  // inside the list view, which follows the header's width).
+  HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+  RECT cap{};
+  SendMessageA(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&cap));
+  int y = (cap.top + cap.bottom) / 2;
+  SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cap.right - 1, y));
+  EXPECT_EQ(GetCapture(), header);
+  SendMessageA(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(cap.right + 29, y));
+  SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(cap.right + 29, y));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0), 230);
+
   // A click on a column's caption is LVN_COLUMNCLICK with the column.
   static const Msg kColumn[] = {Note(LVN_COLUMNCLICK, 1), {0}};
   Log().Clear();
