@@ -1,6 +1,12 @@
-// The list view ("SysListView32") in report and list modes: items with subitems, images,
-// states and user values; columns in a header control; single and multiple selection,
-// the focus item, keys and the mouse, reported to the parent with WM_NOTIFY.
+// The list view ("SysListView32") in report and list modes (the icon modes lay out as
+// list mode): items with subitems, images, states and user values; columns in a header
+// control; single and multiple selection, the focus item, keys and the mouse, reported
+// to the parent with WM_NOTIFY. Labels are not edited in place.
+//
+// The window spy shows a list's columns and rows after its line:
+//   items=<count> col["<caption>" <width>] ... [<index> "<text>" "<subitem>"... state=<hex
+//   LVIS_*> rect=<l>,<t>,<r>,<b>] ...
+// with the row's screen rectangle only for rows shown in the client area.
 #pragma once
 
 #include "user/cc_header.h"

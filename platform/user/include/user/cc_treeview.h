@@ -1,6 +1,11 @@
 // The tree view ("SysTreeView32"): items in a hierarchy with texts, images, states and
 // user values; buttons and lines; selection, expansion, keys and the mouse, reported to
-// the parent with WM_NOTIFY.
+// the parent with WM_NOTIFY. Labels are not edited in place (TVM_EDITLABEL and
+// TVM_GETEDITCONTROL answer NULL).
+//
+// The window spy shows a tree's items after its line, depth first:
+//   items=<count> [<level> "<text>" state=<hex TVIS_*> rect=<l>,<t>,<r>,<b>] ...
+// with the label's screen rectangle only for items shown in the client area.
 #pragma once
 
 #include "user/cc_imagelist.h"
