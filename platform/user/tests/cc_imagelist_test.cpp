@@ -155,7 +155,7 @@ TEST(ImageListTest, IconsAreAddedScaledAndGivenBack) {
   HICON icon = CreateIconIndirect(&ii);
   ASSERT_NE(icon, nullptr);
   HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 45, 50);
-  // The suite's start: many entries of one icon, then replaced.
+  // Many entries of one icon, then some replaced, as a tree's image list is often filled.
   for (int i = 0; i < 45; ++i) ASSERT_EQ(ImageList_AddIcon(il, icon), i);
   EXPECT_EQ(DrawOnGreen(il, ILD_NORMAL, 44), std::make_pair(kGreen, kBlue));
   HBITMAP red = MakeBitmap(16, 16, [](HDC dc) { Fill(dc, 0, 0, 16, 16, kRed); });

@@ -369,7 +369,7 @@ TEST_F(TreeTest, DriverExpandsSelectsAndDoubleClicksThreeLevels) {
   Pump();
   EXPECT_EQ(Next(tree, TVGN_CARET), channelB_);
 
-  // The suite's pattern: on NM_RCLICK, hit-test at the cursor; the selection stays.
+  // A parent's usual answer to NM_RCLICK: hit-test at the cursor; the selection stays.
   HTREEITEM hit = nullptr;
   OnNotify() = [&](const NMHDR* hdr) {
     if (hdr->code != NM_RCLICK) return;
@@ -381,7 +381,7 @@ TEST_F(TreeTest, DriverExpandsSelectsAndDoubleClicksThreeLevels) {
   Log().Clear();
   ASSERT_TRUE(ui.RightClickTreeItem(tree, "Channel A"));
   Pump();
-  static const Msg kRight[] = {
+  const Msg kRight[] = {
       Note(NM_RCLICK), {WM_CONTEXTMENU, sent | parent | wparam, reinterpret_cast<WPARAM>(tree)}, {0}};
   EXPECT_TRUE(Log().Matches(kRight, "right click"));
   EXPECT_EQ(hit, channelA_);
