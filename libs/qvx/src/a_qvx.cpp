@@ -1,5 +1,6 @@
 // A_QVX's exports.
 #include <windows.h>
+#include <commdlg.h>
 
 #include "ins_interpreter.h"
 #include "krt1_calls.h"
@@ -22,6 +23,22 @@ CString FullPath(const CString& path) {
   return n > 0 && n < sizeof buffer ? CString(buffer) : path;
 }
 
+// The user chooses an INS file in the open-file dialog; empty when cancelled.
+CString ChooseInsFile() {
+  char name[MAX_PATH + 1] = "*.ins";
+  static const char kFilter[] = "Quorva installation files (*.ins) \0*.ins\0";
+  OPENFILENAMEA ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = GetActiveWindow();
+  ofn.lpstrFilter = kFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = sizeof name;
+  ofn.lpstrTitle = "Open Quorva installation file ...";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  return GetOpenFileNameA(&ofn) ? CString(name) : CString();
+}
+
 }  // namespace
 
 // Runs an INS file (a null path: the user chooses one) as the flags say. Relative names
@@ -32,11 +49,15 @@ KRT_API DWORD WINAPI a_qvx_install(LPCSTR path, DWORD flags) {
   const CString saved = CurrentFolder();
   const CString insFolder = krt1::InsPath();
   if (!insFolder.IsEmpty()) SetCurrentDirectoryA(insFolder);
-  // Without a path the user would choose the file in a file-open dialog; there is none to
-  // show here, which is a cancelled choice.
-  CString file = path != nullptr ? FullPath(path) : CString();
-  if (path != nullptr && CString(path).Find('\\', 1) >= 0)
-    SetCurrentDirectoryA(file.Left(file.ReverseFind('\\') + 1));
+  CString file;
+  if (path != nullptr) {
+    file = FullPath(path);
+    if (CString(path).Find('\\', 1) >= 0)
+      SetCurrentDirectoryA(file.Left(file.ReverseFind('\\') + 1));
+  } else {
+    file = ChooseInsFile();
+    if (!file.IsEmpty()) krt1::SetInsPath(CurrentFolder());
+  }
   WORD code = INS_FILE_NOT_OPENED;
   if (!file.IsEmpty()) code = interpreter.RunFile(file);
   krt1::SetInsPath(CurrentFolder());

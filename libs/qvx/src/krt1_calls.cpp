@@ -9,8 +9,8 @@ namespace {
 
 constexpr char kKrt1[] = "krt1.dll";
 const w32::LazyProc<WORD()> GetTarbusTimeout(kKrt1, "GetTarbusTimeout");
-const w32::LazyProc<void(char*)> GetInsPath(kKrt1, "GetInsPath");
-const w32::LazyProc<void(const char*)> SetInsPathProc(kKrt1, "SetInsPath");
+const w32::LazyProc<WORD(char*)> GetInsPath(kKrt1, "GetInsPath");
+const w32::LazyProc<WORD(const char*)> SetInsPathProc(kKrt1, "SetInsPath");
 
 // KRT1 keeps the INS folder in a buffer of this size.
 constexpr int kPathSize = 300;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ins_driver_fixture.h"
+#include "testing/ui_driver.h"
 #include "win32/file.h"
 #include "win32/module.h"
 
@@ -50,10 +51,35 @@ TEST_F(AQvxInstall, NoFileGives519AndKeepsTheFolder) {
   krt::testing::BoxResponder boxes;
   EXPECT_EQ(Install("C:\\INS\\MISSING.INS", 0x17), 519u);
   EXPECT_EQ(boxes.Count(), 1u);
+  krt::testing::FileDialogResponder dialogs;
+  dialogs.Cancel();
   EXPECT_EQ(Install(nullptr, 0x17), 519u);
   EXPECT_EQ(boxes.Count(), 1u);  // a cancelled choice shows nothing
+  ASSERT_EQ(dialogs.Count(), 1u);
+  const auto question = dialogs.Questions()[0];
+  EXPECT_EQ(question.request.title, "Open Quorva installation file ...");
+  EXPECT_EQ(question.request.initialName, "*.ins");
+  ASSERT_EQ(question.request.filters.size(), 1u);
+  EXPECT_EQ(question.request.filters[0].first, "Quorva installation files (*.ins) ");
+  EXPECT_EQ(question.request.filters[0].second, "*.ins");
+  EXPECT_TRUE(question.flags & OFN_HIDEREADONLY);
   EXPECT_EQ(Install("", 0x17), 519u);
   EXPECT_EQ(Current(), "C:\\");
+}
+
+TEST_F(AQvxInstall, ChosenFileRunsAndItsFolderBecomesTheInsFolder) {
+  std::string path = Write("chosen/check.ins", "ORBRESET BOARD=0\r\n");
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+  krt::testing::FileDialogResponder dialogs;
+  dialogs.Answer("C:\\INS\\CHOSEN\\CHECK.INS");
+  EXPECT_EQ(Install(nullptr, 0x08), 0u);
+  EXPECT_EQ(Current(), "C:\\");
+  // KRT1's INS folder is now the chosen file's folder.
+  static const w32::LazyProc<WORD(char*)> insPath("krt1", "GetInsPath");
+  ASSERT_TRUE(insPath);
+  char folder[MAX_PATH + 1] = {};
+  insPath(folder);
+  EXPECT_STRCASEEQ(folder, "C:\\INS\\CHOSEN");
 }
 
 TEST_F(AQvxInstall, SyntaxCheckReachesNoBoard) {

@@ -34,6 +34,8 @@ const Name kNames[] = {
     {0x007C, "WM_STYLECHANGING"}, {0x007D, "WM_STYLECHANGED"}, {0x007F, "WM_GETICON"}, {0x0080, "WM_SETICON"},
     {0x0081, "WM_NCCREATE"}, {0x0082, "WM_NCDESTROY"}, {0x0083, "WM_NCCALCSIZE"}, {0x0084, "WM_NCHITTEST"},
     {0x0085, "WM_NCPAINT"}, {0x0086, "WM_NCACTIVATE"}, {0x0087, "WM_GETDLGCODE"}, {0x00A1, "WM_NCLBUTTONDOWN"},
+    {0x00B0, "EM_GETSEL"}, {0x00B1, "EM_SETSEL"}, {0x00B7, "EM_SCROLLCARET"}, {0x00C2, "EM_REPLACESEL"},
+    {0x00C5, "EM_LIMITTEXT"}, {0x00C7, "EM_UNDO"},
     {0x0100, "WM_KEYDOWN"}, {0x0101, "WM_KEYUP"}, {0x0102, "WM_CHAR"}, {0x0104, "WM_SYSKEYDOWN"},
     {0x0105, "WM_SYSKEYUP"}, {0x0106, "WM_SYSCHAR"}, {0x0110, "WM_INITDIALOG"}, {0x0111, "WM_COMMAND"},
     {0x0112, "WM_SYSCOMMAND"}, {0x0113, "WM_TIMER"}, {0x0114, "WM_HSCROLL"}, {0x0115, "WM_VSCROLL"},
@@ -41,6 +43,7 @@ const Name kNames[] = {
     {0x0138, "WM_CTLCOLORSTATIC"}, {0x0200, "WM_MOUSEMOVE"}, {0x0201, "WM_LBUTTONDOWN"},
     {0x0202, "WM_LBUTTONUP"}, {0x0203, "WM_LBUTTONDBLCLK"}, {0x0204, "WM_RBUTTONDOWN"},
     {0x0205, "WM_RBUTTONUP"}, {0x0210, "WM_PARENTNOTIFY"}, {0x0215, "WM_CAPTURECHANGED"},
+    {0x0300, "WM_CUT"}, {0x0301, "WM_COPY"}, {0x0302, "WM_PASTE"}, {0x0303, "WM_CLEAR"}, {0x0304, "WM_UNDO"},
 };
 
 std::string FlagsText(int f) {
@@ -175,12 +178,16 @@ LRESULT CallDefRecorded(WNDPROC next, HWND hwnd, UINT message, WPARAM wParam, LP
   return r;
 }
 
-LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT RecordAndCall(WNDPROC next, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   ++t_depth;
   RecordMessage(hwnd, message, wParam, lParam);
-  LRESULT r = CallDefRecorded(g_defProc ? g_defProc : DefWindowProcA, hwnd, message, wParam, lParam);
+  LRESULT r = CallDefRecorded(next, hwnd, message, wParam, lParam);
   --t_depth;
   return r;
+}
+
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RecordAndCall(g_defProc ? g_defProc : DefWindowProcA, hwnd, message, wParam, lParam);
 }
 
 LRESULT DispatchRecorded(const void* msg) {

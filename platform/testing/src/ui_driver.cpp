@@ -5,6 +5,8 @@
 #include <chrono>
 #include <vector>
 
+#include "commctrl.h"
+#include "user/controls.h"
 #include "user/window.h"
 
 namespace krt::testing {
@@ -137,6 +139,68 @@ bool UiDriver::Enabled(HWND hwnd) { return IsWindowEnabled(hwnd) != FALSE; }
 int UiDriver::CheckState(HWND hwnd) { return static_cast<int>(SendMessageA(hwnd, BM_GETCHECK, 0, 0)); }
 
 bool UiDriver::Focused(HWND hwnd) { return hwnd && GetFocus() == hwnd; }
+
+std::pair<int, int> UiDriver::Selection(HWND edit) {
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return {static_cast<int>(start), static_cast<int>(end)};
+}
+
+bool UiDriver::ReadOnly(HWND edit) { return (GetWindowLongA(edit, GWL_STYLE) & ES_READONLY) != 0; }
+
+std::vector<std::string> UiDriver::TabItems(HWND tab) {
+  std::vector<std::string> out;
+  int n = static_cast<int>(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char buf[256] = {};
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = buf;
+    item.cchTextMax = sizeof buf;
+    SendMessageA(tab, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    out.emplace_back(buf);
+  }
+  return out;
+}
+
+int UiDriver::TabSelection(HWND tab) { return static_cast<int>(SendMessageA(tab, TCM_GETCURSEL, 0, 0)); }
+
+std::string UiDriver::StatusText(HWND statusBar, int part) {
+  LRESULT info = SendMessageA(statusBar, SB_GETTEXTLENGTHA, static_cast<WPARAM>(part), 0);
+  std::string s(static_cast<size_t>(LOWORD(info)) + 1, '\0');
+  SendMessageA(statusBar, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(s.data()));
+  s.resize(LOWORD(info));
+  return s;
+}
+
+int UiDriver::Position(HWND control) {
+  char cls[64] = {};
+  GetClassNameA(control, cls, sizeof cls);
+  std::string name = cls;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "msctls_trackbar32") return static_cast<int>(SendMessageA(control, TBM_GETPOS, 0, 0));
+  if (name == "msctls_progress32") return static_cast<int>(SendMessageA(control, PBM_GETPOS, 0, 0));
+  if (name == "msctls_updown32") return static_cast<int>(SendMessageA(control, UDM_GETPOS32, 0, 0));
+  return static_cast<int>(SendMessageA(control, SBM_GETPOS, 0, 0));
+}
+
+DWORD UiDriver::IpAddress(HWND control) {
+  DWORD a = 0;
+  SendMessageA(control, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&a));
+  return a;
+}
+
+SYSTEMTIME UiDriver::DateTime(HWND picker) {
+  SYSTEMTIME st{};
+  SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st));
+  return st;
+}
+
+void UiDriver::ClickTab(HWND tab, int index) const {
+  RECT r{};
+  SendMessageA(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+  Click(tab, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
 
 void UiDriver::Click(HWND hwnd) const { Click(hwnd, Centre(hwnd)); }
 void UiDriver::Click(HWND hwnd, POINT client) const { Button(WM_LBUTTONDOWN, ToScreen(hwnd, client)); }
@@ -387,6 +451,122 @@ void UiDriver::Press(UINT vk, unsigned modifiers) const {
 
 void UiDriver::Type(const std::string& text) const {
   for (char c : text) user::InjectChar(c);
+}
+
+void UiDriver::TypeInto(HWND edit, const std::string& text, bool replace) const {
+  Click(edit);
+  // Keys go to the focus window as they are queued: let the click give the edit the focus.
+  RunUntilIdle();
+  Press(replace ? 'A' : VK_END, kControl);
+  Type(text);
+}
+
+static bool IsComboBox(HWND hwnd) {
+  char cls[16] = {};
+  return GetClassNameA(hwnd, cls, sizeof cls) && _stricmp(cls, "ComboBox") == 0;
+}
+
+std::vector<std::string> UiDriver::Items(HWND hwnd) {
+  bool combo = IsComboBox(hwnd);
+  int n = static_cast<int>(SendMessageA(hwnd, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+  std::vector<std::string> items;
+  for (int i = 0; i < n; ++i) {
+    LRESULT len = SendMessageA(hwnd, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    std::string text(static_cast<size_t>(std::max<LRESULT>(len, 0)) + 1, '\0');
+    len = SendMessageA(hwnd, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
+                       reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::max<LRESULT>(len, 0)));
+    items.push_back(std::move(text));
+  }
+  return items;
+}
+
+int UiDriver::CurrentItem(HWND hwnd) {
+  return static_cast<int>(SendMessageA(hwnd, IsComboBox(hwnd) ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
+}
+
+std::vector<int> UiDriver::SelectedItems(HWND list) {
+  LRESULT n = SendMessageA(list, LB_GETSELCOUNT, 0, 0);
+  if (n == LB_ERR) {
+    int cur = CurrentItem(list);
+    return cur >= 0 ? std::vector<int>{cur} : std::vector<int>{};
+  }
+  std::vector<int> items(static_cast<size_t>(std::max<LRESULT>(n, 0)));
+  n = SendMessageA(list, LB_GETSELITEMS, items.size(), reinterpret_cast<LPARAM>(items.data()));
+  items.resize(static_cast<size_t>(std::max<LRESULT>(n, 0)));
+  return items;
+}
+
+RECT UiDriver::ItemScreenRect(HWND list, int index) {
+  RECT r{};
+  if (SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)) != 1 ||
+      !IsWindowVisible(list))
+    return RECT{};
+  RECT client{};
+  GetClientRect(list, &client);
+  IntersectRect(&r, &r, &client);
+  MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+namespace {
+// A point inside item `index`, scrolling it into view first.
+bool ItemPoint(HWND list, int index, POINT& screen) {
+  RECT r = UiDriver::ItemScreenRect(list, index);
+  if (IsRectEmpty(&r) || r.bottom - r.top < SendMessageA(list, LB_GETITEMHEIGHT, 0, 0)) {
+    SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    r = UiDriver::ItemScreenRect(list, index);
+  }
+  if (IsRectEmpty(&r)) return false;
+  screen = POINT{r.left + std::min<int>(5, (r.right - r.left) / 2), (r.top + r.bottom) / 2};
+  return true;
+}
+
+void RunFor(HWND hwnd) {
+  if (GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId()) UiDriver::RunUntilIdle();
+}
+}  // namespace
+
+void UiDriver::ClickItem(HWND list, int index, unsigned modifiers) const {
+  RunFor(list);  // earlier clicks land before the list may scroll
+  POINT p{};
+  if (!ItemPoint(list, index, p)) return;
+  if (modifiers & kShift) user::InjectKey(VK_SHIFT, true);
+  if (modifiers & kControl) user::InjectKey(VK_CONTROL, true);
+  Button(WM_LBUTTONDOWN, p);
+  if (modifiers & kControl) user::InjectKey(VK_CONTROL, false);
+  if (modifiers & kShift) user::InjectKey(VK_SHIFT, false);
+}
+
+void UiDriver::DoubleClickItem(HWND list, int index) const {
+  RunFor(list);
+  POINT p{};
+  if (!ItemPoint(list, index, p)) return;
+  Button(WM_LBUTTONDOWN, p);
+  Button(WM_LBUTTONDOWN, p);
+}
+
+bool UiDriver::ChooseInCombo(HWND combo, const std::string& text) const {
+  int index = static_cast<int>(
+      SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  if (index < 0 || !GetComboBoxInfo(combo, &info)) return false;
+  if (IsRectEmpty(&info.rcButton)) {
+    ClickItem(info.hwndList, index);
+    RunFor(combo);
+  } else {
+    if (!SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) {
+      POINT b{(info.rcButton.left + info.rcButton.right) / 2, (info.rcButton.top + info.rcButton.bottom) / 2};
+      Click(combo, b);
+      RunFor(combo);
+      if (!WaitUntil([&] { return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; })) return false;
+    }
+    ClickItem(info.hwndList, index);
+    RunFor(combo);
+    WaitUntil([&] { return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; });
+  }
+  return SendMessageA(combo, CB_GETCURSEL, 0, 0) == index;
 }
 
 void UiDriver::Foreground(HWND hwnd) { SetForegroundWindow(hwnd); }

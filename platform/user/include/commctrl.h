@@ -1,6 +1,8 @@
-// The common controls: image lists, tree view, list view and its header, and the
-// notification codes and records they share. Every class is registered when the window
-// manager starts, so InitCommonControls(Ex) only confirms that they are there.
+// The common controls: one include for every control's styles, messages and records
+// (image lists, tree view, list view and its header, tab, status bar, progress bar,
+// trackbar, up-down, IP address, date-time picker, tooltips), and the notification codes
+// they share. Every class is registered when the window manager starts, so
+// InitCommonControls(Ex) only confirms that they are there.
 #pragma once
 
 #include "winuser.h"
@@ -67,7 +69,16 @@ void WINAPI InitCommonControls(void);
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc);
 KRT_END_EXPORTS
 
+#include "user/cc_notify.h"
 #include "user/cc_imagelist.h"
 #include "user/cc_header.h"
 #include "user/cc_treeview.h"
 #include "user/cc_listview.h"
+#include "user/cc_datetime.h"
+#include "user/cc_ipaddress.h"
+#include "user/cc_progress.h"
+#include "user/cc_status.h"
+#include "user/cc_tab.h"
+#include "user/cc_tooltip.h"
+#include "user/cc_trackbar.h"
+#include "user/cc_updown.h"

@@ -823,6 +823,15 @@ typedef void(CALLBACK* SENDASYNCPROC)(HWND, UINT, ULONG_PTR, LRESULT);
     (pt).y = (pts).y;          \
   }
 
+// Clipboard formats and errors.
+#define CF_TEXT 1
+#define CF_BITMAP 2
+#define CF_OEMTEXT 7
+#define CF_UNICODETEXT 13
+#ifndef ERROR_CLIPBOARD_NOT_OPEN
+#define ERROR_CLIPBOARD_NOT_OPEN 1418L
+#endif
+
 KRT_BEGIN_EXPORTS
 
 // ---- Classes ----
@@ -976,6 +985,16 @@ BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id);
 // ---- Metrics ----
 int WINAPI GetSystemMetrics(int index);
 BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, PVOID data, UINT winIni);
+
+// ---- Clipboard ----
+// CF_TEXT (Windows-1252, "\r\n" line ends) is the desktop's clipboard when the display
+// driver has one, else held in-process; other formats are held in-process.
+BOOL WINAPI OpenClipboard(HWND owner);
+BOOL WINAPI CloseClipboard();
+BOOL WINAPI EmptyClipboard();
+HANDLE WINAPI SetClipboardData(UINT format, HANDLE mem);
+HANDLE WINAPI GetClipboardData(UINT format);
+BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 
 KRT_END_EXPORTS
 

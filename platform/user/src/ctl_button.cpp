@@ -5,16 +5,14 @@
 // only where Windows does, and paints itself in the classic look.
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "user/controls.h"
-#include "user/spy.h"
 #include "user/window.h"
 #include "win32/error.h"
 #include "wingdi.h"
 
+#include "spy_text.h"
 
 namespace {
 
@@ -25,10 +23,7 @@ struct ButtonState {
   WPARAM imageType = IMAGE_BITMAP;
 };
 
-// What the spy shows of each button, kept apart from the control so that the spy (any
-// thread) never touches a control's state.
-std::mutex g_spyMutex;
-std::unordered_map<HWND, std::string> g_spyText;
+user::SpyTexts g_spyTexts;
 
 ButtonState* StateOf(HWND hwnd) { return reinterpret_cast<ButtonState*>(GetWindowLongPtrA(hwnd, 0)); }
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
@@ -60,11 +55,7 @@ void UpdateSpy(HWND hwnd, const ButtonState* s) {
   std::string text;
   if (MaxCheck(type)) text = " check=" + std::to_string(s->state & 3);
   if (s->state & BST_PUSHED) text += " pushed=1";
-  {
-    std::lock_guard<std::mutex> g(g_spyMutex);
-    g_spyText[hwnd] = text;
-  }
-  user::SpyChanged();
+  g_spyTexts.Set(hwnd, std::move(text));
 }
 
 std::string TextOf(HWND hwnd) {
@@ -351,10 +342,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: {
       SetWindowLongPtrA(hwnd, 0, 0);
       delete s;
-      {
-        std::lock_guard<std::mutex> g(g_spyMutex);
-        g_spyText.erase(hwnd);
-      }
+      g_spyTexts.Erase(hwnd);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     case WM_GETDLGCODE:
@@ -537,11 +525,6 @@ struct Registrar {
     wc.cbWndExtra = sizeof(ButtonState*);
     wc.lpszClassName = "Button";
     user::AddSystemClass(wc);
-    user::AddSpyItemHook([](HWND hwnd) {
-      std::lock_guard<std::mutex> g(g_spyMutex);
-      auto it = g_spyText.find(hwnd);
-      return it == g_spyText.end() ? std::string() : it->second;
-    });
   }
 } g_registrar;
 

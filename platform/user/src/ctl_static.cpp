@@ -4,16 +4,15 @@
 // without it, it is transparent to the mouse.
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "user/controls.h"
-#include "user/spy.h"
 #include "user/window.h"
 #include "wingdi.h"
 
 #include "user/resource.h"
+
+#include "spy_text.h"
 
 namespace {
 
@@ -21,8 +20,7 @@ struct StaticState {
   HANDLE image = nullptr;  // HBITMAP for SS_BITMAP, HICON for SS_ICON
 };
 
-std::mutex g_spyMutex;
-std::unordered_map<HWND, std::string> g_spyText;
+user::SpyTexts g_spyTexts;
 
 StaticState* StateOf(HWND hwnd) { return reinterpret_cast<StaticState*>(GetWindowLongPtrA(hwnd, 0)); }
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
@@ -36,11 +34,7 @@ void UpdateSpy(HWND hwnd, const StaticState* s) {
                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(s->image)));
     text = buf;
   }
-  {
-    std::lock_guard<std::mutex> g(g_spyMutex);
-    g_spyText[hwnd] = text;
-  }
-  user::SpyChanged();
+  g_spyTexts.Set(hwnd, std::move(text));
 }
 
 void Notify(HWND hwnd, UINT code) {
@@ -255,10 +249,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY:
       SetWindowLongPtrA(hwnd, 0, 0);
       delete s;
-      {
-        std::lock_guard<std::mutex> g(g_spyMutex);
-        g_spyText.erase(hwnd);
-      }
+      g_spyTexts.Erase(hwnd);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_NCHITTEST:
       return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
@@ -324,11 +315,6 @@ struct Registrar {
     wc.cbWndExtra = sizeof(StaticState*);
     wc.lpszClassName = "Static";
     user::AddSystemClass(wc);
-    user::AddSpyItemHook([](HWND hwnd) {
-      std::lock_guard<std::mutex> g(g_spyMutex);
-      auto it = g_spyText.find(hwnd);
-      return it == g_spyText.end() ? std::string() : it->second;
-    });
   }
 } g_registrar;
 

@@ -371,6 +371,11 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND parent
     }
   }
 
+  // The template's combo-box strings (its DLGINIT data) are in place when the dialog is
+  // initialised, as the class library's dialogs find them.
+  for (const DialogInitEntry& e : t->init)
+    if (HWND c = GetDlgItem(hwnd, e.control)) SendMessageA(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.text ? e.text : ""));
+
   HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE);
   LRESULT init = SendMessageA(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
   if (!IsWindow(hwnd)) return nullptr;

@@ -89,6 +89,11 @@ void RecordMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // meanwhile is flagged `defwinproc`.
 LRESULT CallDefRecorded(WNDPROC next, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Records a message exactly as RecordingProc does (posted when dispatched by
+// DispatchRecorded) and passes it to `next`: for a subclass procedure that records what a
+// control receives.
+LRESULT RecordAndCall(WNDPROC next, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Dispatches one message taken from the queue so that the recording shows it as posted.
 LRESULT DispatchRecorded(const void* msg /* const MSG* */);
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <condition_variable>
 #include <mutex>
@@ -57,6 +58,26 @@ class UiDriver {
   static bool Enabled(HWND hwnd);
   static int CheckState(HWND hwnd);  // BM_GETCHECK
   static bool Focused(HWND hwnd);    // the calling thread's focus window
+  // Edit controls: the selection (EM_GETSEL: start, end) and whether it is read-only.
+  static std::pair<int, int> Selection(HWND edit);
+  static bool ReadOnly(HWND edit);
+  // List and combo boxes: the items' texts, the current selection (LB_GETCURSEL or
+  // CB_GETCURSEL), the selected items of a multiple-selection list, and the screen
+  // rectangle of a list item (empty when the item is not in view).
+  static std::vector<std::string> Items(HWND listOrCombo);
+  static int CurrentItem(HWND listOrCombo);
+  static std::vector<int> SelectedItems(HWND list);
+  static RECT ItemScreenRect(HWND list, int index);
+  // Common controls: a tab control's tab texts and selected tab (-1: none), a status
+  // bar's part text, the position of a trackbar, progress bar, up-down or scroll bar, an
+  // IP address control's address (first field in the high byte; blank fields read 0)
+  // and a date-time picker's value.
+  static std::vector<std::string> TabItems(HWND tab);
+  static int TabSelection(HWND tab);
+  static std::string StatusText(HWND statusBar, int part);
+  static int Position(HWND control);
+  static DWORD IpAddress(HWND control);
+  static SYSTEMTIME DateTime(HWND picker);
 
   // Items of tree and list views, read through the controls' own messages. `screen` is
   // the label's rectangle on the screen; `shown` tells whether it lies in the client area.
@@ -98,16 +119,33 @@ class UiDriver {
   bool DoubleClickTreeItem(HWND tree, const std::string& textOrPath) const;
   bool RightClickTreeItem(HWND tree, const std::string& textOrPath) const;
   bool ClickTreeButton(HWND tree, const std::string& textOrPath) const;
-  // Mouse clicks on a list item (with Shift or Control held for extended selections) and
+  // Mouse clicks on a list view's item (with Shift or Control held for extended selections) and
   // on a column's header; false when the item or column is not shown.
   bool ClickListItem(HWND list, int index, unsigned modifiers = kNone) const;
   bool DoubleClickListItem(HWND list, int index) const;
   bool RightClickListItem(HWND list, int index) const;
   bool ClickListColumn(HWND list, int column) const;
+  // Clicks a tab of a tab control.
+  void ClickTab(HWND tab, int index) const;
   // Keys to the focus window of the foreground window's thread; Type presses the keys
   // that make each character on a US keyboard.
   void Press(UINT virtualKey, unsigned modifiers = kNone) const;
   void Type(const std::string& text) const;
+  // Types into an edit control as a user does: a click on it, then Ctrl+A to select what
+  // it holds (`replace`) or Ctrl+End to go to its end, then the keys of `text`. It runs
+  // the calling thread's queue after the click (keys go to the focus window when they are
+  // queued), so call it on the edit's thread; the keys stay queued for its loop.
+  void TypeInto(HWND edit, const std::string& text, bool replace = true) const;
+  // Clicks item `index` of a list box with the keys of `modifiers` held; an item out of
+  // view is scrolled into it first (LB_SETTOPINDEX, which notifies nothing).
+  void ClickItem(HWND list, int index, unsigned modifiers = kNone) const;
+  void DoubleClickItem(HWND list, int index) const;
+  // Chooses the item with exactly this text in a combo box as a user does: a click on the
+  // drop button (or the field of a drop-down list) opens the list, a click on the item
+  // chooses it; a simple combo box's item is clicked in its list. Runs the calling
+  // thread's queue between the steps (call it on the combo box's thread, or from a Later
+  // step of its loop). False when no item has the text or the choice did not take.
+  bool ChooseInCombo(HWND combo, const std::string& text) const;
   // Brings a top-level window to the foreground so that keys go to its thread.
   static void Foreground(HWND hwnd);
 

@@ -52,6 +52,7 @@ class DisplayDriver {
   // thread's queue has something, so the driver can return early. True when input came.
   virtual bool WaitForInput(int64_t timeoutMs, int wakeFd) { return false; }
 
+  // The desktop's clipboard text (UTF-8, "\n" line ends); false when the driver has none.
   virtual bool SetClipboardText(const std::string& text) { return false; }
   virtual bool GetClipboardText(std::string& text) { return false; }
   virtual void Beep(UINT type) {}

@@ -47,6 +47,9 @@
 #if __has_include("win32/time.h")
 #include "win32/time.h"
 #endif
+#if __has_include("win32/memory.h")
+#include "win32/memory.h"
+#endif
 #if __has_include("win32/msgbox.h")
 #include "win32/msgbox.h"
 #endif
