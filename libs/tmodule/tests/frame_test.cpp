@@ -42,6 +42,9 @@ TEST_F(Frame, EachCallerFindsTheTemplatesThroughItsOwnChain) {
   HINSTANCE holder = nullptr;
   EXPECT_EQ(std::string(caption(&holder)), "Info/Type:");
   EXPECT_EQ(holder, library);
+  auto create = reinterpret_cast<const char* (*)()>(GetProcAddress(plugin_, "plugin_create_general_page"));
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(std::string(create()), "Info/7002");
 }
 
 }  // namespace
