@@ -150,6 +150,7 @@ const std::vector<Case>& Cases() {
       {243, 0, "ORB-243 Central-Chip", "Central chip of the ORB-243 carrier board"},
       {244, 0, "ORB-244 Central-Chip", "Central chip of the ORB-244 carrier board"},
       {253, 0, "Customer specific module", "Customer specific module"},
+      {253, 1, "T-S01", Bullets({"Customer specific module, made for one customer only"})},
       {253, 2, "Customer specific module", "Customer specific module"},
       {768, 0, "ORB-768 Central-Chip", "Central chip of the ORB-768 carrier board"},
       {1024, 3, "", k1024}, {1024, 4, "ORB-1024/D Central-Chip 1", k1024},
