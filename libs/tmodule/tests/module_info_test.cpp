@@ -229,6 +229,18 @@ TEST_F(ModuleInfo, UserAreaAndWords) {
   EXPECT_NE(m.WriteEepromWord(0x10000, 1), 0);  // beyond the EEPROM
 }
 
+// No supply-current channel is open: the first read's error is shown, and nothing is written.
+TEST_F(ModuleInfo, PowerWithoutChannels) {
+  krt::testing::BoxResponder boxes;
+  CModuleInfo m;
+  double at3V3 = -1, at12V = -1, atMinus12V = -1;
+  EXPECT_EQ(m.ReadPower(&at3V3, &at12V, &atMinus12V), 1);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text.rfind("ERROR (0x", 0), 0u);
+  EXPECT_EQ(at3V3, -1);
+  EXPECT_EQ(atMinus12V, -1);
+}
+
 // The boxes: the driver's text (or the unknown-code text), stop icon and OK.
 TEST_F(ModuleInfo, ErrorBoxes) {
   krt::testing::BoxResponder boxes;
