@@ -1041,3 +1041,4 @@ KRT_END_EXPORTS
 #include "user/resource.h"
 #include "user/dialog.h"
 #include "user/dialog_menus.h"
+#include "user/hook.h"
