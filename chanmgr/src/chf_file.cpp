@@ -103,7 +103,7 @@ void WriteChannelSection(Writer& w, const CChmModel& model, const CHM_CHANNEL_IN
   DWORD parentType = 0, task = 0xFFFF;
   if (!model.GetParent(c, &parentType, &task)) parentType = 0, task = 0xFFFF;
   DWORD boardNumber = 0;
-  const int b = model.FindBoard(model.GetChannelBoardId(c.id));
+  const int b = model.FindBoard(model.GetChannelBoardIdOf(c));
   if (b >= 0)
     boardNumber = model.m_boards.ElementAt(b).number;
   else
@@ -398,7 +398,14 @@ void ChfApply(CChmModel& model, ChfContents& contents) {
   model.m_user = contents.user;
   model.m_date = contents.date;
   model.m_description = contents.description;
+  // Room for every record at once: a table grows by at most 1024 records at a time.
+  INT_PTR counts[3] = {};
+  for (const auto& record : contents.records) ++counts[record.index()];
+  model.m_boards.SetSize(0, counts[0]);
+  model.m_modules.SetSize(0, counts[1]);
+  model.m_channels.SetSize(0, counts[2]);
   std::unordered_set<std::string> names;
+  names.reserve(static_cast<size_t>(counts[2]));
   for (auto& record : contents.records) {
     if (auto* board = std::get_if<CHM_BOARD_INFO>(&record)) {
       model.m_boards.Add(*board);
@@ -411,6 +418,9 @@ void ChfApply(CChmModel& model, ChfContents& contents) {
       model.ConfigureChannelAt(TRUE, model.AddChannel(channel, channel.cpsSize));
     }
   }
+  model.m_boards.SetSize(model.m_boards.GetSize(), 0);
+  model.m_modules.SetSize(model.m_modules.GetSize(), 0);
+  model.m_channels.SetSize(model.m_channels.GetSize(), 0);
 }
 
 std::string ChfFormat(const CChmModel& model, const CString& date) {

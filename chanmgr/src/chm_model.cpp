@@ -42,14 +42,14 @@ template <class Table>
 DWORD NewId(const Table& table, DWORD base) {
   std::vector<DWORD> ids;
   ids.reserve(static_cast<size_t>(table.GetSize()));
-  for (INT_PTR i = 0; i < table.GetSize(); ++i) ids.push_back(table[i].id);
+  for (INT_PTR i = 0; i < table.GetSize(); ++i) ids.push_back(table.ElementAt(i).id);
   return ChmNewId(ids.data(), ids.size(), base);
 }
 
 template <class Table>
 int FindId(const Table& table, DWORD id) {
   for (INT_PTR i = 0; i < table.GetSize(); ++i)
-    if (table[i].id == id) return static_cast<int>(i);
+    if (table.ElementAt(i).id == id) return static_cast<int>(i);
   return -1;
 }
 
@@ -168,8 +168,11 @@ int CChmModel::GetParentVersion(DWORD id) const {
 
 DWORD CChmModel::GetChannelBoardId(DWORD channelId) const {
   const int c = FindChannel(channelId);
-  if (c < 0) return static_cast<DWORD>(-1);
-  const DWORD parent = m_channels.ElementAt(c).parentId;
+  return c < 0 ? static_cast<DWORD>(-1) : GetChannelBoardIdOf(m_channels.ElementAt(c));
+}
+
+DWORD CChmModel::GetChannelBoardIdOf(const CHM_CHANNEL_INFO& channel) const {
+  const DWORD parent = channel.parentId;
   if (GetIdKind(parent) == CHM_ID_BOARD) return parent;
   if (GetIdKind(parent) == CHM_ID_MODULE) {
     const int m = FindModule(parent);

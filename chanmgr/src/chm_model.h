@@ -75,6 +75,7 @@ class CChmModel {
   static int GetIdKind(DWORD id);
   int GetParentVersion(DWORD id) const;
   DWORD GetChannelBoardId(DWORD channelId) const;
+  DWORD GetChannelBoardIdOf(const CHM_CHANNEL_INFO& channel) const;
   static LPCSTR GetTypeName(DWORD typeId);
   // The device type's name, nullptr for an unknown code.
   LPCSTR GetDeviceName(DWORD code) const;

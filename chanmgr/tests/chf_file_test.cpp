@@ -166,7 +166,7 @@ TEST_F(ChfFile, MendedReaderFaults) {
 
 TEST_F(ChfFile, DamagedFilesGiveSevenAndLeaveTheConfigurationAsItWas) {
   CChmModel good;
-  Fill(good, 3);
+  Fill(good, 3);  // channels ch1 and ch2
   ASSERT_EQ(ChmWriteConfig(good, path_.c_str()), 0);
   const std::string file = krt::testing::ReadHostFile(Host());
   std::vector<std::string> bad = {
@@ -184,7 +184,7 @@ TEST_F(ChfFile, DamagedFilesGiveSevenAndLeaveTheConfigurationAsItWas) {
   bad.push_back(edit("[id]=10000002", "[id]=board two"));
   bad.push_back(edit("[version]=0", "[version]=123456789"));
   bad.push_back(edit("[cps size]=c", "[cps size]="));
-  bad.push_back(edit("[name]=ch5", "[name] ch5"));
+  bad.push_back(edit("[name]=ch2", "[name] ch2"));
   bad.push_back(edit("[module info stop]", "[module info end]"));
   bad.push_back(edit("[channel info stop]", ""));
 
