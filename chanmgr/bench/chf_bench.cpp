@@ -61,6 +61,19 @@ void BM_Read10000Channels(benchmark::State& state) {
 }
 BENCHMARK(BM_Read10000Channels)->Unit(benchmark::kMillisecond);
 
+void BM_Parse10000Channels(benchmark::State& state) {
+  CChmModel source;
+  Fill(source);
+  const std::string text = ChfFormat(source, "2026-01-01, 00:00");
+  for (auto _ : state) {
+    CChmModel m;
+    ChfContents contents;
+    CString error;
+    benchmark::DoNotOptimize(ChfParse(text, m, contents, error));
+  }
+}
+BENCHMARK(BM_Parse10000Channels)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -56,9 +56,9 @@ class ChfFile : public krt::testing::HomeTest {
 TEST_F(ChfFile, AnEmptyConfigurationIsWrittenLineByLine) {
   CChmModel m;
   m.m_user = "user";
-  m.m_description = "a description";
+  m.m_description = "a\r\ndescription";  // a line break would end the line: a blank instead
   const std::string expected = "Quorva Channel-Manager\r\n\r\n" + kDash + "\r\n\r\n[chm version]=1\r\n[user]=user\r\n"
-      "[date]=2026-12-17, 00:00\r\n[description]=a description\r\n\r\n" + kDash + "\r\n\r\n"
+      "[date]=2026-12-17, 00:00\r\n[description]=a  description\r\n\r\n" + kDash + "\r\n\r\n"
       "[board]=0\r\n[module]=0\r\n[channel]=0\r\n"
       "\r\n" + kDash + "\r\n\r\n" "\r\n" + kDash + "\r\n\r\n" "\r\n" + kDash + "\r\n\r\n" "\r\n" + kDash + "\r\n\r\n"
       "Quorva Channel-Manager\r\n";
