@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "mfc/app.h"
-#include "mfc/ctlconst.h"
 #include "mfc/dialog.h"
 
 namespace {

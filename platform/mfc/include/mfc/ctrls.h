@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include "mfc/ctlconst.h"
 #include "mfc/wnd.h"
 
 KRT_BEGIN_EXPORTS
