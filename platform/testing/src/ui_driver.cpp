@@ -116,6 +116,20 @@ HWND UiDriver::WaitForDialog(HMODULE module, int templateId, int64_t timeoutMs) 
   return WaitFor([&] { return FindDialog(module, templateId); }, timeoutMs);
 }
 
+HWND UiDriver::FindMessageBox(const std::string& caption) const {
+  return FindTop([&](HWND h) { return user::IsMessageBox(h) && (caption.empty() || Text(h) == caption); });
+}
+
+HWND UiDriver::WaitForMessageBox(const std::string& caption, int64_t timeoutMs) const {
+  return WaitFor([&] { return FindMessageBox(caption); }, timeoutMs);
+}
+
+std::string UiDriver::MessageBoxText(HWND box) { return Text(GetDlgItem(box, 0xFFFF)); }
+
+void UiDriver::ClickButton(HWND dialog, int id) const {
+  if (HWND button = Control(dialog, id)) Click(button);
+}
+
 HWND UiDriver::Control(HWND parent, int id) {
   if (HWND direct = GetDlgItem(parent, id)) return direct;
   for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -214,6 +228,10 @@ void UiDriver::When(std::function<bool()> ready, std::function<void()> step) {
 void UiDriver::WhenShown(const std::string& caption, std::function<void(HWND)> step) {
   When([this, caption] { return Visible(FindByCaption(caption)); },
        [this, caption, step] { step(FindByCaption(caption)); });
+}
+
+void UiDriver::WhenMessageBox(std::function<void(HWND)> step) {
+  When([this] { return Visible(FindMessageBox()); }, [this, step] { step(FindMessageBox()); });
 }
 
 FileDialogResponder::FileDialogResponder() { previous_ = user::SetFileDialogResponder(this); }

@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "internal.h"
+#include "menu_internal.h"
 #include "scroll.h"
+#include "user/dialog_menus.h"
 #include "user/window.h"
 #include "win32/error.h"
+#include "win32/msgbox.h"
 #include <wingdi.h>
 
 namespace user {
@@ -163,6 +166,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case WM_NCPAINT:
       if (GetWindowLongA(hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) scroll::PaintNonClientBars(hwnd);
+      if (GetMenu(hwnd)) menus::PaintBar(hwnd, menus::TrackedBarItem(hwnd));
       return 0;
     case WM_NCDESTROY:
     case WM_PARENTNOTIFY:
@@ -213,6 +217,11 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_MOUSEMENU: menus::TrackBarByMouse(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); break;
+        case SC_KEYMENU:
+          if (GetMenu(hwnd)) menus::TrackBarByKey(hwnd, static_cast<char>(lParam));
+          else if (lParam) MessageBeep(0);  // no menu answers that key
+          break;
         default: break;
       }
       return 0;
@@ -285,9 +294,18 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return MA_ACTIVATE;
     }
     case WM_SETCURSOR: {
+      // The parent decides first; then the class cursor over the client area, the sizing
+      // cursors over a sizing border, the arrow elsewhere. A press where input is refused
+      // (HTERROR: a disabled window) beeps.
       HWND parent = ParentOf(hwnd);
       if (parent && SendMessageA(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
-      if (LOWORD(lParam) == HTCLIENT) {
+      const auto hit = static_cast<short>(LOWORD(lParam));
+      if (hit == HTERROR) {
+        const UINT mouse = HIWORD(lParam);
+        if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) MessageBeep(0);
+        return FALSE;
+      }
+      if (hit == HTCLIENT) {
         HCURSOR c;
         {
           std::lock_guard<std::mutex> g(WinLock());
@@ -298,8 +316,22 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
           SetCursor(c);
           return TRUE;
         }
+        return FALSE;
       }
-      return FALSE;
+      LPCSTR shape = IDC_ARROW;
+      switch (hit) {
+        case HTLEFT:
+        case HTRIGHT: shape = IDC_SIZEWE; break;
+        case HTTOP:
+        case HTBOTTOM: shape = IDC_SIZENS; break;
+        case HTTOPLEFT:
+        case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+        default: break;
+      }
+      SetCursor(LoadCursorA(nullptr, shape));
+      return TRUE;
     }
     case WM_ERASEBKGND:
     case WM_ICONERASEBKGND:
@@ -372,6 +404,8 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (wParam == HTHSCROLL || wParam == HTVSCROLL) {
         scroll::TrackNonClientBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
                                   POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      } else if (wParam == HTMENU) {
+        SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTMENU, lParam);
       } else if (wParam == HTCLOSE) {
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
       } else if (wParam == HTCAPTION || wParam == HTSYSMENU) {
@@ -383,12 +417,31 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (wParam == VK_F4 && (HIWORD(lParam) & 0x2000)) {
         HWND top = GetAncestor(hwnd, GA_ROOT);
         SendMessageA(top ? top : hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      } else if (wParam == VK_F10 && !(GetKeyState(VK_SHIFT) & 0x8000)) {
+        // F10: the menu bar by keys (its release comes inside the menu loop).
+        HWND top = GetAncestor(hwnd, GA_ROOT);
+        SendMessageA(top ? top : hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
       }
       return 0;
     case WM_KEYUP:
-    case WM_SYSKEYUP:
-      if (wParam == VK_APPS || (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)))
+    case WM_SYSKEYUP: {
+      const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      if (wParam == VK_APPS || (wParam == VK_F10 && shift)) {
         SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+      } else if (msg == WM_SYSKEYUP && wParam == VK_MENU && ThisQueue()->altAlone) {
+        // Alt pressed and released alone: the menu bar by keys.
+        ThisQueue()->altAlone = false;
+        HWND top = GetAncestor(hwnd, GA_ROOT);
+        SendMessageA(top ? top : hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      }
+      return 0;
+    }
+    case WM_SYSCHAR:
+      // Alt and a character: the menu-bar item it is the mnemonic of.
+      if (HIWORD(lParam) & 0x2000) {
+        HWND top = GetAncestor(hwnd, GA_ROOT);
+        SendMessageA(top ? top : hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xFF));
+      }
       return 0;
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:

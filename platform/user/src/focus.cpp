@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "user/driver.h"
 #include "user/window.h"
 #include "win32/error.h"
 
@@ -229,6 +230,17 @@ void InjectChar(char ch) {
   if (shift) InjectKey(VK_SHIFT, false);
 }
 
+namespace {
+// The outermost disabled window among hwnd and its ancestors, or null.
+HWND OutermostDisabled(HWND hwnd) {
+  std::lock_guard<std::mutex> g(WinLock());
+  Window* found = nullptr;
+  for (Window* w = Lookup(hwnd); w && w != Desktop(); w = w->parent)
+    if (w->style & WS_DISABLED) found = w;
+  return H(found);
+}
+}  // namespace
+
 void InjectMouse(UINT msg, POINT screen) {
   HWND target = nullptr;
   bool client = true;
@@ -258,11 +270,18 @@ void InjectMouse(UINT msg, POINT screen) {
   } else {
     target = WindowFromPoint(screen);
     if (!target) return;
-    Window* w = Lookup(target);
-    if (w && w->tid.load() == ThisThread())
-      hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-    else
-      hit = DefWindowProcA(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    if (HWND disabled = OutermostDisabled(target)) {
+      // A disabled window takes no mouse input: its thread only hears of it through
+      // WM_SETCURSOR with HTERROR (see OnMouseRetrieved).
+      target = disabled;
+      hit = HTERROR;
+    } else {
+      Window* w = Lookup(target);
+      if (w && w->tid.load() == ThisThread())
+        hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+      else
+        hit = DefWindowProcA(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    }
     client = hit == HTCLIENT;
   }
   WPARAM keys = 0;
@@ -293,6 +312,26 @@ void InjectMouse(UINT msg, POINT screen) {
     PostInput(target, m - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y),
               screen);
   }
+}
+
+namespace {
+bool IsNonClientMouse(UINT m) { return m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK; }
+bool IsButtonDownMessage(UINT m) { return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN; }
+}  // namespace
+
+bool OnMouseRetrieved(const MSG& m) {
+  const bool nc = IsNonClientMouse(m.message);
+  // WM_SETCURSOR names the mouse message by its client-area id.
+  const UINT mouse = nc ? m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE : m.message;
+  if (nc && static_cast<LRESULT>(m.wParam) == HTERROR) {
+    SendMessageA(m.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m.hwnd), MAKELPARAM(HTERROR, mouse));
+    return false;
+  }
+  if (IsButtonDownMessage(mouse) && !OnButtonDownRetrieved(m)) return false;
+  if (!GetCapture() && IsWindow(m.hwnd))
+    SendMessageA(m.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m.hwnd),
+                 MAKELPARAM(nc ? static_cast<WORD>(m.wParam) : HTCLIENT, mouse));
+  return true;
 }
 
 // Called by the queue when the thread removes a button-down message: activates the
@@ -439,9 +478,14 @@ BOOL WINAPI SetCursorPos(int x, int y) {
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-  std::lock_guard<std::mutex> g(WinLock());
-  HCURSOR old = g_cursorShape;
-  g_cursorShape = cursor;
+  HCURSOR old;
+  {
+    std::lock_guard<std::mutex> g(WinLock());
+    old = g_cursorShape;
+    g_cursorShape = cursor;
+  }
+  if (old != cursor)
+    if (auto d = GetDisplayDriver()) d->ShowCursorShape(cursor);
   return old;
 }
 

@@ -147,12 +147,22 @@ void OnVisibilityChangedLocked(Window* w);
 // Whether any window of the queue needs painting, and which (WinLock held).
 Window* FindPaintWindowLocked(Queue* q, Window* filter);
 
+class DisplayDriver;
+// The display driver when the calling thread is the one whose message waits pump it (the
+// thread that installed it), else null.
+std::shared_ptr<DisplayDriver> PumpDriver();
+
 // ---- Focus (focus.cpp) ----
 void OnWindowHiddenOrDestroyed(HWND hwnd, bool destroying);
 HWND FocusOf(Queue* q);
 
 HWND ForegroundLocked();
 bool OnButtonDownRetrieved(const MSG& m);
+// Called by the queue when the thread removes a mouse message: a press activates (as
+// OnButtonDownRetrieved), then WM_SETCURSOR goes to the window unless the mouse is
+// captured. False when the message is eaten (a press eaten by activation, or input over a
+// disabled window, which only gets WM_SETCURSOR with HTERROR).
+bool OnMouseRetrieved(const MSG& m);
 
 // ---- Spy ----
 void NoteTreeChanged();
@@ -190,6 +200,7 @@ struct ReceivedSend {
 
 // Queue wake bits used internally on top of the QS_ ones.
 constexpr DWORD kQsReply = 0x80000000u;
+constexpr DWORD kQsDriver = 0x40000000u;  // the display driver has input to deliver
 
 struct Queue : public w32::Waitable {
   explicit Queue(DWORD tid);
@@ -203,7 +214,13 @@ struct Queue : public w32::Waitable {
   int eventFd = -1;
   // Under mutex:
   std::deque<std::shared_ptr<SentMessage>> sends;  // incoming sends, oldest first
-  std::vector<MSG> posted;                          // ring buffer
+  // Posted messages and input in arrival order (a ring buffer); `input` marks what came
+  // from the display or the injected input (PostInput) rather than PostMessage.
+  struct Queued {
+    MSG msg;
+    bool input;
+  };
+  std::vector<Queued> posted;
   size_t postedHead = 0;
   size_t postedCount = 0;
   std::vector<Timer> timers;
@@ -229,11 +246,12 @@ struct Queue : public w32::Waitable {
   HWND active = nullptr;
   HWND capture = nullptr;
   BYTE keyState[256] = {};
+  bool altAlone = false;  // Alt is down and no other key or button came since it went down
 
   // Wakes the owner if it waits for any of `bits` (call without the queue mutex).
   void Wake(DWORD bits);
   bool HasPostedLocked() const { return postedCount != 0; }
-  void PushPostedLocked(const MSG& m);
+  void PushPostedLocked(const MSG& m, bool input = false);
 };
 
 // The calling thread's queue, created on first use.

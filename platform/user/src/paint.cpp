@@ -180,11 +180,31 @@ void OnWindowDestroyedLocked(Window* w) {
   if (auto d = Driver()) d->DestroySurface(w->hwnd());
 }
 
+static std::atomic<DWORD> g_pumpThread{0};  // the thread that installed the driver
+
 std::shared_ptr<DisplayDriver> SetDisplayDriver(std::shared_ptr<DisplayDriver> driver) {
-  std::lock_guard<std::mutex> g(DriverMutex());
-  auto old = DriverSlot();
-  DriverSlot() = std::move(driver);
+  std::shared_ptr<DisplayDriver> old;
+  {
+    std::lock_guard<std::mutex> g(DriverMutex());
+    old = DriverSlot();
+    g_pumpThread.store(driver ? ThisThread() : 0);
+    DriverSlot() = driver;
+  }
+  // A new display starts with the cursor of the moment (outside the driver lock, which
+  // the window table's lock may hold).
+  if (driver) driver->ShowCursorShape(GetCursor());
   return old;
+}
+
+std::shared_ptr<DisplayDriver> PumpDriver() {
+  if (g_pumpThread.load() != ThisThread()) return nullptr;
+  return Driver();
+}
+
+void WakeDisplayPump() {
+  const DWORD tid = g_pumpThread.load();
+  if (!tid) return;
+  if (std::shared_ptr<Queue> q = QueueOfThread(tid)) q->Wake(kQsDriver);
 }
 
 std::shared_ptr<DisplayDriver> GetDisplayDriver() { return Driver(); }

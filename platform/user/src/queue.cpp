@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "internal.h"
+#include "user/driver.h"
 #include "user/spy.h"
 #include "win32/clock.h"
 #include "win32/error.h"
@@ -201,15 +202,20 @@ void UpdateKeyStateOnRetrieve(Queue* q, const MSG& m) {
     case WM_SYSKEYUP: {
       bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
       int vk = static_cast<int>(m.wParam & 0xFF);
+      if (down) {
+        const bool alt = vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
+        if (!alt) q->altAlone = false;
+        else if (!(q->keyState[VK_MENU] & 0x80)) q->altAlone = true;
+      }
       set(vk, down);
       if (vk == VK_LSHIFT || vk == VK_RSHIFT) set(VK_SHIFT, down);
       if (vk == VK_LCONTROL || vk == VK_RCONTROL) set(VK_CONTROL, down);
       if (vk == VK_LMENU || vk == VK_RMENU) set(VK_MENU, down);
       break;
     }
-    case WM_LBUTTONDOWN: set(VK_LBUTTON, true); break;
+    case WM_LBUTTONDOWN: set(VK_LBUTTON, true); q->altAlone = false; break;
     case WM_LBUTTONUP: set(VK_LBUTTON, false); break;
-    case WM_RBUTTONDOWN: set(VK_RBUTTON, true); break;
+    case WM_RBUTTONDOWN: set(VK_RBUTTON, true); q->altAlone = false; break;
     case WM_RBUTTONUP: set(VK_RBUTTON, false); break;
     case WM_MBUTTONDOWN: set(VK_MBUTTON, true); break;
     case WM_MBUTTONUP: set(VK_MBUTTON, false); break;
@@ -217,8 +223,9 @@ void UpdateKeyStateOnRetrieve(Queue* q, const MSG& m) {
   }
 }
 
-// One look at the queue in Windows' order: incoming sends, posted messages (input among
-// them), WM_QUIT, WM_PAINT, WM_TIMER.
+// One look at the queue in Windows' order: incoming sends, posted messages, input,
+// WM_QUIT, WM_PAINT, WM_TIMER. Posted messages come before input that arrived earlier, so
+// that the characters TranslateMessage posts follow their key at once.
 bool PeekOnce(Queue* q, MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   ServeSends(q);
   const DWORD types = TypesOf(flags);
@@ -229,8 +236,12 @@ bool PeekOnce(Queue* q, MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     std::lock_guard<std::mutex> g(q->mutex);
     if (types & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_INPUT)) {
       const size_t cap = q->posted.size();
-      for (size_t i = 0; i < q->postedCount; ++i) {
-        MSG& m = q->posted[(q->postedHead + i) % cap];
+      for (size_t k = 0; k < 2 * q->postedCount; ++k) {
+        const size_t i = k % q->postedCount;
+        const bool inputPass = k >= q->postedCount;
+        const Queue::Queued& e = q->posted[(q->postedHead + i) % cap];
+        if (e.input != inputPass) continue;
+        const MSG& m = e.msg;
         DWORD bit = TypeBit(m.message);
         bool typeOk = (bit == QS_POSTMESSAGE) ? (types & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) != 0 : (types & bit) != 0;
         if (!typeOk || !InFilter(m.message, lo, hi)) continue;
@@ -261,14 +272,14 @@ bool PeekOnce(Queue* q, MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     {
       std::lock_guard<std::mutex> g(q->mutex);
       const size_t cap = q->posted.size();
-      for (size_t i = 0; i < q->postedCount; ++i) candidates.push_back(q->posted[(q->postedHead + i) % cap].hwnd);
+      for (size_t i = 0; i < q->postedCount; ++i) candidates.push_back(q->posted[(q->postedHead + i) % cap].msg.hwnd);
     }
     for (HWND c : candidates) {
       if (!c || c == hwnd || !IsChild(hwnd, c)) continue;
       std::lock_guard<std::mutex> g(q->mutex);
       const size_t cap = q->posted.size();
       for (size_t i = 0; i < q->postedCount; ++i) {
-        MSG& m = q->posted[(q->postedHead + i) % cap];
+        const MSG& m = q->posted[(q->postedHead + i) % cap].msg;
         if (m.hwnd != c || !InFilter(m.message, lo, hi)) continue;
         DWORD bit = TypeBit(m.message);
         bool typeOk = (bit == QS_POSTMESSAGE) ? (types & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) != 0 : (types & bit) != 0;
@@ -322,9 +333,20 @@ bool PeekOnce(Queue* q, MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   return false;
 }
 
+// Runs what the display driver has to deliver, when this thread pumps it.
+void PumpDisplay(Queue* q) {
+  std::shared_ptr<DisplayDriver> driver = PumpDriver();
+  if (!driver) return;
+  q->changed.fetch_and(~kQsDriver);
+  while (driver->WaitForInput(0, q->eventFd)) {
+  }
+}
+
 // Blocks until something in `mask` arrives (or was already new), the time-out passes, or
-// one of the objects is signalled. Returns WAIT_OBJECT_0 + count for the queue.
-DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE* handles, bool waitAll) {
+// one of the objects is signalled. Returns WAIT_OBJECT_0 + count for the queue. With
+// `pump`, the display driver delivers its input first and wakes the wait when it has more.
+DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE* handles, bool waitAll,
+                bool pump = false) {
   std::shared_ptr<w32::Waitable> keep[MAXIMUM_WAIT_OBJECTS];
   w32::Waitable* objects[MAXIMUM_WAIT_OBJECTS + 1];
   if (count >= MAXIMUM_WAIT_OBJECTS) {
@@ -342,6 +364,7 @@ DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE
   objects[count] = q;
   const int64_t start = Now();
   for (;;) {
+    if (pump) PumpDisplay(q);
     int64_t now = Now();
     int64_t timerDue;
     {
@@ -367,7 +390,7 @@ DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE
         timerBounded = true;
       }
     }
-    q->wakeMask.store(mask);
+    q->wakeMask.store(mask | (pump ? kQsDriver : 0));
     q->waiting.store(true);
     DWORD r = w32::WaitForWaitables(objects, count + 1, waitAll,
                                     wait == w32::clock::kNever ? INFINITE : static_cast<DWORD>(wait));
@@ -376,6 +399,7 @@ DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE
     while (read(q->eventFd, &drain, sizeof drain) > 0) {
     }
     if (r == WAIT_TIMEOUT && timerBounded) continue;  // a timer fell due: loop marks it
+    if (pump && r == WAIT_OBJECT_0 + count && !(q->changed.load() & mask)) continue;  // the driver woke it
     if (r == WAIT_TIMEOUT && timeoutMs != INFINITE && Now() - start < static_cast<int64_t>(timeoutMs)) continue;
     return r;
   }
@@ -384,7 +408,7 @@ DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE
 // Waits for the next message for GetMessage/WaitMessage: serves sends as they come.
 void WaitForInput(Queue* q, DWORD mask) {
   for (;;) {
-    DWORD r = WaitQueue(q, mask | QS_SENDMESSAGE, INFINITE, 0, nullptr, false);
+    DWORD r = WaitQueue(q, mask | QS_SENDMESSAGE, INFINITE, 0, nullptr, false, true);
     if (r == WAIT_FAILED) return;
     if (q->changed.load() & QS_SENDMESSAGE) {
       q->changed.fetch_and(~static_cast<DWORD>(QS_SENDMESSAGE));
@@ -408,9 +432,8 @@ struct InQueueCall {
   Queue* q_;
 };
 
-bool IsButtonDown(UINT m) {
-  return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN || m == WM_NCLBUTTONDOWN ||
-         m == WM_NCRBUTTONDOWN || m == WM_NCMBUTTONDOWN;
+bool IsMouse(UINT m) {
+  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
 }
 
 DWORD MaskForFilter(UINT lo, UINT hi) {
@@ -509,14 +532,14 @@ void Queue::Wake(DWORD bits) {
   }
 }
 
-void Queue::PushPostedLocked(const MSG& m) {
+void Queue::PushPostedLocked(const MSG& m, bool input) {
   if (postedCount == posted.size()) {
-    std::vector<MSG> bigger(posted.size() * 2);
+    std::vector<Queued> bigger(posted.size() * 2);
     for (size_t i = 0; i < postedCount; ++i) bigger[i] = posted[(postedHead + i) % posted.size()];
     posted.swap(bigger);
     postedHead = 0;
   }
-  posted[(postedHead + postedCount) % posted.size()] = m;
+  posted[(postedHead + postedCount) % posted.size()] = Queued{m, input};
   postedCount++;
 }
 
@@ -596,18 +619,19 @@ void RemovePostedFor(Queue* q, HWND hwnd) {
   const size_t cap = q->posted.size();
   size_t keep = 0;
   for (size_t i = 0; i < q->postedCount; ++i) {
-    MSG m = q->posted[(q->postedHead + i) % cap];
-    if (m.hwnd != hwnd) q->posted[(q->postedHead + keep++) % cap] = m;
+    Queue::Queued e = q->posted[(q->postedHead + i) % cap];
+    if (e.msg.hwnd != hwnd) q->posted[(q->postedHead + keep++) % cap] = e;
   }
   q->postedCount = keep;
 }
 
-bool PostTo(const std::shared_ptr<Queue>& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, POINT pt) {
+bool PostTo(const std::shared_ptr<Queue>& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, POINT pt,
+            bool input = false) {
   MSG m{hwnd, msg, wParam, lParam, MessageTime(), pt};
   {
     std::lock_guard<std::mutex> g(q->mutex);
     if (q->dead) return false;
-    q->PushPostedLocked(m);
+    q->PushPostedLocked(m, input);
   }
   q->Wake(TypeBit(msg) | (TypeBit(msg) == QS_POSTMESSAGE ? QS_ALLPOSTMESSAGE : 0));
   return true;
@@ -621,7 +645,7 @@ bool PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, POINT pt) {
     if (!w) return false;
     q = w->queue;
   }
-  return PostTo(q, hwnd, msg, wParam, lParam, pt);
+  return PostTo(q, hwnd, msg, wParam, lParam, pt, true);
 }
 
 DWORD MessageTime() { return static_cast<DWORD>(Now()); }
@@ -833,7 +857,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
       SpyIdle();
       return FALSE;
     }
-    if (!(removeFlags & PM_REMOVE) || !IsButtonDown(m.message) || OnButtonDownRetrieved(m)) break;
+    if (!(removeFlags & PM_REMOVE) || !IsMouse(m.message) || OnMouseRetrieved(m)) break;
   }
   if (msg) *msg = m;
   return TRUE;
@@ -849,7 +873,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   MSG m;
   for (;;) {
     while (!PeekOnce(q, &m, hwnd, filterMin, filterMax, PM_REMOVE)) WaitForInput(q, MaskForFilter(filterMin, filterMax));
-    if (!IsButtonDown(m.message) || OnButtonDownRetrieved(m)) break;
+    if (!IsMouse(m.message) || OnMouseRetrieved(m)) break;
   }
   if (msg) *msg = m;
   return m.message == WM_QUIT ? FALSE : TRUE;
@@ -877,7 +901,7 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWO
       int64_t l = start + timeoutMs - Now();
       left = l > 0 ? static_cast<DWORD>(l) : 0;
     }
-    DWORD r = WaitQueue(q, wakeMask | QS_SENDMESSAGE, left, count, handles, waitAll);
+    DWORD r = WaitQueue(q, wakeMask | QS_SENDMESSAGE, left, count, handles, waitAll, true);
     if (r == WAIT_OBJECT_0 + count && (q->changed.load() & QS_SENDMESSAGE) && !(wakeMask & QS_SENDMESSAGE)) {
       q->changed.fetch_and(~static_cast<DWORD>(QS_SENDMESSAGE));
       ServeSends(q);
@@ -901,7 +925,7 @@ DWORD WINAPI GetQueueStatus(UINT flags) {
     if (!w32::clock::IsVirtual()) ExpireTimersLocked(q, now);
     const size_t cap = q->posted.size();
     for (size_t i = 0; i < q->postedCount; ++i) {
-      DWORD bit = TypeBit(q->posted[(q->postedHead + i) % cap].message);
+      DWORD bit = TypeBit(q->posted[(q->postedHead + i) % cap].msg.message);
       current |= bit | (bit == QS_POSTMESSAGE ? QS_ALLPOSTMESSAGE : 0);
     }
     if (q->quit) current |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;

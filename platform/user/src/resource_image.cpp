@@ -2,6 +2,9 @@
 // drawing library.
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <tuple>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "user/resource.h"
 #include "win32/error.h"
 #include "win32/path.h"
+#include "user_icons.h"
 
 namespace {
 
@@ -35,13 +39,36 @@ LPCSTR ResourceTypeOf(UINT type) {
   }
 }
 
+// Windows' own icons that boxes show (IDI_HAND ... IDI_ASTERISK), drawn for this system;
+// shared, so one handle per size.
+HANDLE SystemIcon(LPCSTR name, int cx, int cy) {
+  if (!IS_INTRESOURCE(name)) return nullptr;
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+  switch (reinterpret_cast<uintptr_t>(name)) {
+    case 32513: data = user_icons_icon_hand_ico; size = user_icons_icon_hand_ico_size; break;
+    case 32514: data = user_icons_icon_question_ico; size = user_icons_icon_question_ico_size; break;
+    case 32515: data = user_icons_icon_exclamation_ico; size = user_icons_icon_exclamation_ico_size; break;
+    case 32516: data = user_icons_icon_asterisk_ico; size = user_icons_icon_asterisk_ico_size; break;
+    default: return nullptr;
+  }
+  static std::mutex mutex;
+  static std::map<std::tuple<uintptr_t, int, int>, HANDLE> loaded;
+  std::lock_guard<std::mutex> g(mutex);
+  HANDLE& h = loaded[{reinterpret_cast<uintptr_t>(name), cx, cy}];
+  if (!h) h = Decode(data, size, IMAGE_ICON, cx, cy);
+  return h;
+}
+
 HANDLE FromResource(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy) {
   LPCSTR rt = ResourceTypeOf(type);
   if (!rt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (!module) {  // Windows' own images
+  if (!module) {  // Windows' own images: the box icons only
+    if (type == IMAGE_ICON)
+      if (HANDLE h = SystemIcon(name, cx, cy)) return h;
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }

@@ -79,6 +79,16 @@ void TestDriver::Beep(UINT type) {
   beeps_.push_back(type);
 }
 
+void TestDriver::ShowCursorShape(HCURSOR cursor) {
+  std::lock_guard<std::mutex> g(mutex_);
+  cursor_ = cursor;
+}
+
+HCURSOR TestDriver::Cursor() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return cursor_;
+}
+
 bool TestDriver::Has(HWND hwnd) const {
   std::lock_guard<std::mutex> g(mutex_);
   return surfaces_.count(hwnd) != 0;
@@ -105,8 +115,11 @@ std::vector<UINT> TestDriver::Beeps() const {
 }
 
 void TestDriver::Script(std::function<void()> step) {
-  std::lock_guard<std::mutex> g(mutex_);
-  script_.push_back(std::move(step));
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    script_.push_back(std::move(step));
+  }
+  WakeDisplayPump();
 }
 
 size_t TestDriver::PendingSteps() const {

@@ -175,5 +175,38 @@ TEST_F(MenuTest, PopupMenuByKeysMnemonicsAndMouse) {
   DestroyMenu(popup);
 }
 
+TEST_F(MenuTest, PopupSubmenusCascade) {
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  UiDriver::Foreground(owner);
+  SetFocus(owner);
+  Pump(owner);
+  HMENU popup = CreatePopupMenu(), sub = CreatePopupMenu();
+  AppendMenuA(sub, MF_STRING, 41001, "&Inner");
+  AppendMenuA(popup, MF_STRING, 40001, "&Delete");
+  AppendMenuA(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "&More");
+  // Right opens the submenu beside its item, Left closes it again, a mnemonic opens it.
+  ui_.When([] { return user::ActivePopupMenuWindow() != nullptr; }, [&] {
+    for (UINT vk : {VK_DOWN, VK_DOWN, VK_RIGHT}) ui_.Press(vk);
+    ui_.When([&] { RECT r; return GetMenuItemRect(nullptr, sub, 0, &r) != FALSE; }, [&] {
+      RECT inner, outer;
+      GetMenuItemRect(nullptr, sub, 0, &inner);
+      GetMenuItemRect(nullptr, popup, 1, &outer);
+      EXPECT_GE(inner.left, outer.right - 4);
+      EXPECT_EQ(inner.top, outer.top);
+      for (UINT vk : {UINT(VK_LEFT), UINT('M'), UINT('I')}) ui_.Press(vk);
+    });
+  });
+  Log().Clear();
+  EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 100, 100, 0, owner, nullptr), 41001);
+  int inits = 0;
+  for (const Recorded& r : Log().Entries())
+    if (r.message == WM_INITMENUPOPUP && r.wParam == reinterpret_cast<WPARAM>(sub)) {
+      EXPECT_EQ(r.lParam, MAKELPARAM(1, FALSE));
+      ++inits;
+    }
+  EXPECT_EQ(inits, 2);
+  DestroyMenu(popup);
+}
+
 }  // namespace
 }  // namespace usertest

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "user/test_driver.h"
 #include "testing/clock.h"
 #include "testing/threads.h"
 #include "testing/wait.h"
@@ -185,6 +186,45 @@ TEST_F(UserTest, MsgWaitWakesForObjectsAndForInput) {
   MSG m;
   EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   CloseHandle(ev);
+}
+
+TEST_F(UserTest, DisplayScriptsRunFromTheInstallingThreadsMessageWaits) {
+  auto driver = std::make_shared<user::TestDriver>();
+  auto previous = user::SetDisplayDriver(driver);
+  HWND a = Make(WS_POPUP);
+  auto post = [a](UINT msg) { return [a, msg] { PostMessageA(a, msg, 0, 0); }; };
+  MSG m{};
+  // Each wait polls the driver before it blocks: the step's input ends the wait.
+  driver->Script(post(WM_USER + 1));
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 1));
+  driver->Script(post(WM_USER + 2));
+  EXPECT_TRUE(WaitMessage());
+  EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 2));
+  driver->Script(post(WM_USER + 3));
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_POSTMESSAGE), WAIT_OBJECT_0);
+  EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 3));
+  // A step that delivers nothing the wait asked for leaves it waiting; steps scripted by
+  // another thread wake a wait already blocked.
+  driver->Script([] {});
+  HANDLE scripter = StartThread([&]() -> DWORD {
+    driver->Script(post(WM_USER + 4));
+    return 0;
+  });
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 4));
+  JoinThread(scripter);
+  EXPECT_EQ(driver->PendingSteps(), 0u);
+  // Another thread's waits leave the script alone.
+  driver->Script(post(WM_USER + 5));
+  HANDLE other = StartThread([]() -> DWORD {
+    return MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) == WAIT_TIMEOUT ? 0 : 1;
+  });
+  EXPECT_EQ(JoinThread(other), 0u);
+  EXPECT_EQ(driver->PendingSteps(), 1u);
+  user::SetDisplayDriver(previous);
 }
 
 // ---- Timers under the virtual clock ----

@@ -1,6 +1,7 @@
 // Message boxes: responder, handler, or standard error and the default button.
 #include "win32/msgbox.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -18,6 +19,7 @@ struct Hooks {
   int answering = 0;  // boxes being answered by the responder
   MessageBoxHandler handler = nullptr;
   void* handlerContext = nullptr;
+  std::atomic<MessageBeepHandler> beep{nullptr};
 };
 
 Hooks& H() {
@@ -42,6 +44,8 @@ void SetMessageBoxHandler(MessageBoxHandler handler, void* context) {
   h.handler = handler;
   h.handlerContext = context;
 }
+
+void SetMessageBeepHandler(MessageBeepHandler handler) { H().beep.store(handler); }
 
 int MessageBoxButtons(UINT type, int ids[4]) {
   int n = 0;
@@ -84,7 +88,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (w32::MessageBoxHandler handler = h.handler) {
     void* context = h.handlerContext;
     lock.unlock();
-    return handler(box, context);
+    if (const int answer = handler(box, context)) return answer;
+    lock.lock();
   }
   // Without a display nobody can press a button: say what the box says and take the
   // default. One box at a time, so that boxes of several threads do not interleave.
@@ -93,4 +98,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   return w32::MessageBoxDefaultButton(type);
 }
 
-BOOL WINAPI MessageBeep(UINT) { return TRUE; }
+BOOL WINAPI MessageBeep(UINT type) {
+  if (w32::MessageBeepHandler beep = w32::H().beep.load()) beep(type);
+  return TRUE;
+}

@@ -50,12 +50,17 @@ class UiDriver {
   HWND WaitForDialog(HMODULE module, int templateId, int64_t timeoutMs = kWaitMs) const;
   // A control by id anywhere below `parent` (GetDlgItem, then deeper).
   static HWND Control(HWND parent, int id);
+  // A message box that is up (any thread), with this caption when one is given.
+  HWND FindMessageBox(const std::string& caption = {}) const;
+  HWND WaitForMessageBox(const std::string& caption = {}, int64_t timeoutMs = kWaitMs) const;
 
   // ---- Reading ----
   static std::string Text(HWND hwnd);
   static bool Visible(HWND hwnd);
   static bool Enabled(HWND hwnd);
   static int CheckState(HWND hwnd);  // BM_GETCHECK
+  // The text a message box says.
+  static std::string MessageBoxText(HWND box);
   static bool Focused(HWND hwnd);    // the calling thread's focus window
   // Edit controls: the selection (EM_GETSEL: start, end) and whether it is read-only.
   static std::pair<int, int> Selection(HWND edit);
@@ -68,6 +73,8 @@ class UiDriver {
   void DoubleClick(HWND hwnd) const;
   void RightClick(HWND hwnd) const;
   void RightClick(HWND hwnd, POINT client) const;
+  // Clicks the button with this id (IDOK, IDNO ...) of a dialog or message box.
+  void ClickButton(HWND dialog, int id) const;
   // Keys to the focus window of the foreground window's thread; Type presses the keys
   // that make each character on a US keyboard.
   void Press(UINT virtualKey, unsigned modifiers = kNone) const;
@@ -92,6 +99,8 @@ class UiDriver {
   void When(std::function<bool()> ready, std::function<void()> step);
   // When a visible top-level window with this caption exists on the driver's thread.
   void WhenShown(const std::string& caption, std::function<void(HWND)> step);
+  // When a message box is up on the driver's thread.
+  void WhenMessageBox(std::function<void(HWND)> step);
 
  private:
   static LRESULT CALLBACK HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -88,6 +88,10 @@ namespace user {
 const DialogTemplate* DialogTemplateOf(HWND dialog);
 // Whether the dialog runs a modal loop (DialogBox...).
 bool IsModalDialog(HWND dialog);
+// Whether the window is a message box (MessageBoxA shown as a dialog). Its text is the
+// static with id 0xFFFF (-1), its icon the static with id 20, its buttons have the
+// answers' ids (IDOK ...).
+bool IsMessageBox(HWND hwnd);
 }  // namespace user
 
 KRT_END_EXPORTS

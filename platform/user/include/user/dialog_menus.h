@@ -33,12 +33,13 @@ KRT_BEGIN_EXPORTS
 BOOL WINAPI SetMenu(HWND hwnd, HMENU menu);
 HMENU WINAPI GetMenu(HWND hwnd);
 BOOL WINAPI DrawMenuBar(HWND hwnd);
-// Popup menus as windows of ours; TPM_RETURNCMD returns the command instead of posting
-// WM_COMMAND to the owner. Submenus of a popup are not opened.
+// Popup menus as windows of ours, submenus cascading; TPM_RETURNCMD returns the command
+// instead of posting WM_COMMAND to the owner.
 BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params);
 BOOL WINAPI EndMenu();
-// The screen rectangle of item `item` (by position) of the popup menu shown now.
+// The screen rectangle of item `item` (by position) of the window's menu bar (`menu` being
+// its menu) or of a popup menu shown now.
 BOOL WINAPI GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect);
 
 int WINAPI TranslateAcceleratorA(HWND hwnd, HACCEL accel, LPMSG msg);

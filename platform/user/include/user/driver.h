@@ -46,6 +46,9 @@ class DisplayDriver {
   virtual void MarkDirty(HWND hwnd, const RECT& rect) = 0;
   // A window's title changed (for the display's frame).
   virtual void SetTitle(HWND hwnd, const std::string& text) {}
+  // The cursor to show changed (SetCursor; null hides it). user::GetCursorShape tells
+  // what a handle stands for (the wait cursor is IDC_WAIT's).
+  virtual void ShowCursorShape(HCURSOR cursor) {}
 
   // Called from message waits of the thread that installed the driver: deliver pending
   // input, waiting at most timeoutMs (0: just poll). `wakeFd` becomes readable when the
@@ -64,9 +67,13 @@ class DisplayDriver {
 };
 
 // Installs a driver (nullptr: the null driver); returns the previous one. The thread that
-// installs it is the one whose waits pump WaitForInput.
+// installs it is the one whose waits pump WaitForInput: GetMessage, WaitMessage and
+// MsgWaitForMultipleObjects(Ex) on that thread poll the driver before they block.
 std::shared_ptr<DisplayDriver> SetDisplayDriver(std::shared_ptr<DisplayDriver> driver);
 std::shared_ptr<DisplayDriver> GetDisplayDriver();
+// Drivers call this from any thread when input is pending: a wait of the pumping thread
+// wakes up and polls WaitForInput.
+void WakeDisplayPump();
 
 // The surface of a top-level window (nullptr for child windows and unknown handles).
 std::shared_ptr<gdi::Surface> WindowSurface(HWND hwnd);

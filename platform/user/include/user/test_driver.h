@@ -34,12 +34,15 @@ class TestDriver : public DisplayDriver {
   bool SetClipboardText(const std::string& text) override;
   bool GetClipboardText(std::string& text) override;
   void Beep(UINT type) override;
+  void ShowCursorShape(HCURSOR cursor) override;
 
   // What was shown, by window; the state of a window never shown is absent.
   bool Has(HWND hwnd) const;
   SurfaceState State(HWND hwnd) const;
   void ClearDirty(HWND hwnd);
   std::vector<UINT> Beeps() const;
+  // The cursor the display shows now.
+  HCURSOR Cursor() const;
 
   // Scripted input: each step runs (injecting input) the next time a waiting GUI thread
   // pumps the driver.
@@ -52,6 +55,7 @@ class TestDriver : public DisplayDriver {
   std::deque<std::function<void()>> script_;
   std::string clipboard_;
   std::vector<UINT> beeps_;
+  HCURSOR cursor_ = nullptr;
 };
 
 }  // namespace user

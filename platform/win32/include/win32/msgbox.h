@@ -1,7 +1,8 @@
 // Message boxes before and beneath the window manager. MessageBoxA asks, in this order:
 // the responder (tests install one to record and answer boxes, on any thread), the
-// handler (the window manager installs one that shows a real dialog), and otherwise
-// prints the caption and text to standard error and returns the default button.
+// handler (the window manager installs one that shows a real dialog when there is a
+// display), and otherwise prints the caption and text to standard error and returns the
+// default button.
 #pragma once
 
 #include "win32/types.h"
@@ -61,7 +62,8 @@
 KRT_BEGIN_EXPORTS
 // A NULL caption reads "Error", as on Windows.
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-// No sound without a display: it succeeds and does nothing.
+// The sound goes to the beep handler (the window manager's display); without one it
+// succeeds and does nothing.
 BOOL WINAPI MessageBeep(UINT type);
 
 namespace w32 {
@@ -88,9 +90,14 @@ class MessageBoxResponder {
 // until no box is being answered by the previous responder.
 MessageBoxResponder* SetMessageBoxResponder(MessageBoxResponder* responder);
 
-// Shows a box for real (the window manager); returns the button pressed.
+// Shows a box for real (the window manager); returns the button pressed, or 0 when it
+// cannot show one (no display), and MessageBoxA then falls back to standard error.
 typedef int (*MessageBoxHandler)(const MessageBoxRequest& box, void* context);
 void SetMessageBoxHandler(MessageBoxHandler handler, void* context);
+
+// Plays MessageBeep's sound (the window manager passes it to the display).
+typedef void (*MessageBeepHandler)(UINT type);
+void SetMessageBeepHandler(MessageBeepHandler handler);
 
 // The buttons of a box's type, left to right (MB_HELP adds IDHELP last); returns how many.
 int MessageBoxButtons(UINT type, int ids[4]);
