@@ -152,18 +152,19 @@ void SurfaceWidget::Key(QKeyEvent* event, bool down) {
   KeyStroke k = KeyFromQt(event->key(), (mods & Qt::KeypadModifier) != 0, c,
                           (mods & (Qt::ControlModifier | Qt::AltModifier)) != 0);
   if (!k.vk) return;
-  const bool shiftDown = (mods & Qt::ShiftModifier) != 0;
   const unsigned vk = k.vk;
-  if (!down || k.shift < 0 || (k.shift == 1) == shiftDown) {
+  if (!down || k.shift < 0) {
     driver_->Act([vk, down] { user::InjectKey(vk, down); });
     return;
   }
-  // The US key for this character needs Shift the other way round: flip it around the press.
+  // When the US key for this character needs Shift the other way round from the model's
+  // Shift state, it is flipped around the press.
   const bool want = k.shift == 1;
   driver_->Act([vk, want] {
-    user::InjectKey(VK_SHIFT, want);
+    const bool shiftDown = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (shiftDown != want) user::InjectKey(VK_SHIFT, want);
     user::InjectKey(vk, true);
-    user::InjectKey(VK_SHIFT, !want);
+    if (shiftDown != want) user::InjectKey(VK_SHIFT, shiftDown);
   });
 }
 
