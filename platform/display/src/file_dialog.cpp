@@ -80,8 +80,12 @@ bool QtDriver::RunFileDialog(const user::FileDialogRequest& request, std::vector
       if (code == QDialog::Accepted) {
         for (const QString& file : dialog->selectedFiles())
           job->result.push_back(w32::HostToWindows(file.toStdString()));
-        const int index = dialog->nameFilters().indexOf(dialog->selectedNameFilter());
-        if (index >= 0) job->filterIndex = index + 1;
+        // The selected filter as given, or as shown (without its patterns).
+        const QString selected = dialog->selectedNameFilter();
+        const QStringList all = dialog->nameFilters();
+        for (int i = 0; i < static_cast<int>(job->request.filters.size()) && i < all.size(); ++i)
+          if (all[i] == selected || FromAnsi(job->request.filters[static_cast<size_t>(i)].first) == selected)
+            job->filterIndex = i + 1;
       }
       job->done.store(true);
       PostThreadMessageA(job->caller, WM_NULL, 0, 0);  // the caller's loop looks again

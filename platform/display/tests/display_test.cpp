@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdlib>
@@ -310,6 +311,39 @@ TEST_F(OffscreenTest, FileDialogAnswersTheCaller) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(std::string(file), dir + "\\Probe.INS");
   (void)top;
+}
+
+// The GUI thread's own GetSaveFileName runs a modal loop that keeps Qt going (a Qt timer
+// answers the dialog from inside it); the chosen filter comes back as its index.
+TEST_F(OffscreenTest, FileDialogOnTheGuiThread) {
+  HWND top = Form();
+  const std::string folder = home() + "/out";
+  std::filesystem::create_directories(folder);
+  const std::string dir = w32::HostToWindows(folder);
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (!dialog || !dialog->isVisible() || dialog->objectName() != "krt_file_dialog") continue;
+      dialog->selectNameFilter(dialog->nameFilters().at(1));
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText("New.log");
+      QMetaObject::invokeMethod(dialog, "accept");
+    }
+  });
+  answer.start(20);
+  char file[MAX_PATH] = {};
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = top;
+  ofn.lpstrFilter = "Text (*.txt)\0*.txt\0Logs (*.log)\0*.log\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = dir.c_str();
+  ofn.Flags = OFN_NOCHANGEDIR;
+  ASSERT_TRUE(GetSaveFileNameA(&ofn));
+  EXPECT_EQ(std::string(file), dir + "\\New.log");
+  EXPECT_EQ(ofn.nFilterIndex, 2u);
+  EXPECT_TRUE(IsWindowEnabled(top));  // the owner was disabled only meanwhile
 }
 
 }  // namespace
