@@ -596,6 +596,19 @@ BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT pt);
 BOOL WINAPI GdiFlush();
 
 // Regions and clipping
+#define RDH_RECTANGLES 1
+typedef struct _RGNDATAHEADER {
+  DWORD dwSize;
+  DWORD iType;
+  DWORD nCount;
+  DWORD nRgnSize;
+  RECT rcBound;
+} RGNDATAHEADER, *PRGNDATAHEADER;
+typedef struct _RGNDATA {
+  RGNDATAHEADER rdh;
+  char Buffer[1];
+} RGNDATA, *PRGNDATA, *LPRGNDATA;
+
 HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
 HRGN WINAPI CreateRectRgnIndirect(const RECT* rc);
 int WINAPI CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
@@ -603,6 +616,9 @@ BOOL WINAPI SetRectRgn(HRGN rgn, int left, int top, int right, int bottom);
 BOOL WINAPI PtInRegion(HRGN rgn, int x, int y);
 BOOL WINAPI RectInRegion(HRGN rgn, const RECT* rc);
 int WINAPI GetRgnBox(HRGN rgn, LPRECT rc);
+// The region's rectangles (y-x banded, top to bottom): with `data` null, the bytes needed;
+// else `count` (the bytes given) when they suffice, 0 when not.
+DWORD WINAPI GetRegionData(HRGN rgn, DWORD count, LPRGNDATA data);
 int WINAPI OffsetRgn(HRGN rgn, int dx, int dy);
 BOOL WINAPI EqualRgn(HRGN a, HRGN b);
 BOOL WINAPI FillRgn(HDC hdc, HRGN rgn, HBRUSH brush);

@@ -1,5 +1,6 @@
 // Regions as canonical y-x banded rectangle lists, and the region API.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "gdi_impl.h"
@@ -238,6 +239,24 @@ int WINAPI GetRgnBox(HRGN rgn, LPRECT rc) {
   if (!r || !rc) return ERROR;
   *rc = r->rgn.Box();
   return r->rgn.Type();
+}
+
+DWORD WINAPI GetRegionData(HRGN rgn, DWORD count, LPRGNDATA data) {
+  ApiLock lock;
+  auto r = Lookup<RegionObj>(rgn);
+  if (!r) return 0;
+  const std::vector<RECT>& rects = r->rgn.Rects();
+  const DWORD bytes = static_cast<DWORD>(rects.size() * sizeof(RECT));
+  const DWORD needed = static_cast<DWORD>(sizeof(RGNDATAHEADER)) + bytes;
+  if (!data) return needed;
+  if (count < needed) return 0;
+  data->rdh.dwSize = sizeof(RGNDATAHEADER);
+  data->rdh.iType = RDH_RECTANGLES;
+  data->rdh.nCount = static_cast<DWORD>(rects.size());
+  data->rdh.nRgnSize = bytes;
+  data->rdh.rcBound = r->rgn.Box();
+  if (bytes) std::memcpy(data->Buffer, rects.data(), bytes);
+  return count;
 }
 
 int WINAPI OffsetRgn(HRGN rgn, int dx, int dy) {

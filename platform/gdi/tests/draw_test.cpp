@@ -1,5 +1,7 @@
 // Lines, shapes, raster operations, clipping, coordinates and object bookkeeping, checked
 // pixel by pixel against small expected grids and against the display list.
+#include <vector>
+
 #include "gdi_test_util.h"
 
 namespace {
@@ -300,6 +302,33 @@ TEST(Regions, CombineCompareAndQuery) {
   EXPECT_EQ(OffsetRgn(a, 100, 0), SIMPLEREGION);
   EXPECT_FALSE(RectInRegion(a, &probe));
   for (HRGN r : {a, b, d, left, right}) EXPECT_TRUE(DeleteObject(r));
+}
+
+TEST(Regions, GetRegionDataHandsOutTheBandedRectangles) {
+  // An L: two bands, the upper one wide.
+  HRGN top = CreateRectRgn(0, 0, 30, 10), foot = CreateRectRgn(0, 10, 10, 30), l = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(l, top, foot, RGN_OR);
+  const DWORD needed = GetRegionData(l, 0, nullptr);
+  ASSERT_EQ(needed, sizeof(RGNDATAHEADER) + 2 * sizeof(RECT));
+  std::vector<char> bytes(needed + 8);
+  auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+  EXPECT_EQ(GetRegionData(l, needed - 1, data), 0u);  // too small
+  EXPECT_EQ(GetRegionData(l, needed + 8, data), needed + 8);
+  EXPECT_EQ(data->rdh.dwSize, sizeof(RGNDATAHEADER));
+  EXPECT_EQ(data->rdh.iType, static_cast<DWORD>(RDH_RECTANGLES));
+  ASSERT_EQ(data->rdh.nCount, 2u);
+  EXPECT_EQ(data->rdh.nRgnSize, 2 * sizeof(RECT));
+  EXPECT_EQ(data->rdh.rcBound.right, 30);
+  EXPECT_EQ(data->rdh.rcBound.bottom, 30);
+  const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+  EXPECT_EQ(rects[0].right, 30);
+  EXPECT_EQ(rects[0].bottom, 10);
+  EXPECT_EQ(rects[1].top, 10);
+  EXPECT_EQ(rects[1].right, 10);
+  HRGN empty = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetRegionData(empty, 0, nullptr), sizeof(RGNDATAHEADER));
+  EXPECT_EQ(GetRegionData(nullptr, 0, nullptr), 0u);
+  for (HRGN r : {top, foot, l, empty}) DeleteObject(r);
 }
 
 TEST(Objects, StockSelectionDeletionAndDescriptions) {

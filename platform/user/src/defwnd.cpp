@@ -162,10 +162,21 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCHITTEST:
       return HitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-    case WM_NCACTIVATE:
+    case WM_NCACTIVATE: {
+      {
+        std::lock_guard<std::mutex> g(WinLock());
+        Window* w = Lookup(hwnd);
+        if (!w) return TRUE;
+        if (wParam)
+          w->flags |= kNcActive;
+        else
+          w->flags &= ~kNcActive;
+      }
       RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
       return TRUE;
+    }
     case WM_NCPAINT:
+      PaintFrame(hwnd);
       if (GetWindowLongA(hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) scroll::PaintNonClientBars(hwnd);
       if (GetMenu(hwnd)) menus::PaintBar(hwnd, menus::TrackedBarItem(hwnd));
       return 0;

@@ -64,6 +64,7 @@ enum WindowFlags : uint32_t {
   kMinimized = 1u << 7,
   kMaximized = 1u << 8,
   kRedrawOff = 1u << 9,  // WM_SETREDRAW FALSE
+  kNcActive = 1u << 10,  // the frame shows as active (WM_NCACTIVATE)
 };
 
 struct Prop {
@@ -135,6 +136,8 @@ RECT ScreenRect(const Window* w);
 
 // Non-client metrics: how far the client area is inset for a style.
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu);
+// Paints a window's border, caption (with its buttons) and client edge (WM_NCPAINT).
+void PaintFrame(HWND hwnd);
 
 // ---- Painting (paint.cpp) ----
 // Adds to or removes from the update region of w (client coordinates, or the whole

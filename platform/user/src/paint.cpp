@@ -1,6 +1,7 @@
 // Painting: update regions, WM_PAINT/WM_NCPAINT/WM_ERASEBKGND, the DCs of windows over
 // their top-level window's surface, and the surfaces handed to the display driver.
 #include <algorithm>
+#include <vector>
 
 #include "internal.h"
 #include "user/driver.h"
@@ -84,10 +85,14 @@ HRGN ToHrgn(const Region& r) {
 }
 
 Region FromHrgn(HRGN h) {
-  // The region's bounding box: the drawing layer does not hand out its rectangles.
-  RECT box;
   Region r;
-  if (h && GetRgnBox(h, &box) != NULLREGION) r.Add(box);
+  const DWORD size = h ? GetRegionData(h, 0, nullptr) : 0;
+  if (!size) return r;
+  std::vector<char> bytes(size);
+  auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+  if (!GetRegionData(h, size, data)) return r;
+  const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+  for (DWORD i = 0; i < data->rdh.nCount; ++i) r.Add(rects[i]);
   return r;
 }
 

@@ -145,6 +145,42 @@ TEST_F(InputTest, DisabledWindowsGetOnlySetCursorWithHtErrorAndAPressBeeps) {
   EnableWindow(frame_, TRUE);
 }
 
+TEST_F(InputTest, CaptureTakesTheMouseAndDisabledChildrenPassItOn) {
+  HWND other = Make(WS_POPUP | WS_VISIBLE);
+  SetWindowPos(other, HWND_TOP, 500, 400, 100, 100, SWP_NOACTIVATE);
+  UiDriver::Foreground(frame_);
+  Pump();
+  // Captured: a press over another window comes to the capture, in its client coordinates.
+  SetCapture(child_);
+  Log().Clear();
+  user::InjectMouse(WM_LBUTTONDOWN, POINT{550, 450});
+  user::InjectMouse(WM_LBUTTONUP, POINT{550, 450});
+  Pump();
+  POINT expected{550, 450};
+  ScreenToClient(child_, &expected);
+  const Msg kCaptured[] = {{WM_LBUTTONDOWN, posted | lparam, 0, MAKELPARAM(expected.x, expected.y)},
+                           {WM_LBUTTONUP, posted | lparam, 0, MAKELPARAM(expected.x, expected.y)},
+                           {0}};
+  EXPECT_TRUE(Log().Matches(kCaptured, "captured press"));
+  ReleaseCapture();
+  // A disabled child takes no mouse input: its parent gets it, in its own coordinates.
+  EnableWindow(child_, FALSE);
+  Log().Clear();
+  user::InjectMouse(WM_LBUTTONDOWN, ChildCentre());
+  Pump();
+  POINT inFrame = ChildCentre();
+  ScreenToClient(frame_, &inFrame);
+  const Msg kToParent[] = {
+      {WM_SETCURSOR, sent | parent | wparam | lparam, reinterpret_cast<WPARAM>(frame_),
+       MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)},
+      {WM_LBUTTONDOWN, posted | parent | lparam, 0, MAKELPARAM(inFrame.x, inFrame.y)},
+      {0}};
+  EXPECT_TRUE(Log().Matches(kToParent, "press on a disabled child"));
+  user::InjectMouse(WM_LBUTTONUP, ChildCentre());
+  EnableWindow(child_, TRUE);
+  Pump();
+}
+
 TEST_F(InputTest, TheWaitCursorIsWhatTheDisplayShows) {
   HCURSOR wait = System(IDC_WAIT), before = System(IDC_ARROW);
   SetCursor(before);

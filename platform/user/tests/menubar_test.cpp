@@ -125,7 +125,10 @@ TEST_F(MenuBarTest, TheBarIsPaintedBelowTheCaptionAndHitTestsAsHtMenu) {
     if (!r.text.empty()) texts.push_back(r.text);
   for (const char* label : {"&File", "&Tools", "&About"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
-  EXPECT_EQ(surface->Pixel(file.left - wr.left + 1, file.top - wr.top + 1), GetSysColor(COLOR_MENU) & 0xFFFFFF);
+  const COLORREF menuColour = GetSysColor(COLOR_MENU);  // surface pixels are 0x00RRGGBB
+  EXPECT_EQ(surface->Pixel(file.left - wr.left + 1, file.top - wr.top + 1),
+            static_cast<uint32_t>(GetRValue(menuColour)) << 16 | static_cast<uint32_t>(GetGValue(menuColour)) << 8 |
+                GetBValue(menuColour));
   SetLastError(0);
   EXPECT_FALSE(DrawMenuBar(Make(WS_OVERLAPPEDWINDOW)));  // a window without a menu
 }
