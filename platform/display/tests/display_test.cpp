@@ -83,6 +83,8 @@ TEST_F(OffscreenTest, WindowShowsTheModelsPixels) {
   QWidget* w = Widget(top);
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle().toStdString(), "Display test");
+  SetWindowTextA(top, "Caf\xE9");  // 1252 in the model, Unicode on the desktop
+  EXPECT_TRUE(PumpUntil([&] { return w->windowTitle() == QString::fromUtf8("Caf\xC3\xA9"); }));
   RECT wr;
   GetWindowRect(top, &wr);
   RECT frame{0, 0, 0, 0};

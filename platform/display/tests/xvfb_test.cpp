@@ -68,13 +68,21 @@ class XvfbTest : public DisplayTest {
     close(fds[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     setenv("DISPLAY", (":" + number).c_str(), 1);
-    keeper_ = Spawn({"xdotool", "sleep", "120"});
-    ASSERT_TRUE(krt::testing::WaitUntil([] {
-      // The keeper holds the server once xdotool can see it.
-      int status = -1;
-      pid_t probe = Spawn({"xdotool", "getmouselocation"});
-      return probe > 0 && waitpid(probe, &status, 0) == probe && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }));
+    // The keeper connects, says where the pointer is (so it holds the server from then
+    // on), and stays connected; nobody else may connect and leave before it.
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t keeperActions;
+    posix_spawn_file_actions_init(&keeperActions);
+    posix_spawn_file_actions_adddup2(&keeperActions, out[1], 1);
+    posix_spawn_file_actions_addclose(&keeperActions, out[0]);
+    keeper_ = Spawn({"xdotool", "getmouselocation", "sleep", "120"}, &keeperActions);
+    posix_spawn_file_actions_destroy(&keeperActions);
+    close(out[1]);
+    pollfd k{out[0], POLLIN, 0};
+    const bool held = poll(&k, 1, static_cast<int>(krt::testing::kWaitMs)) > 0 && read(out[0], &c, 1) == 1;
+    close(out[0]);
+    ASSERT_TRUE(held) << "xdotool could not connect to Xvfb";
     unsetenv("QT_QPA_PLATFORM");
     ASSERT_TRUE(StartDisplay(""));
     ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
