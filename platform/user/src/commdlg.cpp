@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "internal.h"
 #include "shlobj.h"
 #include "user/dialog_files.h"
 #include "win32/error.h"
@@ -144,6 +145,7 @@ std::vector<std::pair<std::string, std::string>> ParseFilter(LPCSTR f) {
 }
 
 FileDialogAnswer Ask(const FileDialogQuestion& q) {
+  AutoLoadDisplay();
   std::shared_ptr<DisplayDriver> driver = GetDisplayDriver();
   if (driver) {
     std::vector<std::string> result;

@@ -7,6 +7,7 @@
 #include "menu_internal.h"
 #include "scroll.h"
 #include "user/dialog_menus.h"
+#include "user/driver.h"
 #include "user/window.h"
 #include "win32/error.h"
 #include "win32/msgbox.h"
@@ -188,15 +189,18 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DISPLAYCHANGE:
       return 0;
     case WM_SETTEXT: {
-      bool caption;
+      bool caption, topLevel;
       {
         std::lock_guard<std::mutex> g(WinLock());
         Window* w = Lookup(hwnd);
         if (!w) return FALSE;
         w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
         caption = (w->style & WS_CAPTION) == WS_CAPTION;
+        topLevel = !w->IsChild();
       }
       if (caption) RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+      if (topLevel)
+        if (auto d = GetDisplayDriver()) d->SetTitle(hwnd, lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
       NoteTreeChanged();
       return TRUE;
     }

@@ -314,6 +314,25 @@ void InjectMouse(UINT msg, POINT screen) {
   }
 }
 
+void InjectWheel(int delta, POINT screen) {
+  HWND target = nullptr;
+  {
+    std::lock_guard<std::mutex> g(WinLock());
+    g_cursor = screen;
+    Window* fg = Lookup(g_foreground);
+    if (fg && fg->queue) target = fg->queue->focus ? fg->queue->focus : fg->queue->active;
+  }
+  if (!target) return;
+  WORD keys = 0;
+  if (g_async[VK_LBUTTON].load() & 0x80) keys |= MK_LBUTTON;
+  if (g_async[VK_RBUTTON].load() & 0x80) keys |= MK_RBUTTON;
+  if (g_async[VK_MBUTTON].load() & 0x80) keys |= MK_MBUTTON;
+  if (g_async[VK_SHIFT].load() & 0x80) keys |= MK_SHIFT;
+  if (g_async[VK_CONTROL].load() & 0x80) keys |= MK_CONTROL;
+  PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(static_cast<int16_t>(delta))),
+            MAKELPARAM(screen.x, screen.y), screen);
+}
+
 namespace {
 bool IsNonClientMouse(UINT m) { return m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK; }
 bool IsButtonDownMessage(UINT m) { return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN; }

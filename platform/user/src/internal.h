@@ -154,6 +154,9 @@ class DisplayDriver;
 // The display driver when the calling thread is the one whose message waits pump it (the
 // thread that installed it), else null.
 std::shared_ptr<DisplayDriver> PumpDriver();
+// Loads the display driver the first time a process could show something (a top-level
+// window, a message box, a file dialog); later calls do nothing.
+void AutoLoadDisplay();
 
 // ---- Focus (focus.cpp) ----
 void OnWindowHiddenOrDestroyed(HWND hwnd, bool destroying);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "internal.h"
 #include "user/dialog.h"
 #include "user/driver.h"
 #include "win32/msgbox.h"
@@ -184,6 +185,7 @@ BOOL CALLBACK DisableTop(HWND hwnd, LPARAM lParam) {
 }
 
 int ShowBox(const w32::MessageBoxRequest& request, void*) {
+  AutoLoadDisplay();
   if (!GetDisplayDriver()) return 0;  // MessageBoxA falls back to standard error
 
   Box b;

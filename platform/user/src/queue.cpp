@@ -379,6 +379,7 @@ DWORD WaitQueue(Queue* q, DWORD mask, DWORD timeoutMs, DWORD count, const HANDLE
       if (!waitAll || count == 0) return WAIT_OBJECT_0 + count;
     }
     SpyIdle();
+    if (std::shared_ptr<DisplayDriver> d = GetDisplayDriver()) d->ThreadIdle(q->tid);
     int64_t wait = timeoutMs == INFINITE ? w32::clock::kNever : start + timeoutMs - now;
     if (wait < 0) wait = 0;
     bool timerBounded = false;
@@ -851,6 +852,8 @@ void WINAPI PostQuitMessage(int exitCode) {
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
   Queue* q = ThisQueue();
   InQueueCall busy(q);
+  // Input the display has waiting arrives in peeks too, as in busy loops that only peek.
+  if (q->changed.load() & kQsDriver) PumpDisplay(q);
   MSG m;
   for (;;) {
     if (!PeekOnce(q, &m, hwnd, filterMin, filterMax, removeFlags)) {
@@ -870,6 +873,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;
   }
+  if (q->changed.load() & kQsDriver) PumpDisplay(q);
   MSG m;
   for (;;) {
     while (!PeekOnce(q, &m, hwnd, filterMin, filterMax, PM_REMOVE)) WaitForInput(q, MaskForFilter(filterMin, filterMax));

@@ -613,6 +613,7 @@ DWORD WINAPI SetClassLongA(HWND hwnd, int index, LONG value) {
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   InitOnce();
+  if (!(style & WS_CHILD)) AutoLoadDisplay();
   const DWORD requestedStyle = style;
   if (parent == HWND_MESSAGE) parent = nullptr;
   Window* w;

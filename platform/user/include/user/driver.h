@@ -54,6 +54,9 @@ class DisplayDriver {
   // input, waiting at most timeoutMs (0: just poll). `wakeFd` becomes readable when the
   // thread's queue has something, so the driver can return early. True when input came.
   virtual bool WaitForInput(int64_t timeoutMs, int wakeFd) { return false; }
+  // A thread is about to block in a message wait with nothing left to do: its windows are
+  // painted (any thread calls this for itself, with no lock held).
+  virtual void ThreadIdle(DWORD threadId) {}
 
   // The desktop's clipboard text (UTF-8, "\n" line ends); false when the driver has none.
   virtual bool SetClipboardText(const std::string& text) { return false; }
@@ -74,6 +77,13 @@ std::shared_ptr<DisplayDriver> GetDisplayDriver();
 // Drivers call this from any thread when input is pending: a wait of the pumping thread
 // wakes up and polls WaitForInput.
 void WakeDisplayPump();
+
+// Loads the display driver (platform/display) and installs it with the calling thread as
+// the one that pumps it, when a display exists: DISPLAY or WAYLAND_DISPLAY set, or
+// QT_QPA_PLATFORM=offscreen, and KRT32_HEADLESS unset. True when a driver is installed
+// (this one or one installed before). The first top-level window of the process, a
+// message box or a file dialog tries this once by itself.
+bool LoadDisplayDriver();
 
 // The surface of a top-level window (nullptr for child windows and unknown handles).
 std::shared_ptr<gdi::Surface> WindowSurface(HWND hwnd);

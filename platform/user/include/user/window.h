@@ -26,6 +26,9 @@ HBRUSH ControlColor(HWND control, HDC dc, UINT ctlColorMsg);
 void InjectKey(UINT virtualKey, bool down);
 void InjectChar(char ch);  // keys (with Shift as needed) that type ch on a US keyboard
 void InjectMouse(UINT buttonMessage, POINT screen);  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ...
+// A turn of the wheel (WHEEL_DELTA per notch, positive away from the user): WM_MOUSEWHEEL
+// to the focus window of the foreground thread, with the screen point.
+void InjectWheel(int delta, POINT screen);
 
 // The US keyboard's character for a virtual key with the given shift/caps/control
 // state, or 0 when the key types nothing.
