@@ -29,6 +29,7 @@ KRT_BEGIN_EXPORTS
 class CObject;
 class CArchive;
 class CDumpContext;
+class CWinApp;
 struct AFX_MODULE_STATE;
 
 struct CRuntimeClass {
@@ -72,6 +73,9 @@ struct AFX_MODULE_STATE {
   // NULL: the module that holds this state (found from the state's address).
   HINSTANCE m_hCurrentInstanceHandle = nullptr;
   HINSTANCE m_hCurrentResourceHandle = nullptr;
+  CWinApp* m_pCurrentWinApp = nullptr;       // the module's application object, if any
+  LPCSTR m_lpszCurrentAppName = nullptr;
+  BOOL m_bAppStarted = FALSE;                // its InitInstance succeeded (ExitInstance due)
 
   void AddClass(CRuntimeClass* pClass);
   void RemoveClass(CRuntimeClass* pClass);
