@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "fixtures/resource_ids.h"
 #include "testing/boxes.h"
+#include "testing/home.h"
 #include "user/dialog_menus.h"
 #include "user/resource.h"
 
@@ -128,6 +131,133 @@ TEST_F(Application, WaitCursorIsCounted) {
     EXPECT_TRUE(user::IsWaitCursorShown());
   }
   EXPECT_FALSE(user::IsWaitCursorShown());
+}
+
+}  // namespace
+
+namespace {
+
+// A program's application: InitInstance, the message loop with its idle calls, and the
+// exit code of WM_QUIT through ExitInstance.
+class CQuitApp : public CWinApp {
+ public:
+  CQuitApp() : CWinApp("Quitting") {}
+  int idleCalls = 0;
+  std::string commandLine;
+  BOOL InitInstance() override {
+    commandLine = m_lpCmdLine;
+    PostMessageA(nullptr, WM_NULL, 0, 0);
+    return TRUE;
+  }
+  BOOL OnIdle(LONG lCount) override {
+    ++idleCalls;
+    if (lCount == 1) PostQuitMessage(3);
+    return CWinApp::OnIdle(lCount);
+  }
+};
+
+TEST(ProgramApplication, WinMainRunsTheLoopToTheQuitCode) {
+  CQuitApp app;
+  char cmd[] = "/i:test.ins";
+  EXPECT_EQ(AfxWinMain(GetModuleHandleA(nullptr), nullptr, cmd, SW_SHOWNORMAL), 3);
+  EXPECT_EQ(app.commandLine, "/i:test.ins");
+  EXPECT_EQ(app.m_hInstance, GetModuleHandleA(nullptr));
+  EXPECT_GE(app.idleCalls, 2);
+  EXPECT_STREQ(app.m_pszAppName, "Quitting");
+}
+
+}  // namespace
+
+namespace {
+
+// What an extension library's init function does for its caller: one CDynLinkLibrary
+// links the library's resources into the caller's module state until it is deleted.
+TEST(DynLinkLibrary, LinksResourcesIntoTheCallersState) {
+  setenv("KRT32_LIBRARY_PATH", (krt::testing::BuildDir() + "/tests/mfc_fixtures").c_str(), 1);
+  AFX_MODULE_STATE caller{};
+  AFX_MANAGE_STATE(&caller);
+  HMODULE b = LoadLibraryA("resource_fixture_b");
+  ASSERT_NE(b, nullptr) << w32::LastLoadErrorText();
+  EXPECT_FALSE(CString().LoadString(IDS_ONLY_B));
+  auto* link = new CDynLinkLibrary(b, b);
+  CString s;
+  EXPECT_TRUE(s.LoadString(IDS_ONLY_B));
+  EXPECT_STREQ(s, "Only in B");
+  EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCE(IDD_SHARED), RT_DIALOG), b);
+  delete link;
+  EXPECT_FALSE(CString().LoadString(IDS_ONLY_B));
+  FreeLibrary(b);
+  unsetenv("KRT32_LIBRARY_PATH");
+}
+
+}  // namespace
+
+namespace {
+
+// A user-interface thread: its own object as AfxGetThread, its loop, its exit code.
+class CUiThread : public CWinThread {
+  DECLARE_DYNCREATE(CUiThread)
+ public:
+  static std::atomic<bool> sawItself;
+  static std::atomic<int> idle;
+  BOOL InitInstance() override {
+    sawItself = AfxGetThread() == this;
+    PostQuitMessage(5);
+    return TRUE;
+  }
+  BOOL OnIdle(LONG lCount) override {
+    ++idle;
+    return CWinThread::OnIdle(lCount);
+  }
+};
+IMPLEMENT_DYNCREATE(CUiThread, CWinThread)
+std::atomic<bool> CUiThread::sawItself{false};
+std::atomic<int> CUiThread::idle{0};
+
+TEST(UiThreads, RunTheirOwnLoopAndEndWithTheQuitCode) {
+  CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(CUiThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  ASSERT_NE(thread, nullptr);
+  thread->m_bAutoDelete = FALSE;
+  thread->ResumeThread();
+  ASSERT_EQ(WaitForSingleObject(thread->m_hThread, 10000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeThread(thread->m_hThread, &code);
+  EXPECT_EQ(code, 5u);
+  EXPECT_TRUE(CUiThread::sawItself);
+  delete thread;
+}
+
+// Messages of the dialog manager's own modal loops reach the thread object's filter.
+class CFilteringApp : public CWinApp {
+ public:
+  CFilteringApp() : CWinApp("Filtering") {}
+  std::vector<UINT> filtered;
+  BOOL ProcessMessageFilter(int code, LPMSG lpMsg) override {
+    if (code == MSGF_DIALOGBOX && lpMsg->message == WM_USER + 7) {
+      filtered.push_back(lpMsg->message);
+      EndDialog(lpMsg->hwnd, 12);
+      return TRUE;
+    }
+    return CWinApp::ProcessMessageFilter(code, lpMsg);
+  }
+};
+
+INT_PTR CALLBACK PostOnInit(HWND h, UINT msg, WPARAM, LPARAM) {
+  if (msg != WM_INITDIALOG) return FALSE;
+  PostMessageA(h, WM_USER + 7, 0, 0);
+  return TRUE;
+}
+
+TEST(ProgramApplication, MessageFilterOfModalLoopsReachesTheThreadObject) {
+  CFilteringApp app;
+  char cmd[] = "";
+  ASSERT_TRUE(AfxWinInit(GetModuleHandleA(nullptr), nullptr, cmd, SW_SHOWNORMAL));
+  user::DialogTemplate t{};
+  t.style = WS_POPUP | WS_CAPTION;
+  t.rect = {0, 0, 50, 20};
+  t.caption = "Filtered";
+  EXPECT_EQ(DialogBoxIndirectParamA(nullptr, &t, nullptr, &PostOnInit, 0), 12);
+  EXPECT_EQ(app.filtered, std::vector<UINT>{WM_USER + 7});
 }
 
 }  // namespace

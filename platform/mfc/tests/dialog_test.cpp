@@ -350,14 +350,14 @@ TEST(ModalDialogThreads, WorkerDialogEndedFromTheUiThread) {
   EXPECT_FALSE(::IsWindow(h));
 }
 
-TEST(ModalDialogThreads, WorkerThreadsRunAndDeleteThemselves) {
-  static std::atomic<int> ran{0};
+TEST(ModalDialogThreads, WorkerThreadsStartSuspendedAndReturnTheirCode) {
+  std::atomic<int> ran{0};
   CWinThread* thread = AfxBeginThread(
       [](LPVOID p) -> UINT {
-        ran += *static_cast<int*>(p);
+        *static_cast<std::atomic<int>*>(p) += 3;
         return 9;
       },
-      new int(3), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+      &ran, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
   ASSERT_NE(thread, nullptr);
   thread->m_bAutoDelete = FALSE;
   EXPECT_EQ(ran.load(), 0);
@@ -367,7 +367,6 @@ TEST(ModalDialogThreads, WorkerThreadsRunAndDeleteThemselves) {
   GetExitCodeThread(thread->m_hThread, &code);
   EXPECT_EQ(code, 9u);
   EXPECT_EQ(ran.load(), 3);
-  delete static_cast<int*>(thread->m_pThreadParams);
   delete thread;
 }
 

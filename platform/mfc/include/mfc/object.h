@@ -94,7 +94,8 @@ struct AFX_MODULE_STATE {
 // process default.
 AFX_MODULE_STATE* AFXAPI AfxGetModuleState();
 // Makes pState current for the calling thread (NULL: back to the process default);
-// returns the previous current state.
+// returns what the thread had set before (NULL when it followed the process default), so
+// that restoring it follows the default again.
 AFX_MODULE_STATE* AFXAPI AfxSetModuleState(AFX_MODULE_STATE* pState);
 
 namespace mfc {
