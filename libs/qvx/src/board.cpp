@@ -364,8 +364,9 @@ CString CBoard::ParameterText(WORD task) {
   details.RemoveAll();
   const DWORD size = Bits(TaskInfo(task, 264), 0, 15);
   AddRow(*this, "Parameter");
+  // The TDT's parameter-area address sits right behind the TDT.
   AddFormatted(*this, "Start address of parameter area: \t%lx hex",
-               TaskInfo(task, 512) + Bits(TaskInfo(task, 256), 8, 15));
+               TaskInfo(task, WORD(512 + Bits(TaskInfo(task, 256), 8, 15))));
   AddFormatted(*this, "Number of parameter: \t%lu bytes", size);
   AddRow(*this, "Parameter:\tValue (hex):");
   if (size > 10000) {

@@ -300,3 +300,92 @@ TEST_F(BoardTest, MemoryAndRam) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* kTaskBench = R"({"boards": [
+  {"board": 0, "kind": "QVX-2", "qvx": {"os": "ram", "tasks": [
+    {"task": 5, "program": 288, "dataSize": 3002, "version": 2, "revision": "c"},
+    {"task": 6, "program": 289, "dataSize": 11}]}},
+  {"board": 1, "kind": "QVX-6", "qvx": {"tasks": [{"task": 5, "program": 288, "dataSize": 3002}]}}
+]})";
+
+class BoardTaskTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    InsDriverTest::SetUp();
+    UseBench(kTaskBench);
+  }
+  static std::vector<std::string> Rows(const CBoard& board) {
+    std::vector<std::string> rows;
+    for (INT_PTR i = 0; i < board.details.GetSize(); ++i) rows.push_back(Text(board.details[i].text));
+    return rows;
+  }
+  static size_t ByteRows(const CBoard& board, int kind) {
+    size_t n = 0;
+    for (INT_PTR i = 0; i < board.details.GetSize(); ++i)
+      if (board.details[i].kind == kind && board.details[i].index >= 0) ++n;
+    return n;
+  }
+};
+
+TEST_F(BoardTaskTest, TaskTableAndDescriptorRows) {
+  CBoard& board = Started(2, 0);
+  board.tasks[0].program = 0x7777;
+  board.FillTaskTable();
+  EXPECT_EQ(board.tasks[0].program, 0x7777);  // user mode 0 never touches task 0
+  EXPECT_EQ(board.taskCount, 2);
+  EXPECT_EQ(board.tasks[5].program, 288);
+  EXPECT_EQ(board.tasks[7].program, 0);
+
+  board.TaskSummaryRows(5);
+  EXPECT_EQ(Rows(board), (std::vector<std::string>{"Number of task: \t5", "Type of task: \t" + Text(board.tasks[5].type),
+                                                    "Number of program: \t120 hex"}));
+  board.PdtRows(5);
+  std::vector<std::string> pdt = Rows(board);
+  ASSERT_EQ(pdt.size(), 20u + 2);  // four procedures: main, auto init and two of the user's
+  EXPECT_EQ(pdt[0], "PDT");
+  EXPECT_EQ(pdt[2], "Size of PDT head: \t40 bytes");
+  EXPECT_EQ(pdt[3], "Number of procedures: \t4");
+  EXPECT_EQ(pdt[4], "Number of program: \t120 hex");
+  EXPECT_EQ(pdt[5], "Version of program: \t2");
+  EXPECT_EQ(pdt[6], "Revision of program: \tc");
+  EXPECT_EQ(pdt[7], "Type of processor: \t80486 DX");
+  EXPECT_EQ(pdt[8], "Type of co. processor: \t80487 DX");
+  EXPECT_EQ(pdt[9], "Programming language: \tAssembler");
+  EXPECT_EQ(pdt[21].rfind("Address of procedure 3 (user): \t", 0), 0u);
+  board.TdtRows(5);
+  std::vector<std::string> tdt = Rows(board);
+  ASSERT_EQ(tdt.size(), 14u);
+  EXPECT_EQ(tdt[0], "TDT");
+  EXPECT_EQ(tdt[2], "Length of TDT: \t40 bytes");
+  EXPECT_EQ(tdt[3], "Number of task: \t5");
+  EXPECT_EQ(tdt[6], "Number of parameter: \t256 bytes");
+}
+
+TEST_F(BoardTaskTest, ParameterAndDataRows) {
+  CBoard& qv2 = Started(2, 0);
+  qv2.ParameterText(6);
+  EXPECT_EQ(Rows(qv2)[1], "Start address of parameter area: \t36800 hex");  // behind the data area
+  EXPECT_EQ(Rows(qv2)[2], "Number of parameter: \t256 bytes");
+  EXPECT_EQ(Rows(qv2)[3], "Parameter:\tValue (hex):");
+  EXPECT_EQ(ByteRows(qv2, DetailRow::kParameter), 256u);
+  qv2.WriteParameterByte(6, 3, 0xAB);
+  qv2.ParameterText(6);
+  EXPECT_EQ(Rows(qv2)[4 + 3], "3\tab");
+
+  qv2.DataText(6);
+  EXPECT_EQ(Rows(qv2)[3], "Number of data: \t10 bytes");
+  EXPECT_EQ(ByteRows(qv2, DetailRow::kData), 10u);
+  // 3001 bytes are over the lab board's limit.
+  qv2.DataText(5);
+  EXPECT_EQ(Rows(qv2)[3], "Number of data: \t3001 bytes");
+  EXPECT_EQ(Rows(qv2).back(), "Too many parameters");
+  EXPECT_EQ(ByteRows(qv2, DetailRow::kData), 0u);
+  // The other boards take up to 10000.
+  CBoard& qv6 = Started(6, 1);
+  qv6.DataText(5);
+  EXPECT_EQ(ByteRows(qv6, DetailRow::kData), 3001u);
+}
+
+}  // namespace
