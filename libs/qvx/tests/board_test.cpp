@@ -389,3 +389,45 @@ TEST_F(BoardTaskTest, ParameterAndDataRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device channels through the base module driver, installed as KRT32 installs it.
+TEST_F(BoardTest, DeviceChannelsOfTheModuleDriver) {
+  static const w32::LazyProc<DWORD(WORD, WORD, const char*)> installMdd("A_QVX", "a_qvx_install_mdd");
+  krt::testing::WriteHostFile(home() + "/drive_c/mdd/QV8D0000.LIB", std::string(300, 'x'));
+  krt::testing::BoxResponder boxes;
+  CBoard& board = Started(8, 3);
+  ASSERT_EQ(installMdd(8, 20, "C:\\MDD\\"), 0u);
+  board.mddTask = 20;
+
+  board.OpenClock();
+  board.WriteTime(12, 34, 56);
+  board.WriteDate(17, 12, 126, 4);
+  int h = 0, m = 0, s = 0, day = 0, month = 0, year = 0, weekday = 0;
+  board.ReadTime(&h, &m, &s);
+  board.ReadDate(&day, &month, &year, &weekday);
+  EXPECT_EQ((std::vector<int>{h, m, s, day, month, year, weekday}), (std::vector<int>{12, 34, 56, 17, 12, 126, 4}));
+  board.CloseClock();
+  EXPECT_EQ(board.timeChannel, 0u);
+
+  board.OpenLed();
+  board.WriteLed(1, 0x55);
+  board.CloseLed();
+  board.OpenTimer();
+  board.StartTimer(2, 1000);
+  board.StopTimer(2);
+  board.CloseTimer();
+
+  board.OpenSerial(2);
+  const DWORD first = board.serialChannels[2];
+  board.OpenSerial(2);  // opened again: the old channel is closed first
+  EXPECT_NE(board.serialChannels[2], first);
+  board.WriteSerialByte(2, 0x41);
+  EXPECT_EQ(board.ReadSerialByte(2), 0x41);  // the bench loops the line back
+  board.CloseSerial(2);
+  EXPECT_EQ(board.ShowBoardErrors(), 0);
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+}  // namespace
