@@ -147,7 +147,10 @@ KRT_API DWORD WINAPI a_qvx_install(LPCSTR path, DWORD flags) {
     if (!file.IsEmpty()) krt1::SetInsPath(CurrentFolder());
   }
   WORD code = INS_FILE_NOT_OPENED;
-  if (!file.IsEmpty()) code = interpreter.RunFile(file);
+  if (!file.IsEmpty()) {
+    CWaitCursor wait;
+    code = interpreter.RunFile(file);
+  }
   krt1::SetInsPath(CurrentFolder());
   SetCurrentDirectoryA(saved);
   return code;
