@@ -101,6 +101,10 @@ class CBoard {
   void SetInterruptEdge(BOOL negative);
   CString KernelErrorText(WORD code);
 
+  // Whether the driver library of the board's family can be loaded; without it no
+  // operation may run.
+  bool DriverLoaded() const;
+
   // The "Error Handler - ..." caption for the board type.
   CString ErrorTitle() const;
 

@@ -59,7 +59,7 @@ KRT_API BOOL WINAPI a_qvx_filter_msg(MSG* msg) {
 KRT_API DWORD WINAPI a_qvx_install_mdd(WORD type, WORD task, LPCSTR folder) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   CBoard* board = ChooseBoard(type);
-  if (!board) return 1;
+  if (!board || !board->DriverLoaded()) return 1;
   board->mddFolder = folder ? folder : "";
   board->mddTask = task;
   return DWORD(board->InstallMdd());
@@ -69,7 +69,7 @@ KRT_API DWORD WINAPI a_qvx_install_mdd(WORD type, WORD task, LPCSTR folder) {
 KRT_API WORD WINAPI a_qvx_srq_test(WORD type, DWORD value) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   CBoard* board = ChooseBoard(type);
-  return board ? WORD(board->SrqTest(value)) : WORD(1);
+  return board && board->DriverLoaded() ? WORD(board->SrqTest(value)) : WORD(1);
 }
 
 // Starts the board (or asks to reset it) and writes its EEPROM words, followed by its FPGA
@@ -78,7 +78,7 @@ KRT_API WORD WINAPI a_qvx_srq_test(WORD type, DWORD value) {
 KRT_API DWORD WINAPI a_qvx_get_board_info_string(WORD number, WORD type, DWORD* size, char* buffer) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   CBoard* board = ChooseBoard(type, true);
-  if (!board || !size) return 1;
+  if (!board || !size || !board->DriverLoaded()) return 1;
   board->boardNumber = number;
   if (board->StartOrReset() != 0) return 1;
   board->EepromInfoText();

@@ -83,6 +83,12 @@ CBoard* ChooseBoard(WORD type, bool tarbus) {
   return board;
 }
 
+bool TarbusDriverLoaded();  // board_tarbus.cpp
+
+bool CBoard::DriverLoaded() const {
+  return boardType == 16 || boardType == 1536 ? TarbusDriverLoaded() : static_cast<bool>(qv8_read_par_byte_);
+}
+
 // ---- boxes -------------------------------------------------------------------------------
 
 CString CBoard::ErrorTitle() const {

@@ -42,6 +42,7 @@ HWND OpenModelessItem(ModelessItem& item, WORD type, const ItemSpec& spec, ItemD
     return nullptr;
   }
   CBoard* board = ChooseBoard(type);
+  if (!board->DriverLoaded()) return nullptr;
   if (spec.opening) {
     (board->*spec.opening)();
     if (board->ShowBoardErrors() == 1) return nullptr;

@@ -68,6 +68,8 @@ CString ModuleText(WORD board, WORD slot, WORD layer, WORD type) {
 
 }  // namespace
 
+bool TarbusDriverLoaded() { return static_cast<bool>(orb_clear_error_); }
+
 SHORT CBoardTarbus::StartOrReset() {
   if (!orb_clear_error_) return 1;
   if (orb_board_reacting_(boardNumber) == 0) return 0;
