@@ -47,7 +47,8 @@ std::string BenchJson() {
     {"board": 3, "kind": "QVX-8", "qvx": {"cpuType": 2, "manufacturer": 8, "coprocessor": 3, "clockMHz": 66,
       "timerKHz": 0}},
     {"board": 4, "kind": "QVX-8", "reacting": false},
-    {"board": 5, "kind": "ORB-238", "modules": [{"slot": 3, "kind": "ORB-P11"}]}
+    {"board": 5, "kind": "ORB-238", "modules": [{"slot": 3, "kind": "ORB-P11"}]},
+    {"board": 6, "kind": "ORB-238", "reacting": false}
   ]})";
 }
 
@@ -226,6 +227,14 @@ TEST_F(BoardTest, BoardInformationErrors) {
   EXPECT_EQ(info(4, 8, &size, nullptr), 1u);
   EXPECT_EQ(boxes.Count(), 1u);
   EXPECT_GT(size, 0u);
+  // A carrier that does not react, whose reset fails.
+  boxes.Answer(IDYES);
+  size = 0;
+  EXPECT_EQ(info(6, 1536, &size, nullptr), 1u);
+  EXPECT_EQ(size, 0u);
+  ASSERT_EQ(boxes.Count(), 3u);
+  EXPECT_EQ(boxes.Boxes()[1].text, "Can't start board no. 6.\nDo you want to reset board?");
+  EXPECT_EQ(boxes.Boxes()[2].text, "Can't reset board no. 6.\nCan't get board information.");
 }
 
 TEST_F(BoardTest, ModuleDriverInstallation) {
