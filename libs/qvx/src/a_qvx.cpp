@@ -1,11 +1,98 @@
-// A_QVX's exports.
-#include <windows.h>
+// A_QVX: the library's application object and its exports. Every export runs under the
+// library's module state.
+#include <afxwin.h>
 #include <commdlg.h>
 
+#include <cstring>
+
+#include "board.h"
 #include "ins_interpreter.h"
 #include "krt1_calls.h"
+#include "qvx_resource.h"
+#include "user/resource.h"
 
-KRT_API DWORD WINAPI a_qvx_init(DWORD) { return 0; }
+namespace {
+
+const user::StringEntry kStrings[] = {
+    {IDS_NOT_IMPLEMENTED, "This module is not implemented."},
+};
+const user::ResourceTable kResources = {.strings = kStrings};
+KRT_RESOURCES(kResources);
+
+// The library's application: its settings live under the suite's registry key, and its
+// Help command opens the suite's help file.
+class CBoardToolsApp : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    SetRegistryKey("Quorva\\KRT32");
+    return CWinApp::InitInstance();
+  }
+
+ protected:
+  afx_msg void OnHelp() { krt1::ShowHelpFile("krt32.chm", ""); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBoardToolsApp, CWinApp)
+ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
+
+CBoardToolsApp theApp;
+
+}  // namespace
+
+KRT_API DWORD WINAPI a_qvx_init(DWORD) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return 0;
+}
+
+// The calling thread's pre-translation under the library's state, so that the keys of
+// the library's modeless dialogs (Tab, Enter, Escape) work in the caller's message loop.
+KRT_API BOOL WINAPI a_qvx_filter_msg(MSG* msg) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return msg != nullptr && AfxPreTranslateMessage(msg);
+}
+
+// Installs the family's base module-driver library under task on the board started last;
+// folder ends with a path separator. 0 installed or already there, 1 after an error box
+// or for another type.
+KRT_API DWORD WINAPI a_qvx_install_mdd(WORD type, WORD task, LPCSTR folder) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  CBoard* board = ChooseBoard(type);
+  if (!board || !board->DriverLoaded()) return 1;
+  board->mddFolder = folder ? folder : "";
+  board->mddTask = task;
+  return DWORD(board->InstallMdd());
+}
+
+// The interrupt-channel test of the board started last; 1 for a type without one.
+KRT_API WORD WINAPI a_qvx_srq_test(WORD type, DWORD value) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  CBoard* board = ChooseBoard(type);
+  return board && board->DriverLoaded() ? WORD(board->SrqTest(value)) : WORD(1);
+}
+
+// Starts the board (or asks to reset it) and writes its EEPROM words, followed by its FPGA
+// versions, into buffer. 0 copied; 1 when the board could not be started, for another
+// type, or when *size is too small, which then receives the size needed.
+KRT_API DWORD WINAPI a_qvx_get_board_info_string(WORD number, WORD type, DWORD* size, char* buffer) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  CBoard* board = ChooseBoard(type, true);
+  if (!board || !size || !board->DriverLoaded()) return 1;
+  board->boardNumber = number;
+  if (board->StartOrReset() != 0) return 1;
+  board->EepromInfoText();
+  board->FpgaInfo();
+  CString text = board->eepromInfo;
+  if (!board->fpgaText.IsEmpty()) text += "\n\n" + board->fpgaText;
+  const DWORD needed = DWORD(text.GetLength()) + 1;
+  if (*size >= needed && buffer) {
+    std::memcpy(buffer, text.GetString(), needed);
+    return 0;
+  }
+  *size = needed;
+  return 1;
+}
 
 namespace {
 
@@ -45,6 +132,7 @@ CString ChooseInsFile() {
 // inside the file resolve against the file's own folder; KRT1's INS folder follows the
 // last file run. Returns the interpreter's code, 519 when no file was run.
 KRT_API DWORD WINAPI a_qvx_install(LPCSTR path, DWORD flags) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
   CInsInterpreter interpreter(flags & 0xFFFF);
   const CString saved = CurrentFolder();
   const CString insFolder = krt1::InsPath();
@@ -59,7 +147,10 @@ KRT_API DWORD WINAPI a_qvx_install(LPCSTR path, DWORD flags) {
     if (!file.IsEmpty()) krt1::SetInsPath(CurrentFolder());
   }
   WORD code = INS_FILE_NOT_OPENED;
-  if (!file.IsEmpty()) code = interpreter.RunFile(file);
+  if (!file.IsEmpty()) {
+    CWaitCursor wait;
+    code = interpreter.RunFile(file);
+  }
   krt1::SetInsPath(CurrentFolder());
   SetCurrentDirectoryA(saved);
   return code;

@@ -11,6 +11,10 @@ constexpr char kKrt1[] = "krt1.dll";
 const w32::LazyProc<WORD()> GetTarbusTimeout(kKrt1, "GetTarbusTimeout");
 const w32::LazyProc<WORD(char*)> GetInsPath(kKrt1, "GetInsPath");
 const w32::LazyProc<WORD(const char*)> SetInsPathProc(kKrt1, "SetInsPath");
+const w32::LazyProc<WORD(const char*, DWORD, DWORD)> GetErrorHandler(kKrt1, "GetErrorHandler");
+const w32::LazyProc<WORD()> GetUserMode(kKrt1, "GetUserMode");
+const w32::LazyProc<WORD(char*)> GetKrt32Path(kKrt1, "GetKrt32Path");
+const w32::LazyProc<WORD(const char*, const char*, DWORD)> ShowHelpFileProc(kKrt1, "ShowHelpFile");
 
 // KRT1 keeps the INS folder in a buffer of this size.
 constexpr int kPathSize = 300;
@@ -22,12 +26,28 @@ constexpr WORD kDefaultTarbusTimeout = 100;
 
 WORD TarbusTimeout() { return GetTarbusTimeout ? GetTarbusTimeout() : kDefaultTarbusTimeout; }
 
-CString InsPath() {
-  if (!GetInsPath) return CString();
+namespace {
+
+CString PathFrom(const w32::LazyProc<WORD(char*)>& get) {
+  if (!get) return CString();
   char buffer[kPathSize + 1] = {};
-  GetInsPath(buffer);
+  get(buffer);
   buffer[kPathSize] = '\0';
   return buffer;
+}
+
+}  // namespace
+
+CString InsPath() { return PathFrom(GetInsPath); }
+
+CString Krt32Path() { return PathFrom(GetKrt32Path); }
+
+WORD ErrorHandler(const char* caption) { return GetErrorHandler ? GetErrorHandler(caption, 0, 0) : 0; }
+
+WORD UserMode() { return GetUserMode ? GetUserMode() : 0; }
+
+void ShowHelpFile(const char* file, const char* topic) {
+  if (ShowHelpFileProc) ShowHelpFileProc(file, topic, 0);
 }
 
 void SetInsPath(const CString& path) {

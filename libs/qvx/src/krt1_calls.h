@@ -13,4 +13,14 @@ CString InsPath();
 // Stores the folder of INS files (nothing when KRT1 is missing).
 void SetInsPath(const CString& path);
 
+// Shows a pending older-family error in KRT1's error box under caption; 1 when it did, 0
+// also when KRT1 is missing.
+WORD ErrorHandler(const char* caption);
+// The user level (0 the lowest); 0 when KRT1 is missing.
+WORD UserMode();
+// The product folder; empty when KRT1 is missing.
+CString Krt32Path();
+// Opens a topic of a help file.
+void ShowHelpFile(const char* file, const char* topic);
+
 }  // namespace krt1

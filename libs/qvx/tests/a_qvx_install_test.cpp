@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ins_driver_fixture.h"
 #include "testing/ui_driver.h"
@@ -80,6 +81,51 @@ TEST_F(AQvxInstall, ChosenFileRunsAndItsFolderBecomesTheInsFolder) {
   char folder[MAX_PATH + 1] = {};
   insPath(folder);
   EXPECT_STRCASEEQ(folder, "C:\\INS\\CHOSEN");
+}
+
+// Files that pass, warn, fail and break the syntax, run through the export with each of the
+// 32 combinations of the interpreter's flags: the result and the boxes follow each flag.
+TEST_F(AQvxInstall, EveryFlagCombination) {
+  constexpr char kRule[] = "\r\n______________________________\r\n\r\n";
+  const std::string vigil = "VIGILCONNECTCHANNELS NAME=A COUNT=1 INDEX=0";
+  const std::string pass = Write("pass.ins", "ORBRESET BOARD=0\r\n");
+  const std::string warn = Write("warn.ins", vigil + "\r\n");
+  const std::string fail = Write("fail.ins", "orbreset board=2\r\n");
+  const std::string bad = Write("bad.ins", "M8LOADMODUL 1\r\n");
+  const std::string warning = std::string("Warning") + kRule + vigil + "\r\nThis command will not be executed by KRT32!";
+  const std::string installError = std::string("Error at installation") + kRule +
+                                   "orbreset board=2\r\nBoard not installed.\r\nError code: 201h";
+  const std::string finished = "Installation finished!";
+  for (DWORD flags = 0; flags < 32; ++flags) {
+    const bool errors = flags & 0x01, done = flags & 0x02, execute = flags & 0x04, warnings = flags & 0x10;
+    const struct {
+      const std::string& file;
+      DWORD code;
+      std::vector<std::string> boxes;
+    } cases[] = {
+        {pass, 0, done ? std::vector<std::string>{finished} : std::vector<std::string>{}},
+        {warn, 0, [&] {
+           std::vector<std::string> b;
+           if (warnings) b.push_back(warning);
+           if (done) b.push_back(finished);
+           return b;
+         }()},
+        {fail, execute ? 0x0201u : 0u,  // the driver's code: no board 2
+         execute ? (errors ? std::vector<std::string>{installError} : std::vector<std::string>{})
+                 : (done ? std::vector<std::string>{finished} : std::vector<std::string>{})},
+        {bad, 4615,
+         errors ? std::vector<std::string>{std::string(execute ? "Error at installation" : "Error at syntax check") +
+                                           kRule + "M8LOADMODUL 1\r\nNo Keyword"}
+                : std::vector<std::string>{}},
+    };
+    for (const auto& c : cases) {
+      krt::testing::BoxResponder boxes;
+      EXPECT_EQ(Install(c.file.c_str(), flags), c.code) << c.file << " " << flags;
+      std::vector<std::string> shown;
+      for (const auto& box : boxes.Boxes()) shown.push_back(box.text);
+      EXPECT_EQ(shown, c.boxes) << c.file << " " << flags;
+    }
+  }
 }
 
 TEST_F(AQvxInstall, SyntaxCheckReachesNoBoard) {

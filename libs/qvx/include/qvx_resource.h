@@ -1,0 +1,4 @@
+// A_QVX's resource ids.
+#pragma once
+
+#define IDS_NOT_IMPLEMENTED 1000
