@@ -1,5 +1,6 @@
 // The INS interpreter: line dispatch, file runs and their boxes.
 #include "ins_interpreter.h"
+#include "mfc/app.h"
 
 #include <cstring>
 
@@ -115,10 +116,7 @@ WORD CInsInterpreter::RunFile(LPCTSTR path) {
   ErrorSeen = 0;
   CStdioFile file;
   if (path == nullptr || !file.Open(path, CFile::modeRead | CFile::typeText)) {
-    // The application's own box (caption and icon of an application message box).
-    if (m_flags & INS_SHOW_ERRORS)
-      MessageBoxA(nullptr, "Installation file error.\r\nFile could not be opened!", "A_QVX",
-                  MB_OK | MB_ICONEXCLAMATION);
+    if (m_flags & INS_SHOW_ERRORS) AfxMessageBox("Installation file error.\r\nFile could not be opened!");
     m_errorCode = INS_FILE_NOT_OPENED;
     return m_errorCode;
   }

@@ -347,7 +347,10 @@ int CWinApp::Run() { return CWinThread::Run(); }
 BOOL CWinApp::OnIdle(LONG lCount) { return CWinThread::OnIdle(lCount); }
 BOOL CWinApp::PreTranslateMessage(MSG* pMsg) { return CWinThread::PreTranslateMessage(pMsg); }
 
-int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT) {
+namespace {
+
+// The icon an application box gets when its type names none.
+UINT WithDefaultIcon(UINT nType) {
   if ((nType & MB_ICONMASK) == 0) {
     switch (nType & MB_TYPEMASK) {
       case MB_OK:
@@ -362,14 +365,25 @@ int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT) {
         break;
     }
   }
+  return nType;
+}
+
+int ShowAppBox(LPCTSTR text, UINT nType, LPCTSTR caption) {
   CWnd* owner = CWnd::GetSafeOwner(nullptr, nullptr);
-  return ::MessageBoxA(owner ? owner->m_hWnd : nullptr, lpszPrompt, m_pszAppName, nType);
+  return ::MessageBoxA(owner ? owner->m_hWnd : nullptr, text, caption, WithDefaultIcon(nType));
+}
+
+}  // namespace
+
+int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT) {
+  return ShowAppBox(lpszPrompt, nType, m_pszAppName);
 }
 
 int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp) {
   if (CWinApp* app = AfxGetApp()) return app->DoMessageBox(lpszText, nType, nIDHelp);
-  CWnd* owner = CWnd::GetSafeOwner(nullptr, nullptr);
-  return ::MessageBoxA(owner ? owner->m_hWnd : nullptr, lpszText, AfxGetAppName(), nType);
+  // Without an application object the box still gets the default icon, as an
+  // application's would.
+  return ShowAppBox(lpszText, nType, AfxGetAppName());
 }
 
 int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
