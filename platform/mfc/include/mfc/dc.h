@@ -11,9 +11,9 @@
 #include "mfc/string.h"
 #include "mfc/types.h"
 
-class CWnd;
-
 KRT_BEGIN_EXPORTS
+
+class CWnd;
 
 class CDC : public CObject {
   DECLARE_DYNCREATE(CDC)

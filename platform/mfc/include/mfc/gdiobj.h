@@ -10,9 +10,9 @@
 #include "mfc/object.h"
 #include "mfc/string.h"
 
-class CDC;
-
 KRT_BEGIN_EXPORTS
+
+class CDC;
 
 class CGdiObject : public CObject {
   DECLARE_DYNCREATE(CGdiObject)

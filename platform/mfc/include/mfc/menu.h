@@ -8,10 +8,10 @@
 #include "mfc/object.h"
 #include "mfc/string.h"
 
+KRT_BEGIN_EXPORTS
+
 class CWnd;
 class CCmdTarget;
-
-KRT_BEGIN_EXPORTS
 
 class CMenu : public CObject {
   DECLARE_DYNCREATE(CMenu)
