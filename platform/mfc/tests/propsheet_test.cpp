@@ -15,7 +15,7 @@
 namespace {
 
 using krt::testing::UiDriver;
-enum : int { IDD_PAGE_A = 410, IDD_PAGE_B, IDD_PAGE_C, IDD_PAGE_D, IDC_FIELD = 1100 };
+enum : int { IDD_PAGE_A = 410, IDD_PAGE_B, IDD_PAGE_C, IDD_PAGE_D, IDD_HOST, IDC_FIELD = 1100, IDC_SETTINGS };
 
 using namespace user::dlg;
 const user::DialogItem kPageItems[] = {
@@ -27,8 +27,12 @@ const user::DialogTemplate kPageA = {.style = kPageStyle, .rect = {0, 0, 200, 90
 const user::DialogTemplate kPageB = {.style = kPageStyle, .rect = {0, 0, 160, 120}, .caption = "Beta", .items = kPageItems};
 const user::DialogTemplate kPageC = {.style = kPageStyle, .rect = {0, 0, 120, 60}, .caption = "Gamma", .items = kPageItems};
 const user::DialogTemplate kPageD = {.style = kPageStyle, .rect = {0, 0, 120, 60}, .caption = "Delta", .items = kPageItems};
-const user::DialogEntry kDialogs[] = {
-    {IDD_PAGE_A, &kPageA}, {IDD_PAGE_B, &kPageB}, {IDD_PAGE_C, &kPageC}, {IDD_PAGE_D, &kPageD}};
+const user::DialogItem kHostItems[] = {PushButton("Settings", IDC_SETTINGS, {5, 5, 50, 14}),
+                                       PushButton("Close", IDCANCEL, {60, 5, 50, 14})};
+const user::DialogTemplate kHost = {
+    .style = 0x80000000u | 0x00C00000u, .rect = {0, 0, 120, 30}, .caption = "Host", .items = kHostItems};
+const user::DialogEntry kDialogs[] = {{IDD_PAGE_A, &kPageA}, {IDD_PAGE_B, &kPageB}, {IDD_PAGE_C, &kPageC},
+                                      {IDD_PAGE_D, &kPageD}, {IDD_HOST, &kHost}};
 const user::ResourceTable kResources = {.dialogs = kDialogs};
 KRT_RESOURCES(kResources);
 
@@ -94,6 +98,27 @@ class CSelfDeletingSheet : public CPropertySheet {
   bool* deleted_;
   CLogPage a, b, c;
 };
+
+// A modal dialog whose button runs a modal sheet.
+class CHostDialog : public CDialog {
+ public:
+  explicit CHostDialog(std::vector<std::string>* log) : CDialog(IDD_HOST), log_(log) {}
+  afx_msg void OnSettings() {
+    CPropertySheet sheet("Settings", this);
+    CLogPage a(IDD_PAGE_A, log_);
+    sheet.AddPage(&a);
+    sheetResult = sheet.DoModal();
+    ownerEnabledAfter = IsWindowEnabled();
+  }
+  INT_PTR sheetResult = 0;
+  BOOL ownerEnabledAfter = FALSE;
+  std::vector<std::string>* log_;
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CHostDialog, CDialog)
+  ON_BN_CLICKED(IDC_SETTINGS, OnSettings)
+END_MESSAGE_MAP()
 
 class PropertySheets : public ::testing::Test {
  protected:
@@ -273,6 +298,21 @@ TEST_F(PropertySheets, WizardWalkedByItsButtons) {
                       "Alpha:init", "Alpha:set", "Alpha:next", "Alpha:kill", "Beta:init", "Beta:set",
                       "Beta:next", "Beta:next", "Beta:kill", "Delta:init", "Delta:set", "Delta:kill",
                       "Gamma:init", "Gamma:set", "Gamma:kill", "Delta:set", "Delta:finish", "Delta:finish"}));
+}
+
+TEST_F(PropertySheets, ModalSheetInsideAModalDialogEndsWithEnter) {
+  CHostDialog host(&log_);
+  ui_.WhenShown("Host", [&](HWND dlg) { ui_.ClickButton(dlg, IDC_SETTINGS); });
+  ui_.WhenShown("Settings", [&](HWND sheet) {
+    EXPECT_FALSE(::IsWindowEnabled(host.m_hWnd));  // the dialog waits under the sheet
+    ui_.TypeInto(UiDriver::Control(sheet, IDC_FIELD), "12");
+    ui_.Press(VK_RETURN);  // the sheet's default button, from inside a page
+    ui_.When([&] { return host.sheetResult != 0; }, [&] { ui_.ClickButton(host.m_hWnd, IDCANCEL); });
+  });
+  EXPECT_EQ(host.DoModal(), IDCANCEL);
+  EXPECT_EQ(host.sheetResult, IDOK);
+  EXPECT_TRUE(host.ownerEnabledAfter);
+  EXPECT_EQ(log_, (std::vector<std::string>{"Alpha:init", "Alpha:set", "Alpha:kill", "Alpha:apply"}));
 }
 
 }  // namespace
