@@ -2,3 +2,4 @@
 #pragma once
 
 #include "afxwin.h"
+#include "afxdlgs.h"  // property sheets, as extension code expects them

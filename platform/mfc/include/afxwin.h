@@ -6,6 +6,8 @@
 #include "mfc/types.h"
 #include "mfc/cmdtarget.h"
 #include "mfc/dc.h"
+#include "mfc/gdiobj.h"
+#include "mfc/menu.h"
 #include "mfc/wnd.h"
 #include "mfc/wndmsg.h"
 #include "mfc/app.h"

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "mfc/dc.h"
+#include "mfc/menu.h"
 #include "mfc/exception.h"
 #include "user/dialog_menus.h"
 #include "user/hook.h"
@@ -154,6 +155,8 @@ DWORD WINAPI AfxThreadEntry(LPVOID param) {
   thread->Delete();
   CWnd::DeleteTempMap();
   CDC::DeleteTempMap();
+  CGdiObject::DeleteTempMap();
+  CMenu::DeleteTempMap();
   RemoveMessageFilter();
   return result;
 }
@@ -256,6 +259,8 @@ BOOL CWinThread::OnIdle(LONG lCount) {
   } else {
     CWnd::DeleteTempMap();
     CDC::DeleteTempMap();
+    CGdiObject::DeleteTempMap();
+    CMenu::DeleteTempMap();
   }
   return lCount < 1;
 }
@@ -263,6 +268,8 @@ BOOL CWinThread::OnIdle(LONG lCount) {
 int CWinThread::ExitInstance() {
   CWnd::DeleteTempMap();
   CDC::DeleteTempMap();
+  CGdiObject::DeleteTempMap();
+  CMenu::DeleteTempMap();
   return int(m_msgCur.wParam);
 }
 
@@ -315,6 +322,8 @@ void AFXAPI AfxEndThread(UINT nExitCode, BOOL bDelete) {
   }
   CWnd::DeleteTempMap();
   CDC::DeleteTempMap();
+  CGdiObject::DeleteTempMap();
+  CMenu::DeleteTempMap();
   RemoveMessageFilter();
   ExitThread(nExitCode);
 }

@@ -1,5 +1,6 @@
 // Command targets: the message-map search and command-UI updates.
 #include "mfc/cmdtarget.h"
+#include "mfc/menu.h"
 
 #include "mfc/app.h"
 #include "mfc/wnd.h"
@@ -83,6 +84,11 @@ CCmdUI::CCmdUI() = default;
 
 void CCmdUI::Enable(BOOL bOn) {
   m_bEnableChanged = TRUE;
+  if (m_pMenu) {  // a menu item by its position; an item that opens a submenu stays
+    if (!m_pSubMenu)
+      m_pMenu->EnableMenuItem(m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
+    return;
+  }
   if (!m_pOther || !m_pOther->m_hWnd) return;
   HWND hwnd = m_pOther->m_hWnd;
   // A control that loses its enabling must not keep the focus.
@@ -93,6 +99,10 @@ void CCmdUI::Enable(BOOL bOn) {
 }
 
 void CCmdUI::SetCheck(int nCheck) {
+  if (m_pMenu) {
+    if (!m_pSubMenu) m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (nCheck ? MF_CHECKED : MF_UNCHECKED));
+    return;
+  }
   if (!m_pOther || !m_pOther->m_hWnd) return;
   HWND hwnd = m_pOther->m_hWnd;
   if (::SendMessageA(hwnd, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON) ::SendMessageA(hwnd, BM_SETCHECK, WPARAM(nCheck), 0);
@@ -101,6 +111,12 @@ void CCmdUI::SetCheck(int nCheck) {
 void CCmdUI::SetRadio(BOOL bOn) { SetCheck(bOn ? 1 : 0); }
 
 void CCmdUI::SetText(LPCTSTR lpszText) {
+  if (m_pMenu) {
+    if (m_pSubMenu) return;
+    UINT state = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION) & ~UINT(MF_BITMAP | MF_OWNERDRAW | MF_SEPARATOR);
+    m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | state, m_nID, lpszText);
+    return;
+  }
   if (m_pOther && m_pOther->m_hWnd) AfxSetWindowText(m_pOther->m_hWnd, lpszText);
 }
 

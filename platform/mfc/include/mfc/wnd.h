@@ -48,6 +48,9 @@
 KRT_BEGIN_EXPORTS
 
 class CRgn;
+class CDC;
+class CFont;
+class CMenu;
 struct CCreateContext;
 
 class CWnd : public CCmdTarget {
@@ -181,6 +184,19 @@ class CWnd : public CCmdTarget {
   // Regions come with the drawing classes; until then only the rectangle form.
   BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, std::nullptr_t prgnUpdate = nullptr,
                     UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  BOOL RedrawWindow(LPCRECT lpRectUpdate, CRgn* prgnUpdate, UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  void InvalidateRgn(CRgn* pRgn, BOOL bErase = TRUE);
+  void ValidateRgn(CRgn* pRgn);
+  int GetUpdateRgn(CRgn* pRgn, BOOL bErase = FALSE);
+  // A temporary DC object of the client area (or the whole window); ReleaseDC gives it back.
+  CDC* GetDC();
+  CDC* GetWindowDC();
+  int ReleaseDC(CDC* pDC);
+  CFont* GetFont() const;
+  void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
+  CMenu* GetMenu() const;
+  BOOL SetMenu(CMenu* pMenu);
+  void DrawMenuBar();
 
   // ---- Relatives ----
   CWnd* GetParent() const;
