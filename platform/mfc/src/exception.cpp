@@ -39,3 +39,10 @@ int CException::ReportError(UINT nType, UINT) {
   if (!GetErrorMessage(text, sizeof text)) std::strcpy(text, "An unsupported operation was attempted.");
   return mfc::ReportErrorText(text, nType);
 }
+
+IMPLEMENT_DYNAMIC(CUserException, CException)
+
+CUserException::CUserException() = default;
+CUserException::~CUserException() = default;
+
+void AFXAPI AfxThrowUserException() { throw new CUserException; }

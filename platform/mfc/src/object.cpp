@@ -102,7 +102,7 @@ AFX_MODULE_STATE* AFXAPI AfxGetModuleState() {
 }
 
 AFX_MODULE_STATE* AFXAPI AfxSetModuleState(AFX_MODULE_STATE* pState) {
-  AFX_MODULE_STATE* previous = AfxGetModuleState();
+  AFX_MODULE_STATE* previous = t_currentState;
   t_currentState = pState;
   return previous;
 }

@@ -1053,3 +1053,4 @@ KRT_END_EXPORTS
 #include "user/resource.h"
 #include "user/dialog.h"
 #include "user/dialog_menus.h"
+#include "user/hook.h"

@@ -424,7 +424,7 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplate* t, HWND parent, DLGPR
       quitCode = static_cast<int>(msg.wParam);
       break;
     }
-    if (!IsDialogMessageA(hwnd, &msg)) {
+    if (!CallMsgFilterA(&msg, MSGF_DIALOGBOX) && !IsDialogMessageA(hwnd, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }

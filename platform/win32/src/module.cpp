@@ -49,7 +49,8 @@ struct Record {
   int loads = 0;           // LoadLibrary / GetModuleHandleEx references
   int holds = 0;           // held by dependents (or the program)
   std::vector<HMODULE> held;
-  Hook hook = nullptr;
+  Hook hook = nullptr;     // the library's own start hook
+  Hook appHook = nullptr;  // the class library's application start (after hook)
   bool attached = false;
   bool pinned = false;  // never unloaded (GET_MODULE_HANDLE_EX_FLAG_PIN)
   uintptr_t attachSeq = 0;
@@ -243,17 +244,39 @@ DWORD ErrorFromDlerror(const std::string& text) {
 
 void DetachAtExit(void* seqArg);
 
+bool Hooked(const Record& r) { return r.hook || r.appHook; }
+
+// DLL_PROCESS_DETACH: the application's end first, then the library's own hook.
+void Detach(HMODULE base, const Record& r, LPVOID reserved) {
+  Hook hook = r.hook;
+  Hook appHook = r.appHook;
+  auto inst = reinterpret_cast<HINSTANCE>(base);
+  if (appHook) appHook(inst, DLL_PROCESS_DETACH, reserved);
+  if (hook) hook(inst, DLL_PROCESS_DETACH, reserved);
+}
+
+void FindHooks(void* handle, HMODULE base, Record& r) {
+  r.hook = AsFunction<Hook>(OwnSymbol(handle, base, KRT_MODULE_ENTRY_NAME));
+  r.appHook = AsFunction<Hook>(OwnSymbol(handle, base, KRT_APP_ENTRY_NAME));
+}
+
 // Calls a hook for DLL_PROCESS_ATTACH; on FALSE, calls it for DLL_PROCESS_DETACH as
 // Windows does before unloading.
 bool Attach(HMODULE base, Record& r) {
-  if (r.attached || !r.hook) return true;
+  if (r.attached || !Hooked(r)) return true;
   Hook hook = r.hook;
+  Hook appHook = r.appHook;
   std::string name = Basename(r.path);
+  auto inst = reinterpret_cast<HINSTANCE>(base);
   // A hook may load or free other libraries; look the record up again afterwards.
-  BOOL ok = hook(reinterpret_cast<HINSTANCE>(base), DLL_PROCESS_ATTACH, nullptr);
+  BOOL ok = hook ? hook(inst, DLL_PROCESS_ATTACH, nullptr) : TRUE;
+  if (ok && appHook && !appHook(inst, DLL_PROCESS_ATTACH, nullptr)) {
+    appHook(inst, DLL_PROCESS_DETACH, nullptr);
+    ok = FALSE;
+  }
   auto it = L().records.find(base);
   if (!ok) {
-    hook(reinterpret_cast<HINSTANCE>(base), DLL_PROCESS_DETACH, nullptr);
+    if (hook) hook(inst, DLL_PROCESS_DETACH, nullptr);
     t_loadError = name + ": its start hook refused the load";
     return false;
   }
@@ -274,7 +297,7 @@ void Drop(HMODULE base) {
   if (r.pinned || r.loads + r.holds > 0) return;
   if (r.attached) {
     r.attached = false;
-    r.hook(reinterpret_cast<HINSTANCE>(base), DLL_PROCESS_DETACH, nullptr);
+    Detach(base, r, nullptr);
   }
   it = L().records.find(base);
   if (it == L().records.end()) return;
@@ -301,7 +324,7 @@ Record* EnsureRecord(const Object& o) {
   Record r;
   r.handle = handle;
   r.path = RealPath(o.path);
-  r.hook = AsFunction<Hook>(OwnSymbol(handle, o.base, KRT_MODULE_ENTRY_NAME));
+  FindHooks(handle, o.base, r);
   return &L().records.emplace(o.base, std::move(r)).first->second;
 }
 
@@ -319,11 +342,12 @@ bool AttachClosure(HMODULE root, bool attachRoot) {
     // Records are only needed for libraries with a hook or our own references.
     void* probe = HandleOf(*o);
     if (!probe) continue;
-    bool hooked = L().records.count(o->base) || OwnSymbol(probe, o->base, KRT_MODULE_ENTRY_NAME);
+    bool hooked = L().records.count(o->base) || OwnSymbol(probe, o->base, KRT_MODULE_ENTRY_NAME) ||
+                  OwnSymbol(probe, o->base, KRT_APP_ENTRY_NAME);
     dlclose(probe);
     if (!hooked) continue;
     Record* dep = EnsureRecord(*o);
-    if (!dep || !dep->hook) continue;
+    if (!dep || !Hooked(*dep)) continue;
     Record& r = L().records.at(root);
     bool alreadyHeld = false;
     for (HMODULE h : r.held) alreadyHeld |= h == o->base;
@@ -346,6 +370,7 @@ bool RunStartHooksLocked() {
   Record* prog = EnsureRecord(objs.front());
   if (!prog) return true;
   prog->hook = nullptr;  // a program has no start hook of its own
+  prog->appHook = nullptr;
   prog->loads = 1;       // never released
   return AttachClosure(objs.front().base, false);
 }
@@ -357,7 +382,7 @@ void DetachAtExit(void* seqArg) {
     if (r.attached && r.attachSeq == seq) {
       r.attached = false;
       // Non-null lpReserved: the process is ending.
-      r.hook(reinterpret_cast<HINSTANCE>(base), DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1));
+      Detach(base, r, reinterpret_cast<LPVOID>(1));
       return;
     }
   }
@@ -396,7 +421,7 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR name, HANDLE, DWORD flags) {
     Record r;
     r.handle = handle;
     r.path = RealPath(path);
-    r.hook = AsFunction<Hook>(OwnSymbol(handle, base, KRT_MODULE_ENTRY_NAME));
+    FindHooks(handle, base, r);
     it = L().records.emplace(base, std::move(r)).first;
   }
   ++it->second.loads;

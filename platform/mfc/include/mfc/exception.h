@@ -25,6 +25,15 @@ class CException : public CObject {
   BOOL m_bAutoDelete;
 };
 
+// Thrown when an operation stops after the user has been told why (data exchange).
+class CUserException : public CException {
+  DECLARE_DYNAMIC(CUserException)
+ public:
+  CUserException();
+  ~CUserException() override;
+};
+[[noreturn]] void AFXAPI AfxThrowUserException();
+
 namespace mfc {
 // Where ReportError sends its text, until message boxes exist. The default writes it to
 // standard error and answers IDOK (1). Returns the previous hook.

@@ -29,6 +29,7 @@ KRT_BEGIN_EXPORTS
 class CObject;
 class CArchive;
 class CDumpContext;
+class CWinApp;
 struct AFX_MODULE_STATE;
 
 struct CRuntimeClass {
@@ -72,6 +73,9 @@ struct AFX_MODULE_STATE {
   // NULL: the module that holds this state (found from the state's address).
   HINSTANCE m_hCurrentInstanceHandle = nullptr;
   HINSTANCE m_hCurrentResourceHandle = nullptr;
+  CWinApp* m_pCurrentWinApp = nullptr;       // the module's application object, if any
+  LPCSTR m_lpszCurrentAppName = nullptr;
+  BOOL m_bAppStarted = FALSE;                // its InitInstance succeeded (ExitInstance due)
 
   void AddClass(CRuntimeClass* pClass);
   void RemoveClass(CRuntimeClass* pClass);
@@ -90,7 +94,8 @@ struct AFX_MODULE_STATE {
 // process default.
 AFX_MODULE_STATE* AFXAPI AfxGetModuleState();
 // Makes pState current for the calling thread (NULL: back to the process default);
-// returns the previous current state.
+// returns what the thread had set before (NULL when it followed the process default), so
+// that restoring it follows the default again.
 AFX_MODULE_STATE* AFXAPI AfxSetModuleState(AFX_MODULE_STATE* pState);
 
 namespace mfc {

@@ -29,6 +29,10 @@
 
 // The name of the start hook every library may export (the export check allows it).
 #define KRT_MODULE_ENTRY_NAME "krt_module_entry"
+// The class library's start of a library's application object (InitInstance), which
+// every library built on it has; called after the library's own hook at attach and
+// before it at detach, with the same signature and the same refusal rule.
+#define KRT_APP_ENTRY_NAME "krt_app_entry"
 
 // Declares fn, of DllMain's signature BOOL(HINSTANCE, DWORD reason, LPVOID), as this
 // library's start hook. Use once per library, at namespace scope.

@@ -1,0 +1,4 @@
+// The class library as MFC code includes it; these classes live in afxwin.h so far.
+#pragma once
+
+#include "afxwin.h"
