@@ -225,8 +225,232 @@ void UiDriver::DoubleClick(HWND hwnd) const {
   Button(WM_LBUTTONDOWN, p);
 }
 
+void UiDriver::DoubleClick(HWND hwnd, POINT client) const {
+  POINT p = ToScreen(hwnd, client);
+  Button(WM_LBUTTONDOWN, p);
+  Button(WM_LBUTTONDOWN, p);
+}
+
 void UiDriver::RightClick(HWND hwnd) const { RightClick(hwnd, Centre(hwnd)); }
 void UiDriver::RightClick(HWND hwnd, POINT client) const { Button(WM_RBUTTONDOWN, ToScreen(hwnd, client)); }
+
+std::vector<UiDriver::TreeItem> UiDriver::TreeItems(HWND tree) {
+  std::vector<TreeItem> out;
+  RECT client{};
+  GetClientRect(tree, &client);
+  struct Pending {
+    HTREEITEM item;
+    int level;
+  };
+  std::vector<Pending> stack;
+  auto pushSiblings = [&](HTREEITEM first, int level) {
+    std::vector<HTREEITEM> row;
+    for (HTREEITEM i = first; i; i = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                                               reinterpret_cast<LPARAM>(i))))
+      row.push_back(i);
+    for (auto it = row.rbegin(); it != row.rend(); ++it) stack.push_back(Pending{*it, level});
+  };
+  pushSiblings(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0);
+  while (!stack.empty()) {
+    Pending p = stack.back();
+    stack.pop_back();
+    TreeItem ti;
+    ti.handle = p.item;
+    ti.level = p.level;
+    char text[1024] = "";
+    TVITEMA tv{};
+    tv.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
+    tv.hItem = p.item;
+    tv.stateMask = 0xFFFF;
+    tv.pszText = text;
+    tv.cchTextMax = sizeof text;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+    ti.text = text;
+    ti.state = tv.state;
+    RECT rc{};
+    *reinterpret_cast<HTREEITEM*>(&rc) = p.item;
+    if (SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc))) {
+      RECT shown{};
+      ti.shown = IntersectRect(&shown, &rc, &client) != FALSE;
+      MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+      ti.screen = rc;
+    }
+    out.push_back(ti);
+    pushSiblings(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD,
+                                                          reinterpret_cast<LPARAM>(p.item))),
+                 p.level + 1);
+  }
+  return out;
+}
+
+HTREEITEM UiDriver::FindTreeItem(HWND tree, const std::string& textOrPath) {
+  std::vector<TreeItem> items = TreeItems(tree);
+  if (textOrPath.find('\\') == std::string::npos) {
+    for (const TreeItem& i : items)
+      if (i.text == textOrPath) return i.handle;
+    return nullptr;
+  }
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t at = textOrPath.find('\\', start);
+    parts.push_back(textOrPath.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  // Depth-first order: an item's path is the chain of the latest item at each level above it.
+  std::vector<std::string> chain;
+  for (const TreeItem& i : items) {
+    chain.resize(static_cast<size_t>(i.level));
+    chain.push_back(i.text);
+    if (chain == parts) return i.handle;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The centre of a tree item's label or button in client coordinates; false when not shown.
+bool TreePoint(HWND tree, const std::string& textOrPath, bool button, POINT& at) {
+  HTREEITEM item = UiDriver::FindTreeItem(tree, textOrPath);
+  if (!item) return false;
+  RECT rc{};
+  *reinterpret_cast<HTREEITEM*>(&rc) = item;
+  if (!SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rc))) return false;
+  RECT client{};
+  GetClientRect(tree, &client);
+  at = POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  if (button) {
+    int indent = static_cast<int>(SendMessageA(tree, TVM_GETINDENT, 0, 0));
+    int cx = 0, cy = 0;
+    if (auto il = reinterpret_cast<HIMAGELIST>(SendMessageA(tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0)))
+      ImageList_GetIconSize(il, &cx, &cy);
+    at.x = rc.left - (cx ? cx + 1 : 0) - indent / 2;
+  }
+  return PtInRect(&client, at) != FALSE;
+}
+
+bool ListPoint(HWND list, int index, POINT& at) {
+  RECT rc{};
+  rc.left = LVIR_LABEL;
+  if (!SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc))) return false;
+  RECT client{};
+  GetClientRect(list, &client);
+  at = POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  return PtInRect(&client, at) != FALSE;
+}
+
+}  // namespace
+
+bool UiDriver::ClickTreeItem(HWND tree, const std::string& textOrPath) const {
+  POINT at;
+  if (!TreePoint(tree, textOrPath, false, at)) return false;
+  Click(tree, at);
+  return true;
+}
+
+bool UiDriver::DoubleClickTreeItem(HWND tree, const std::string& textOrPath) const {
+  POINT at;
+  if (!TreePoint(tree, textOrPath, false, at)) return false;
+  DoubleClick(tree, at);
+  return true;
+}
+
+bool UiDriver::RightClickTreeItem(HWND tree, const std::string& textOrPath) const {
+  POINT at;
+  if (!TreePoint(tree, textOrPath, false, at)) return false;
+  RightClick(tree, at);
+  return true;
+}
+
+bool UiDriver::ClickTreeButton(HWND tree, const std::string& textOrPath) const {
+  POINT at;
+  if (!TreePoint(tree, textOrPath, true, at)) return false;
+  Click(tree, at);
+  return true;
+}
+
+std::vector<UiDriver::ListItem> UiDriver::ListItems(HWND list) {
+  std::vector<ListItem> out;
+  int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  auto header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+  int columns = header ? static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+  columns = std::max(columns, 1);
+  RECT client{};
+  GetClientRect(list, &client);
+  for (int i = 0; i < count; ++i) {
+    ListItem li;
+    li.index = i;
+    for (int c = 0; c < columns; ++c) {
+      char text[1024] = "";
+      LVITEMA lv{};
+      lv.iSubItem = c;
+      lv.pszText = text;
+      lv.cchTextMax = sizeof text;
+      SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&lv));
+      li.texts.push_back(text);
+    }
+    li.state = static_cast<UINT>(SendMessageA(list, LVM_GETITEMSTATE, static_cast<WPARAM>(i), 0xFFFF));
+    RECT rc{};
+    rc.left = LVIR_BOUNDS;
+    if (SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&rc))) {
+      RECT shown{};
+      li.shown = IntersectRect(&shown, &rc, &client) != FALSE;
+      MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+      li.screen = rc;
+    }
+    out.push_back(li);
+  }
+  return out;
+}
+
+int UiDriver::FindListItem(HWND list, const std::string& text) {
+  int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char buf[1024] = "";
+    LVITEMA lv{};
+    lv.pszText = buf;
+    lv.cchTextMax = sizeof buf;
+    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&lv));
+    if (text == buf) return i;
+  }
+  return -1;
+}
+
+bool UiDriver::ClickListItem(HWND list, int index, unsigned modifiers) const {
+  POINT at;
+  if (!ListPoint(list, index, at)) return false;
+  if (modifiers & kShift) user::InjectKey(VK_SHIFT, true);
+  if (modifiers & kControl) user::InjectKey(VK_CONTROL, true);
+  Click(list, at);
+  if (modifiers & kControl) user::InjectKey(VK_CONTROL, false);
+  if (modifiers & kShift) user::InjectKey(VK_SHIFT, false);
+  return true;
+}
+
+bool UiDriver::DoubleClickListItem(HWND list, int index) const {
+  POINT at;
+  if (!ListPoint(list, index, at)) return false;
+  DoubleClick(list, at);
+  return true;
+}
+
+bool UiDriver::RightClickListItem(HWND list, int index) const {
+  POINT at;
+  if (!ListPoint(list, index, at)) return false;
+  RightClick(list, at);
+  return true;
+}
+
+bool UiDriver::ClickListColumn(HWND list, int column) const {
+  auto header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+  RECT rc{};
+  if (!header || !IsWindowVisible(header) ||
+      !SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&rc)))
+    return false;
+  Click(header, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+  return true;
+}
 
 void UiDriver::Press(UINT vk, unsigned modifiers) const {
   if (modifiers & kShift) user::InjectKey(VK_SHIFT, true);

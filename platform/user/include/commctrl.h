@@ -1,8 +1,79 @@
-// The common controls: one include for every control's styles, messages and records.
+// The common controls: one include for every control's styles, messages and records
+// (image lists, tree view, list view and its header, tab, status bar, progress bar,
+// trackbar, up-down, IP address, date-time picker, tooltips), and the notification codes
+// they share. Every class is registered when the window manager starts, so
+// InitCommonControls(Ex) only confirms that they are there.
 #pragma once
 
 #include "winuser.h"
+#include "wingdi.h"
+
+// ---- Shared notifications (WM_NOTIFY codes every common control may send) ----
+#define NM_FIRST (0U - 0U)
+#define NM_OUTOFMEMORY (NM_FIRST - 1)
+#define NM_CLICK (NM_FIRST - 2)
+#define NM_DBLCLK (NM_FIRST - 3)
+#define NM_RETURN (NM_FIRST - 4)
+#define NM_RCLICK (NM_FIRST - 5)
+#define NM_RDBLCLK (NM_FIRST - 6)
+#define NM_SETFOCUS (NM_FIRST - 7)
+#define NM_KILLFOCUS (NM_FIRST - 8)
+#define NM_CUSTOMDRAW (NM_FIRST - 12)
+#define NM_HOVER (NM_FIRST - 13)
+#define NM_NCHITTEST (NM_FIRST - 14)
+#define NM_KEYDOWN (NM_FIRST - 15)
+#define NM_RELEASEDCAPTURE (NM_FIRST - 16)
+#define NM_SETCURSOR (NM_FIRST - 17)
+#define NM_CHAR (NM_FIRST - 18)
+
+#define LVN_FIRST (0U - 100U)
+#define HDN_FIRST (0U - 300U)
+#define TVN_FIRST (0U - 400U)
+
+#define CLR_NONE 0xFFFFFFFFL
+#define CLR_DEFAULT 0xFF000000L
+
+// The callback markers for texts and images the parent supplies on demand.
+#define LPSTR_TEXTCALLBACKA ((LPSTR)(INT_PTR)-1)
+#define LPSTR_TEXTCALLBACK LPSTR_TEXTCALLBACKA
+#define I_IMAGECALLBACK (-1)
+#define I_IMAGENONE (-2)
+
+// ---- InitCommonControlsEx ----
+typedef struct tagINITCOMMONCONTROLSEX {
+  DWORD dwSize;
+  DWORD dwICC;
+} INITCOMMONCONTROLSEX, *LPINITCOMMONCONTROLSEX;
+
+#define ICC_LISTVIEW_CLASSES 0x00000001
+#define ICC_TREEVIEW_CLASSES 0x00000002
+#define ICC_BAR_CLASSES 0x00000004
+#define ICC_TAB_CLASSES 0x00000008
+#define ICC_UPDOWN_CLASS 0x00000010
+#define ICC_PROGRESS_CLASS 0x00000020
+#define ICC_HOTKEY_CLASS 0x00000040
+#define ICC_ANIMATE_CLASS 0x00000080
+#define ICC_WIN95_CLASSES 0x000000FF
+#define ICC_DATE_CLASSES 0x00000100
+#define ICC_USEREX_CLASSES 0x00000200
+#define ICC_COOL_CLASSES 0x00000400
+#define ICC_INTERNET_CLASSES 0x00000800
+#define ICC_PAGESCROLLER_CLASS 0x00001000
+#define ICC_NATIVEFNTCTL_CLASS 0x00002000
+#define ICC_STANDARD_CLASSES 0x00004000
+#define ICC_LINK_CLASS 0x00008000
+
+KRT_BEGIN_EXPORTS
+void WINAPI InitCommonControls(void);
+// FALSE (ERROR_INVALID_PARAMETER) for a null record or a wrong dwSize.
+BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc);
+KRT_END_EXPORTS
+
 #include "user/cc_notify.h"
+#include "user/cc_imagelist.h"
+#include "user/cc_header.h"
+#include "user/cc_treeview.h"
+#include "user/cc_listview.h"
 #include "user/cc_datetime.h"
 #include "user/cc_ipaddress.h"
 #include "user/cc_progress.h"

@@ -228,6 +228,7 @@ HDC MakeDC(HWND hwnd, bool windowDC, const Region* limit) {
   std::shared_ptr<gdi::Surface> surface;
   POINT origin;
   Region clip;
+  Desktop();  // starts the window manager (which takes WinLock) before the lock is held here
   {
     std::lock_guard<std::mutex> g(WinLock());
     Window* w = hwnd ? LookupOrFail(hwnd) : Desktop();

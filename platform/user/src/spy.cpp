@@ -107,9 +107,9 @@ using namespace user;
 
 std::string user::SpyDump() {
   std::vector<Line> lines;
+  Desktop();  // starts the window manager (which takes WinLock) before the lock is held here
   {
     std::lock_guard<std::mutex> g(WinLock());
-    Desktop();
     HWND focus = nullptr;
     if (Window* fg = Lookup(ForegroundLocked())) focus = fg->queue ? fg->queue->focus : nullptr;
     for (Window* t : Desktop()->children) Collect(t, 0, focus, lines);

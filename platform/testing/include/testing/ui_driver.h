@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "commctrl.h"
 #include "commdlg.h"
 #include "testing/wait.h"
 #include "user/dialog_files.h"
@@ -83,6 +84,32 @@ class UiDriver {
   static DWORD IpAddress(HWND control);
   static SYSTEMTIME DateTime(HWND picker);
 
+  // Items of tree and list views, read through the controls' own messages. `screen` is
+  // the label's rectangle on the screen; `shown` tells whether it lies in the client area.
+  struct TreeItem {
+    HTREEITEM handle = nullptr;
+    std::string text;
+    int level = 0;
+    UINT state = 0;
+    RECT screen{};
+    bool shown = false;
+  };
+  // Every item, depth first (children of collapsed items included, not shown).
+  static std::vector<TreeItem> TreeItems(HWND tree);
+  // The first item (depth first) with this text, or the item at a path of texts joined by
+  // '\' ("Board\Module 1"); null when there is none.
+  static HTREEITEM FindTreeItem(HWND tree, const std::string& textOrPath);
+  struct ListItem {
+    int index = -1;
+    std::vector<std::string> texts;  // item and subitem texts, one per column
+    UINT state = 0;
+    RECT screen{};  // the whole row (LVIR_BOUNDS)
+    bool shown = false;
+  };
+  static std::vector<ListItem> ListItems(HWND list);
+  // The index of the first item whose text (column 0) is `text`, or -1.
+  static int FindListItem(HWND list, const std::string& text);
+
   // ---- Acting (input messages only) ----
   // Mouse clicks at the centre of the window's client area, or at a client point.
   void Click(HWND hwnd) const;
@@ -90,6 +117,19 @@ class UiDriver {
   void DoubleClick(HWND hwnd) const;
   void RightClick(HWND hwnd) const;
   void RightClick(HWND hwnd, POINT client) const;
+  void DoubleClick(HWND hwnd, POINT client) const;
+  // Mouse clicks on the label of a tree item found by its text or path (FindTreeItem) and
+  // on its +/- button; false (nothing sent) when there is no such item or it is not shown.
+  bool ClickTreeItem(HWND tree, const std::string& textOrPath) const;
+  bool DoubleClickTreeItem(HWND tree, const std::string& textOrPath) const;
+  bool RightClickTreeItem(HWND tree, const std::string& textOrPath) const;
+  bool ClickTreeButton(HWND tree, const std::string& textOrPath) const;
+  // Mouse clicks on a list view's item (with Shift or Control held for extended selections) and
+  // on a column's header; false when the item or column is not shown.
+  bool ClickListItem(HWND list, int index, unsigned modifiers = kNone) const;
+  bool DoubleClickListItem(HWND list, int index) const;
+  bool RightClickListItem(HWND list, int index) const;
+  bool ClickListColumn(HWND list, int column) const;
   // Clicks a tab of a tab control.
   void ClickTab(HWND tab, int index) const;
   // Clicks the button with this id (IDOK, IDNO ...) of a dialog or message box.
