@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "mfc/cmnctrls.h"
 #include "mfc/dc.h"
 #include "mfc/exception.h"
 #include "user/dialog_menus.h"
@@ -256,6 +257,7 @@ BOOL CWinThread::OnIdle(LONG lCount) {
   } else {
     CWnd::DeleteTempMap();
     CDC::DeleteTempMap();
+    CImageList::DeleteTempMap();
   }
   return lCount < 1;
 }
