@@ -96,9 +96,12 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
   m_strTitle = lpszWindowName ? lpszWindowName : "";
   m_hMenuDefault = menu;
   m_pCreateContext = pContext;
-  BOOL ok = CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                     rect.bottom - rect.top, pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr, menu,
-                     static_cast<LPVOID>(pContext));
+  // rectDefault leaves position and size to the window manager.
+  bool byDefault = rect.left == CW_USEDEFAULT;
+  int cx = byDefault ? CW_USEDEFAULT : rect.right - rect.left;
+  int cy = byDefault ? CW_USEDEFAULT : rect.bottom - rect.top;
+  BOOL ok = CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, cx, cy,
+                     pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr, menu, static_cast<LPVOID>(pContext));
   m_pCreateContext = nullptr;
   if (!ok) {
     // A window that never came (or refused WM_CREATE) leaves its menu behind.
