@@ -185,7 +185,7 @@ CStatusBar::CStatusBar() {
   m_cxLeftBorder = m_cxRightBorder = 0;
   m_cyTopBorder = m_cyBottomBorder = 0;
 }
-CStatusBar::~CStatusBar() = default;
+CStatusBar::~CStatusBar() { m_ctrl.m_hWnd = nullptr; }
 
 BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
   SetBarStyleFromCreate(dwStyle);
@@ -335,8 +335,8 @@ BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate) {
 }
 
 CStatusBarCtrl& CStatusBar::GetStatusBarCtrl() const {
-  // The bar is the status control's window itself, so its object serves as the control's.
-  return *reinterpret_cast<CStatusBarCtrl*>(const_cast<CStatusBar*>(this));
+  m_ctrl.m_hWnd = m_hWnd;  // never attached, so it never destroys the window
+  return m_ctrl;
 }
 
 CSize CStatusBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) { return CSize(32767, m_nHeight); }

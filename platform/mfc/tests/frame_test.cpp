@@ -27,6 +27,7 @@ const user::StringEntry kStrings[] = {
     {IDC_BOARDS, "Installed boards"},
     {IDC_START, "Starts the board\nStart"},
     {ID_SETTINGS, "Changes the settings\nSettings"},
+    {ID_INDICATOR_CAPS, "CAP"},
 };
 const user::MenuItem kFileItems[] = {
     {ID_SETTINGS, "&Settings...\tCtrl+E"}, {ID_NO_HANDLER, "&Nothing"}, {ID_TREE_COMMAND, "&Tree"},
@@ -202,6 +203,7 @@ TEST_F(Frames, LayoutPlacesBarsAndPane) {
   frame_->statusBar.SetPaneText(2, "ROM-Zox 2.1");
   EXPECT_EQ(krt::testing::UiDriver::StatusText(frame_->statusBar.m_hWnd, 1), "Start ...");
   EXPECT_STREQ(frame_->statusBar.GetPaneText(2), "ROM-Zox 2.1");
+  EXPECT_STREQ(frame_->statusBar.GetStatusBarCtrl().GetText(2), "ROM-Zox 2.1");
   frame_->SetMessageText(ID_SETTINGS);
   EXPECT_EQ(krt::testing::UiDriver::StatusText(frame_->statusBar.m_hWnd, 0), "Changes the settings");
 
@@ -256,8 +258,15 @@ TEST_F(Frames, BarButtonsUpdatedAtIdleAndTipped) {
   EXPECT_FALSE(::IsWindowEnabled(Bar(IDC_HELP_BUTTON)));   // no handler at all
   EXPECT_TRUE(::IsWindowEnabled(Bar(IDC_BOARDS)));         // not a button
   frame_->startEnabled = true;
+  // An indicator pane shows its text only while its key is locked.
+  static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS};
+  ASSERT_TRUE(frame_->statusBar.SetIndicators(indicators, 2));
+  EXPECT_EQ(krt::testing::UiDriver::StatusText(frame_->statusBar.m_hWnd, 1), "CAP");
   thread.OnIdle(0);
   EXPECT_TRUE(::IsWindowEnabled(Bar(IDC_START)));
+  bool locked = ::GetKeyState(VK_CAPITAL) & 1;
+  EXPECT_EQ(krt::testing::UiDriver::StatusText(frame_->statusBar.m_hWnd, 1), locked ? "CAP" : "");
+  EXPECT_EQ((frame_->statusBar.GetPaneStyle(1) & SBPS_DISABLED) != 0, !locked);
   thread.m_pMainWnd = nullptr;
 
   // A tool per control; the text after the string's '\n', or the whole string.

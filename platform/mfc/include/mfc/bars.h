@@ -136,6 +136,7 @@ class CStatusBar : public CControlBar {
   };
   std::vector<Pane> m_panes;
   int m_nHeight = 0;
+  mutable CStatusBarCtrl m_ctrl;  // borrows the bar's handle: the bar is the status control
   // Gives the control its parts and texts from the panes.
   void UpdateAllPanes(BOOL bUpdateRects, BOOL bUpdateText);
   friend class CStatusCmdUI;
