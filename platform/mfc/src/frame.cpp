@@ -108,6 +108,7 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
     if (menu && ::IsMenu(menu)) ::DestroyMenu(menu);
     return FALSE;
   }
+  RecalcLayout();  // the bars made in OnCreate after the base's layout
   return TRUE;
 }
 

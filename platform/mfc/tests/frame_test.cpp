@@ -163,6 +163,12 @@ TEST_F(Frames, LoadedFromItsResources) {
   EXPECT_EQ(::GetDlgCtrlID(frame_->m_hWndMDIClient), AFX_IDW_PANE_FIRST);
   EXPECT_EQ(frame_->MDIGetActive(), nullptr);
 
+  // A new frame has its bars laid out before any resizing.
+  auto* fresh = new CTestFrame;
+  ASSERT_TRUE(fresh->LoadFrame(IDR_MAINFRAME));
+  EXPECT_EQ(RectIn(fresh->m_hWnd, fresh->m_hWndMDIClient).top, fresh->boardBar.m_sizeDefault.cy);
+  fresh->DestroyWindow();
+
   // A frame whose menu is missing is not made.
   auto* orphan = new CFrameWnd;
   EXPECT_FALSE(orphan->LoadFrame(999));
@@ -207,9 +213,18 @@ TEST_F(Frames, LayoutPlacesBarsAndPane) {
   frame_->SetMessageText(ID_SETTINGS);
   EXPECT_EQ(krt::testing::UiDriver::StatusText(frame_->statusBar.m_hWnd, 0), "Changes the settings");
 
+  // Docked at the side both allow: the bottom, above the status bar.
+  frame_->boardBar.EnableDocking(CBRS_ALIGN_BOTTOM);
+  frame_->DockControlBar(&frame_->boardBar);
+  CRect docked = RectIn(frame_->m_hWnd, frame_->boardBar.m_hWnd);
+  EXPECT_EQ(docked.bottom, RectIn(frame_->m_hWnd, frame_->statusBar.m_hWnd).top);
+  EXPECT_EQ(RectIn(frame_->m_hWnd, frame_->m_hWndMDIClient), CRect(0, 0, docked.right, docked.top));
+  EXPECT_EQ(frame_->boardBar.GetBarStyle() & CBRS_ALIGN_ANY, DWORD(CBRS_ALIGN_BOTTOM));
+
   // A hidden bar gives its room back.
   frame_->ShowControlBar(&frame_->boardBar, FALSE, FALSE);
-  EXPECT_EQ(RectIn(frame_->m_hWnd, frame_->m_hWndMDIClient).top, 0);
+  EXPECT_EQ(RectIn(frame_->m_hWnd, frame_->m_hWndMDIClient).bottom,
+            RectIn(frame_->m_hWnd, frame_->statusBar.m_hWnd).top);
 }
 
 TEST_F(Frames, CommandsRoutedFromMenuKeysAndBar) {
