@@ -3,3 +3,4 @@
 
 #include "afxwin.h"
 #include "afxdlgs.h"  // property sheets, as extension code expects them
+#include "mfc/bars.h"

@@ -20,3 +20,4 @@ extern "C" __attribute__((visibility("default"), used)) inline BOOL krt_app_entr
                                                                                  DWORD dwReason, LPVOID) {
   return mfc::ModuleAppEntry(AfxGetStaticModuleState(), hInstance, dwReason);
 }
+#include "mfc/frame.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "mfc/cmnctrls.h"
 #include "mfc/dc.h"
 #include "mfc/menu.h"
 #include "mfc/exception.h"
@@ -261,6 +262,7 @@ BOOL CWinThread::OnIdle(LONG lCount) {
     CDC::DeleteTempMap();
     CGdiObject::DeleteTempMap();
     CMenu::DeleteTempMap();
+    CImageList::DeleteTempMap();
   }
   return lCount < 1;
 }
