@@ -1,6 +1,7 @@
 // Frame windows: creation from resources, command routing, the layout of bars and the
 // pane, menu enabling and prompts, the MDI client.
 #include "mfc/frame.h"
+#include "mfc/menu.h"
 
 #include <algorithm>
 
@@ -37,23 +38,6 @@ LPCTSTR FrameClass(HICON icon) {
   return AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW),
                              reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), icon);
 }
-
-// Updates one menu item, found by position in its popup.
-class CMenuItemCmdUI : public CCmdUI {
- public:
-  HMENU menu = nullptr;
-  void Enable(BOOL bOn) override {
-    m_bEnableChanged = TRUE;
-    ::EnableMenuItem(menu, m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
-  }
-  void SetCheck(int nCheck) override {
-    ::CheckMenuItem(menu, m_nIndex, MF_BYPOSITION | (nCheck ? MF_CHECKED : MF_UNCHECKED));
-  }
-  void SetText(LPCTSTR lpszText) override {
-    UINT state = ::GetMenuState(menu, m_nIndex, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
-    ::ModifyMenuA(menu, m_nIndex, MF_BYPOSITION | MF_STRING | state, m_nID, lpszText);
-  }
-};
 
 // The string of nID up to its first '\n'.
 CString Prompt(UINT nID) {
@@ -310,16 +294,7 @@ LRESULT CFrameWnd::OnMenuSelectMsg(WPARAM wParam, LPARAM lParam) {
 LRESULT CFrameWnd::OnInitMenuPopupMsg(WPARAM wParam, LPARAM lParam) {
   LRESULT result = Default();
   if (HIWORD(lParam)) return result;  // the window menu: the system's own
-  auto menu = reinterpret_cast<HMENU>(wParam);
-  CMenuItemCmdUI state;
-  state.menu = menu;
-  state.m_nIndexMax = UINT(std::max(0, ::GetMenuItemCount(menu)));
-  for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
-    state.m_nID = ::GetMenuItemID(menu, int(state.m_nIndex));
-    if (state.m_nID == 0 || state.m_nID == UINT(-1)) continue;  // separators and submenus
-    // Commands of the system's own range keep their enabling.
-    state.DoUpdate(this, m_bAutoMenuEnable && state.m_nID < 0xF000);
-  }
+  AfxUpdateMenuCmdUI(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)), this, m_bAutoMenuEnable);
   return result;
 }
 
