@@ -1,15 +1,21 @@
 // Pieces every common control of ours shares: its state behind window long 0, the
-// WM_NOTIFY it sends its parent, its font, and the way the spy quotes its item texts.
+// notifications it sends its parent, its font and text measures, text copies into
+// callers' buffers, case-blind comparison, scroll bars, dotted lines, class registration
+// and what the spy shows of its items.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
+#include "commctrl.h"
 #include "spy_text.h"
-#include "user/cc_notify.h"
 #include "user/window.h"
 #include "wingdi.h"
 
-namespace user::ccbase {
+namespace user::cc {
 
 template <class T>
 T* StateOf(HWND hwnd) {
@@ -32,6 +38,19 @@ void Command(HWND control, WORD code);
 // The window's text.
 std::string TextOf(HWND hwnd);
 
+// Copies text into a caller's buffer of `size` characters, always terminated (nothing
+// when the buffer is missing or empty).
+inline void CopyText(const std::string& text, LPSTR out, int size) {
+  if (!out || size <= 0) return;
+  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+// Case-blind comparison of 1252 texts (ASCII and the accented letters), as the sorted
+// insertions of Windows' controls compare.
+int CompareNoCase(const std::string& a, const std::string& b);
+
 // Selects the control's font (WM_GETFONT, else the system font) into a DC for its life.
 class FontScope {
  public:
@@ -45,10 +64,39 @@ class FontScope {
   HGDIOBJ old_;
 };
 
+// The width of a text in the control's font.
+int TextWidth(HWND hwnd, HFONT font, const std::string& text);
+
+// SetScrollInfo for a window's own bar unless the bar already shows exactly this range,
+// page and position; the bar is redrawn at the next paint, so that filling a control
+// does not repaint its bars for every item.
+void SetScrollInfoIfChanged(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redraw);
+
+// Dotted lines of alternate pixels (`color` where x + y is even, `bk` between), as the
+// classic look draws tree lines; x2 and y2 are exclusive.
+void DottedHorizontal(HDC dc, int x1, int x2, int y, COLORREF color, COLORREF bk);
+void DottedVertical(HDC dc, int x, int y1, int y2, COLORREF color, COLORREF bk);
+
 // Registers a control class as a system class with one pointer of window extra.
 void RegisterControl(const char* name, WNDPROC proc, UINT style);
+
+// What the spy shows of each control window, kept apart from the controls' state so that
+// the spy (on any thread) never touches a control. The text is built on the control's
+// thread; `ScreenRects` lets it hold client rectangles that the dump turns into screen
+// ones: "@rect(l,t,r,b)" in the stored text becomes "rect=L,T,R,B" in screen coordinates.
+class SpyItems {
+ public:
+  SpyItems();
+  void Set(HWND hwnd, std::string text);
+  void Erase(HWND hwnd);
+  static std::string ClientRect(const RECT& rc);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<HWND, std::string> texts_;
+};
 
 // A text in quotes for the spy, escaped as the spy escapes window texts.
 std::string Quoted(const std::string& text);
 
-}  // namespace user::ccbase
+}  // namespace user::cc

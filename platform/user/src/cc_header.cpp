@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cc_util.h"
+#include "cc_common.h"
 #include "user/controls.h"
 #include "user/window.h"
 
@@ -291,7 +291,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(hwnd, nullptr, TRUE);
       }
       return 0;
-    case WM_RBUTTONUP: user::cc::NotifySimple(hwnd, NM_RCLICK); return 0;
+    case WM_RBUTTONUP: user::cc::Notify(hwnd, NM_RCLICK); return 0;
 
     case HDM_GETITEMCOUNT: return count;
     case HDM_INSERTITEMA: {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cc_util.h"
+#include "cc_common.h"
 #include "user/controls.h"
 #include "user/window.h"
 #include "win32/clock.h"
@@ -788,12 +788,12 @@ void PublishSpy(List* l) {
   RECT client;
   GetClientRect(l->hwnd, &client);
   std::string out = "items=" + std::to_string(Count(l));
-  for (const Column& c : l->columns) out += " col[" + user::cc::SpyQuote(c.text) + " " + std::to_string(c.width) + "]";
+  for (const Column& c : l->columns) out += " col[" + user::cc::Quoted(c.text) + " " + std::to_string(c.width) + "]";
   for (int i = 0; i < Count(l); ++i) {
     const Item& item = *l->items[static_cast<size_t>(i)];
     out += " [" + std::to_string(i);
     for (size_t c = 0; c < std::max<size_t>(1, l->columns.size()); ++c)
-      out += " " + user::cc::SpyQuote(item.textCallback && c == 0 ? std::string()
+      out += " " + user::cc::Quoted(item.textCallback && c == 0 ? std::string()
                                       : c < item.texts.size()     ? item.texts[c]
                                                                   : std::string());
     char buf[32];
@@ -975,12 +975,12 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
       l->focused = true;
       Invalidate(l);
-      user::cc::NotifySimple(hwnd, NM_SETFOCUS);
+      user::cc::Notify(hwnd, NM_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       l->focused = false;
       Invalidate(l);
-      user::cc::NotifySimple(hwnd, NM_KILLFOCUS);
+      user::cc::Notify(hwnd, NM_KILLFOCUS);
       return 0;
     case WM_ENABLE: Invalidate(l); return 0;
     case WM_LBUTTONDOWN: LButtonDown(l, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam); return 0;

@@ -9,8 +9,8 @@
 
 namespace {
 
-using user::ccbase::StateOf;
-using user::ccbase::StyleOf;
+using user::cc::StateOf;
+using user::cc::StyleOf;
 
 struct Progress {
   int low = 0;
@@ -170,7 +170,7 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 struct Registrar {
-  Registrar() { user::ccbase::RegisterControl(PROGRESS_CLASSA, ProgressProc, CS_HREDRAW | CS_VREDRAW); }
+  Registrar() { user::cc::RegisterControl(PROGRESS_CLASSA, ProgressProc, CS_HREDRAW | CS_VREDRAW); }
 } g_registrar;
 
 }  // namespace

@@ -15,8 +15,8 @@
 
 namespace {
 
-using user::ccbase::StateOf;
-using user::ccbase::StyleOf;
+using user::cc::StateOf;
+using user::cc::StyleOf;
 
 constexpr int kHorzBorder = 0;  // SB_GETBORDERS: left/right, top/bottom, between parts
 constexpr int kVertBorder = 2;
@@ -44,12 +44,12 @@ user::SpyTexts g_spy;
 void UpdateSpy(HWND hwnd, const StatusBar* s) {
   std::string text;
   if (s->simple) {
-    text = "simple=" + user::ccbase::Quoted(s->simplePart.text);
+    text = "simple=" + user::cc::Quoted(s->simplePart.text);
   } else {
     text = "parts=" + std::to_string(s->parts.size()) + " texts=";
     for (size_t i = 0; i < s->parts.size(); ++i) {
       if (i) text += ',';
-      text += user::ccbase::Quoted(s->parts[i].text);
+      text += user::cc::Quoted(s->parts[i].text);
     }
   }
   g_spy.Set(hwnd, text);
@@ -69,7 +69,7 @@ int Height(HWND hwnd, const StatusBar* s) {
   HDC dc = GetDC(hwnd);
   TEXTMETRICA tm{};
   {
-    user::ccbase::FontScope font(hwnd, dc);
+    user::cc::FontScope font(hwnd, dc);
     GetTextMetricsA(dc, &tm);
   }
   ReleaseDC(hwnd, dc);
@@ -160,7 +160,7 @@ void Paint(HWND hwnd, HDC dc, const StatusBar* s) {
   HBRUSH back = s->back == CLR_DEFAULT ? GetSysColorBrush(COLOR_3DFACE) : CreateSolidBrush(s->back);
   FillRect(dc, &rc, back);
   if (s->back != CLR_DEFAULT) DeleteObject(back);
-  user::ccbase::FontScope font(hwnd, dc);
+  user::cc::FontScope font(hwnd, dc);
   if (s->simple) {
     PaintPart(hwnd, dc, s->simplePart, PartRect(hwnd, s, 0), SB_SIMPLEID);
   } else {
@@ -327,7 +327,7 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 struct Registrar {
-  Registrar() { user::ccbase::RegisterControl(STATUSCLASSNAMEA, StatusProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
+  Registrar() { user::cc::RegisterControl(STATUSCLASSNAMEA, StatusProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 } g_registrar;
 
 }  // namespace

@@ -14,8 +14,8 @@
 
 namespace {
 
-using user::ccbase::StateOf;
-using user::ccbase::StyleOf;
+using user::cc::StateOf;
+using user::cc::StyleOf;
 
 constexpr UINT_PTR kRepeatTimer = 1;
 constexpr UINT kRepeatFirstMs = 400;
@@ -460,7 +460,7 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 struct Registrar {
-  Registrar() { user::ccbase::RegisterControl(TRACKBAR_CLASSA, TrackbarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
+  Registrar() { user::cc::RegisterControl(TRACKBAR_CLASSA, TrackbarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 } g_registrar;
 
 }  // namespace
