@@ -1,8 +1,6 @@
 // Shared pieces of the common controls (see cc_common.h).
 #include "cc_common.h"
 
-#include <cstdio>
-
 #include "internal.h"
 #include "user/window.h"
 
@@ -17,20 +15,6 @@ LRESULT Notify(HWND control, UINT code, NMHDR* hdr) {
   return SendMessageA(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
 }
 
-void Command(HWND control, WORD code) {
-  if (HWND parent = GetParent(control))
-    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
-}
-
-std::string TextOf(HWND hwnd) {
-  int n = GetWindowTextLengthA(hwnd);
-  if (n <= 0) return {};
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  n = GetWindowTextA(hwnd, text.data(), n + 1);
-  text.resize(static_cast<size_t>(n > 0 ? n : 0));
-  return text;
-}
-
 FontScope::FontScope(HWND hwnd, HDC dc) : dc_(dc), old_(nullptr) {
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
   if (font) old_ = SelectObject(dc, font);
@@ -38,16 +22,6 @@ FontScope::FontScope(HWND hwnd, HDC dc) : dc_(dc), old_(nullptr) {
 
 FontScope::~FontScope() {
   if (old_) SelectObject(dc_, old_);
-}
-
-void RegisterControl(const char* name, WNDPROC proc, UINT style) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = style;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = name;
-  user::AddSystemClass(wc);
 }
 
 
@@ -116,84 +90,6 @@ void DottedHorizontal(HDC dc, int x1, int x2, int y, COLORREF color, COLORREF bk
 void DottedVertical(HDC dc, int x, int y1, int y2, COLORREF color, COLORREF bk) {
   if (y2 < y1) std::swap(y1, y2);
   DottedRect(dc, RECT{x, y1, x + 1, y2}, color, bk);
-}
-
-SpyItems::SpyItems() {
-  AddSpyItemHook([this](HWND hwnd) {
-    std::string stored;
-    {
-      std::lock_guard<std::mutex> g(mutex_);
-      auto it = texts_.find(hwnd);
-      if (it == texts_.end()) return std::string();
-      stored = it->second;
-    }
-    // Client rectangles become screen rectangles now, so that moves of the window show.
-    POINT origin{0, 0};
-    ClientToScreen(hwnd, &origin);
-    std::string out;
-    size_t pos = 0;
-    for (;;) {
-      size_t at = stored.find("@rect(", pos);
-      if (at == std::string::npos) break;
-      size_t end = stored.find(')', at);
-      if (end == std::string::npos) break;
-      out.append(stored, pos, at - pos);
-      int l = 0, t = 0, r = 0, b = 0;
-      std::sscanf(stored.c_str() + at + 6, "%d,%d,%d,%d", &l, &t, &r, &b);
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "rect=%d,%d,%d,%d", l + static_cast<int>(origin.x), t + static_cast<int>(origin.y),
-                    r + static_cast<int>(origin.x), b + static_cast<int>(origin.y));
-      out += buf;
-      pos = end + 1;
-    }
-    out.append(stored, pos, std::string::npos);
-    return out;
-  });
-}
-
-void SpyItems::Set(HWND hwnd, std::string text) {
-  {
-    std::lock_guard<std::mutex> g(mutex_);
-    auto& slot = texts_[hwnd];
-    if (slot == text) return;
-    slot = std::move(text);
-  }
-  SpyChanged();
-}
-
-void SpyItems::Erase(HWND hwnd) {
-  std::lock_guard<std::mutex> g(mutex_);
-  texts_.erase(hwnd);
-}
-
-std::string SpyItems::ClientRect(const RECT& rc) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "@rect(%d,%d,%d,%d)", static_cast<int>(rc.left), static_cast<int>(rc.top),
-                static_cast<int>(rc.right), static_cast<int>(rc.bottom));
-  return buf;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char b[8];
-          std::snprintf(b, sizeof b, "\\x%02X", c);
-          out += b;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 }  // namespace user::cc

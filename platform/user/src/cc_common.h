@@ -1,28 +1,19 @@
 // Pieces every common control of ours shares: its state behind window long 0, the
 // notifications it sends its parent, its font and text measures, text copies into
-// callers' buffers, case-blind comparison, scroll bars, dotted lines, class registration
-// and what the spy shows of its items.
+// callers' buffers, case-blind comparison, scroll bars and dotted lines.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "commctrl.h"
+#include "control.h"
 #include "spy_text.h"
 #include "user/window.h"
 #include "wingdi.h"
 
 namespace user::cc {
-
-template <class T>
-T* StateOf(HWND hwnd) {
-  return reinterpret_cast<T*>(GetWindowLongPtrA(hwnd, 0));
-}
-
-inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 
 // Sends WM_NOTIFY with `hdr` (its header filled in here) to the control's parent;
 // returns the parent's answer (0 without a parent).
@@ -31,12 +22,6 @@ inline LRESULT Notify(HWND control, UINT code) {
   NMHDR hdr{};
   return Notify(control, code, &hdr);
 }
-
-// WM_COMMAND with a notification code to the parent (the older controls' way).
-void Command(HWND control, WORD code);
-
-// The window's text.
-std::string TextOf(HWND hwnd);
 
 // Copies text into a caller's buffer of `size` characters, always terminated (nothing
 // when the buffer is missing or empty).
@@ -76,27 +61,5 @@ void SetScrollInfoIfChanged(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redra
 // classic look draws tree lines; x2 and y2 are exclusive.
 void DottedHorizontal(HDC dc, int x1, int x2, int y, COLORREF color, COLORREF bk);
 void DottedVertical(HDC dc, int x, int y1, int y2, COLORREF color, COLORREF bk);
-
-// Registers a control class as a system class with one pointer of window extra.
-void RegisterControl(const char* name, WNDPROC proc, UINT style);
-
-// What the spy shows of each control window, kept apart from the controls' state so that
-// the spy (on any thread) never touches a control. The text is built on the control's
-// thread; `ScreenRects` lets it hold client rectangles that the dump turns into screen
-// ones: "@rect(l,t,r,b)" in the stored text becomes "rect=L,T,R,B" in screen coordinates.
-class SpyItems {
- public:
-  SpyItems();
-  void Set(HWND hwnd, std::string text);
-  void Erase(HWND hwnd);
-  static std::string ClientRect(const RECT& rc);
-
- private:
-  std::mutex mutex_;
-  std::unordered_map<HWND, std::string> texts_;
-};
-
-// A text in quotes for the spy, escaped as the spy escapes window texts.
-std::string Quoted(const std::string& text);
 
 }  // namespace user::cc

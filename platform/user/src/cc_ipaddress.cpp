@@ -18,8 +18,8 @@
 
 namespace {
 
-using user::cc::StateOf;
-using user::cc::StyleOf;
+using user::StateOf;
+using user::StyleOf;
 
 constexpr int kFields = 4;
 
@@ -150,7 +150,7 @@ LRESULT CALLBACK FieldProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
       HWND to = reinterpret_cast<HWND>(wParam);
       if (ip->focused && (!to || GetParent(to) != hwnd)) {
         ip->focused = false;
-        user::cc::Command(hwnd, EN_KILLFOCUS);
+        user::Command(hwnd, EN_KILLFOCUS);
       }
       return r;
     }
@@ -158,7 +158,7 @@ LRESULT CALLBACK FieldProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
       LRESULT r = CallWindowProcA(base, edit, msg, wParam, lParam);
       if (!ip->focused) {
         ip->focused = true;
-        user::cc::Command(hwnd, EN_SETFOCUS);
+        user::Command(hwnd, EN_SETFOCUS);
       }
       return r;
     }
@@ -256,17 +256,12 @@ LRESULT CALLBACK IpAddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, dc, ip);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc, ip); });
     case WM_COMMAND:
       if (HIWORD(wParam) == EN_CHANGE && FieldOf(ip, reinterpret_cast<HWND>(lParam)) >= 0) {
         UpdateSpy(hwnd, ip);
-        user::cc::Command(hwnd, EN_CHANGE);
+        user::Command(hwnd, EN_CHANGE);
       }
       return 0;
     case WM_CTLCOLOREDIT:
@@ -332,7 +327,7 @@ LRESULT CALLBACK IpAddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 struct Registrar {
-  Registrar() { user::cc::RegisterControl(WC_IPADDRESSA, IpAddressProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
+  Registrar() { user::RegisterControl(WC_IPADDRESSA, IpAddressProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 } g_registrar;
 
 }  // namespace

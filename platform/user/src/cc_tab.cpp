@@ -16,8 +16,8 @@
 
 namespace {
 
-using user::cc::StateOf;
-using user::cc::StyleOf;
+using user::StateOf;
+using user::StyleOf;
 
 constexpr int kPadX = 6;        // text to tab side
 constexpr int kPadY = 3;        // text to tab top
@@ -67,7 +67,7 @@ void UpdateSpy(HWND hwnd, const Tab* t) {
   std::string s = "items=";
   for (size_t i = 0; i < t->items.size(); ++i) {
     if (i) s += ',';
-    s += user::cc::Quoted(t->items[i].text);
+    s += user::SpyQuote(t->items[i].text);
   }
   s += " sel=" + std::to_string(t->sel);
   g_spy.Set(hwnd, s);
@@ -395,13 +395,8 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, dc, t);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc, t); });
     case WM_SIZE:
     case WM_STYLECHANGED:
       Changed(hwnd, t);
@@ -575,7 +570,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 struct Registrar {
-  Registrar() { user::cc::RegisterControl(WC_TABCONTROLA, TabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
+  Registrar() { user::RegisterControl(WC_TABCONTROLA, TabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 } g_registrar;
 
 }  // namespace

@@ -42,8 +42,8 @@ using user::cc::Notify;
 constexpr int kDefaultIndent = 19;
 constexpr int kButtonSize = 9;
 
-user::cc::SpyItems& Spy() {
-  static auto* spy = new user::cc::SpyItems;
+user::SpyTexts& Spy() {
+  static auto* spy = new user::SpyTexts(user::SpyTexts::kClientRects);
   return *spy;
 }
 
@@ -691,13 +691,13 @@ void PublishSpy(Tree* t) {
     int level = 0;
     for (_TREEITEM* p = i->parent; p != &t->root; p = p->parent) ++level;
     char buf[64];
-    out += " [" + std::to_string(level) + " " + user::cc::Quoted(i->textCallback ? std::string() : i->text);
+    out += " [" + std::to_string(level) + " " + user::SpyQuote(i->textCallback ? std::string() : i->text);
     std::snprintf(buf, sizeof buf, " state=%04X", i->state & 0xFFFFu);
     out += buf;
     if (i->row >= 0 && !i->textCallback) {
       ItemGeometry g = Geometry(t, i);
       RECT shown;
-      if (IntersectRect(&shown, &g.label, &client)) out += " " + user::cc::SpyItems::ClientRect(g.label);
+      if (IntersectRect(&shown, &g.label, &client)) out += " " + user::SpyTexts::ClientRect(g.label);
     }
     out += "]";
     for (_TREEITEM* c = i->last; c; c = c->prev) stack.push_back(c);
@@ -804,13 +804,8 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(t, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(t, dc); });
     case WM_SIZE:
       UpdateScrollBars(t);
       Invalidate(t);
@@ -1077,13 +1072,7 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 struct Registrar {
   Registrar() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = TreeProc;
-    wc.cbWndExtra = sizeof(Tree*);
-    wc.lpszClassName = WC_TREEVIEWA;
-    user::AddSystemClass(wc);
+    user::RegisterControl(WC_TREEVIEWA, TreeProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
     Spy();
   }
 } g_registrar;
