@@ -1,6 +1,8 @@
 // What every control class shares (see control.h).
 #include "control.h"
 
+#include "wingdi.h"
+
 namespace user {
 
 std::string TextOf(HWND hwnd) {
@@ -10,6 +12,18 @@ std::string TextOf(HWND hwnd) {
   n = GetWindowTextA(hwnd, text.data(), n + 1);
   text.resize(static_cast<size_t>(n > 0 ? n : 0));
   return text;
+}
+
+int FontHeight(HWND hwnd, int fallback) {
+  HDC dc = GetDC(hwnd);
+  if (!dc) return fallback;
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : fallback;
 }
 
 void Command(HWND control, WORD code, HWND target) {

@@ -19,6 +19,10 @@ inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd,
 // The window's text.
 std::string TextOf(HWND hwnd);
 
+// The height of the control's font (WM_GETFONT, else the system font) in pixels;
+// `fallback` when it cannot be measured.
+int FontHeight(HWND hwnd, int fallback);
+
 // WM_COMMAND with a notification code from `control` to `target` (its parent unless told).
 void Command(HWND control, WORD code, HWND target);
 inline void Command(HWND control, WORD code) { Command(control, code, GetParent(control)); }

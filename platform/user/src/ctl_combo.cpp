@@ -90,17 +90,7 @@ void UpdateField(ComboState* s) {
   UpdateSpy(s);
 }
 
-int FontHeight(HWND hwnd) {
-  HDC dc = GetDC(hwnd);
-  if (!dc) return 13;
-  HFONT font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 13;
-}
+int FontHeight(HWND hwnd) { return user::FontHeight(hwnd, 13); }
 
 // ---- Layout ----
 

@@ -456,17 +456,7 @@ void Paint(ListState* s, HDC dc) {
   if (oldFont) SelectObject(dc, oldFont);
 }
 
-int FontHeight(HWND hwnd) {
-  HDC dc = GetDC(hwnd);
-  if (!dc) return 16;
-  HFONT font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 16;
-}
+int FontHeight(HWND hwnd) { return user::FontHeight(hwnd, 16); }
 
 void SetItemHeight(ListState* s, int height) {
   {
