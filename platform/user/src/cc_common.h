@@ -1,22 +1,19 @@
 // Pieces every common control of ours shares: its state behind window long 0, the
-// WM_NOTIFY it sends its parent, its font, and the way the spy quotes its item texts.
+// notifications it sends its parent, its font and text measures, text copies into
+// callers' buffers, case-blind comparison, scroll bars and dotted lines.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "commctrl.h"
+#include "control.h"
 #include "spy_text.h"
-#include "user/cc_notify.h"
 #include "user/window.h"
 #include "wingdi.h"
 
-namespace user::ccbase {
-
-template <class T>
-T* StateOf(HWND hwnd) {
-  return reinterpret_cast<T*>(GetWindowLongPtrA(hwnd, 0));
-}
-
-inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
+namespace user::cc {
 
 // Sends WM_NOTIFY with `hdr` (its header filled in here) to the control's parent;
 // returns the parent's answer (0 without a parent).
@@ -26,11 +23,18 @@ inline LRESULT Notify(HWND control, UINT code) {
   return Notify(control, code, &hdr);
 }
 
-// WM_COMMAND with a notification code to the parent (the older controls' way).
-void Command(HWND control, WORD code);
+// Copies text into a caller's buffer of `size` characters, always terminated (nothing
+// when the buffer is missing or empty).
+inline void CopyText(const std::string& text, LPSTR out, int size) {
+  if (!out || size <= 0) return;
+  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
 
-// The window's text.
-std::string TextOf(HWND hwnd);
+// Case-blind comparison of 1252 texts (ASCII and the accented letters), as the sorted
+// insertions of Windows' controls compare.
+int CompareNoCase(const std::string& a, const std::string& b);
 
 // Selects the control's font (WM_GETFONT, else the system font) into a DC for its life.
 class FontScope {
@@ -45,10 +49,17 @@ class FontScope {
   HGDIOBJ old_;
 };
 
-// Registers a control class as a system class with one pointer of window extra.
-void RegisterControl(const char* name, WNDPROC proc, UINT style);
+// The width of a text in the control's font.
+int TextWidth(HWND hwnd, HFONT font, const std::string& text);
 
-// A text in quotes for the spy, escaped as the spy escapes window texts.
-std::string Quoted(const std::string& text);
+// SetScrollInfo for a window's own bar unless the bar already shows exactly this range,
+// page and position; the bar is redrawn at the next paint, so that filling a control
+// does not repaint its bars for every item.
+void SetScrollInfoIfChanged(HWND hwnd, int bar, const SCROLLINFO* si, BOOL redraw);
 
-}  // namespace user::ccbase
+// Dotted lines of alternate pixels (`color` where x + y is even, `bk` between), as the
+// classic look draws tree lines; x2 and y2 are exclusive.
+void DottedHorizontal(HDC dc, int x1, int x2, int y, COLORREF color, COLORREF bk);
+void DottedVertical(HDC dc, int x, int y1, int y2, COLORREF color, COLORREF bk);
+
+}  // namespace user::cc

@@ -18,8 +18,8 @@
 
 namespace {
 
-using user::ccbase::StateOf;
-using user::ccbase::StyleOf;
+using user::StateOf;
+using user::StyleOf;
 
 constexpr int kUpDownId = 1;
 
@@ -188,7 +188,7 @@ void UpdateSpy(HWND hwnd, const Picker* p) {
   char value[40];
   std::snprintf(value, sizeof value, "%04u-%02u-%02uT%02u:%02u:%02u", p->st.wYear, p->st.wMonth, p->st.wDay, p->st.wHour,
                 p->st.wMinute, p->st.wSecond);
-  g_spy.Set(hwnd, std::string("value=") + (p->none ? "none" : value) + " text=" + user::ccbase::Quoted(DisplayText(hwnd, p)));
+  g_spy.Set(hwnd, std::string("value=") + (p->none ? "none" : value) + " text=" + user::SpyQuote(DisplayText(hwnd, p)));
 }
 
 // The first or next editable field from `from` in direction `dir` (the same one at an end).
@@ -251,7 +251,7 @@ void Change(HWND hwnd, Picker* p, const SYSTEMTIME& st) {
   NMDATETIMECHANGE nm{};
   nm.dwFlags = GDT_VALID;
   nm.st = p->st;
-  user::ccbase::Notify(hwnd, DTN_DATETIMECHANGE, &nm.nmhdr);
+  user::cc::Notify(hwnd, DTN_DATETIMECHANGE, &nm.nmhdr);
 }
 
 void Step(HWND hwnd, Picker* p, int delta) {
@@ -320,7 +320,7 @@ void Paint(HWND hwnd, HDC dc, const Picker* p) {
   GetClientRect(hwnd, &rc);
   bool enabled = IsWindowEnabled(hwnd) != FALSE;
   FillRect(dc, &rc, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_3DFACE));
-  user::ccbase::FontScope font(hwnd, dc);
+  user::cc::FontScope font(hwnd, dc);
   auto tokens = Tokens(hwnd, p);
   auto rects = TokenRects(hwnd, dc, p, tokens);
   bool focused = GetFocus() == hwnd;
@@ -394,13 +394,8 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, dc, p);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc, p); });
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       p->typed.clear();
@@ -417,7 +412,7 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = GetDC(hwnd);
       std::vector<RECT> rects;
       {
-        user::ccbase::FontScope font(hwnd, dc);
+        user::cc::FontScope font(hwnd, dc);
         rects = TokenRects(hwnd, dc, p, tokens);
       }
       ReleaseDC(hwnd, dc);
@@ -532,7 +527,7 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 struct Registrar {
-  Registrar() { user::ccbase::RegisterControl(DATETIMEPICK_CLASSA, PickerProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
+  Registrar() { user::RegisterControl(DATETIMEPICK_CLASSA, PickerProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 } g_registrar;
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cc_util.h"
+#include "cc_common.h"
 #include "user/controls.h"
 #include "user/window.h"
 
@@ -200,13 +200,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(h, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(h, dc); });
     case WM_SETFONT:
       h->font = reinterpret_cast<HFONT>(wParam);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
@@ -291,7 +286,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(hwnd, nullptr, TRUE);
       }
       return 0;
-    case WM_RBUTTONUP: user::cc::NotifySimple(hwnd, NM_RCLICK); return 0;
+    case WM_RBUTTONUP: user::cc::Notify(hwnd, NM_RCLICK); return 0;
 
     case HDM_GETITEMCOUNT: return count;
     case HDM_INSERTITEMA: {
@@ -378,13 +373,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 struct Registrar {
   Registrar() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = HeaderProc;
-    wc.cbWndExtra = sizeof(Header*);
-    wc.lpszClassName = WC_HEADERA;
-    user::AddSystemClass(wc);
+    user::RegisterControl(WC_HEADERA, HeaderProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
   }
 } g_registrar;
 

@@ -18,8 +18,8 @@
 
 namespace {
 
-using user::ccbase::StateOf;
-using user::ccbase::StyleOf;
+using user::StateOf;
+using user::StyleOf;
 
 constexpr int kFields = 4;
 
@@ -75,7 +75,7 @@ void Constrain(HWND hwnd, IpAddress* ip, int index) {
   NMIPADDRESS nm{};
   nm.iField = index;
   nm.iValue = value;
-  user::ccbase::Notify(hwnd, IPN_FIELDCHANGED, &nm.hdr);
+  user::cc::Notify(hwnd, IPN_FIELDCHANGED, &nm.hdr);
   int kept = std::clamp(nm.iValue, f.low, f.high);
   if (kept != value) SetFieldText(f.edit, kept);
 }
@@ -150,7 +150,7 @@ LRESULT CALLBACK FieldProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
       HWND to = reinterpret_cast<HWND>(wParam);
       if (ip->focused && (!to || GetParent(to) != hwnd)) {
         ip->focused = false;
-        user::ccbase::Command(hwnd, EN_KILLFOCUS);
+        user::Command(hwnd, EN_KILLFOCUS);
       }
       return r;
     }
@@ -158,7 +158,7 @@ LRESULT CALLBACK FieldProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
       LRESULT r = CallWindowProcA(base, edit, msg, wParam, lParam);
       if (!ip->focused) {
         ip->focused = true;
-        user::ccbase::Command(hwnd, EN_SETFOCUS);
+        user::Command(hwnd, EN_SETFOCUS);
       }
       return r;
     }
@@ -174,7 +174,7 @@ void Layout(HWND hwnd, IpAddress* ip) {
   HDC dc = GetDC(hwnd);
   SIZE dot{4, 0};
   {
-    user::ccbase::FontScope font(hwnd, dc);
+    user::cc::FontScope font(hwnd, dc);
     GetTextExtentPoint32A(dc, ".", 1, &dot);
   }
   ReleaseDC(hwnd, dc);
@@ -191,7 +191,7 @@ void Paint(HWND hwnd, HDC dc, const IpAddress* ip) {
   GetClientRect(hwnd, &rc);
   bool enabled = IsWindowEnabled(hwnd) != FALSE;
   FillRect(dc, &rc, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_3DFACE));
-  user::ccbase::FontScope font(hwnd, dc);
+  user::cc::FontScope font(hwnd, dc);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
   for (int i = 0; i + 1 < kFields; ++i) {
@@ -256,17 +256,12 @@ LRESULT CALLBACK IpAddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, dc, ip);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc, ip); });
     case WM_COMMAND:
       if (HIWORD(wParam) == EN_CHANGE && FieldOf(ip, reinterpret_cast<HWND>(lParam)) >= 0) {
         UpdateSpy(hwnd, ip);
-        user::ccbase::Command(hwnd, EN_CHANGE);
+        user::Command(hwnd, EN_CHANGE);
       }
       return 0;
     case WM_CTLCOLOREDIT:
@@ -332,7 +327,7 @@ LRESULT CALLBACK IpAddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 struct Registrar {
-  Registrar() { user::ccbase::RegisterControl(WC_IPADDRESSA, IpAddressProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
+  Registrar() { user::RegisterControl(WC_IPADDRESSA, IpAddressProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 } g_registrar;
 
 }  // namespace

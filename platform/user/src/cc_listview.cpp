@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cc_util.h"
+#include "cc_common.h"
 #include "user/controls.h"
 #include "user/window.h"
 #include "win32/clock.h"
@@ -23,8 +23,8 @@ constexpr int kLabelInset = 2;
 constexpr int kSubItemInset = 6;
 constexpr int kDefaultColumnWidth = 100;
 
-user::cc::SpyItems& Spy() {
-  static auto* spy = new user::cc::SpyItems;
+user::SpyTexts& Spy() {
+  static auto* spy = new user::SpyTexts(user::SpyTexts::kClientRects);
   return *spy;
 }
 
@@ -788,19 +788,19 @@ void PublishSpy(List* l) {
   RECT client;
   GetClientRect(l->hwnd, &client);
   std::string out = "items=" + std::to_string(Count(l));
-  for (const Column& c : l->columns) out += " col[" + user::cc::SpyQuote(c.text) + " " + std::to_string(c.width) + "]";
+  for (const Column& c : l->columns) out += " col[" + user::SpyQuote(c.text) + " " + std::to_string(c.width) + "]";
   for (int i = 0; i < Count(l); ++i) {
     const Item& item = *l->items[static_cast<size_t>(i)];
     out += " [" + std::to_string(i);
     for (size_t c = 0; c < std::max<size_t>(1, l->columns.size()); ++c)
-      out += " " + user::cc::SpyQuote(item.textCallback && c == 0 ? std::string()
+      out += " " + user::SpyQuote(item.textCallback && c == 0 ? std::string()
                                       : c < item.texts.size()     ? item.texts[c]
                                                                   : std::string());
     char buf[32];
     std::snprintf(buf, sizeof buf, " state=%04X", item.state & 0xFFFFu);
     out += buf;
     RECT b = Bounds(l, i), shown;
-    if (IntersectRect(&shown, &b, &client) && b.top >= HeaderHeight(l)) out += " " + user::cc::SpyItems::ClientRect(b);
+    if (IntersectRect(&shown, &b, &client) && b.top >= HeaderHeight(l)) out += " " + user::SpyTexts::ClientRect(b);
     out += "]";
   }
   Spy().Set(l->hwnd, std::move(out));
@@ -950,13 +950,8 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(l, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(l, dc); });
     case WM_SIZE:
     case WM_STYLECHANGED: Layout(l); return 0;
     case WM_SETFONT:
@@ -975,12 +970,12 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
       l->focused = true;
       Invalidate(l);
-      user::cc::NotifySimple(hwnd, NM_SETFOCUS);
+      user::cc::Notify(hwnd, NM_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       l->focused = false;
       Invalidate(l);
-      user::cc::NotifySimple(hwnd, NM_KILLFOCUS);
+      user::cc::Notify(hwnd, NM_KILLFOCUS);
       return 0;
     case WM_ENABLE: Invalidate(l); return 0;
     case WM_LBUTTONDOWN: LButtonDown(l, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam); return 0;
@@ -1272,13 +1267,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 struct Registrar {
   Registrar() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = ListProc;
-    wc.cbWndExtra = sizeof(List*);
-    wc.lpszClassName = WC_LISTVIEWA;
-    user::AddSystemClass(wc);
+    user::RegisterControl(WC_LISTVIEWA, ListProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
     Spy();
   }
 } g_registrar;

@@ -9,8 +9,8 @@
 
 namespace {
 
-using user::ccbase::StateOf;
-using user::ccbase::StyleOf;
+using user::StateOf;
+using user::StyleOf;
 
 struct Progress {
   int low = 0;
@@ -110,13 +110,8 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, dc, p);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc, p); });
     case PBM_SETRANGE:
       return SetRange(hwnd, p, LOWORD(lParam), HIWORD(lParam));
     case PBM_SETRANGE32:
@@ -170,7 +165,7 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 struct Registrar {
-  Registrar() { user::ccbase::RegisterControl(PROGRESS_CLASSA, ProgressProc, CS_HREDRAW | CS_VREDRAW); }
+  Registrar() { user::RegisterControl(PROGRESS_CLASSA, ProgressProc, CS_HREDRAW | CS_VREDRAW); }
 } g_registrar;
 
 }  // namespace

@@ -15,8 +15,8 @@
 
 namespace {
 
-using user::ccbase::StateOf;
-using user::ccbase::StyleOf;
+using user::StateOf;
+using user::StyleOf;
 
 constexpr int kHorzBorder = 0;  // SB_GETBORDERS: left/right, top/bottom, between parts
 constexpr int kVertBorder = 2;
@@ -44,12 +44,12 @@ user::SpyTexts g_spy;
 void UpdateSpy(HWND hwnd, const StatusBar* s) {
   std::string text;
   if (s->simple) {
-    text = "simple=" + user::ccbase::Quoted(s->simplePart.text);
+    text = "simple=" + user::SpyQuote(s->simplePart.text);
   } else {
     text = "parts=" + std::to_string(s->parts.size()) + " texts=";
     for (size_t i = 0; i < s->parts.size(); ++i) {
       if (i) text += ',';
-      text += user::ccbase::Quoted(s->parts[i].text);
+      text += user::SpyQuote(s->parts[i].text);
     }
   }
   g_spy.Set(hwnd, text);
@@ -69,7 +69,7 @@ int Height(HWND hwnd, const StatusBar* s) {
   HDC dc = GetDC(hwnd);
   TEXTMETRICA tm{};
   {
-    user::ccbase::FontScope font(hwnd, dc);
+    user::cc::FontScope font(hwnd, dc);
     GetTextMetricsA(dc, &tm);
   }
   ReleaseDC(hwnd, dc);
@@ -160,7 +160,7 @@ void Paint(HWND hwnd, HDC dc, const StatusBar* s) {
   HBRUSH back = s->back == CLR_DEFAULT ? GetSysColorBrush(COLOR_3DFACE) : CreateSolidBrush(s->back);
   FillRect(dc, &rc, back);
   if (s->back != CLR_DEFAULT) DeleteObject(back);
-  user::ccbase::FontScope font(hwnd, dc);
+  user::cc::FontScope font(hwnd, dc);
   if (s->simple) {
     PaintPart(hwnd, dc, s->simplePart, PartRect(hwnd, s, 0), SB_SIMPLEID);
   } else {
@@ -214,13 +214,8 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, dc, s);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc, s); });
     case WM_NCHITTEST: {
       if (HasGrip(hwnd)) {
         POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -327,7 +322,7 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 struct Registrar {
-  Registrar() { user::ccbase::RegisterControl(STATUSCLASSNAMEA, StatusProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
+  Registrar() { user::RegisterControl(STATUSCLASSNAMEA, StatusProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 } g_registrar;
 
 }  // namespace

@@ -16,8 +16,8 @@
 
 namespace {
 
-using user::ccbase::StateOf;
-using user::ccbase::StyleOf;
+using user::StateOf;
+using user::StyleOf;
 
 constexpr int kPadX = 6;        // text to tab side
 constexpr int kPadY = 3;        // text to tab top
@@ -67,7 +67,7 @@ void UpdateSpy(HWND hwnd, const Tab* t) {
   std::string s = "items=";
   for (size_t i = 0; i < t->items.size(); ++i) {
     if (i) s += ',';
-    s += user::ccbase::Quoted(t->items[i].text);
+    s += user::SpyQuote(t->items[i].text);
   }
   s += " sel=" + std::to_string(t->sel);
   g_spy.Set(hwnd, s);
@@ -81,7 +81,7 @@ Layout Compute(HWND hwnd, const Tab* t) {
   RECT rc;
   GetClientRect(hwnd, &rc);
   HDC dc = GetDC(hwnd);
-  user::ccbase::FontScope font(hwnd, dc);
+  user::cc::FontScope font(hwnd, dc);
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   l.tabHeight = t->fixedHeight ? t->fixedHeight : tm.tmHeight + kSelOffset + t->padY;
@@ -246,11 +246,11 @@ void Changed(HWND hwnd, Tab* t) {
 // Selection by input: asks the parent, then tells it.
 void SelectByInput(HWND hwnd, Tab* t, int index) {
   if (index < 0 || index >= static_cast<int>(t->items.size()) || index == t->sel) return;
-  if (user::ccbase::Notify(hwnd, TCN_SELCHANGING)) return;
+  if (user::cc::Notify(hwnd, TCN_SELCHANGING)) return;
   t->sel = t->focus = index;
   ShowSelected(hwnd, t);
   Changed(hwnd, t);
-  user::ccbase::Notify(hwnd, TCN_SELCHANGE);
+  user::cc::Notify(hwnd, TCN_SELCHANGE);
 }
 
 void DrawItem(HWND hwnd, HDC dc, const Tab* t, size_t i, RECT r, bool selected) {
@@ -288,7 +288,7 @@ void Paint(HWND hwnd, HDC dc, const Tab* t) {
   GetClientRect(hwnd, &rc);
   HBRUSH face = GetSysColorBrush(COLOR_3DFACE);
   FillRect(dc, &rc, face);
-  user::ccbase::FontScope font(hwnd, dc);
+  user::cc::FontScope font(hwnd, dc);
   Layout l = Compute(hwnd, t);
   bool bottom = Bottom(hwnd);
   if (!Buttons(hwnd)) {
@@ -395,13 +395,8 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, dc, t);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc, t); });
     case WM_SIZE:
     case WM_STYLECHANGED:
       Changed(hwnd, t);
@@ -432,16 +427,16 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONUP:
-      user::ccbase::Notify(hwnd, NM_CLICK);
+      user::cc::Notify(hwnd, NM_CLICK);
       return 0;
     case WM_RBUTTONUP:
-      if (!user::ccbase::Notify(hwnd, NM_RCLICK)) return DefWindowProcA(hwnd, msg, wParam, lParam);
+      if (!user::cc::Notify(hwnd, NM_RCLICK)) return DefWindowProcA(hwnd, msg, wParam, lParam);
       return 0;
     case WM_KEYDOWN: {
       NMTCKEYDOWN nm{};
       nm.wVKey = static_cast<WORD>(wParam);
       nm.flags = static_cast<UINT>(HIWORD(lParam));
-      user::ccbase::Notify(hwnd, TCN_KEYDOWN, &nm.hdr);
+      user::cc::Notify(hwnd, TCN_KEYDOWN, &nm.hdr);
       int at = t->focus >= 0 ? t->focus : t->sel;
       if (wParam == VK_LEFT || wParam == VK_UP) SelectByInput(hwnd, t, at - 1);
       else if (wParam == VK_RIGHT || wParam == VK_DOWN) SelectByInput(hwnd, t, at + 1);
@@ -520,7 +515,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         t->focus = -1;
         t->sel = -1;
         Changed(hwnd, t);
-        user::ccbase::Notify(hwnd, TCN_SELCHANGE);
+        user::cc::Notify(hwnd, TCN_SELCHANGE);
         return 0;
       }
       if (Buttons(hwnd)) {
@@ -575,7 +570,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 struct Registrar {
-  Registrar() { user::ccbase::RegisterControl(WC_TABCONTROLA, TabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
+  Registrar() { user::RegisterControl(WC_TABCONTROLA, TabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 } g_registrar;
 
 }  // namespace

@@ -17,8 +17,8 @@
 
 namespace {
 
-using user::ccbase::StateOf;
-using user::ccbase::StyleOf;
+using user::StateOf;
+using user::StyleOf;
 
 constexpr UINT_PTR kInitialTimer = 1;
 constexpr UINT_PTR kPopTimer = 2;
@@ -53,7 +53,7 @@ user::SpyTexts g_spy;
 
 void UpdateSpy(HWND hwnd, const ToolTip* t) {
   std::string s = "tools=" + std::to_string(t->tools.size()) + " active=" + (t->active ? "1" : "0");
-  if (t->shown) s += " shown=" + user::ccbase::Quoted(t->shownText);
+  if (t->shown) s += " shown=" + user::SpyQuote(t->shownText);
   g_spy.Set(hwnd, s);
 }
 
@@ -159,7 +159,7 @@ void Show(HWND hwnd, ToolTip* t) {
   HDC dc = GetDC(hwnd);
   RECT size{0, 0, 0, 0};
   {
-    user::ccbase::FontScope font(hwnd, dc);
+    user::cc::FontScope font(hwnd, dc);
     DrawTextA(dc, text.c_str(), -1, &size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   }
   ReleaseDC(hwnd, dc);
@@ -241,7 +241,7 @@ void Paint(HWND hwnd, HDC dc, const ToolTip* t) {
   RECT rc;
   GetClientRect(hwnd, &rc);
   FillRect(dc, &rc, GetSysColorBrush(COLOR_INFOBK));
-  user::ccbase::FontScope font(hwnd, dc);
+  user::cc::FontScope font(hwnd, dc);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
   InflateRect(&rc, -kMargin, -kMargin);
@@ -281,13 +281,8 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, dc, t);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc, t); });
     case WM_TIMER:
       if (wParam == kInitialTimer) {
         KillTimer(hwnd, kInitialTimer);
@@ -420,7 +415,7 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 struct Registrar {
-  Registrar() { user::ccbase::RegisterControl(TOOLTIPS_CLASSA, ToolTipProc, CS_DBLCLKS | CS_SAVEBITS); }
+  Registrar() { user::RegisterControl(TOOLTIPS_CLASSA, ToolTipProc, CS_DBLCLKS | CS_SAVEBITS); }
 } g_registrar;
 
 }  // namespace

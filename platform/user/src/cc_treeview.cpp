@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cc_util.h"
+#include "cc_common.h"
 #include "user/controls.h"
 #include "user/window.h"
 #include "win32/clock.h"
@@ -38,13 +38,12 @@ namespace {
 using user::cc::DottedHorizontal;
 using user::cc::DottedVertical;
 using user::cc::Notify;
-using user::cc::NotifySimple;
 
 constexpr int kDefaultIndent = 19;
 constexpr int kButtonSize = 9;
 
-user::cc::SpyItems& Spy() {
-  static auto* spy = new user::cc::SpyItems;
+user::SpyTexts& Spy() {
+  static auto* spy = new user::SpyTexts(user::SpyTexts::kClientRects);
   return *spy;
 }
 
@@ -692,13 +691,13 @@ void PublishSpy(Tree* t) {
     int level = 0;
     for (_TREEITEM* p = i->parent; p != &t->root; p = p->parent) ++level;
     char buf[64];
-    out += " [" + std::to_string(level) + " " + user::cc::SpyQuote(i->textCallback ? std::string() : i->text);
+    out += " [" + std::to_string(level) + " " + user::SpyQuote(i->textCallback ? std::string() : i->text);
     std::snprintf(buf, sizeof buf, " state=%04X", i->state & 0xFFFFu);
     out += buf;
     if (i->row >= 0 && !i->textCallback) {
       ItemGeometry g = Geometry(t, i);
       RECT shown;
-      if (IntersectRect(&shown, &g.label, &client)) out += " " + user::cc::SpyItems::ClientRect(g.label);
+      if (IntersectRect(&shown, &g.label, &client)) out += " " + user::SpyTexts::ClientRect(g.label);
     }
     out += "]";
     for (_TREEITEM* c = i->last; c; c = c->prev) stack.push_back(c);
@@ -763,7 +762,7 @@ void KeyDown(Tree* t, UINT vk) {
         }
       }
       break;
-    case VK_RETURN: NotifySimple(t->hwnd, NM_RETURN); break;
+    case VK_RETURN: Notify(t->hwnd, NM_RETURN); break;
     default: break;
   }
   if (to && to != t->selected) Select(t, to, TVC_BYKEYBOARD);
@@ -776,7 +775,7 @@ void LButtonDown(Tree* t, POINT pt) {
   _TREEITEM* item = HitItem(t, pt, &flags);
   DWORD style = StyleOf(t->hwnd);
   bool fullRow = (style & TVS_FULLROWSELECT) && !(style & TVS_HASLINES);
-  if (!NotifySimple(t->hwnd, NM_CLICK) && Valid(t, item)) {
+  if (!Notify(t->hwnd, NM_CLICK) && Valid(t, item)) {
     if (flags & TVHT_ONITEMBUTTON)
       Expand(t, item, TVE_TOGGLE, true);
     else if ((flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL)) ||
@@ -792,7 +791,7 @@ void LButtonDblClk(Tree* t, POINT pt) {
   UINT flags = 0;
   _TREEITEM* item = HitItem(t, pt, &flags);
   if (!item) return;
-  if (NotifySimple(t->hwnd, NM_DBLCLK)) return;
+  if (Notify(t->hwnd, NM_DBLCLK)) return;
   if (Valid(t, item) && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMBUTTON)))
     Expand(t, item, TVE_TOGGLE, true);
 }
@@ -805,13 +804,8 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(t, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(t, dc); });
     case WM_SIZE:
       UpdateScrollBars(t);
       Invalidate(t);
@@ -832,12 +826,12 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       t->focused = true;
       if (!t->selected && !t->rows.empty()) Select(t, t->rows[static_cast<size_t>(t->top)], TVC_UNKNOWN);
       Invalidate(t);
-      NotifySimple(hwnd, NM_SETFOCUS);
+      Notify(hwnd, NM_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       t->focused = false;
       Invalidate(t);
-      NotifySimple(hwnd, NM_KILLFOCUS);
+      Notify(hwnd, NM_KILLFOCUS);
       return 0;
     case WM_ENABLE: Invalidate(t); return 0;
     case WM_LBUTTONDOWN: LButtonDown(t, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
@@ -847,13 +841,13 @@ LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONUP: {
       // The right click reaches the parent first; unless it handled it, the context menu
       // follows at the cursor.
-      if (!NotifySimple(hwnd, NM_RCLICK)) {
+      if (!Notify(hwnd, NM_RCLICK)) {
         DWORD pos = GetMessagePos();
         SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(pos));
       }
       return 0;
     }
-    case WM_RBUTTONDBLCLK: NotifySimple(hwnd, NM_RDBLCLK); return 0;
+    case WM_RBUTTONDBLCLK: Notify(hwnd, NM_RDBLCLK); return 0;
     case WM_KEYDOWN: KeyDown(t, static_cast<UINT>(wParam)); return 0;
     case WM_CHAR: return 0;
     case WM_VSCROLL: {
@@ -1078,13 +1072,7 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 struct Registrar {
   Registrar() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = TreeProc;
-    wc.cbWndExtra = sizeof(Tree*);
-    wc.lpszClassName = WC_TREEVIEWA;
-    user::AddSystemClass(wc);
+    user::RegisterControl(WC_TREEVIEWA, TreeProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
     Spy();
   }
 } g_registrar;

@@ -19,8 +19,8 @@
 
 namespace {
 
-using user::ccbase::StateOf;
-using user::ccbase::StyleOf;
+using user::StateOf;
+using user::StyleOf;
 
 constexpr UINT_PTR kRepeatTimer = 1;
 constexpr UINT kFirstDelayMs = 500;
@@ -94,7 +94,7 @@ void ShowInBuddy(HWND hwnd, const UpDown* u) {
 bool ReadBuddy(HWND hwnd, UpDown* u) {
   if (!BuddyInt(hwnd, u)) return true;
   int v;
-  if (!Parse(u, user::ccbase::TextOf(u->buddy), v) || v < Low(u) || v > High(u)) return false;
+  if (!Parse(u, user::TextOf(u->buddy), v) || v < Low(u) || v > High(u)) return false;
   u->pos = v;
   return true;
 }
@@ -117,7 +117,7 @@ void Step(HWND hwnd, UpDown* u, int steps) {
   NMUPDOWN nm{};
   nm.iPos = u->pos;
   nm.iDelta = u->max < u->min ? -steps : steps;
-  if (!user::ccbase::Notify(hwnd, UDN_DELTAPOS, &nm.hdr)) {
+  if (!user::cc::Notify(hwnd, UDN_DELTAPOS, &nm.hdr)) {
     int64_t next = static_cast<int64_t>(u->pos) + nm.iDelta;
     if (StyleOf(hwnd) & UDS_WRAP) {
       if (next > High(u)) next = Low(u);
@@ -271,13 +271,8 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, dc, u);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc, u); });
     case WM_ENABLE:
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
@@ -389,7 +384,7 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 struct Registrar {
-  Registrar() { user::ccbase::RegisterControl(UPDOWN_CLASSA, UpDownProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
+  Registrar() { user::RegisterControl(UPDOWN_CLASSA, UpDownProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 } g_registrar;
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "win32/error.h"
 #include "wingdi.h"
 
+#include "control.h"
 #include "spy_text.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct ButtonState {
 user::SpyTexts g_spyTexts;
 
 ButtonState* StateOf(HWND hwnd) { return reinterpret_cast<ButtonState*>(GetWindowLongPtrA(hwnd, 0)); }
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
+using user::StyleOf;
 UINT TypeOf(DWORD style) { return style & BS_TYPEMASK; }
 
 bool IsPushType(UINT type) {
@@ -64,11 +65,7 @@ std::string TextOf(HWND hwnd) {
   return std::string(buf, static_cast<size_t>(n > 0 ? n : 0));
 }
 
-void Notify(HWND hwnd, UINT code) {
-  HWND parent = GetParent(hwnd);
-  if (parent)
-    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
-}
+void Notify(HWND hwnd, UINT code) { user::Command(hwnd, static_cast<WORD>(code)); }
 
 void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
@@ -362,13 +359,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, dc, s, ODA_DRAWENTIRE);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc, s, ODA_DRAWENTIRE); });
     case WM_ENABLE:
     case WM_SYSCOLORCHANGE:
       Redraw(hwnd);
@@ -518,13 +510,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 struct Registrar {
   Registrar() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = ButtonProc;
-    wc.cbWndExtra = sizeof(ButtonState*);
-    wc.lpszClassName = "Button";
-    user::AddSystemClass(wc);
+    user::RegisterControl("Button", ButtonProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW);
   }
 } g_registrar;
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "combo.h"
+#include "control.h"
 #include "spy_text.h"
 #include "user/controls.h"
 #include "user/window.h"
@@ -56,11 +57,7 @@ ComboState* StateOf(HWND hwnd) {
   return reinterpret_cast<ComboState*>(GetWindowLongPtrA(hwnd, 0));
 }
 
-void Notify(const ComboState* s, int code) {
-  if (HWND parent = GetParent(s->self))
-    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(s->self), static_cast<WORD>(code)),
-                 reinterpret_cast<LPARAM>(s->self));
-}
+void Notify(const ComboState* s, int code) { user::Command(s->self, static_cast<WORD>(code)); }
 
 int CurSel(const ComboState* s) { return static_cast<int>(SendMessageA(s->list, LB_GETCURSEL, 0, 0)); }
 
@@ -93,17 +90,7 @@ void UpdateField(ComboState* s) {
   UpdateSpy(s);
 }
 
-int FontHeight(HWND hwnd) {
-  HDC dc = GetDC(hwnd);
-  if (!dc) return 13;
-  HFONT font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 13;
-}
+int FontHeight(HWND hwnd) { return user::FontHeight(hwnd, 13); }
 
 // ---- Layout ----
 
@@ -172,11 +159,8 @@ void Drop(ComboState* s) {
   if (!IsWindow(s->self) || s->dropped) return;
   if (s->edit) {
     // The item the edit's text begins shows as the selection.
-    int n = GetWindowTextLengthA(s->edit);
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    GetWindowTextA(s->edit, text.data(), n + 1);
-    text.resize(static_cast<size_t>(n));
-    LRESULT i = n ? SendMessageA(s->list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())) : -1;
+    std::string text = user::TextOf(s->edit);
+    LRESULT i = !text.empty() ? SendMessageA(s->list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())) : -1;
     SendMessageA(s->list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
   }
   s->selAtDrop = CurSel(s);
@@ -411,13 +395,8 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(s, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(s, dc); });
     case WM_SETFONT: {
       DefWindowProcA(hwnd, msg, wParam, lParam);
       if (s->edit) SendMessageA(s->edit, WM_SETFONT, wParam, FALSE);
@@ -496,13 +475,10 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
           case EN_CHANGE:
             if (!s->settingText) {
-              int n = GetWindowTextLengthA(s->edit);
-              std::string text(static_cast<size_t>(n) + 1, '\0');
-              GetWindowTextA(s->edit, text.data(), n + 1);
-              text.resize(static_cast<size_t>(n));
+              std::string text = user::TextOf(s->edit);
               DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
               if (s->dropped) {
-                LRESULT i = n ? SendMessageA(s->list, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                LRESULT i = !text.empty() ? SendMessageA(s->list, LB_FINDSTRING, static_cast<WPARAM>(-1),
                                              reinterpret_cast<LPARAM>(text.c_str()))
                               : -1;
                 SendMessageA(s->list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
@@ -687,13 +663,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 struct Registrar {
   Registrar() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = ComboProc;
-    wc.cbWndExtra = sizeof(ComboState*);
-    wc.lpszClassName = "ComboBox";
-    user::AddSystemClass(wc);
+    user::RegisterControl("ComboBox", ComboProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW);
     Spy();
   }
 } g_registrar;
@@ -703,11 +673,11 @@ struct Registrar {
 namespace user::combo {
 
 void CancelDropDown(HWND combo) {
-  if (ComboState* s = StateOf(combo)) CloseUp(s, false);
+  if (ComboState* s = ::StateOf(combo)) CloseUp(s, false);
 }
 
 bool IsDropped(HWND combo) {
-  ComboState* s = StateOf(combo);
+  ComboState* s = ::StateOf(combo);
   return s && s->dropped;
 }
 

@@ -18,6 +18,7 @@
 #include "win32/msgbox.h"
 #include "wingdi.h"
 
+#include "control.h"
 #include "spy_text.h"
 
 namespace {
@@ -65,7 +66,7 @@ struct EditState {
 user::SpyTexts g_spyTexts;
 
 EditState* StateOf(HWND hwnd) { return reinterpret_cast<EditState*>(GetWindowLongPtrA(hwnd, 0)); }
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
+using user::StyleOf;
 bool Multi(DWORD style) { return (style & ES_MULTILINE) != 0; }
 bool Password(DWORD style) { return (style & ES_PASSWORD) && !Multi(style); }
 bool AutoH(DWORD style) { return (style & (ES_AUTOHSCROLL | WS_HSCROLL)) != 0; }
@@ -74,11 +75,7 @@ int Length(const EditState* s) { return static_cast<int>(s->text.size()); }
 int SelLo(const EditState* s) { return std::min(s->anchor, s->caret); }
 int SelHi(const EditState* s) { return std::max(s->anchor, s->caret); }
 
-void Notify(HWND hwnd, UINT code) {
-  HWND parent = GetParent(hwnd);
-  if (parent)
-    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
-}
+void Notify(HWND hwnd, UINT code) { user::Command(hwnd, static_cast<WORD>(code)); }
 
 // What the control shows: the text, or as many password characters.
 std::string Shown(const EditState* s, DWORD style) {
@@ -813,13 +810,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return r;
     }
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, dc, s);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc, s); });
     case WM_ENABLE:
     case WM_SYSCOLORCHANGE:
       Redraw(hwnd);
@@ -1040,13 +1032,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 struct Registrar {
   Registrar() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS | CS_PARENTDC;
-    wc.lpfnWndProc = EditProc;
-    wc.cbWndExtra = sizeof(EditState*);
-    wc.lpszClassName = "Edit";
-    user::AddSystemClass(wc);
+    user::RegisterControl("Edit", EditProc, CS_DBLCLKS | CS_PARENTDC);
   }
 } g_registrar;
 

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "combo.h"
+#include "control.h"
+#include "spy_text.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "user/spy.h"
@@ -79,12 +81,7 @@ HWND DrawOwner(const ListState* s) { return GetParent(s->combo ? s->combo : s->s
 HWND DrawControl(const ListState* s) { return s->combo ? s->combo : s->self; }
 UINT DrawType(const ListState* s) { return s->combo ? ODT_COMBOBOX : ODT_LISTBOX; }
 
-void Notify(const ListState* s, int code) {
-  HWND target = NotifyTarget(s);
-  if (target)
-    SendMessageA(target, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(s->self), static_cast<WORD>(code)),
-                 reinterpret_cast<LPARAM>(s->self));
-}
+void Notify(const ListState* s, int code) { user::Command(s->self, static_cast<WORD>(code), NotifyTarget(s)); }
 // What input tells the owner of a changed selection: LBN_SELCANCEL when the user took an
 // item out of a multiple selection, LBN_SELCHANGE otherwise.
 void NotifySelChange(const ListState* s, bool cancelled = false) {
@@ -459,17 +456,7 @@ void Paint(ListState* s, HDC dc) {
   if (oldFont) SelectObject(dc, oldFont);
 }
 
-int FontHeight(HWND hwnd) {
-  HDC dc = GetDC(hwnd);
-  if (!dc) return 16;
-  HFONT font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 16;
-}
+int FontHeight(HWND hwnd) { return user::FontHeight(hwnd, 16); }
 
 void SetItemHeight(ListState* s, int height) {
   {
@@ -743,27 +730,6 @@ int TrackThumb(HWND hwnd, int bar) {
 
 // ---- Spy ----
 
-void Escape(std::string& out, const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-}
-
 // Items, selection and the screen rectangle of each visible item:
 //   count=<n> sel=<i,j,...> top=<t> item[<i>]="<text>"[@<l>,<t>,<r>,<b>] ...
 std::string SpyText(HWND hwnd, ListState* s) {
@@ -787,7 +753,7 @@ std::string SpyText(HWND hwnd, ListState* s) {
   int width = std::max(static_cast<int>(client.right), s->horzExtent);
   for (size_t i = 0; i < s->items.size(); ++i) {
     out += " item[" + std::to_string(i) + "]=\"";
-    if (s->HasStrings()) Escape(out, s->items[i].text);
+    if (s->HasStrings()) user::SpyEscape(out, s->items[i].text);
     out += '"';
     int y = (static_cast<int>(i) - s->top) * s->itemHeight;
     if (visible && y + s->itemHeight > 0 && y < client.bottom) {
@@ -874,13 +840,8 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc && (s->redraw || wParam)) Paint(s, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { if (s->redraw || wParam) Paint(s, dc); });
     case WM_SETREDRAW:
       s->redraw = wParam != 0;
       if (s->redraw) {
@@ -1182,16 +1143,8 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 struct Registrar {
   Registrar() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS | CS_PARENTDC;
-    wc.lpfnWndProc = ListProc;
-    wc.cbWndExtra = sizeof(ListState*);
-    wc.lpszClassName = "ListBox";
-    user::AddSystemClass(wc);
-    wc.style = CS_DBLCLKS | CS_SAVEBITS;
-    wc.lpszClassName = "ComboLBox";
-    user::AddSystemClass(wc);
+    user::RegisterControl("ListBox", ListProc, CS_DBLCLKS | CS_PARENTDC);
+    user::RegisterControl("ComboLBox", ListProc, CS_DBLCLKS | CS_SAVEBITS);
     user::AddSpyItemHook([](HWND hwnd) {
       std::shared_ptr<ListState> s;
       {

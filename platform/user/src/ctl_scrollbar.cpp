@@ -2,6 +2,7 @@
 // box). It keeps its range, page and position (SBM_* and the scroll-bar API), tracks the
 // mouse on its arrows, page areas and thumb, takes the arrow and paging keys when it has
 // the focus, and reports everything to its parent as WM_HSCROLL/WM_VSCROLL.
+#include "control.h"
 #include "scroll.h"
 #include "user/window.h"
 
@@ -37,13 +38,8 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) user::scroll::PaintControl(hwnd, dc, user::scroll::kNone);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { user::scroll::PaintControl(hwnd, dc, user::scroll::kNone); });
     case WM_ENABLE:
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -122,13 +118,7 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 
 struct Registrar {
   Registrar() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW | CS_PARENTDC;
-    wc.lpfnWndProc = ScrollBarProc;
-    wc.cbWndExtra = sizeof(Bar*);
-    wc.lpszClassName = "ScrollBar";
-    user::AddSystemClass(wc);
+    user::RegisterControl("ScrollBar", ScrollBarProc, CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW | CS_PARENTDC);
   }
 } g_registrar;
 

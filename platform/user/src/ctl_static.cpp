@@ -12,6 +12,7 @@
 
 #include "user/resource.h"
 
+#include "control.h"
 #include "spy_text.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct StaticState {
 user::SpyTexts g_spyTexts;
 
 StaticState* StateOf(HWND hwnd) { return reinterpret_cast<StaticState*>(GetWindowLongPtrA(hwnd, 0)); }
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
+using user::StyleOf;
 
 void UpdateSpy(HWND hwnd, const StaticState* s) {
   UINT type = StyleOf(hwnd) & SS_TYPEMASK;
@@ -37,11 +38,7 @@ void UpdateSpy(HWND hwnd, const StaticState* s) {
   g_spyTexts.Set(hwnd, std::move(text));
 }
 
-void Notify(HWND hwnd, UINT code) {
-  HWND parent = GetParent(hwnd);
-  if (parent)
-    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
-}
+void Notify(HWND hwnd, UINT code) { user::Command(hwnd, static_cast<WORD>(code)); }
 
 SIZE ImageSize(HANDLE image, bool icon) {
   SIZE size{0, 0};
@@ -258,13 +255,8 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(hwnd, dc, s);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return user::PaintClient(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc, s); });
     case WM_ENABLE:
       if (style & SS_NOTIFY) Notify(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -308,13 +300,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 struct Registrar {
   Registrar() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS | CS_PARENTDC;
-    wc.lpfnWndProc = StaticProc;
-    wc.cbWndExtra = sizeof(StaticState*);
-    wc.lpszClassName = "Static";
-    user::AddSystemClass(wc);
+    user::RegisterControl("Static", StaticProc, CS_DBLCLKS | CS_PARENTDC);
   }
 } g_registrar;
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "internal.h"
+#include "spy_text.h"
 #include "win32/atomic_file.h"
 
 namespace user {
@@ -31,26 +32,6 @@ SpyState& State() {
   return *s;
 }
 
-void Escape(std::string& out, const std::string& text) {
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char b[8];
-          std::snprintf(b, sizeof b, "\\x%02X", c);
-          out += b;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-}
-
 struct Line {
   HWND hwnd;
   int depth;
@@ -62,10 +43,10 @@ void Collect(Window* w, int depth, HWND focus, std::vector<Line>& out) {
   std::string line(static_cast<size_t>(depth) * 2, ' ');
   std::snprintf(buf, sizeof buf, "%08lX \"", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(w->hwnd())));
   line += buf;
-  Escape(line, w->cls ? w->cls->name : "");
+  SpyEscape(line, w->cls ? w->cls->name : "");
   std::snprintf(buf, sizeof buf, "\" id=%ld \"", static_cast<long>(w->IsChild() ? w->id : 0));  // NOLINT
   line += buf;
-  Escape(line, w->text);
+  SpyEscape(line, w->text);
   RECT r = ScreenRect(w);
   std::snprintf(buf, sizeof buf, "\" style=%08X ex=%08X rect=%d,%d,%d,%d visible=%d enabled=%d focused=%d",
                 static_cast<unsigned>(w->style), static_cast<unsigned>(w->exStyle), static_cast<int>(r.left),
@@ -98,6 +79,91 @@ void WriterLoop() {
 }
 
 }  // namespace
+
+void SpyEscape(std::string& out, const std::string& text) {
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char b[8];
+          std::snprintf(b, sizeof b, "\\x%02X", c);
+          out += b;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+}
+
+std::string SpyQuote(const std::string& text) {
+  std::string out = "\"";
+  SpyEscape(out, text);
+  return out + "\"";
+}
+
+SpyTexts::SpyTexts(Rects rects) {
+  AddSpyItemHook([this, rects](HWND hwnd) { return Shown(hwnd, rects); });
+}
+
+void SpyTexts::Set(HWND hwnd, std::string text) {
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto& slot = texts_[hwnd];
+    if (slot == text) return;
+    slot = std::move(text);
+  }
+  SpyChanged();
+}
+
+void SpyTexts::Erase(HWND hwnd) {
+  std::lock_guard<std::mutex> g(mutex_);
+  texts_.erase(hwnd);
+}
+
+std::string SpyTexts::ClientRect(const RECT& rc) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "@rect(%d,%d,%d,%d)", static_cast<int>(rc.left), static_cast<int>(rc.top),
+                static_cast<int>(rc.right), static_cast<int>(rc.bottom));
+  return buf;
+}
+
+std::string SpyTexts::Shown(HWND hwnd, Rects rects) {
+  std::string stored;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = texts_.find(hwnd);
+    if (it == texts_.end()) return std::string();
+    stored = it->second;
+  }
+  if (rects == kAsStored) return stored;
+  // Client rectangles become screen rectangles now, so that moves of the window show.
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  std::string out;
+  size_t pos = 0;
+  for (;;) {
+    size_t at = stored.find("@rect(", pos);
+    if (at == std::string::npos) break;
+    size_t end = stored.find(')', at);
+    if (end == std::string::npos) break;
+    out.append(stored, pos, at - pos);
+    int l = 0, t = 0, r = 0, b = 0;
+    std::sscanf(stored.c_str() + at + 6, "%d,%d,%d,%d", &l, &t, &r, &b);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "rect=%d,%d,%d,%d", l + static_cast<int>(origin.x), t + static_cast<int>(origin.y),
+                  r + static_cast<int>(origin.x), b + static_cast<int>(origin.y));
+    out += buf;
+    pos = end + 1;
+  }
+  out.append(stored, pos, std::string::npos);
+  return out;
+}
+
 
 void NoteTreeChanged() { SpyChanged(); }
 

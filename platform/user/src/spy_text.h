@@ -1,6 +1,7 @@
 // What the spy shows of each window of one control class beside its line: kept apart
 // from the controls' own state so that the spy (on any thread) never touches a control.
 // Each control source holds one static SpyTexts; it registers its spy hook when built.
+// Also the spy's escaping of quoted texts, for the controls' own quoted fields.
 #pragma once
 
 #include <mutex>
@@ -11,35 +12,33 @@
 
 namespace user {
 
+// Appends `text` to `out` escaped as the spy's quoted fields are ('"', '\\', control
+// characters as \n, \r, \t or \xHH).
+void SpyEscape(std::string& out, const std::string& text);
+// The text escaped and in quotes.
+std::string SpyQuote(const std::string& text);
+
 class SpyTexts {
  public:
-  SpyTexts() {
-    AddSpyItemHook([this](HWND hwnd) {
-      std::lock_guard<std::mutex> g(mutex_);
-      auto it = texts_.find(hwnd);
-      return it == texts_.end() ? std::string() : it->second;
-    });
-  }
+  // With kClientRects the stored texts may hold client rectangles made by ClientRect,
+  // which the dump shows as "rect=L,T,R,B" in screen coordinates (so that moves of the
+  // window show without the control republishing).
+  enum Rects { kAsStored, kClientRects };
+  explicit SpyTexts(Rects rects = kAsStored);
   SpyTexts(const SpyTexts&) = delete;
   SpyTexts& operator=(const SpyTexts&) = delete;
 
   // Sets what hwnd's line shows (" key=value ..."), telling the spy when it changed.
-  void Set(HWND hwnd, std::string text) {
-    {
-      std::lock_guard<std::mutex> g(mutex_);
-      auto& slot = texts_[hwnd];
-      if (slot == text) return;
-      slot = std::move(text);
-    }
-    SpyChanged();
-  }
+  void Set(HWND hwnd, std::string text);
   // Forgets a window (its WM_NCDESTROY).
-  void Erase(HWND hwnd) {
-    std::lock_guard<std::mutex> g(mutex_);
-    texts_.erase(hwnd);
-  }
+  void Erase(HWND hwnd);
+
+  // A client rectangle in a stored text: "@rect(l,t,r,b)".
+  static std::string ClientRect(const RECT& rc);
 
  private:
+  std::string Shown(HWND hwnd, Rects rects);
+
   std::mutex mutex_;
   std::unordered_map<HWND, std::string> texts_;
 };

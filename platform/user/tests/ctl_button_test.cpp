@@ -22,21 +22,11 @@ LRESULT CALLBACK RecordingButton(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   return CallDefRecorded(g_buttonProc, hwnd, msg, wParam, lParam);
 }
 
-class ButtonTest : public UserTest {
+class ButtonTest : public ControlTest {
  protected:
   void SetUp() override {
-    UserTest::SetUp();
-    WNDCLASSA wc{};
-    ASSERT_TRUE(GetClassInfoA(nullptr, "Button", &wc));
-    g_buttonProc = wc.lpfnWndProc;
-    parent_ = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-    Log().Ignore(WM_PAINT);
-    Log().Ignore(WM_ERASEBKGND);
-    Log().Ignore(WM_NCPAINT);
-    Log().Ignore(WM_GETFONT);
-    Log().Ignore(WM_CTLCOLORBTN);
-    Log().Ignore(WM_CTLCOLORSTATIC);
-    Log().Ignore(WM_GETTEXT);
+    SetUpControl("Button", g_buttonProc, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                 {WM_PAINT, WM_ERASEBKGND, WM_NCPAINT, WM_GETFONT, WM_CTLCOLORBTN, WM_CTLCOLORSTATIC, WM_GETTEXT});
   }
 
   HWND Button(DWORD style, int id = kId, const char* text = "Test", HWND parent = nullptr) {
@@ -47,16 +37,10 @@ class ButtonTest : public UserTest {
     return h;
   }
   // Starts recording the button (and the parent, flagged `parent`) from a quiet state.
-  void Record(HWND button) {
-    SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingButton));
-    Pump();
-    Log().SetParentWindow(parent_);
-    Log().Clear();
-  }
+  void Record(HWND button) { RecordThrough(button, RecordingButton); }
 
   static constexpr WPARAM Cmd(WORD code) { return MAKEWPARAM(kId, code); }
 
-  HWND parent_ = nullptr;
 };
 
 TEST_F(ButtonTest, SystemClassIsRegisteredAndOverridable) {

@@ -40,19 +40,14 @@ LRESULT CALLBACK HexOnlyEdit(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 std::string Text(HWND h) { return UiDriver::Text(h); }
 
-class EditTest : public UserTest {
+class EditTest : public ControlTest {
  protected:
   void SetUp() override {
-    UserTest::SetUp();
-    WNDCLASSA wc{};
-    ASSERT_TRUE(GetClassInfoA(nullptr, "Edit", &wc));
-    g_editProc = wc.lpfnWndProc;
-    parent_ = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-    for (UINT m : {WM_PAINT, WM_ERASEBKGND, WM_NCPAINT, WM_GETFONT, WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC, WM_GETTEXT,
-                   WM_GETTEXTLENGTH, WM_SETCURSOR, WM_NCHITTEST, WM_MOUSEACTIVATE, WM_MOUSEMOVE, WM_KEYUP,
-                   WM_PARENTNOTIFY, WM_CAPTURECHANGED, WM_LBUTTONUP, WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP,
-                   WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_GETICON, WM_STYLECHANGING, WM_STYLECHANGED})
-      Log().Ignore(m);
+    SetUpControl("Edit", g_editProc, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                 {WM_PAINT, WM_ERASEBKGND, WM_NCPAINT, WM_GETFONT, WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC, WM_GETTEXT,
+                  WM_GETTEXTLENGTH, WM_SETCURSOR, WM_NCHITTEST, WM_MOUSEACTIVATE, WM_MOUSEMOVE, WM_KEYUP,
+                  WM_PARENTNOTIFY, WM_CAPTURECHANGED, WM_LBUTTONUP, WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP,
+                  WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_GETICON, WM_STYLECHANGING, WM_STYLECHANGED});
   }
 
   HWND Edit(DWORD style, const char* text = "", HWND parent = nullptr, int width = 120, int height = 24,
@@ -64,12 +59,7 @@ class EditTest : public UserTest {
     return h;
   }
   // Starts recording the edit (and the parent, flagged `parent`) from a quiet state.
-  void Record(HWND edit) {
-    SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingEdit));
-    Pump();
-    Log().SetParentWindow(parent_);
-    Log().Clear();
-  }
+  void Record(HWND edit) { RecordThrough(edit, RecordingEdit); }
   // Dispatches the queue as a message loop does (with TranslateMessage), recorded as posted.
   void PumpKeys() {
     MSG m;
@@ -82,7 +72,6 @@ class EditTest : public UserTest {
 
   static constexpr WPARAM Cmd(WORD code) { return MAKEWPARAM(kId, code); }
 
-  HWND parent_ = nullptr;
 };
 
 constexpr int kNotify = sent | parent | wparam | defwinproc;

@@ -24,14 +24,10 @@ LRESULT CALLBACK RecordingList(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   return CallDefRecorded(g_listProc, hwnd, msg, wParam, lParam);
 }
 
-class ListBoxTest : public UserTest {
+class ListBoxTest : public ControlTest {
  protected:
   void SetUp() override {
-    UserTest::SetUp();
-    WNDCLASSA wc{};
-    ASSERT_TRUE(GetClassInfoA(nullptr, "ListBox", &wc));
-    g_listProc = wc.lpfnWndProc;
-    parent_ = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    SetUpControl("ListBox", g_listProc, WS_OVERLAPPEDWINDOW | WS_VISIBLE, {});
     MoveWindow(parent_, 0, 0, 400, 400, TRUE);
     for (UINT m : {WM_PAINT, WM_ERASEBKGND, WM_NCPAINT, WM_GETFONT, WM_CTLCOLORLISTBOX, WM_GETTEXT, WM_NCHITTEST,
                    WM_SETCURSOR, WM_MOUSEMOVE, WM_CAPTURECHANGED, WM_GETDLGCODE, LB_GETITEMRECT, LB_GETCURSEL})
@@ -45,12 +41,7 @@ class ListBoxTest : public UserTest {
     for (const char* it : items) SendMessageA(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(it));
     return h;
   }
-  void Record(HWND list) {
-    SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingList));
-    Pump();
-    Log().SetParentWindow(parent_);
-    Log().Clear();
-  }
+  void Record(HWND list) { RecordThrough(list, RecordingList); }
   static LPARAM At(HWND list, int index) {
     RECT r{};
     SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
@@ -73,7 +64,6 @@ class ListBoxTest : public UserTest {
   }
   static constexpr WPARAM Cmd(int code) { return MAKEWPARAM(kId, static_cast<WORD>(code)); }
 
-  HWND parent_ = nullptr;
 };
 
 TEST_F(ListBoxTest, RequestsAnswerAsWindowsDoes) {

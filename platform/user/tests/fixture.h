@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "testing/home.h"
 #include "testing/msgseq.h"
 #include "windows.h"
@@ -48,6 +51,30 @@ class UserTest : public krt::testing::HomeTest {
   }
 
   std::vector<HWND> created_;
+};
+
+// Tests of one control class: the class's own window procedure, found at set-up, and a
+// parent window for the controls; messages the tests do not state are left out of the log.
+class ControlTest : public UserTest {
+ protected:
+  void SetUpControl(const char* cls, WNDPROC& classProc, DWORD parentStyle, std::initializer_list<UINT> ignored) {
+    UserTest::SetUp();
+    WNDCLASSA wc{};
+    ASSERT_TRUE(GetClassInfoA(nullptr, cls, &wc)) << cls;
+    classProc = wc.lpfnWndProc;
+    parent_ = Make(parentStyle);
+    for (UINT m : ignored) Log().Ignore(m);
+  }
+  // Starts recording `control` through the subclass `recorder` (and the parent, flagged
+  // `parent`) from a quiet state.
+  void RecordThrough(HWND control, WNDPROC recorder) {
+    SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recorder));
+    Pump();
+    Log().SetParentWindow(parent_);
+    Log().Clear();
+  }
+
+  HWND parent_ = nullptr;
 };
 
 }  // namespace usertest
