@@ -1,6 +1,7 @@
 // CDialog: templates from the resource chain, the modal loop, modeless dialogs.
 #include "mfc/dialog.h"
 
+#include "dialog_template.h"
 #include "mfc/app.h"
 #include "mfc/resource.h"
 #include "mfc/wndmsg.h"
@@ -14,10 +15,7 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_MESSAGE(WM_SETFONT, HandleSetFont)
 END_MESSAGE_MAP()
 
-namespace {
-
-// The template of that name along the current resource chain, and the module it is in.
-LPCDLGTEMPLATE FindTemplate(LPCTSTR name, HINSTANCE* module) {
+LPCDLGTEMPLATE mfc::FindDialogTemplate(LPCTSTR name, HINSTANCE* module) {
   if (!name) return nullptr;
   HINSTANCE inst = AfxFindResourceHandle(name, RT_DIALOG);
   HRSRC res = FindResourceA(inst, name, RT_DIALOG);
@@ -28,7 +26,6 @@ LPCDLGTEMPLATE FindTemplate(LPCTSTR name, HINSTANCE* module) {
   return static_cast<LPCDLGTEMPLATE>(LockResource(data));
 }
 
-}  // namespace
 
 CDialog::CDialog() = default;
 
@@ -51,7 +48,7 @@ BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd) {
   if (IS_INTRESOURCE(lpszTemplateName) && !m_nIDHelp)
     m_nIDHelp = UINT(reinterpret_cast<UINT_PTR>(lpszTemplateName));
   HINSTANCE module = nullptr;
-  LPCDLGTEMPLATE t = FindTemplate(lpszTemplateName, &module);
+  LPCDLGTEMPLATE t = mfc::FindDialogTemplate(lpszTemplateName, &module);
   if (!t) return FALSE;
   return CreateDlgIndirect(t, pParentWnd, module);
 }
@@ -82,7 +79,7 @@ BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWn
 
 INT_PTR CDialog::DoModal() {
   HINSTANCE module = AfxGetResourceHandle();
-  LPCDLGTEMPLATE t = m_lpDialogTemplate ? m_lpDialogTemplate : FindTemplate(m_lpszTemplateName, &module);
+  LPCDLGTEMPLATE t = m_lpDialogTemplate ? m_lpDialogTemplate : mfc::FindDialogTemplate(m_lpszTemplateName, &module);
   if (!t) return -1;
 
   // The owner is disabled while the dialog runs, as for any modal window.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "dialog_template.h"
 #include "mfc/app.h"
 #include "mfc/resource.h"
 #include "mfc/wndmsg.h"
@@ -14,18 +15,6 @@ IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
 IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
 
 namespace {
-
-// The template of that name along the current resource chain, and the module it is in.
-LPCDLGTEMPLATE FindDialogTemplate(LPCTSTR name, HINSTANCE* module) {
-  if (!name) return nullptr;
-  HINSTANCE inst = AfxFindResourceHandle(name, RT_DIALOG);
-  HRSRC res = FindResourceA(inst, name, RT_DIALOG);
-  if (!res) return nullptr;
-  HGLOBAL data = LoadResource(inst, res);
-  if (!data) return nullptr;
-  *module = inst;
-  return static_cast<LPCDLGTEMPLATE>(LockResource(data));
-}
 
 // Layout in dialog units of the templates' font (6 by 13 pixels a character).
 constexpr int kMarginX = 7 * 6 / 4;
@@ -70,7 +59,7 @@ LPCDLGTEMPLATE CPropertyPage::FindPageTemplate(HINSTANCE* module) const {
     *module = AfxGetResourceHandle();
     return m_psp.pResource;
   }
-  return FindDialogTemplate(m_lpszTemplateName ? m_lpszTemplateName : m_psp.pszTemplate, module);
+  return mfc::FindDialogTemplate(m_lpszTemplateName ? m_lpszTemplateName : m_psp.pszTemplate, module);
 }
 
 UINT CPropertyPage::GetTemplateID() const {
