@@ -7,37 +7,11 @@
 
 #include "winuser.h"
 #include "wingdi.h"
-
-// ---- Shared notifications (WM_NOTIFY codes every common control may send) ----
-#define NM_FIRST (0U - 0U)
-#define NM_OUTOFMEMORY (NM_FIRST - 1)
-#define NM_CLICK (NM_FIRST - 2)
-#define NM_DBLCLK (NM_FIRST - 3)
-#define NM_RETURN (NM_FIRST - 4)
-#define NM_RCLICK (NM_FIRST - 5)
-#define NM_RDBLCLK (NM_FIRST - 6)
-#define NM_SETFOCUS (NM_FIRST - 7)
-#define NM_KILLFOCUS (NM_FIRST - 8)
-#define NM_CUSTOMDRAW (NM_FIRST - 12)
-#define NM_HOVER (NM_FIRST - 13)
-#define NM_NCHITTEST (NM_FIRST - 14)
-#define NM_KEYDOWN (NM_FIRST - 15)
-#define NM_RELEASEDCAPTURE (NM_FIRST - 16)
-#define NM_SETCURSOR (NM_FIRST - 17)
-#define NM_CHAR (NM_FIRST - 18)
+#include "user/cc_notify.h"
 
 #define LVN_FIRST (0U - 100U)
 #define HDN_FIRST (0U - 300U)
 #define TVN_FIRST (0U - 400U)
-
-#define CLR_NONE 0xFFFFFFFFL
-#define CLR_DEFAULT 0xFF000000L
-
-// The callback markers for texts and images the parent supplies on demand.
-#define LPSTR_TEXTCALLBACKA ((LPSTR)(INT_PTR)-1)
-#define LPSTR_TEXTCALLBACK LPSTR_TEXTCALLBACKA
-#define I_IMAGECALLBACK (-1)
-#define I_IMAGENONE (-2)
 
 // ---- InitCommonControlsEx ----
 typedef struct tagINITCOMMONCONTROLSEX {
@@ -69,7 +43,6 @@ void WINAPI InitCommonControls(void);
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc);
 KRT_END_EXPORTS
 
-#include "user/cc_notify.h"
 #include "user/cc_imagelist.h"
 #include "user/cc_header.h"
 #include "user/cc_treeview.h"

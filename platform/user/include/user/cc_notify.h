@@ -1,6 +1,6 @@
 // Notification codes and messages shared by every common control (WM_NOTIFY codes of the
-// NM_ family, the CCM_ messages and the common styles). Guarded one by one: the image
-// list, tree and list view header declares the same names.
+// NM_ family, the CCM_ messages, the common styles, the colour and callback markers).
+// commctrl.h includes it ahead of every control's header.
 #pragma once
 
 #include "winuser.h"
@@ -17,7 +17,11 @@
 #define NM_KILLFOCUS (NM_FIRST - 8)
 #define NM_CUSTOMDRAW (NM_FIRST - 12)
 #define NM_HOVER (NM_FIRST - 13)
+#define NM_NCHITTEST (NM_FIRST - 14)
+#define NM_KEYDOWN (NM_FIRST - 15)
 #define NM_RELEASEDCAPTURE (NM_FIRST - 16)
+#define NM_SETCURSOR (NM_FIRST - 17)
+#define NM_CHAR (NM_FIRST - 18)
 #endif
 
 #ifndef CCM_FIRST
@@ -48,3 +52,6 @@
 #define LPSTR_TEXTCALLBACKA ((LPSTR)(INT_PTR)-1)
 #define LPSTR_TEXTCALLBACK LPSTR_TEXTCALLBACKA
 #endif
+// An image the owner supplies on demand, and none.
+#define I_IMAGECALLBACK (-1)
+#define I_IMAGENONE (-2)
