@@ -12,6 +12,39 @@ namespace {
 BOOL CreateControl(CWnd* w, LPCTSTR cls, LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return w->CWnd::Create(cls, text, style, rect, parent, id);
 }
+
+// An item's text read into a CString: the length first, then the text.
+template <class Length, class Read>
+void ReadItemText(CString& rString, Length length, Read read) {
+  rString.Empty();
+  int len = length();
+  if (len <= 0) return;
+  read(rString.GetBuffer(len));
+  rString.ReleaseBuffer();
+}
+
+// The owner-draw messages a list or combo box gets back from its parent, given to the
+// control's virtual functions; false for any other message.
+template <class Control>
+bool OwnerDrawNotify(Control* control, UINT message, LPARAM lParam, LRESULT* pResult) {
+  switch (message) {
+    case WM_DRAWITEM:
+      control->DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+      return true;
+    case WM_MEASUREITEM:
+      control->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+      return true;
+    case WM_COMPAREITEM:
+      if (pResult) *pResult = control->CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam));
+      return true;
+    case WM_DELETEITEM:
+      control->DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // ---- CStatic ----
@@ -63,12 +96,7 @@ BOOL CListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nI
   return CreateControl(this, "LISTBOX", nullptr, dwStyle, rect, pParentWnd, nID);
 }
 void CListBox::GetText(int nIndex, CString& rString) const {
-  rString.Empty();
-  int len = GetTextLen(nIndex);
-  if (len <= 0) return;
-  LPSTR buf = rString.GetBuffer(len);
-  GetText(nIndex, buf);
-  rString.ReleaseBuffer();
+  ReadItemText(rString, [&] { return GetTextLen(nIndex); }, [&](LPSTR buf) { GetText(nIndex, buf); });
 }
 void CListBox::DrawItem(LPDRAWITEMSTRUCT) {}
 void CListBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
@@ -77,19 +105,8 @@ void CListBox::DeleteItem(LPDELETEITEMSTRUCT) {}
 int CListBox::VKeyToItem(UINT, UINT) { return -1; }
 int CListBox::CharToItem(UINT, UINT) { return -1; }
 BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  if (OwnerDrawNotify(this, message, lParam, pResult)) return TRUE;
   switch (message) {
-    case WM_DRAWITEM:
-      DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-      return TRUE;
-    case WM_MEASUREITEM:
-      MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
-      return TRUE;
-    case WM_COMPAREITEM:
-      if (pResult) *pResult = CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam));
-      return TRUE;
-    case WM_DELETEITEM:
-      DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
-      return TRUE;
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM: {
       // A map entry of the list box's class answers first; else the virtual function.
@@ -111,34 +128,15 @@ BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
   return CreateControl(this, "COMBOBOX", nullptr, dwStyle, rect, pParentWnd, nID);
 }
 void CComboBox::GetLBText(int nIndex, CString& rString) const {
-  rString.Empty();
-  int len = GetLBTextLen(nIndex);
-  if (len <= 0) return;
-  LPSTR buf = rString.GetBuffer(len);
-  GetLBText(nIndex, buf);
-  rString.ReleaseBuffer();
+  ReadItemText(rString, [&] { return GetLBTextLen(nIndex); }, [&](LPSTR buf) { GetLBText(nIndex, buf); });
 }
 void CComboBox::DrawItem(LPDRAWITEMSTRUCT) {}
 void CComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 int CComboBox::CompareItem(LPCOMPAREITEMSTRUCT) { return 0; }
 void CComboBox::DeleteItem(LPDELETEITEMSTRUCT) {}
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  switch (message) {
-    case WM_DRAWITEM:
-      DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-      return TRUE;
-    case WM_MEASUREITEM:
-      MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
-      return TRUE;
-    case WM_COMPAREITEM:
-      if (pResult) *pResult = CompareItem(reinterpret_cast<LPCOMPAREITEMSTRUCT>(lParam));
-      return TRUE;
-    case WM_DELETEITEM:
-      DeleteItem(reinterpret_cast<LPDELETEITEMSTRUCT>(lParam));
-      return TRUE;
-    default:
-      return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-  }
+  if (OwnerDrawNotify(this, message, lParam, pResult)) return TRUE;
+  return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 // ---- CScrollBar ----

@@ -371,9 +371,8 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       UpdateSpy(hwnd, p);
       return 0;
     case WM_NCDESTROY:
-      SetWindowLongPtrA(hwnd, 0, 0);
       g_spy.Erase(hwnd);
-      delete p;
+      user::FreeState(hwnd, p);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SIZE:
       PlaceUpDown(hwnd, p);

@@ -228,9 +228,8 @@ LRESULT CALLBACK IpAddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       return 0;
     }
     case WM_NCDESTROY:
-      SetWindowLongPtrA(hwnd, 0, 0);
       g_spy.Erase(hwnd);
-      delete ip;
+      user::FreeState(hwnd, ip);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SIZE:
       Layout(hwnd, ip);

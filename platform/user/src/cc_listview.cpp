@@ -1244,9 +1244,8 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   List* l = ListOf(hwnd);
   if (!l) return DefWindowProcA(hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrA(hwnd, 0, 0);
     Spy().Erase(hwnd);
-    delete l;
+    user::FreeState(hwnd, l);
     return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
   if (msg == WM_DESTROY) {

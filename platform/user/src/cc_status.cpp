@@ -197,9 +197,8 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Place(hwnd, s);
       return 0;
     case WM_NCDESTROY:
-      SetWindowLongPtrA(hwnd, 0, 0);
       g_spy.Erase(hwnd);
-      delete s;
+      user::FreeState(hwnd, s);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SIZE:
       if (!s->placing) Place(hwnd, s);

@@ -270,9 +270,8 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     case WM_NCDESTROY:
-      SetWindowLongPtrA(hwnd, 0, 0);
       g_spy.Erase(hwnd);
-      delete t;
+      user::FreeState(hwnd, t);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_NCHITTEST:
       return HTTRANSPARENT;

@@ -264,9 +264,8 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NCDESTROY:
       ReleaseBuddy(hwnd, u);
-      SetWindowLongPtrA(hwnd, 0, 0);
       g_spy.Erase(hwnd);
-      delete u;
+      user::FreeState(hwnd, u);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;

@@ -14,6 +14,14 @@ T* StateOf(HWND hwnd) {
   return reinterpret_cast<T*>(GetWindowLongPtrA(hwnd, 0));
 }
 
+// Ends a control's state at WM_NCDESTROY: the slot emptied first (so nothing that runs
+// later finds it), then the state deleted.
+template <class T>
+void FreeState(HWND hwnd, T* state) {
+  SetWindowLongPtrA(hwnd, 0, 0);
+  delete state;
+}
+
 inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 
 // The window's text.

@@ -337,8 +337,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       UpdateSpy(hwnd, s);
       return 0;
     case WM_NCDESTROY: {
-      SetWindowLongPtrA(hwnd, 0, 0);
-      delete s;
+      user::FreeState(hwnd, s);
       g_spyTexts.Erase(hwnd);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     }

@@ -371,9 +371,8 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->list = nullptr;
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-      SetWindowLongPtrA(hwnd, 0, 0);
       Spy().Erase(hwnd);
-      delete s;
+      user::FreeState(hwnd, s);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_WINDOWPOSCHANGING: {
       auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);

@@ -30,8 +30,7 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   bool sizeBox = (style & (SBS_SIZEBOX | SBS_SIZEGRIP)) != 0;
   switch (msg) {
     case WM_NCDESTROY:
-      SetWindowLongPtrA(hwnd, 0, 0);
-      delete bar;
+      user::FreeState(hwnd, bar);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
