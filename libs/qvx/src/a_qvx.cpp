@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "a_qvx.h"
 #include "board.h"
 #include "ins_interpreter.h"
 #include "krt1_calls.h"

@@ -1,0 +1,16 @@
+// A_QVX's exported functions, as its callers bind them.
+#pragma once
+
+#include <windows.h>
+
+KRT_API DWORD WINAPI a_qvx_init(DWORD reserved);
+// The library's pre-translation under its module state; non-zero when the message was handled.
+KRT_API BOOL WINAPI a_qvx_filter_msg(MSG* msg);
+// Installs the family's base module driver under task on the board started last; folder ends
+// with a path separator. 0 installed.
+KRT_API DWORD WINAPI a_qvx_install_mdd(WORD type, WORD task, LPCSTR folder);
+KRT_API WORD WINAPI a_qvx_srq_test(WORD type, DWORD value);
+KRT_API DWORD WINAPI a_qvx_get_board_info_string(WORD number, WORD type, DWORD* size, char* buffer);
+// Runs an INS file (null: asks for one) with the InstallFlags word; the result's low 16 bits
+// are the installation's result.
+KRT_API DWORD WINAPI a_qvx_install(LPCSTR path, DWORD flags);

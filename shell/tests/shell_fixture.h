@@ -1,0 +1,44 @@
+// Starts KRT32's application object in the test's process, as the program does, on a bench
+// built for the test; the outside libraries come from the build's bin folder by name.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+#include "krt32_app.h"
+#include "main_frame.h"
+#include "testing/boxes.h"
+#include "testing/home.h"
+
+class ShellTest : public krt::testing::HomeTest {
+ protected:
+  void SetUp() override;
+  // Destroys the main window (which saves the settings) when it is still there, and the
+  // application object.
+  void TearDown() override;
+
+  // The bench of the test; call before Start.
+  void UseBench(const std::string& json);
+  // AfxWinInit with this command line (the switches only), then InitInstance; its result.
+  BOOL Start(const std::string& commandLine = "");
+  // Ends the run as closing the main window does (WM_CLOSE), then ExitInstance; its result.
+  int Close();
+
+  CKrt32App& App() { return *app_; }
+  CMainFrame& Frame();  // the main frame of a started application
+
+  // The tree as lines, depth first: two blanks per level, the text, then
+  // " [image] code=0x%08X slot/sub-slot" (code, slot and sub-slot from the frame's
+  // tree-node record of the item).
+  std::vector<std::string> TreeLines();
+  // Texts of the board list.
+  std::vector<std::string> BoardListTexts();
+
+  krt::testing::BoxResponder boxes;
+
+ private:
+  std::unique_ptr<CKrt32App> app_;
+  std::string commandLine_;
+};
