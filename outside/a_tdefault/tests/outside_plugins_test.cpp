@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,8 @@ const PluginCase kPlugins[] = {
     {"a_inspect", "pc_debug", false, "PC Debug - Board 3", "PC debug of board 3 (board type 240)\r\n"},
     {"a_iopeek", "a_iopeek", true, "IO Peek - Board 3", "IO Peek of board 3 (board type 240), slot 0, layer 0\r\n"},
 };
+
+void PrintTo(const PluginCase& p, std::ostream* os) { *os << p.library; }
 
 class EachPlugin : public OutsidePlugins, public ::testing::WithParamInterface<PluginCase> {
  protected:
