@@ -135,9 +135,18 @@ TEST_F(ScanMessages, NoQuorinfoEndsTheStart) {
   EXPECT_EQ(App().ExitInstance(), 0);
 }
 
-TEST_F(ScanMessages, MissingOrbw32EndsTheStartForNewerFamilyBoards) {
-  // QVXW32 is always in the process (KRT1 links it), so the older family's board starts.
+TEST_F(ScanMessages, NoDriverLibraryEndsTheStart) {
+  UseBench(R"({"boards": [{"board": 0, "kind": "QVX-8"}]})");
   OnlyLibraries({"quorinfo"});
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(BoxTexts(), Texts{"Error!\r\n\r\nCould not find a Quorva library!\r\nPlease install Quorva driver."});
+  EXPECT_EQ(App().m_pMainWnd, nullptr);
+}
+
+// A board of a family whose library is missing ends the start; without such a board the
+// other family's boards start alone.
+TEST_F(ScanMessages, MissingOrbw32EndsTheStartForNewerFamilyBoards) {
+  OnlyLibraries({"quorinfo", "qvxw32"});
   for (const char* kind : {R"("kind": "ORB-244")", R"("kind": "ORB-238", "configuredType": 16)"}) {
     SCOPED_TRACE(kind);
     UseBench(std::string(R"({"boards": [{"board": 1, "kind": "QVX-8"}, {"board": 2, )") + kind + "}]}");
@@ -152,6 +161,18 @@ TEST_F(ScanMessages, MissingOrbw32EndsTheStartForNewerFamilyBoards) {
   EXPECT_EQ(boxes.Count(), 2u);
   EXPECT_EQ(BoardListTexts(), Texts{"Board 1: QVX-8 [local]"});
   EXPECT_TRUE(App().orbLibVersionText.IsEmpty());
+}
+
+TEST_F(ScanMessages, MissingQvxw32EndsTheStartForOlderFamilyBoards) {
+  OnlyLibraries({"quorinfo", "orbw32"});
+  UseBench(R"({"boards": [{"board": 1, "kind": "ORB-240"}, {"board": 2, "kind": "QVX-6"}]})");
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(BoxTexts(), Texts{"Error!\r\n\r\nCould not find Quorva library \"QVXW32.DLL\"!\r\nPlease install driver."});
+  EXPECT_EQ(App().qvxw32, nullptr);
+  UseBench(R"({"boards": [{"board": 1, "kind": "ORB-240"}]})");
+  EXPECT_TRUE(Start());
+  EXPECT_EQ(BoardListTexts(), Texts{"Board 1: ORB-240 [local]"});
+  EXPECT_TRUE(App().qvxLibVersionText.IsEmpty());
 }
 
 TEST_F(ScanMessages, NoBoardWarnsTwiceAndRunsOn) {

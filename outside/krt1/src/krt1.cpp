@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qvxw32.h"
+#include "win32/module.h"
 #include "win32/msgbox.h"
 #include "win32/path.h"
 #include "win32/process.h"
@@ -110,21 +111,31 @@ std::string TextOf(WORD cls, WORD code) {
   return "Unknown error";
 }
 
+// QVXW32 is bound at first use, so that KRT1 also serves a machine without the older
+// family's driver library (there is then no pending error).
+#define KRT1_QVX_PROC(name) const w32::LazyProc<decltype(::name)> name##_("qvxw32.dll", #name)
+KRT1_QVX_PROC(qv8_get_error_class_and_code);
+KRT1_QVX_PROC(qv8_get_message);
+KRT1_QVX_PROC(mdd8_get_diagnosis);
+KRT1_QVX_PROC(qv8_clear_error);
+#undef KRT1_QVX_PROC
+
 // Shows the driver's pending error, if any, in the error box and clears it.
 WORD ShowPendingError(const char* caption) {
+  if (!qv8_get_error_class_and_code_ || !qv8_get_message_ || !mdd8_get_diagnosis_ || !qv8_clear_error_) return 0;
   BYTE cls = 0, code = 0;
-  qv8_get_error_class_and_code(&cls, &code);
+  qv8_get_error_class_and_code_(&cls, &code);
   if (!cls && !code) return 0;
   char text[400];
   if (cls == 5) {
-    std::snprintf(text, sizeof text, "Request from the board's operating system: message %04Xh", qv8_get_message());
+    std::snprintf(text, sizeof text, "Request from the board's operating system: message %04Xh", qv8_get_message_());
   } else if (cls == 0x0B && (code == 0x42 || code == 0x43)) {
     std::snprintf(text, sizeof text, "Error class %u, code %u: %s (diagnosis %04Xh)", cls, code,
-                  TextOf(cls, code).c_str(), mdd8_get_diagnosis());
+                  TextOf(cls, code).c_str(), mdd8_get_diagnosis_());
   } else {
     std::snprintf(text, sizeof text, "Error class %u, code %u: %s", cls, code, TextOf(cls, code).c_str());
   }
-  qv8_clear_error();
+  qv8_clear_error_();
   MessageBoxA(nullptr, text, caption && *caption ? caption : "Error Handler", MB_OK | MB_ICONSTOP);
   return 1;
 }
