@@ -318,17 +318,17 @@ void CMainFrame::BuildQvxTree(int boardType, int mode) {
   // Serial interfaces of the communication driver.
   for (auto& s : serialInterfaces) s = SerialInterfaceEntry();
   if (qvxcom) {
-    auto addChannel = [&](HTREEITEM parent, int slot, int channel) {
+    auto addChannel = [&](HTREEITEM parent, int slot, int channel, char letter) {
       CString text;
-      text.Format("Channel %c", char('A' + channel));
+      text.Format("Channel %c", letter);
       AddTreeItem(parent, text, 34, kNodeSerialChannel, slot, channel,
                   LPARAM(kNodeSerialChannel | DWORD(slot & 0xFF) << 8 | DWORD(channel & 0xFF)));
     };
     if (boardType == 6) {
       serialInterfaces[0] = {1, "QVX-6", 6};
-      addChannel(qvxcom, 1, 0);
-      addChannel(qvxcom, 1, 1);
-      addChannel(qvxcom, 2, 0);
+      addChannel(qvxcom, 1, 0, 'A');
+      addChannel(qvxcom, 1, 1, 'B');
+      addChannel(qvxcom, 2, 0, 'C');
     } else {
       serialInterfaces[0] = {1, "QVX-8", 2};
       for (int k = 1; k <= tableLast; ++k) {
@@ -346,7 +346,7 @@ void CMainFrame::BuildQvxTree(int boardType, int mode) {
         CString text = s.displayName;
         if (k >= 1) text.AppendFormat(" (Slot %hu)", WORD(k));
         HTREEITEM item = AddTreeItem(qvxcom, text, 6, family | 0x203, k);
-        for (int c = 0; c < s.channels; ++c) addChannel(item, k, c);
+        for (int c = 0; c < s.channels; ++c) addChannel(item, k, c, char('A' + c));
       }
     }
   }
