@@ -55,7 +55,7 @@ CarrierRow CarrierFor(DWORD boardType, WORD variant242) {
 bool ParseNumber(const CString& field, int base, WORD* value) {
   const char* s = field.GetString();
   char* end = nullptr;
-  const unsigned long v = std::strtoul(s, &end, base);
+  const auto v = std::strtoul(s, &end, base);
   if (end == s || *s == '-' || *s == '+') return false;
   *value = WORD(v);
   return true;
