@@ -57,6 +57,8 @@ class CKrt32App : public CWinApp {
   CString qvxLibVersionText, qvxLibDateText, qvxDrvVersionText, qvxDrvDateText;
   CString orbLibVersionText, orbLibDateText, orbDrvVersionText, orbDrvDateText;
   BOOL ioPeek = FALSE;
+  HMODULE quorinfo = nullptr;
+  QuorinfoProcs quor;
 
  protected:
   afx_msg void OnAppAbout();
@@ -71,6 +73,22 @@ extern CSplashDialog* g_splashDialog;  // the splash notice until the first boar
 extern int32_t g_startBoard;           // board given with /b:, -1 when none
 extern int g_resetAtStart;             // 1 when /r was given
 extern WORD g_installResult;           // result of the /i: installation, 0 when none
+
+extern bool g_installRequested;       // /i: was given with a file name
+
+// What the command line asks for. The switches are sought, case-insensitively, anywhere in
+// the line outside the /i: file name.
+struct CommandLineSwitches {
+  BOOL ioPeek = FALSE;     // /iopeek
+  BOOL supervisor = FALSE; // /svmode
+  BOOL help = FALSE;       // /h: the installation only checks and executes (flags 4)
+  BOOL reset = FALSE;      // /r
+  int32_t board = -1;      // /b:<n>
+  BOOL install = FALSE;    // /i: followed by a file name
+  CString installFile;     // its Windows path (a host path turned into its Z:\ form)
+  CString installFolder;   // the text up to its last backslash, empty when none
+};
+CommandLineSwitches ParseCommandLine(const CString& commandLine);
 
 // The process exit status for an installation result: the result when it is below 256,
 // else its low 8 bits, or 255 when those are 0, so that a failure never reads as success.

@@ -63,3 +63,11 @@
 // The program's version text and date, shown in the title, the splash and the about box.
 #define KRT32_VERSION_TEXT "3.Q.005"
 #define KRT32_VERSION_DATE "2010-08-23"
+
+// The maker's texts of the about box and the splash.
+#define KRT32_MAKER_NAME "Quorva Messtechnik"
+#define KRT32_MAKER_NOTICE "Board installation, configuration and diagnosis for Quorva boards."
+
+// Icons: the program's, the tree's default, and the tree items' (image index + base).
+#define IDI_TREE_DEFAULT 299
+#define IDI_TREE_BASE 300

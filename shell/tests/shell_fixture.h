@@ -10,6 +10,7 @@
 #include "krt32_app.h"
 #include "main_frame.h"
 #include "testing/boxes.h"
+#include "testing/clock.h"
 #include "testing/home.h"
 
 class ShellTest : public krt::testing::HomeTest {
@@ -36,7 +37,12 @@ class ShellTest : public krt::testing::HomeTest {
   // Texts of the board list.
   std::vector<std::string> BoardListTexts();
 
+  // The texts of the boxes shown so far.
+  std::vector<std::string> BoxTexts() const;
+
   krt::testing::BoxResponder boxes;
+  // Sleep and the bench run on virtual time, so the scan's pause passes at once.
+  krt::testing::VirtualClock clock;
 
  private:
   std::unique_ptr<CKrt32App> app_;
