@@ -23,7 +23,7 @@ void Log(const std::string& line) {
   const char* home = std::getenv("KRT32_HOME");
   if (!home) return;
   std::string path = std::string(home) + "/plugin_calls.log";
-  if (FILE* f = std::fopen(path.c_str(), "a")) {
+  if (FILE* f = std::fopen(path.c_str(), "ab")) {
     std::fprintf(f, "%s %s\n", PL_NAME, line.c_str());
     std::fclose(f);
   }
