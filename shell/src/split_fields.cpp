@@ -1,3 +1,19 @@
 #include "main_frame.h"
 
-WORD SplitFields(const CString& line, CString* fields, WORD maxFields) { return 0; }
+WORD SplitFields(const CString& line, CString* fields, WORD maxFields) {
+  for (WORD i = 0; i < maxFields; ++i) fields[i].Empty();
+  CString rest = line;
+  rest.Trim();
+  WORD count = 0;
+  while (count < maxFields) {
+    const int blank = rest.Find(' ');
+    if (blank < 0) {
+      fields[count++] = rest;
+      break;
+    }
+    fields[count++] = rest.Left(blank);
+    rest = rest.Mid(blank + 1);
+    rest.Trim();
+  }
+  return count;
+}
