@@ -38,8 +38,8 @@ const user::DialogTemplate kAbout = {
 // The board bar: the board list and the Reset, Start and help buttons.
 const user::DialogItem kBoardBarItems[] = {
     ComboBox(IDC_BOARD_LIST, {5, 4, 170, 120}, kDropDownList),
-    PushButton("&Reset", IDC_RESET, {182, 3, 40, 14}),
-    PushButton("&Start", IDC_START, {226, 3, 40, 14}),
+    PushButton("Reset", IDC_RESET, {182, 3, 40, 14}),
+    PushButton("Start", IDC_START, {226, 3, 40, 14}),
     PushButton("?", IDC_HELP_BUTTON, {270, 3, 14, 14}),
 };
 const user::DialogTemplate kBoardBar = {
