@@ -139,6 +139,9 @@ class CMainFrame : public CMDIFrameWnd {
   int32_t moduleTestNode = -1;
   CArray<PluginFilterProc, PluginFilterProc> filterChain;
   SerialInterfaceEntry serialInterfaces[11];
+  // Finds an A_QVX item function by name for the tree's older-family items; null means
+  // QvxItemProc (tests put a stand-in here while A_QVX lacks an item).
+  FARPROC (*qvxItemLookup)(const char* name) = nullptr;
 
   // Index 0 to 3 of the per-type settings for board types 2, 6, 7, 8; -1 for other types.
   static int QvxTypeIndex(int boardType);
