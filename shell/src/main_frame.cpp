@@ -191,6 +191,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     AfxMessageBox("Error 'm_wndDlgBar2.Create'", MB_ICONSTOP);
     return -1;
   }
+  // The tree lies over the MDI client, which was made first, so that it gets the mouse.
+  ::SetWindowPos(m_wndTree.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   UINT id = 0, style = 0;
   int width = 0;
   m_wndStatusBar.GetPaneInfo(2, id, style, width);

@@ -181,12 +181,6 @@ class PluginHostTest : public ShellTest {
 
   std::string LogPath() const { return krt::testing::HomeDir() + "/plugin_calls.log"; }
 
-  // The frame's MDI client lies above the tree in the z-order and takes the mouse input
-  // meant for the tree; the mouse tests lift the tree above it first.
-  void LiftTree() {
-    ::SetWindowPos(Frame().m_wndTree.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  }
-
   krt::testing::VirtualClock clock;
   UiDriver ui;
 
@@ -593,7 +587,6 @@ TEST_F(PluginHostTest, AFailingFallbackShowsItsOwnBoxAndLeavesNothingOpen) {
 TEST_F(PluginHostTest, ADoubleClickOpensTheItemUnderTheMouseAndEmptySpaceNothing) {
   StartHost();
   CMainFrame& frame = Frame();
-  LiftTree();
   frame.ClearTree();
   frame.AddTreeItem(TVI_ROOT, "Log", 0, kNodeLog);
   UiDriver::RunUntilIdle();
@@ -624,7 +617,6 @@ TEST_F(PluginHostTest, DoubleClickOnTheDefaultBenchsTA06OpensTheFallbackAfterIts
   boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
   const size_t shownAtStart = boxes.Count();
   CMainFrame& frame = Frame();
-  LiftTree();
   UiDriver::RunUntilIdle();
   ASSERT_TRUE(ui.DoubleClickTreeItem(frame.m_wndTree.m_hWnd, "T-A06/R"));
   UiDriver::RunUntilIdle();

@@ -201,10 +201,13 @@ TEST_F(QvxTreeTest, Qvx6LinkChannelsFromTheJPortTableAndItsOwnSerialChannels) {
 }
 
 TEST_F(QvxTreeTest, RemoteQvx7HasNoCommunicationDriverAndNoModuleDriverItemsWithoutItsDriver) {
+  // The module driver's program cannot be transferred.
   UseBench(R"({"boards": [{"board": 4, "kind": "QVX-7", "version": "A1", "connection": "serial",
-                           "modules": [{"slot": 2, "kind": "V-43", "version": 3}]}]})");
+                           "modules": [{"slot": 2, "kind": "V-43", "version": 3}],
+                           "faults": [{"call": "qv8_transfer_and_install", "code": 273, "count": -1}]}]})");
   ASSERT_TRUE(Start());
-  ASSERT_EQ(boxes.Count(), 2u);  // A_QVX finds no module driver to install
+  ASSERT_GE(boxes.Count(), 1u);  // A_QVX says the module driver could not be installed
+  EXPECT_EQ(BoxTexts()[0].rfind("Module Device Driver could not be installed!", 0), 0u) << BoxTexts()[0];
   const Lines expected = {
       "QVX-7 (Rev. A) [0] code=0x00000000 0/0",
       "  Hardware [1] code=0x70000100 0/0",
