@@ -359,6 +359,9 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* s = new ComboState;
     s->self = hwnd;
     SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(s));
+    // Scroll bars belong to the list: the combo box itself never shows them, as on Windows.
+    const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+    if (style & (WS_VSCROLL | WS_HSCROLL)) SetWindowLongPtrA(hwnd, GWL_STYLE, style & ~LONG_PTR(WS_VSCROLL | WS_HSCROLL));
     return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
   auto* s = reinterpret_cast<ComboState*>(GetWindowLongPtrA(hwnd, 0));

@@ -122,6 +122,8 @@ TEST_F(ComboTest, DropDownHeightAndList) {
   RECT dropped{};
   SendMessageA(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
   EXPECT_EQ(dropped.bottom - dropped.top, 120);
+  // WS_VSCROLL is the list's; the field has no scroll bar of its own.
+  EXPECT_FALSE(GetWindowLongPtrA(c, GWL_STYLE) & WS_VSCROLL);
   HWND list = ListOf(c);
   char cls[16] = {};
   GetClassNameA(list, cls, sizeof cls);
