@@ -1,6 +1,4 @@
 // The plug-in host: tree nodes opened in their libraries, the filter chain, the window list.
-#include <cstring>
-
 #include "drivers.h"
 #include "krt32_app.h"
 #include "main_frame.h"
@@ -307,8 +305,11 @@ void CMainFrame::OpenTreeNode() {
   TrackPluginWindow(opened);
 }
 
+// The names are copied first: they may point into the module tables, which a library's
+// start hook can have rebuilt (a board restart) by the time the filter is looked up.
 HWND CMainFrame::OpenTablePlugin(const char* library, const char* entry, DWORD item, char* folder, DWORD a, DWORD b) {
-  FARPROC proc = BindPluginEntry(*this, library, entry);
+  const CString libraryName(library), entryName(entry);
+  FARPROC proc = BindPluginEntry(*this, libraryName, entryName);
   if (!proc) return nullptr;
   HWND hwnd = reinterpret_cast<TablePluginEntry>(proc)(DWORD(currentBoardType) & 0xFFFFu, item, folder, a, b);
   ::SetForegroundWindow(hwnd);
@@ -317,9 +318,10 @@ HWND CMainFrame::OpenTablePlugin(const char* library, const char* entry, DWORD i
 
 HWND CMainFrame::OpenModulePlugin(const char* library, const char* entry, WORD board, WORD slot, WORD subSlot,
                                   DWORD boardType) {
-  FARPROC proc = BindPluginEntry(*this, library, entry);
+  const CString libraryName(library), entryName(entry);
+  FARPROC proc = BindPluginEntry(*this, libraryName, entryName);
   if (!proc) return nullptr;
-  HWND hwnd = std::strcmp(entry, "a_tboard") == 0
+  HWND hwnd = entryName == "a_tboard"
                   ? reinterpret_cast<CarrierPluginEntry>(proc)(board, slot, subSlot, kSlotNotGiven, 0, boardType)
                   : reinterpret_cast<ModulePluginEntry>(proc)(board, boardType, slot, subSlot, kSlotNotGiven, 0);
   ::SetForegroundWindow(hwnd);

@@ -58,6 +58,29 @@ HWND TestWindow(const std::string& caption) {
                            200, 100, nullptr, nullptr, nullptr, nullptr);
 }
 
+// A window that, while it is destroyed, destroys g_victim and opens and records another.
+HWND g_victim = nullptr;
+HWND g_reopened = nullptr;
+LRESULT CALLBACK ChainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) {
+    if (::IsWindow(g_victim)) ::DestroyWindow(g_victim);
+    g_reopened = TestWindow("reopened");
+    MainFrame()->TrackPluginWindow(g_reopened);
+  }
+  return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+HWND ChainWindow() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ChainWindowProc;
+    wc.lpszClassName = "PluginHostChainWindow";
+    registered = ::RegisterClassA(&wc) != 0;
+  }
+  return ::CreateWindowExA(0, "PluginHostChainWindow", "chain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 200, 100,
+                           nullptr, nullptr, nullptr, nullptr);
+}
+
 HWND WINAPI FakeWindowItem(DWORD type) {
   LogQvx(type);
   HWND& hwnd = g_qvxWindows[g_qvxLastLookup];
@@ -269,6 +292,29 @@ TEST_F(PluginHostTest, LibrariesLoadOnceAndTheirFiltersJoinTheChainInOrderOfFirs
   EXPECT_NE(frame.OpenTablePlugin("a_qv2", "a_qv2_ain", 11, nullptr, 0, 0), nullptr);
   EXPECT_EQ(NewFilters().size(), 2u);
   EXPECT_TRUE(NewBoxes().empty());
+  // Nor does the shell's linked A_QVX, found by its name in any case.
+  EXPECT_EQ(frame.OpenModulePlugin("a_qvx", "no_such_entry", kBoard, 1, 0, kBoardOrb240), nullptr);
+  EXPECT_EQ(NewBoxes(), std::vector<std::string>{kFunctionNotLoaded});
+  EXPECT_EQ(NewFilters().size(), 2u);
+  EXPECT_EQ(frame.filterChain[0], &a_qvx_filter_msg);
+}
+
+// A library whose start restarts the board (which rebuilds the module tables that the
+// names came from) is still bound by the names it was asked for.
+TEST_F(PluginHostTest, ALibraryWhoseStartRebuildsTheModuleTablesStillOpens) {
+  StartHost();
+  CMainFrame& frame = Frame();
+  frame.currentBoard = 0;
+  frame.currentBoardType = kBoardOrb238;
+  setenv("PL_FRAME", std::to_string(reinterpret_cast<uintptr_t>(frame.m_hWnd)).c_str(), 1);
+  frame.tarbusModules[1 * 16].library = "pl_restart";
+  frame.tarbusModules[1 * 16].entry = "module_entry";
+  OpenNode(0xE0000202, 1, 0);
+  unsetenv("PL_FRAME");
+  EXPECT_EQ(frame.tarbusModules[1 * 16].library, "a_tdefault");  // rebuilt by the start
+  EXPECT_EQ(Calls(), std::vector<std::string>{"pl_restart module_entry(0,238,1,0,4294967295,0)"});
+  EXPECT_EQ(NewFilters(), std::vector<PluginFilterProc>{FilterOf("pl_restart")});
+  EXPECT_EQ(Listed().size(), 1u);
 }
 
 TEST_F(PluginHostTest, PreTranslationAsksTheFiltersInChainOrderUntilOneHandlesTheMessage) {
@@ -336,6 +382,23 @@ TEST_F(PluginHostTest, WindowListRecordsEachWindowOnceAndDropsClosedOnes) {
   EXPECT_TRUE(Listed().empty());
 }
 
+TEST_F(PluginHostTest, CloseAllCopesWithWindowsThatCloseOrOpenOthersWhileTheyGo) {
+  StartHost();
+  CMainFrame& frame = Frame();
+  HWND first = ChainWindow();
+  HWND second = TestWindow("second");
+  g_victim = TestWindow("third");
+  for (HWND w : {first, second, g_victim}) frame.TrackPluginWindow(w);
+  frame.CloseAllPluginWindows();
+  for (HWND w : {first, second, g_victim}) EXPECT_FALSE(::IsWindow(w));
+  // What was recorded while the others went is listed for the next close.
+  ASSERT_TRUE(::IsWindow(g_reopened));
+  EXPECT_EQ(Listed(), std::vector<HWND>{g_reopened});
+  frame.CloseAllPluginWindows();
+  EXPECT_FALSE(::IsWindow(g_reopened));
+  EXPECT_TRUE(Listed().empty());
+}
+
 TEST_F(PluginHostTest, BoardChangesCloseAllPluginWindowsFirst) {
   StartHost();
   // The bench's own board, so that Start and Reset find it.
@@ -368,6 +431,7 @@ TEST_F(PluginHostTest, TreeNodesOpenWhatTheirCodeStandsFor) {
   frame.moduleTable8[10].library = "pl_filter2";
   frame.moduleTable8[10].entry = "table_entry";
   frame.moduleTable8[4].library = "";  // an empty slot
+  frame.linkChannels[1] = frame.linkChannels[6] = frame.moduleTable8[1] = frame.linkChannels[3];
   struct Case {
     NodeCode code;
     int boardType;
@@ -388,6 +452,16 @@ TEST_F(PluginHostTest, TreeNodesOpenWhatTheirCodeStandsFor) {
       {0x70000902, kBoardQvx7, 0, 0, {"pl_filter table_entry(7,2," + std::string(driver) + ",0,0)"}, {}},
       {0x8000090A, kBoardQvx8, 0, 0, {"pl_filter2 table_entry(8,10," + std::string(driver) + ",0,0)"}, {}},
       {kNodeSerialChannel, kBoardQvx8, 2, 1, {"a_portcfg a_portcfg_start(3,8,2,1)"}, {}},
+      // The first and last link channel, the first module slot.
+      {0x60000901, kBoardQvx6, 0, 0, {"pl_plain table_entry(6,0," + std::string(driver) + ",0,0)"}, {}},
+      {0x60000906, kBoardQvx6, 0, 0, {"pl_plain table_entry(6,5," + std::string(driver) + ",0,0)"}, {}},
+      {0x80000901, kBoardQvx8, 0, 0, {"pl_plain table_entry(8,1," + std::string(driver) + ",0,0)"}, {}},
+      {0x20000302, kBoardQvx2, 0, 0, {"a_inspect pc_debug(2,3,\"\",0,0)"}, {}},
+      // Other carriers: central chip and module.
+      {0x50000101, kBoardOrb241, 1, 0, {"a_tboard a_tboard(3,1,0,4294967295,0,241)"}, {}},
+      {0x40000101, kBoardOrb1024, 0, 0, {"a_tboard a_tboard(3,0,0,4294967295,0,1024)"}, {}},
+      {0x10000202, kBoardOrb16, 2, 1, {"pl_plain module_entry(3,16,2,1,4294967295,0)"}, {}},
+      {0xF0000202, kBoardOrb1536, 2, 1, {"pl_plain module_entry(3,1536,2,1,4294967295,0)"}, {}},
       // Nodes that stand for nothing.
       {kNodeRoot, kBoardOrb240, 0, 0, {}, {}},
       {0x80000100, kBoardQvx8, 0, 0, {}, {}},
@@ -397,6 +471,11 @@ TEST_F(PluginHostTest, TreeNodesOpenWhatTheirCodeStandsFor) {
       {0xD0000200, kBoardOrb240, 0, 0, {}, {}},
       {0x10000201, kBoardOrb16, 1, 0, {}, {}},
       {0xF0000400, kBoardOrb1536, 0, 0, {}, {}},
+      {0x70000107, kBoardQvx7, 0, 0, {}, {}},
+      {0x80000107, kBoardQvx8, 0, 0, {}, {}},
+      {0x60000203, kBoardQvx6, 0, 0, {}, {}},
+      {0x40000201, kBoardOrb1024, 1, 0, {}, {}},
+      {0x50000400, kBoardOrb241, 0, 0, {}, {}},
       // Codes the table does not know, and a module slot without a plug-in.
       {0x10000101, kBoardOrb16, 0, 0, {}, {kNotSupported}},
       {0x8000010B, kBoardQvx8, 0, 0, {}, {kNotSupported}},
@@ -404,6 +483,15 @@ TEST_F(PluginHostTest, TreeNodesOpenWhatTheirCodeStandsFor) {
       {0x80000202, kBoardQvx8, 0, 0, {}, {kNotSupported}},
       {0x80010101, kBoardQvx8, 0, 0, {}, {kNotSupported}},
       {0x80000904, kBoardQvx8, 0, 0, {}, {kNotSupported}},
+      {0x20000106, kBoardQvx2, 0, 0, {}, {kNotSupported}},
+      {0x20000205, kBoardQvx2, 0, 0, {}, {kNotSupported}},
+      {0x20000901, kBoardQvx2, 0, 0, {}, {kNotSupported}},
+      {0x60000907, kBoardQvx6, 0, 0, {}, {kNotSupported}},
+      {0x70000903, kBoardQvx7, 0, 0, {}, {kNotSupported}},
+      {0x8000090B, kBoardQvx8, 0, 0, {}, {kNotSupported}},
+      {0x30000101, kBoardOrb240, 0, 0, {}, {kNotSupported}},
+      {2, kBoardOrb240, 0, 0, {}, {kNotSupported}},
+      {0xE0000203, kBoardOrb238, 0, 0, {}, {kNotSupported}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.code);
@@ -437,6 +525,21 @@ TEST_F(PluginHostTest, OlderFamilyItemsCallTheirBoardFunctionAndModalToolsCloseW
   const std::vector<WPARAM> none, start{IDC_START}, reset{IDC_RESET};
   const Case cases[] = {
       {0x80000101, kBoardQvx8, 0, "a_qvx_cpu(8) open=1", none, false},
+      {0x20000101, kBoardQvx2, 0, "a_qvx_cpu(2) open=1", none, false},
+      {0x70000102, kBoardQvx7, 0, "a_qvx_timer(7) open=1", none, false},
+      {0x80000103, kBoardQvx8, 0, "a_qvx_time_date(8) open=1", none, false},
+      {0x20000104, kBoardQvx2, 0, "a_qvx_led(2) open=1", none, false},
+      {0x20000105, kBoardQvx2, 0, "a_qvx_memory(2) open=1", none, false},
+      {0x60000106, kBoardQvx6, 0, "a_qvx_interrupt(6) open=1", none, false},
+      {0x80000109, kBoardQvx8, 0, "a_qvx_serial_interface(8) open=1", none, false},
+      {0x20000201, kBoardQvx2, 0, "a_qvx_task(2) open=1 wait", none, false},
+      {0x60000108, kBoardQvx6, 1, "a_qvx_eeprom(6) open=0", reset, true},
+      {0x70000108, kBoardQvx7, 2, "a_qvx_eeprom(7) open=0", none, true},
+      {0x60000204, kBoardQvx6, 0, "a_qvx_macro(6) open=0", start, true},
+      {0x80000204, kBoardQvx8, 0, "a_qvx_macro(8) open=0", start, true},
+      {0x60000205, kBoardQvx6, 0, "a_qvx_debugger(6) open=0", none, true},
+      {0x20000301, kBoardQvx2, 0, "a_qvx_srq_test(2) open=0 value=0", none, true},
+      {0x80000301, kBoardQvx8, 0, "a_qvx_srq_test(8) open=0 value=0", none, true},
       {0x2000010C, kBoardQvx2, 0, "a_qvx_fpga(2) open=1", none, false},
       {0x6000010B, kBoardQvx6, 0, "a_qvx_fpga(6) open=1", none, false},
       {0x7000010B, kBoardQvx7, 0, "a_qvx_fpga(7) open=1", none, false},
@@ -493,6 +596,7 @@ TEST_F(PluginHostTest, FlashRunsTheAssistantWithTheBoardsZoxImageThenPostsStart)
   CMainFrame& frame = Frame();
   frame.zoxImage[1] = "Z:\\zox\\qv6-2.zox";
   frame.zoxImage[3] = "Z:\\zox\\qv8-1.zox";
+  frame.zoxImage[2] = "Z:\\zox\\qv7-3.zox";
   struct Case {
     NodeCode code;
     int boardType;
@@ -502,6 +606,8 @@ TEST_F(PluginHostTest, FlashRunsTheAssistantWithTheBoardsZoxImageThenPostsStart)
       {0x8000010A, kBoardQvx8, "flash a_flash(8,3,\"Z:\\zox\\qv8-1.zox\")"},
       {0x6000010A, kBoardQvx6, "flash a_flash(6,3,\"Z:\\zox\\qv6-2.zox\")"},
       {0x7000010A, kBoardOrb16, "flash a_flash(16,3,\"ROM\")"},
+      {0x7000010A, kBoardQvx7, "flash a_flash(7,3,\"Z:\\zox\\qv7-3.zox\")"},
+      {0x8000010A, kBoardQvx2, "flash a_flash(2,3,\"ROM\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
@@ -571,6 +677,19 @@ TEST_F(PluginHostTest, TarbusModulesWithoutAWorkingPlugInFallBackToTheDefault) {
     EXPECT_EQ(Calls(), c.calls);
     ASSERT_EQ(Listed().size(), 1u);
     EXPECT_EQ(UiDriver::Text(Listed()[0]), "a_tdefault a_tdefault");
+  }
+  // A position past the module table has no entry of its own.
+  struct Position {
+    int32_t slot, subSlot;
+    const char* fallback;
+  };
+  for (const Position& p : {Position{16, 0, "a_tdefault a_tdefault(3,240,16,0,4294967295,0)"},
+                            Position{2, 16, "a_tdefault a_tdefault(3,240,2,16,4294967295,0)"},
+                            Position{-1, 0, "a_tdefault a_tdefault(3,240,65535,0,4294967295,0)"}}) {
+    SCOPED_TRACE(p.fallback);
+    OpenNode(0xD0000202, p.slot, p.subSlot);
+    EXPECT_EQ(NewBoxes(), std::vector<std::string>{kNotSupported});
+    EXPECT_EQ(Calls(), std::vector<std::string>{p.fallback});
   }
 }
 

@@ -51,7 +51,7 @@ bool IsLetter(BYTE c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 CString ErrorText(DWORD result) {
   WORD code = LOWORD(result);
   char text[256] = {};
-  WORD length = sizeof text;
+  WORD length = sizeof text - 1;  // a text that fills its buffer stays terminated
   orb_get_error_message_(code, &length, text);
   orb_clear_error_();
   CString s;

@@ -2,8 +2,11 @@
 // "<library> <entry>(<arguments>)" to $KRT32_HOME/plugin_calls.log and returns its own
 // modeless top-level window (the open one when asked again), or 0 in the build that
 // refuses. The filter, where built, logs the test's probe message and handles it when the
-// probe names this library.
+// probe names this library. The build that restarts the board does so from its start hook
+// through the frame window named in PL_FRAME, as a library's start may reenter the host.
 #include <windows.h>
+
+#include "win32/module.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -130,4 +133,17 @@ KRT_API BOOL WINAPI PL_FILTER_FN(MSG* msg) {
   Log("filter");
   return handler && std::strcmp(handler, PL_NAME) == 0;
 }
+#endif
+
+#ifdef PL_RESTART_ON_LOAD
+namespace {
+BOOL StartHook(HINSTANCE, DWORD reason, LPVOID) {
+  constexpr WPARAM kStart = 1020;
+  if (reason == DLL_PROCESS_ATTACH)
+    if (const char* frame = std::getenv("PL_FRAME"))
+      SendMessageA(reinterpret_cast<HWND>(std::strtoull(frame, nullptr, 10)), WM_COMMAND, kStart, 0);
+  return TRUE;
+}
+}  // namespace
+KRT_DLLMAIN(StartHook);
 #endif
