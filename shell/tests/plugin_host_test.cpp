@@ -315,6 +315,7 @@ TEST_F(PluginHostTest, ALibraryWhoseStartRebuildsTheModuleTablesStillOpens) {
   EXPECT_EQ(Calls(), std::vector<std::string>{"pl_restart module_entry(0,238,1,0,4294967295,0)"});
   EXPECT_EQ(NewFilters(), std::vector<PluginFilterProc>{FilterOf("pl_restart")});
   EXPECT_EQ(Listed().size(), 1u);
+  EXPECT_TRUE(NewBoxes().empty());
 }
 
 TEST_F(PluginHostTest, PreTranslationAsksTheFiltersInChainOrderUntilOneHandlesTheMessage) {
