@@ -219,10 +219,12 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
   CWnd* main = AfxGetMainWnd();
   HWND mainHwnd = main ? main->m_hWnd : nullptr;
   if (CWnd::WalkPreTranslateTree(mainHwnd, pMsg)) return TRUE;
-  // A modeless window outside the main window still gets the main window's keys.
-  if (mainHwnd && pMsg->hwnd && ::IsWindow(pMsg->hwnd)) {
+  // A modeless window outside the main window still gets the main window's keys, and so
+  // does a thread message that the thread's own map left alone.
+  if (mainHwnd) {
+    if (!pMsg->hwnd || !::IsWindow(pMsg->hwnd)) return main->PreTranslateMessage(pMsg);
     CWnd* top = CWnd::FromHandle(pMsg->hwnd)->GetTopLevelParent();
-    if (top && top->m_hWnd != mainHwnd) return main->PreTranslateMessage(pMsg);
+    if (!top || top->m_hWnd != mainHwnd) return main->PreTranslateMessage(pMsg);
   }
   return FALSE;
 }

@@ -104,7 +104,13 @@ TEST_F(Application, PreTranslationWalksFromTheWindowUpToTheMainWindow) {
   // A window outside the main window gets its own chance, then the main window's.
   msg.hwnd = other.m_hWnd;
   EXPECT_FALSE(app_.PreTranslateMessage(&msg));
-  std::vector<std::string> expected = {"child 256", "frame 256", "other 256", "frame 256"};
+  // A thread message (no window) is the main window's to pre-translate too.
+  msg.hwnd = nullptr;
+  msg.message = WM_APP + 7;
+  EXPECT_FALSE(app_.PreTranslateMessage(&msg));
+  msg.message = WM_KEYDOWN;
+  std::vector<std::string> expected = {"child 256", "frame 256", "other 256", "frame 256",
+                                       "frame " + std::to_string(WM_APP + 7)};
   EXPECT_EQ(log, expected);
 
   child.consume = true;
