@@ -222,6 +222,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
   // 8: the settings; /b: names the board instead of the saved one.
   LoadSettings();
+  settingsRead = true;
   if (g_startBoard != -1) selectedBoard = WORD(g_startBoard);
 
   // 9: the tree's icons.
@@ -304,7 +305,7 @@ void CMainFrame::PostNcDestroy() {
     if (app->qvxw32 && app->qvx.qv8_exit) app->qvx.qv8_exit();
     if (app->orbw32 && app->orb.orb_exit_lib) app->orb.orb_exit_lib();
   }
-  SaveSettings();
+  if (settingsRead) SaveSettings();
   CMDIFrameWnd::PostNcDestroy();
 }
 
