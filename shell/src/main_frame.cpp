@@ -172,7 +172,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   }
   static const UINT indicators[] = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR};
   if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 3)) {
-    AfxMessageBox("Error 'm_wndStatusBar.Create'", MB_ICONSTOP);
+    AfxMessageBox("Error 'm_wndStatusBar.Create'", MB_OK);
     return -1;
   }
 
@@ -188,7 +188,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (!m_wndDlgBar2.Create(this, IDD_BOARD_BAR, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS, AFX_IDW_DIALOGBAR) ||
       !m_wndTree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_DISABLEDRAGDROP,
                         CRect(0, 0, 0, 0), this, IDC_BOARD_TREE)) {
-    AfxMessageBox("Error 'm_wndDlgBar2.Create'", MB_ICONSTOP);
+    AfxMessageBox("Error 'm_wndDlgBar2.Create'", MB_OK);
     return -1;
   }
   // The tree lies over the MDI client, which was made first, so that it gets the mouse.
@@ -222,6 +222,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
   // 8: the settings; /b: names the board instead of the saved one.
   LoadSettings();
+  settingsRead = true;
   if (g_startBoard != -1) selectedBoard = WORD(g_startBoard);
 
   // 9: the tree's icons.
@@ -304,7 +305,7 @@ void CMainFrame::PostNcDestroy() {
     if (app->qvxw32 && app->qvx.qv8_exit) app->qvx.qv8_exit();
     if (app->orbw32 && app->orb.orb_exit_lib) app->orb.orb_exit_lib();
   }
-  SaveSettings();
+  if (settingsRead) SaveSettings();
   CMDIFrameWnd::PostNcDestroy();
 }
 

@@ -139,6 +139,9 @@ class CMainFrame : public CMDIFrameWnd {
   int32_t moduleTestNode = -1;
   CArray<PluginFilterProc, PluginFilterProc> filterChain;
   SerialInterfaceEntry serialInterfaces[11];
+  // Set once the creation has read the settings: a frame whose creation failed before
+  // saves nothing, so that its defaults never replace the user's settings.
+  bool settingsRead = false;
   // Finds an A_QVX item function by name for the tree's older-family items; null means
   // QvxItemProc (tests put a stand-in here while A_QVX lacks an item).
   FARPROC (*qvxItemLookup)(const char* name) = nullptr;

@@ -164,7 +164,8 @@ void CMainFrame::BuildQvxTree(int boardType, int mode) {
   }
 
   // Revision.
-  BoardEntry& entry = app->boards[board < kBoardCount ? board : 0];
+  BoardEntry outOfRange;  // a board number beyond the table changes no other board's entry
+  BoardEntry& entry = board < kBoardCount ? app->boards[board] : outOfRange;
   CString rootText = kind->name;
   BYTE cardKind = 0;
   if (boardType == 2) {
@@ -175,9 +176,8 @@ void CMainFrame::BuildQvxTree(int boardType, int mode) {
     entry.revisionText = revision == 1 ? "A" : revision == 2 ? "B" : "";
     rootText += entry.variantText + " (Rev. " + entry.revisionText + ")";
   } else {
-    CString revisionText;
-    revisionText.Format(" (Rev. %c)", char(q.qv8_read_par_byte(0, 5) + 64));
-    rootText += revisionText;
+    entry.revisionText.Format(" (Rev. %c)", char(q.qv8_read_par_byte(0, 5) + 64));
+    rootText += entry.revisionText;
   }
 
   if (ErrorShown()) {

@@ -129,6 +129,15 @@ TEST_F(ShellTest, SettingsWrittenOnCloseAndReadAtTheNextStart) {
   EXPECT_STREQ(g.zoxImage[3], "C:\\ZOX\\QV8-3B.01");
   EXPECT_STREQ(g.zoxOrbP12, "C:\\ZOX\\P12.BIN");
   EXPECT_EQ(g.timeout[4], 90);
+
+  // A frame whose creation failed before it read the settings leaves them as they are.
+  (new CMainFrame)->PostNcDestroy();
+  ASSERT_EQ(CreateReg("SOFTWARE\\Quorva\\KRT32\\TARBUS", &key), 1);
+  EXPECT_EQ(ReadString(key, "orbp12 zox"), "C:\\ZOX\\P12.BIN");
+  RegCloseKey(key);
+  ASSERT_EQ(CreateReg("SOFTWARE\\Quorva\\KRT32", &key), 1);
+  EXPECT_STRCASEEQ(ReadString(key, "path").c_str(), base);
+  RegCloseKey(key);
 }
 
 // Reading stops at a missing SETTINGS, QV2 or QV6 key; QV7, QV8 and TARBUS may be missing alone.

@@ -107,6 +107,7 @@ TEST_F(QvxTreeTest, Qvx8TreeWithModulesSerialInterfacesAndModuleDriver) {
   ExpectAllExpanded();
 
   CMainFrame& f = Frame();
+  EXPECT_STREQ(App().boards[1].revisionText, " (Rev. B)");
   EXPECT_EQ(f.mddInstalled, 1);
   EXPECT_STREQ(f.zoxKindText, "ROM-Zox");
   EXPECT_EQ(Pane(1), "No error");

@@ -270,6 +270,35 @@ TEST_F(TarbusTreeTest, NameFileLinesNeedFiveFieldsAndWildcardsStopAtANamedModule
   EXPECT_EQ(BoxTexts(), Lines{});
 }
 
+// A broken name file: a huge line, binary bytes and a NUL inside a line cost only their own
+// lines; a folder in the file's place is a file that does not open.
+TEST_F(TarbusTreeTest, BrokenNameFilesCostOnlyTheirBrokenLines) {
+  UseBench(R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
+    {"slot": 1, "kind": "T-A05"}, {"slot": 2, "kind": "T-A07"}, {"slot": 3, "kind": "T-D02"}]}]})");
+  ASSERT_TRUE(Start());
+  auto names = [&] {
+    Lines n;
+    for (int slot = 1; slot <= 3; ++slot) n.push_back(Module(slot, 0).displayName.GetString());
+    return n;
+  };
+  std::string text = "32 FFFF " + std::string(1 << 20, 'x') + " a_ta05 a_ta05\r\n";  // 1 MiB name
+  text += "\xFE\xFF\x80 \x7F\x01 \x02 \x03 \x04\r\n";
+  text += std::string("20 FFFF T-A07 a_ta07 \0\xFF\x01 tail\r\n", 31);  // a NUL in the line
+  text += "40 FFFF T-D02 a_td02 a_td02\r\n";
+  Frame().tarbusModuleTablePath = TableFile(text);
+  Build(0);
+  EXPECT_EQ(BoxTexts(), Lines{});
+  EXPECT_EQ(Module(1, 0).displayName.GetLength(), 1 << 20);
+  EXPECT_EQ(names()[1], "Unknown module");  // four fields up to the NUL
+  EXPECT_EQ(names()[2], "T-D02");
+
+  krt::testing::WriteHostFile(home() + "/tables/folder/x", "");
+  Frame().tarbusModuleTablePath = w32::HostToWindows(home() + "/tables/folder").c_str();
+  Build(0);
+  EXPECT_EQ(BoxTexts(), Lines{"Module-File Error!"});
+  EXPECT_EQ(names(), (Lines{"Unknown module", "Unknown module", "Unknown module"}));
+}
+
 TEST_F(TarbusTreeTest, ModuleInformationErrorsAreShownAndTheScanGoesOn) {
   UseBench(R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
     {"slot": 1, "kind": "T-A05"}, {"slot": 2, "kind": "T-A05"}, {"slot": 2, "layer": 1, "kind": "T-A05"},

@@ -429,19 +429,19 @@ LPTSTR CStdioFile::ReadString(LPTSTR lpsz, UINT nMax) {
 
 BOOL CStdioFile::ReadString(CString& rString) {
   rString.Empty();
+  // Byte by byte up to the line end, so that a NUL inside a line ends its text (as the
+  // runtime's fgets leaves it) without joining the next line to it.
   std::string line;
-  char chunk[128];
   bool any = false;
-  while (fgets(chunk, sizeof chunk, m_pStream)) {
+  for (int c; (c = getc(m_pStream)) != EOF;) {
     any = true;
-    line += chunk;
-    if (!line.empty() && line.back() == '\n') break;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
   }
   if (!any && ferror(m_pStream)) {
     clearerr(m_pStream);
     AfxThrowFileException(CFileException::generic, errno, m_strFileName);
   }
-  if (!line.empty() && line.back() == '\n') line.pop_back();
   rString = line.c_str();
   return any;
 }

@@ -68,9 +68,8 @@ struct Tree {
   bool focused = false;
   bool inLayout = false;
   bool redraw = true;
-  int depth = 0;  // nesting of the window procedure, to publish spy text once per outer call
+  int depth = 0;  // nesting of the window procedure: the spy text is made outside it only
   bool spyDirty = true;
-  DWORD spyTime = 0;  // when the spy text was last published
 };
 
 Tree* TreeOf(HWND hwnd) { return reinterpret_cast<Tree*>(GetWindowLongPtrA(hwnd, 0)); }
@@ -705,6 +704,14 @@ void PublishSpy(Tree* t) {
   Spy().Set(t->hwnd, std::move(out));
 }
 
+bool PublishStaleSpy(HWND hwnd) {
+  Tree* t = TreeOf(hwnd);
+  if (!t) return true;
+  if (t->depth > 0) return false;  // its items may be changing: once it has returned
+  if (t->spyDirty) PublishSpy(t);
+  return true;
+}
+
 // ---- Input ----
 
 void KeyDown(Tree* t, UINT vk) {
@@ -1051,6 +1058,7 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     SetWindowLongPtrA(hwnd, 0, 0);
     DeleteAll(t);
     Spy().Erase(hwnd);
+    user::SpyForgetStale(hwnd);
     delete t;
     return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
@@ -1060,13 +1068,9 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   ++t->depth;
   LRESULT r = Handle(t, hwnd, msg, wParam, lParam);
-  // The spy's copy follows each change of a small tree at once; a large one is republished
-  // at most every 100 ms and when it paints, so that filling it stays linear.
-  if (--t->depth == 0 && t->spyDirty && IsWindow(hwnd) &&
-      (t->items.size() < 256 || msg == WM_PAINT || GetTickCount() - t->spyTime >= 100)) {
-    PublishSpy(t);
-    t->spyTime = GetTickCount();
-  }
+  // The spy's copy is made when the thread next waits or dumps the spy, once for any number
+  // of changes, so that filling a tree stays linear.
+  if (--t->depth == 0 && t->spyDirty && IsWindow(hwnd)) user::SpyStale(hwnd, PublishStaleSpy);
   return r;
 }
 

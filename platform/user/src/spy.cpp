@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "internal.h"
 #include "spy_text.h"
@@ -31,6 +32,13 @@ SpyState& State() {
   static SpyState* s = new SpyState;
   return *s;
 }
+
+// This thread's controls whose spy text is out of date, in the order they became so.
+struct StaleControl {
+  HWND hwnd;
+  bool (*publish)(HWND hwnd);
+};
+thread_local std::vector<StaleControl> t_stale;
 
 struct Line {
   HWND hwnd;
@@ -167,11 +175,30 @@ std::string SpyTexts::Shown(HWND hwnd, Rects rects) {
 
 void NoteTreeChanged() { SpyChanged(); }
 
+void SpyStale(HWND hwnd, bool (*publish)(HWND hwnd)) {
+  for (const StaleControl& c : t_stale)
+    if (c.hwnd == hwnd) return;
+  t_stale.push_back(StaleControl{hwnd, publish});
+}
+
+void SpyForgetStale(HWND hwnd) {
+  std::erase_if(t_stale, [hwnd](const StaleControl& c) { return c.hwnd == hwnd; });
+}
+
+void SpyPublishStale() {
+  if (t_stale.empty()) return;
+  std::vector<StaleControl> stale;
+  stale.swap(t_stale);
+  for (const StaleControl& c : stale)
+    if (IsWindow(c.hwnd) && !c.publish(c.hwnd)) SpyStale(c.hwnd, c.publish);
+}
+
 }  // namespace user
 
 using namespace user;
 
 std::string user::SpyDump() {
+  SpyPublishStale();
   std::vector<Line> lines;
   Desktop();  // starts the window manager (which takes WinLock) before the lock is held here
   {
@@ -212,6 +239,7 @@ void user::SpyChanged() {
 }
 
 void user::SpyIdle() {
+  SpyPublishStale();
   SpyState& s = State();
   std::lock_guard<std::mutex> g(s.mutex);
   if (!s.changed) return;

@@ -18,6 +18,17 @@ void SpyEscape(std::string& out, const std::string& text);
 // The text escaped and in quotes.
 std::string SpyQuote(const std::string& text);
 
+// Controls whose spy text is costly to make (a whole tree of items) make it only when it is
+// wanted, not after every change: the control notes itself stale on its own thread, and that
+// thread calls `publish` before it waits for messages (when the spy's file may be written)
+// and before it dumps the spy itself. `publish` answers false while the control cannot make
+// its text yet (it is inside its own window procedure); it is then asked again next time.
+void SpyStale(HWND hwnd, bool (*publish)(HWND hwnd));
+// Drops a stale note of this thread's (the window's WM_NCDESTROY).
+void SpyForgetStale(HWND hwnd);
+// Makes the texts of this thread's stale controls now.
+void SpyPublishStale();
+
 class SpyTexts {
  public:
   // With kClientRects the stored texts may hold client rectangles made by ClientRect,

@@ -403,6 +403,30 @@ TEST_F(TreeTest, DriverExpandsSelectsAndDoubleClicksThreeLevels) {
   EXPECT_NE(dump.find(want), std::string::npos) << want << "\n" << dump;
 }
 
+// The spy's copy of the items is made when the thread dumps the spy or waits, once for any
+// number of changes, large trees included; a tree destroyed in between leaves nothing behind.
+TEST_F(TreeTest, SpyTextFollowsEveryChangeWhenItIsWanted) {
+  HWND tree = Tree();
+  Fill(tree);
+  EXPECT_NE(user::SpyDump().find("items=6 [0 \"Board\""), std::string::npos);
+  for (int i = 0; i < 300; ++i) Add(tree, other_, ("Item " + std::to_string(i)).c_str());
+  std::string dump = user::SpyDump();
+  EXPECT_NE(dump.find("items=306 "), std::string::npos) << dump.substr(0, 300);
+  EXPECT_NE(dump.find("[1 \"Item 299\" state="), std::string::npos);
+  TVITEMA set{};
+  set.mask = TVIF_TEXT;
+  set.hItem = board_;
+  set.pszText = const_cast<LPSTR>("Carrier");
+  SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&set));
+  Pump();  // the queue goes idle
+  EXPECT_NE(user::SpyDump().find("items=306 [0 \"Carrier\""), std::string::npos);
+
+  HWND gone = Tree();
+  Add(gone, TVI_ROOT, "Gone");
+  DestroyWindow(gone);
+  EXPECT_EQ(user::SpyDump().find("\"Gone\""), std::string::npos);
+}
+
 // The classic look: the highlighted label of the focused selection, the boxed button with
 // its sign, dotted lines and the images, each where the display list says it drew them.
 TEST_F(TreeTest, PaintingMatchesItsDisplayList) {
