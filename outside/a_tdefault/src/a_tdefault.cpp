@@ -1,36 +1,11 @@
 // a_tdefault: the window KRT32 opens for a Tarbus module that has no plug-in of its own. It
 // shows the module's identity as the driver library reports it: the module information and
 // the production record of EEPROM area 27.
-#include <afxwin.h>
-
-#include <map>
-#include <tuple>
-
 #include "orbw32.h"
-#include "user/resource.h"
+#include "tool_window.h"
 #include "win32/module.h"
 
 namespace {
-
-constexpr int IDD_TDEFAULT = 100;
-constexpr int IDC_IDENTITY = 1000;
-
-using namespace user::dlg;
-
-const user::DialogItem kItems[] = {
-    EditText(IDC_IDENTITY, {7, 7, 226, 112}, ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL),
-    PushButton("Close", IDCANCEL, {183, 125, 50, 14}),
-};
-const user::DialogTemplate kWindow = {
-    .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE | DS_SETFONT,
-    .rect = {0, 0, 240, 146},
-    .caption = "Tarbus module",
-    .font = {.pointSize = 8, .face = "MS Sans Serif"},
-    .items = kItems,
-};
-const user::DialogEntry kDialogs[] = {{IDD_TDEFAULT, &kWindow}};
-const user::ResourceTable kResources = {.dialogs = kDialogs};
-KRT_RESOURCES(kResources);
 
 constexpr char kOrb[] = "orbw32.dll";
 const w32::LazyProc<decltype(::orb_get_module_info)> orb_get_module_info_(kOrb, "orb_get_module_info");
@@ -98,68 +73,20 @@ CString Identity(WORD board, WORD slot, WORD layer) {
   return text + production;
 }
 
-using Position = std::tuple<WORD, WORD, WORD>;
-
-// One window per module position; it deletes itself when destroyed.
-class CModuleWindow : public CDialog {
- public:
-  static std::map<Position, CModuleWindow*>& Open() {
-    static std::map<Position, CModuleWindow*> open;
-    return open;
-  }
-
-  explicit CModuleWindow(Position at) : at_(at) {}
-
-  BOOL Show() {
-    if (!Create(IDD_TDEFAULT)) return FALSE;
-    auto [board, slot, layer] = at_;
-    CString title;
-    title.Format("Tarbus module - Board %hu Slot %hu Layer %hu", board, slot, layer);
-    SetWindowText(title);
-    SetDlgItemText(IDC_IDENTITY, Identity(board, slot, layer));
-    Open()[at_] = this;
-    return TRUE;
-  }
-
- protected:
-  void OnOK() override { DestroyWindow(); }
-  void OnCancel() override { DestroyWindow(); }
-  void PostNcDestroy() override {
-    auto it = Open().find(at_);
-    if (it != Open().end() && it->second == this) Open().erase(it);
-    delete this;
-  }
-
- private:
-  Position at_;
-};
-
-class CTDefaultApp : public CWinApp {
- public:
-  BOOL InitInstance() override { return TRUE; }
-};
-
-CTDefaultApp theApp;
-
 }  // namespace
 
 // The module's window at (board, slot, layer); the open one when there is one.
 KRT_API HWND WINAPI a_tdefault(DWORD board, DWORD boardType, DWORD slot, DWORD layer, DWORD, DWORD) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  Position at{LOWORD(board), LOWORD(slot), LOWORD(layer)};
-  auto it = CModuleWindow::Open().find(at);
-  if (it != CModuleWindow::Open().end() && ::IsWindow(it->second->m_hWnd)) return it->second->m_hWnd;
-  auto* window = new CModuleWindow(at);
-  if (!window->Show()) {  // no window was made
-    delete window;
-    return nullptr;
-  }
-  return window->m_hWnd;
+  const WORD b = LOWORD(board), s = LOWORD(slot), l = LOWORD(layer);
+  const uint64_t key = uint64_t(b) << 32 | uint64_t(s) << 16 | l;
+  return toolwindow::Open(key, [&](CString& title, CString& text) {
+    title.Format("Tarbus module - Board %hu Slot %hu Layer %hu", b, s, l);
+    text = Identity(b, s, l);
+  });
 }
 
-// The calling thread's pre-translation under the library's state, so that the window's
-// dialog keys work in the caller's message loop.
 KRT_API BOOL WINAPI a_tdefault_filter_msg(MSG* msg) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  return msg != nullptr && AfxPreTranslateMessage(msg);
+  return toolwindow::FilterMessage(msg);
 }
