@@ -42,6 +42,19 @@ HMODULE FindOrLoadLibrary(CMainFrame& frame, const char* library, bool lookUpFil
   return module;
 }
 
+// A named tool's entry (flash, A_PORTCFG): the library found or loaded, then the entry; a
+// failure shows the host's bare box and gives null.
+FARPROC BindToolEntry(CMainFrame& frame, const char* library, bool lookUpFilter, const char* entry) {
+  HMODULE module = FindOrLoadLibrary(frame, library, lookUpFilter);
+  if (!module) {
+    HostBox(frame, LoadText(IDS_DLL_NOT_LOADED));
+    return nullptr;
+  }
+  FARPROC proc = ::GetProcAddress(module, entry);
+  if (!proc) HostBox(frame, LoadText(IDS_FUNCTION_NOT_LOADED));
+  return proc;
+}
+
 // The common steps of the two plug-in openers up to the entry: names given, library
 // found or loaded, entry found. Each failure shows its box and gives null.
 FARPROC BindPluginEntry(CMainFrame& frame, const char* library, const char* entry) {
@@ -235,16 +248,8 @@ void CMainFrame::OpenTreeNode() {
       return;
     case A::kFlash: {
       CloseAllPluginWindows();
-      HMODULE flash = FindOrLoadLibrary(*this, "flash", false);
-      if (!flash) {
-        HostBox(*this, LoadText(IDS_DLL_NOT_LOADED));
-        return;
-      }
-      auto proc = reinterpret_cast<FlashProc>(::GetProcAddress(flash, "a_flash"));
-      if (!proc) {
-        HostBox(*this, LoadText(IDS_FUNCTION_NOT_LOADED));
-        return;
-      }
+      auto proc = reinterpret_cast<FlashProc>(BindToolEntry(*this, "flash", false, "a_flash"));
+      if (!proc) return;
       const int typeIndex = QvxTypeIndex(currentBoardType);
       CString zox = typeIndex >= 1 ? zoxImage[typeIndex] : CString("ROM");
       proc(boardType16, board, zox.GetBuffer(zox.GetLength()));
@@ -275,16 +280,8 @@ void CMainFrame::OpenTreeNode() {
       break;
     }
     case A::kSerialChannel: {
-      HMODULE portcfg = FindOrLoadLibrary(*this, "a_portcfg", true);
-      if (!portcfg) {
-        HostBox(*this, LoadText(IDS_DLL_NOT_LOADED));
-        return;
-      }
-      auto proc = reinterpret_cast<PortCfgStartProc>(::GetProcAddress(portcfg, "a_portcfg_start"));
-      if (!proc) {
-        HostBox(*this, LoadText(IDS_FUNCTION_NOT_LOADED));
-        return;
-      }
+      auto proc = reinterpret_cast<PortCfgStartProc>(BindToolEntry(*this, "a_portcfg", true, "a_portcfg_start"));
+      if (!proc) return;
       opened = proc(board, boardType16, DWORD(WORD(node.slot)), DWORD(WORD(node.subSlot)));
       break;
     }
