@@ -75,7 +75,10 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
   HMENU menu = nullptr;
   if (lpszMenuName) {
     menu = ::LoadMenuA(AfxFindResourceHandle(lpszMenuName, RT_MENU), lpszMenuName);
-    if (!menu) return FALSE;  // the frame names a menu that is not there
+    if (!menu) {  // the frame names a menu that is not there: it ends as a frame does
+      PostNcDestroy();
+      return FALSE;
+    }
   }
   m_strTitle = lpszWindowName ? lpszWindowName : "";
   m_hMenuDefault = menu;

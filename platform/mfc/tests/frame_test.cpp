@@ -169,10 +169,12 @@ TEST_F(Frames, LoadedFromItsResources) {
   EXPECT_EQ(RectIn(fresh->m_hWnd, fresh->m_hWndMDIClient).top, fresh->boardBar.m_sizeDefault.cy);
   fresh->DestroyWindow();
 
-  // A frame whose menu is missing is not made.
-  auto* orphan = new CFrameWnd;
+  // A frame whose menu is missing is not made, and its object is deleted as a frame's is.
+  bool orphanDeleted = false;
+  auto* orphan = new CTestFrame;
+  orphan->deleted = &orphanDeleted;
   EXPECT_FALSE(orphan->LoadFrame(999));
-  delete orphan;
+  EXPECT_TRUE(orphanDeleted);
 }
 
 TEST_F(Frames, LayoutPlacesBarsAndPane) {
