@@ -69,7 +69,6 @@ struct List {
   int listColumnWidth = 0;  // list mode; 0: from the widest label
   int depth = 0;
   bool spyDirty = true;
-  DWORD spyTime = 0;  // when the spy text was last published
   int widest = -1;    // the widest label (list mode), -1 until measured
 };
 
@@ -806,6 +805,14 @@ void PublishSpy(List* l) {
   Spy().Set(l->hwnd, std::move(out));
 }
 
+bool PublishStaleSpy(HWND hwnd) {
+  List* l = ListOf(hwnd);
+  if (!l) return true;
+  if (l->depth > 0) return false;  // its items may be changing: once it has returned
+  if (l->spyDirty) PublishSpy(l);
+  return true;
+}
+
 // ---- Input ----
 
 UINT KeyFlags() {
@@ -1245,6 +1252,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!l) return DefWindowProcA(hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     Spy().Erase(hwnd);
+    user::SpyForgetStale(hwnd);
     user::FreeState(hwnd, l);
     return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
@@ -1254,13 +1262,9 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   ++l->depth;
   LRESULT r = Handle(l, hwnd, msg, wParam, lParam);
-  // The spy's copy follows each change of a small list at once; a large one is republished
-  // at most every 100 ms and when it paints, so that filling it stays linear.
-  if (--l->depth == 0 && l->spyDirty && IsWindow(hwnd) &&
-      (l->items.size() < 256 || msg == WM_PAINT || GetTickCount() - l->spyTime >= 100)) {
-    PublishSpy(l);
-    l->spyTime = GetTickCount();
-  }
+  // The spy's copy is made when the thread next waits or dumps the spy, once for any number
+  // of changes, so that filling a list stays linear.
+  if (--l->depth == 0 && l->spyDirty && IsWindow(hwnd)) user::SpyStale(hwnd, PublishStaleSpy);
   return r;
 }
 

@@ -293,6 +293,19 @@ TEST_F(ListTest, SortedByCallbackAndSelectedByKeys) {
   EXPECT_NE(dump.find(want), std::string::npos) << want << "\n" << dump;
 }
 
+// The spy's copy of a large list follows its changes once the spy is asked; a destroyed
+// list leaves none behind.
+TEST_F(ListTest, SpyTextFollowsALargeListWhenItIsWanted) {
+  HWND list = List();
+  AddColumn(list, 0, "Channel", 200);
+  for (int i = 0; i < 300; ++i) AddItem(list, i, ("Row " + std::to_string(i)).c_str(), i);
+  std::string dump = user::SpyDump();
+  EXPECT_NE(dump.find("items=300 "), std::string::npos) << dump.substr(0, 300);
+  EXPECT_NE(dump.find("[299 \"Row 299\" state="), std::string::npos);
+  DestroyWindow(list);
+  EXPECT_EQ(user::SpyDump().find("\"Row 299\""), std::string::npos);
+}
+
 TEST_F(ListTest, MouseSelectsActivatesAndClicksColumns) {
   krt::testing::UiDriver ui;
   HWND list = List();
