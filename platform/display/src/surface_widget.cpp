@@ -14,6 +14,7 @@
 #include "keys.h"
 #include "qt_driver.h"
 #include "user/window.h"
+#include "win32/codepage.h"
 
 namespace display {
 
@@ -151,7 +152,18 @@ void SurfaceWidget::Key(QKeyEvent* event, bool down) {
   const char32_t c = text.size() == 1 ? text.at(0).unicode() : 0;
   KeyStroke k = KeyFromQt(event->key(), (mods & Qt::KeypadModifier) != 0, c,
                           (mods & (Qt::ControlModifier | Qt::AltModifier)) != 0);
-  if (!k.vk) return;
+  if (!k.vk) {
+    // A character that no US key types (ä, ß, \u20AC) comes as it does on Windows when input
+    // has no key: VK_PACKET, which translates to WM_CHAR with the code page's byte.
+    if (down && c >= 0x80 && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+      const std::string ansi = w32::Utf8ToCp1252(text.toStdString());
+      if (ansi.size() == 1 && ansi[0] != '?') {
+        const unsigned char b = static_cast<unsigned char>(ansi[0]);
+        driver_->Act([b] { user::InjectPacket(b); });
+      }
+    }
+    return;
+  }
   const unsigned vk = k.vk;
   if (!down || k.shift < 0) {
     driver_->Act([vk, down] { user::InjectKey(vk, down); });

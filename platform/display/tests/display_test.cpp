@@ -177,6 +177,16 @@ TEST_F(OffscreenTest, InputReachesTheControls) {
   for (const Seen& s : seen)
     if (s.hwnd == edit_) got.emplace_back(s.message, s.wParam);
   EXPECT_EQ(got, want);
+
+  // Characters without a US key arrive as the code page's bytes.
+  Key(w, Qt::Key_Adiaeresis, QString::fromUtf8("\xC3\xA4"));
+  Key(w, Qt::Key_unknown, QString::fromUtf8("\xE2\x82\xAC"));
+  ASSERT_TRUE(PumpUntil([&] {
+    GetWindowTextA(edit_, text, sizeof text);
+    return std::string(text) == "Hi!\xE4\x80";
+  })) << text;
+  EXPECT_TRUE(Saw(WM_CHAR, 0xE4));
+  EXPECT_TRUE(Saw(WM_CHAR, 0x80));
 }
 
 // The user resizing the Qt window resizes the model's (WM_SIZE); the close box asks the

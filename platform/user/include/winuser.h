@@ -604,6 +604,7 @@
 #define VK_OEM_5 0xDC
 #define VK_OEM_6 0xDD
 #define VK_OEM_7 0xDE
+#define VK_PACKET 0xE7  // a character that came without a key (its keys carry it)
 
 // ---- System metrics ----
 #define SM_CXSCREEN 0

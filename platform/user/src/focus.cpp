@@ -194,6 +194,20 @@ void InjectKey(UINT vk, bool down) {
   PostInput(target, msg, vk, lp, CursorPos());
 }
 
+void InjectPacket(unsigned char ch) {
+  HWND target = nullptr;
+  {
+    std::lock_guard<std::mutex> g(WinLock());
+    Window* fg = Lookup(g_foreground);
+    if (fg && fg->queue) target = fg->queue->focus ? fg->queue->focus : fg->queue->active;
+  }
+  if (!target) return;
+  // The character rides in the scan-code field, where TranslateMessage finds it.
+  const LPARAM scan = LPARAM(ch) << 16;
+  PostInput(target, WM_KEYDOWN, VK_PACKET, 1 | scan, CursorPos());
+  PostInput(target, WM_KEYUP, VK_PACKET, 1 | scan | (1 << 30) | (LPARAM(1) << 31), CursorPos());
+}
+
 void InjectChar(char ch) {
   static const char* shifted = ")!@#$%^&*(";
   UINT vk = 0;
@@ -223,7 +237,10 @@ void InjectChar(char ch) {
       }
     }
   }
-  if (!vk) return;
+  if (!vk) {
+    if (c >= 0x80) InjectPacket(c);
+    return;
+  }
   if (shift) InjectKey(VK_SHIFT, true);
   InjectKey(vk, true);
   InjectKey(vk, false);
@@ -559,6 +576,11 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
       msg->message != WM_SYSKEYUP)
     return FALSE;
   if (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP) return TRUE;
+  if (msg->wParam == VK_PACKET) {
+    const unsigned char packet = static_cast<unsigned char>((msg->lParam >> 16) & 0xFF);
+    if (packet) PostMessageA(msg->hwnd, WM_CHAR, packet, msg->lParam);
+    return TRUE;
+  }
   bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   bool caps = (GetKeyState(VK_CAPITAL) & 0x0001) != 0;
   bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;

@@ -210,6 +210,16 @@ TEST_F(EditTest, InputThroughTheQueueNotifies) {
   PumpKeys();
   EXPECT_TRUE(Log().Matches(kDelete, "Delete"));
   EXPECT_EQ(Text(e), "");
+  // A character that no US key types comes as VK_PACKET and translates to its WM_CHAR.
+  ui.Type("\xE4");
+  static const Msg kPacket[] = {{WM_KEYDOWN, posted | wparam, VK_PACKET},
+                                {WM_CHAR, posted | wparam, 0xE4},
+                                {WM_COMMAND, kNotify, Cmd(EN_UPDATE)},
+                                {WM_COMMAND, kNotify, Cmd(EN_CHANGE)},
+                                {0}};
+  PumpKeys();
+  EXPECT_TRUE(Log().Matches(kPacket, "packet"));
+  EXPECT_EQ(Text(e), "\xE4");
   SetFocus(parent_);
   static const Msg kKill[] = {{WM_KILLFOCUS, sent},
                               {WM_COMMAND, kNotify, Cmd(EN_KILLFOCUS)},

@@ -24,7 +24,11 @@ HBRUSH ControlColor(HWND control, HDC dc, UINT ctlColorMsg);
 // the target's thread; the key and button state that GetAsyncKeyState reports changes
 // now, GetKeyState's when the thread retrieves the message.
 void InjectKey(UINT virtualKey, bool down);
-void InjectChar(char ch);  // keys (with Shift as needed) that type ch on a US keyboard
+// Keys (with Shift as needed) that type ch on a US keyboard; a character that no US key
+// types comes as Windows gives input without a key: VK_PACKET down and up, whose
+// translation is WM_CHAR with the character.
+void InjectChar(char ch);
+void InjectPacket(unsigned char ch);
 void InjectMouse(UINT buttonMessage, POINT screen);  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ...
 // A turn of the wheel (WHEEL_DELTA per notch, positive away from the user): WM_MOUSEWHEEL
 // to the focus window of the foreground thread, with the screen point.
