@@ -102,3 +102,5 @@ BOOL WINAPI MessageBeep(UINT type) {
   if (w32::MessageBeepHandler beep = w32::H().beep.load()) beep(type);
   return TRUE;
 }
+
+BOOL WINAPI Beep(DWORD, DWORD) { return MessageBeep(0xFFFFFFFFu); }

@@ -65,6 +65,9 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // The sound goes to the beep handler (the window manager's display); without one it
 // succeeds and does nothing.
 BOOL WINAPI MessageBeep(UINT type);
+// A tone of the given frequency (Hz) and duration (ms): played as the simple beep
+// (MessageBeep(0xFFFFFFFF)); it returns at once.
+BOOL WINAPI Beep(DWORD dwFreq, DWORD dwDuration);
 
 namespace w32 {
 
