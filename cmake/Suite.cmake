@@ -143,7 +143,9 @@ function(krt_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KRT32_BUILD_DIR=${CMAKE_BINARY_DIR};KRT32_SOURCE_DIR=${CMAKE_SOURCE_DIR};KRT32_HEADLESS=1"
+    # One variable only: the discovery script splits a list value into separate properties.
+    # The test main makes every test headless; the source folder is compiled into plat_testing.
+    PROPERTIES ENVIRONMENT "KRT32_BUILD_DIR=${CMAKE_BINARY_DIR}"
                TIMEOUT 120)
 endfunction()
 

@@ -49,7 +49,7 @@ std::string BuildDir() {
 
 std::string SourceDir() {
   const char* s = std::getenv("KRT32_SOURCE_DIR");
-  return s ? s : std::string();
+  return s ? s : std::string(KRT32_SOURCE_DIR_DEFAULT);
 }
 
 void WriteHostFile(const std::string& path, const std::string& bytes) {
