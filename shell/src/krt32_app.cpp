@@ -50,13 +50,6 @@ bool NeedsOrbw32(int32_t type) {
   }
 }
 
-void DestroySplash() {
-  if (!g_splashDialog) return;
-  if (g_splashDialog->m_hWnd) g_splashDialog->DestroyWindow();
-  delete g_splashDialog;
-  g_splashDialog = nullptr;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CKrt32App, CWinApp)
@@ -64,6 +57,13 @@ BEGIN_MESSAGE_MAP(CKrt32App, CWinApp)
 END_MESSAGE_MAP()
 
 CKrt32App::CKrt32App() : CWinApp("KRT32") {}
+
+void DestroySplash() {
+  if (!g_splashDialog) return;
+  if (g_splashDialog->m_hWnd) g_splashDialog->DestroyWindow();
+  delete g_splashDialog;
+  g_splashDialog = nullptr;
+}
 
 // ---------------------------------------------------------------- command line
 

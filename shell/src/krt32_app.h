@@ -74,6 +74,9 @@ extern int32_t g_startBoard;           // board given with /b:, -1 when none
 extern int g_resetAtStart;             // 1 when /r was given
 extern WORD g_installResult;           // result of the /i: installation, 0 when none
 
+// Takes the splash notice down, when it is up.
+void DestroySplash();
+
 extern bool g_installRequested;       // /i: was given with a file name
 
 // What the command line asks for. The switches are sought, case-insensitively, anywhere in

@@ -258,11 +258,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   }
 
   // 12: the splash has served.
-  if (g_splashDialog) {
-    if (g_splashDialog->m_hWnd) g_splashDialog->DestroyWindow();
-    delete g_splashDialog;
-    g_splashDialog = nullptr;
-  }
+  DestroySplash();
 
   // 13: A_QVX's filter heads the chain.
   filterChain.RemoveAll();

@@ -53,6 +53,12 @@ typedef BOOL(WINAPI* PluginFilterProc)(MSG* msg);
 // Splits a line at runs of blanks into at most maxFields fields (all of them set, unused
 // ones empty); the rest of the line after the last field is dropped. Returns the count.
 WORD SplitFields(const CString& line, CString* fields, WORD maxFields);
+// A number at the start of a table field, as "%hu" (base 10) or "%hx" (base 16) reads it;
+// false when the field does not start with one (a sign counts as none).
+bool ReadTableNumber(const CString& field, int base, WORD* value);
+
+// A string of the program's string table.
+CString LoadShellString(UINT id);
 
 // The installation folder for the program's full Windows path: the path cut before its
 // last backslash and, when one is left, before that one too.

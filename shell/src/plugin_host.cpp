@@ -18,12 +18,6 @@ typedef HWND(WINAPI* PortCfgStartProc)(DWORD board, DWORD boardType, DWORD slot,
 
 constexpr DWORD kSlotNotGiven = 0xFFFFFFFFu;
 
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
-
 // The host's boxes carry no icon.
 void HostBox(CMainFrame& frame, const CString& text) { frame.MessageBox(text, nullptr, MB_OK); }
 
@@ -47,11 +41,11 @@ HMODULE FindOrLoadLibrary(CMainFrame& frame, const char* library, bool lookUpFil
 FARPROC BindToolEntry(CMainFrame& frame, const char* library, bool lookUpFilter, const char* entry) {
   HMODULE module = FindOrLoadLibrary(frame, library, lookUpFilter);
   if (!module) {
-    HostBox(frame, LoadText(IDS_DLL_NOT_LOADED));
+    HostBox(frame, LoadShellString(IDS_DLL_NOT_LOADED));
     return nullptr;
   }
   FARPROC proc = ::GetProcAddress(module, entry);
-  if (!proc) HostBox(frame, LoadText(IDS_FUNCTION_NOT_LOADED));
+  if (!proc) HostBox(frame, LoadShellString(IDS_FUNCTION_NOT_LOADED));
   return proc;
 }
 
@@ -59,16 +53,16 @@ FARPROC BindToolEntry(CMainFrame& frame, const char* library, bool lookUpFilter,
 // found or loaded, entry found. Each failure shows its box and gives null.
 FARPROC BindPluginEntry(CMainFrame& frame, const char* library, const char* entry) {
   if (!library || !*library || !entry || !*entry) {
-    HostBox(frame, LoadText(IDS_NOT_SUPPORTED));
+    HostBox(frame, LoadShellString(IDS_NOT_SUPPORTED));
     return nullptr;
   }
   HMODULE module = FindOrLoadLibrary(frame, library, true);
   if (!module) {
-    HostBox(frame, LoadText(IDS_DLL_NOT_LOADED) + "\r\n" + library + ".dll");
+    HostBox(frame, LoadShellString(IDS_DLL_NOT_LOADED) + "\r\n" + library + ".dll");
     return nullptr;
   }
   FARPROC proc = ::GetProcAddress(module, entry);
-  if (!proc) HostBox(frame, LoadText(IDS_FUNCTION_NOT_LOADED));
+  if (!proc) HostBox(frame, LoadShellString(IDS_FUNCTION_NOT_LOADED));
   return proc;
 }
 
@@ -198,7 +192,7 @@ void CMainFrame::OpenTreeNode() {
   // An A_QVX item function, or the host's box when A_QVX does not export it.
   auto qvxItem = [&](const char* name) -> FARPROC {
     FARPROC proc = itemLookup(name);
-    if (!proc) HostBox(*this, LoadText(IDS_FUNCTION_NOT_LOADED));
+    if (!proc) HostBox(*this, LoadShellString(IDS_FUNCTION_NOT_LOADED));
     return proc;
   };
 
@@ -208,7 +202,7 @@ void CMainFrame::OpenTreeNode() {
     case A::kNone:
       return;
     case A::kNotSupported:
-      HostBox(*this, LoadText(IDS_NOT_SUPPORTED));
+      HostBox(*this, LoadShellString(IDS_NOT_SUPPORTED));
       return;
     case A::kLog:
       opened = OpenTablePlugin("a_journal", "a_journal_start", board, nullptr, 0, 0);

@@ -1,5 +1,7 @@
 #include "main_frame.h"
 
+#include <cstdlib>
+
 WORD SplitFields(const CString& line, CString* fields, WORD maxFields) {
   for (WORD i = 0; i < maxFields; ++i) fields[i].Empty();
   CString rest = line;
@@ -16,4 +18,19 @@ WORD SplitFields(const CString& line, CString* fields, WORD maxFields) {
     rest.Trim();
   }
   return count;
+}
+
+bool ReadTableNumber(const CString& field, int base, WORD* value) {
+  const char* s = field.GetString();
+  char* end = nullptr;
+  const auto v = std::strtoul(s, &end, base);
+  if (end == s || *s == '-' || *s == '+') return false;
+  *value = WORD(v);
+  return true;
+}
+
+CString LoadShellString(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
 }

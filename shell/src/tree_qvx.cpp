@@ -1,6 +1,4 @@
 // The older family's board trees (board types 2, 6, 7, 8).
-#include <cstdlib>
-
 #include "krt32_app.h"
 #include "main_frame.h"
 #include "qvx_error_text.h"
@@ -34,21 +32,6 @@ const QvxBoardKind* FindKind(int type) {
   for (const auto& k : kQvxKinds)
     if (k.type == type) return &k;
   return nullptr;
-}
-
-CString LoadText(UINT id) {
-  CString s;
-  s.LoadString(id);
-  return s;
-}
-
-// A decimal number at the start of a field ("%hu"); false when the field does not start
-// with a digit.
-bool ParseDecimal(const CString& field, WORD* value) {
-  const char* s = field.GetString();
-  if (*s < '0' || *s > '9') return false;
-  *value = WORD(std::strtoul(s, nullptr, 10));
-  return true;
 }
 
 bool ErrorShown() { return GetErrorHandler(kErrorHandlerCaption, 0, 0) != 0; }
@@ -142,7 +125,7 @@ void CMainFrame::BuildQvxTree(int boardType, int mode) {
   if (boardType != 2 && zoxKindText == "Mini-Zox") {
     CString box;
     box.Format("%s - Board No. %hu\r\n", kind->name, board);
-    if (MessageBox(box + LoadText(IDS_MINI_ZOX_RESET), nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
+    if (MessageBox(box + LoadShellString(IDS_MINI_ZOX_RESET), nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
       PostMessage(WM_COMMAND, IDC_RESET);
     if (boardType == 8)
       BuildMiniZoxTree();
@@ -159,7 +142,7 @@ void CMainFrame::BuildQvxTree(int boardType, int mode) {
   // Module drivers need a recent enough Zox.
   mddUsable = 1;
   if (installMdd[ti] && kind->oldestMddZox && version.Compare(kind->oldestMddZox) < 0) {
-    MessageBox(LoadText(IDS_ZOX_NO_MDD), nullptr, MB_ICONEXCLAMATION);
+    MessageBox(LoadShellString(IDS_ZOX_NO_MDD), nullptr, MB_ICONEXCLAMATION);
     mddUsable = 0;
   }
 
@@ -303,14 +286,14 @@ void CMainFrame::BuildQvxTree(int boardType, int mode) {
       const ModuleSlotEntry& m = table[k];
       CString text;
       if (boardType == 6) {
-        text = LoadText(IDS_CHANNEL);
+        text = LoadShellString(IDS_CHANNEL);
         text.AppendFormat("%c: ", char('A' + k - 1));
       } else {
-        text = LoadText(IDS_SLOT);
+        text = LoadShellString(IDS_SLOT);
         text.AppendFormat("%hu: ", WORD(k));
       }
       const bool named = !m.displayName.IsEmpty();
-      text += named ? m.displayName + m.revisionText : LoadText(boardType == 6 ? IDS_CHANNEL_EMPTY : IDS_SLOT_EMPTY);
+      text += named ? m.displayName + m.revisionText : LoadShellString(boardType == 6 ? IDS_CHANNEL_EMPTY : IDS_SLOT_EMPTY);
       AddTreeItem(tableParent, text, named ? 6 : 7, family | NodeCode(0x900 + k));
     }
   }
@@ -364,7 +347,7 @@ void CMainFrame::ReadQvxTableFile(const CString& path, UINT errorString, ModuleS
                                   int last) {
   CStdioFile file;
   if (!file.Open(path, CFile::modeRead | CFile::typeText)) {
-    MessageBox(LoadText(errorString), nullptr, MB_OK);
+    MessageBox(LoadShellString(errorString), nullptr, MB_OK);
     return;
   }
   CString line;
@@ -372,7 +355,7 @@ void CMainFrame::ReadQvxTableFile(const CString& path, UINT errorString, ModuleS
   while (file.ReadString(line)) {
     SplitFields(line, fields, 4);
     WORD type = 0;
-    if (!ParseDecimal(fields[0], &type)) continue;
+    if (!ReadTableNumber(fields[0], 10, &type)) continue;
     for (int k = first; k <= last; ++k) {
       if (entries[k].moduleType != type) continue;
       entries[k].displayName = fields[1];

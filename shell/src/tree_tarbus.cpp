@@ -1,6 +1,4 @@
 // The newer family's carrier tree.
-#include <cstdlib>
-
 #include "krt32_app.h"
 #include "main_frame.h"
 #include "shell_resource.h"
@@ -48,17 +46,6 @@ CarrierRow CarrierFor(DWORD boardType, WORD variant242) {
     case 1536: return {0xF, "ORB-1536", 6, 0};
     default: return {0x1, "ORB-16", 15, 9};
   }
-}
-
-// A number at the start of a field, as "%hu" (base 10) or "%hx" (base 16) reads it; false
-// when the field does not start with one.
-bool ParseNumber(const CString& field, int base, WORD* value) {
-  const char* s = field.GetString();
-  char* end = nullptr;
-  const auto v = std::strtoul(s, &end, base);
-  if (end == s || *s == '-' || *s == '+') return false;
-  *value = WORD(v);
-  return true;
 }
 
 }  // namespace
@@ -198,9 +185,7 @@ void CMainFrame::ReadTarbusModuleTable() {
 
   CStdioFile file;
   if (!file.Open(tarbusModuleTablePath, CFile::modeRead | CFile::typeText)) {
-    CString text;
-    text.LoadString(IDS_MODULE_FILE_ERROR);
-    MessageBox(text, nullptr, MB_OK);
+    MessageBox(LoadShellString(IDS_MODULE_FILE_ERROR), nullptr, MB_OK);
     return;
   }
   // One field more than a line holds, so that a line with more than five fields is seen.
@@ -209,7 +194,7 @@ void CMainFrame::ReadTarbusModuleTable() {
   while (file.ReadString(line)) {
     WORD type = 0, variant = 0;
     if (SplitFields(line, fields, 6) != 5) continue;
-    if (!ParseNumber(fields[0], 10, &type) || !ParseNumber(fields[1], 16, &variant)) continue;
+    if (!ReadTableNumber(fields[0], 10, &type) || !ReadTableNumber(fields[1], 16, &variant)) continue;
     for (int slot = 1; slot <= 15; ++slot) {
       for (int sub = 0; sub < 16; ++sub) {
         ModuleSlotEntry& m = tarbusModules[slot * 16 + sub];

@@ -37,10 +37,7 @@ void ShellTest::SetUp() {
 void ShellTest::TearDown() {
   if (app_) {
     if (CWnd* main = app_->m_pMainWnd; main && main->m_hWnd) main->DestroyWindow();
-    if (g_splashDialog) {
-      if (g_splashDialog->m_hWnd) g_splashDialog->DestroyWindow();
-      delete g_splashDialog;
-    }
+    DestroySplash();
     DrainQueue();
     app_.reset();
   }
