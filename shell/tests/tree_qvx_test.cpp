@@ -9,6 +9,7 @@
 #include "shell_fixture.h"
 #include "testing/clock.h"
 #include "testing/home.h"
+#include "testing/ui_driver.h"
 #include "win32/path.h"
 
 // KRT1 after windows.h, whose definitions it shares.
@@ -372,6 +373,32 @@ TEST_F(QvxTreeTest, ResetUsesTheSettingsZoxImageAndTimeout) {
   EXPECT_STREQ(Frame().zoxKindText, "RAM-Zox");
   ASSERT_EQ(boxes.Count(), before + 1);  // only the module-driver warning of this Zox
   EXPECT_FALSE(TreeLines().empty());
+}
+
+// An item of the tree opens A_QVX's window, which gets its dialog keys in the program's own
+// loop: the main frame's filter chain hands them to A_QVX.
+TEST_F(QvxTreeTest, AnItemsWindowTakesItsDialogKeysInTheProgramsLoop) {
+  UseBench(R"({"boards": [{"board": 1, "kind": "QVX-8"}]})");
+  ASSERT_TRUE(Start());
+  ProvideMdds();
+  Build(1);
+  CMainFrame& frame = Frame();
+  // Runs what is queued as the program's message loop does.
+  auto pump = [this] {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) App().PumpMessage();
+  };
+  krt::testing::UiDriver ui;
+  pump();
+  ASSERT_TRUE(ui.DoubleClickTreeItem(frame.m_wndTree.m_hWnd, "CPU"));
+  pump();
+  ASSERT_EQ(frame.pluginWindows.GetSize(), 1);
+  HWND cpu = frame.pluginWindows[0];
+  EXPECT_EQ(krt::testing::UiDriver::Text(cpu), "QVX-8 - CPU information");
+  krt::testing::UiDriver::Foreground(cpu);
+  ui.Press(VK_ESCAPE);
+  pump();
+  EXPECT_FALSE(::IsWindow(cpu));
 }
 
 }  // namespace

@@ -8,17 +8,10 @@
 #include "a_qvx.h"
 #include "board.h"
 #include "ins_interpreter.h"
+#include "item_dialogs.h"
 #include "krt1_calls.h"
-#include "qvx_resource.h"
-#include "user/resource.h"
 
 namespace {
-
-const user::StringEntry kStrings[] = {
-    {IDS_NOT_IMPLEMENTED, "This module is not implemented."},
-};
-const user::ResourceTable kResources = {.strings = kStrings};
-KRT_RESOURCES(kResources);
 
 // The library's application: its settings live under the suite's registry key, and its
 // Help command opens the suite's help file.
@@ -52,6 +45,18 @@ KRT_API DWORD WINAPI a_qvx_init(DWORD) {
 KRT_API BOOL WINAPI a_qvx_filter_msg(MSG* msg) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   return msg != nullptr && AfxPreTranslateMessage(msg);
+}
+
+// The modeless CPU and FPGA information windows of the board type; 0 for a type the item
+// does not serve, after a board error, or when no window could be made.
+KRT_API HWND WINAPI a_qvx_cpu(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CCpuDialog::item, type, kCpuItem, &CItemDialog::Make<CCpuDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_fpga(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CFpgaDialog::item, type, kFpgaItem, &CItemDialog::Make<CFpgaDialog>);
 }
 
 // Installs the family's base module-driver library under task on the board started last;
