@@ -146,7 +146,8 @@ KRT_API DWORD WINAPI a_qvx_install(LPCSTR path, DWORD flags) {
   CString file;
   if (path != nullptr) {
     file = FullPath(path);
-    if (CString(path).Find('\\', 1) >= 0)
+    // A path naming a folder (either separator, past a leading one) makes that folder current.
+    if (std::strpbrk(path[0] ? path + 1 : path, "\\/") != nullptr)
       SetCurrentDirectoryA(file.Left(file.ReverseFind('\\') + 1));
   } else {
     file = ChooseInsFile();

@@ -33,18 +33,28 @@ class AQvxInstall : public InsDriverTest {
 
 TEST_F(AQvxInstall, NamesInTheFileResolveAgainstItsFolder) {
   Write("sub/prog.bin", "program");
-  std::string path = Write("sub/setup.ins",
-                           "ORBCONNECTCPU BOARD=0 SLOT=3 LAYER=0\r\n"
-                           "ORBINST FILE=\"PROG.BIN\" NO=5 TASK=120\r\n");
-  ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
-  // The high half of the flags is not the interpreter's.
-  EXPECT_EQ(Install("C:\\INS\\SUB\\SETUP.INS", 0xFFFF0004), 0u);
-  EXPECT_EQ(Current(), "C:\\");
-  B().View(0, [](const bench::Board* bd) {
-    const auto& tasks = bd->ModuleAt(3, 0)->cpu->tasks;
-    EXPECT_EQ(tasks.count(0x120), 1u);
-    return 0;
-  });
+  Write("sub/setup.ins",
+        "ORBCONNECTCPU BOARD=0 SLOT=3 LAYER=0\r\n"
+        "ORBINST FILE=\"PROG.BIN\" NO=5 TASK=120\r\n");
+  // Named whole, with either separator, or relative to KRT1's INS folder.
+  for (const char* path : {"C:\\INS\\SUB\\SETUP.INS", "C:/INS/SUB/SETUP.INS", "SUB/SETUP.INS"}) {
+    SCOPED_TRACE(path);
+    static const w32::LazyProc<WORD(const char*)> setInsPath("krt1", "SetInsPath");
+    ASSERT_TRUE(setInsPath);
+    setInsPath("C:\\INS");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+    B().Change(0, [](bench::Board& bd) {
+      bd.ModuleAt(3, 0)->cpu->tasks.clear();
+      return bench::Code(0);
+    });
+    // The high half of the flags is not the interpreter's.
+    EXPECT_EQ(Install(path, 0xFFFF0004), 0u);
+    EXPECT_EQ(Current(), "C:\\");
+    B().View(0, [](const bench::Board* bd) {
+      EXPECT_EQ(bd->ModuleAt(3, 0)->cpu->tasks.count(0x120), 1u);
+      return 0;
+    });
+  }
 }
 
 TEST_F(AQvxInstall, NoFileGives519AndKeepsTheFolder) {
