@@ -4,6 +4,8 @@
 #include <afxwin.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -228,14 +230,17 @@ int CBoard::MemorySizes() {
 
 void CBoard::ReadRamAt(DWORD first, DWORD last, BYTE* buffer) {
   if (last < first) return;  // an empty range reads nothing rather than 64 KiB
-  DWORD position = first, offset = 0;
+  // The range includes last: read on until it is in, in 64 bits so that a range ending at
+  // the top of the address space neither wraps nor asks for 0 bytes.
+  uint64_t position = first;
+  size_t offset = 0;
   do {
-    const WORD count = WORD(std::min<DWORD>(last - position + 1, 65535));
-    qv8_set_ram_pointer_(position);
+    const WORD count = WORD(std::min<uint64_t>(uint64_t(last) - position + 1, 65535));
+    qv8_set_ram_pointer_(DWORD(position));
     qv8_read_ram_(count, buffer + offset);
     position += count;
     offset += count;
-  } while (position < last);
+  } while (position <= last);
 }
 
 void CBoard::ReadRamNext() {
@@ -496,10 +501,13 @@ void CBoardTarbus::ReadDate(int* day, int* month, int* year, int* weekday) {
 }
 
 void CBoard::ComputedTimerRange() {
-  timerClock = WORD(qv8_read_par_word_(0, 150) * 10);
+  // The field keeps 16 bits of the clock; the maxima come from the whole clock, so that a
+  // clock above 65535 kHz does not give maxima far too large.
+  const DWORD clock = DWORD(qv8_read_par_word_(0, 150)) * 10;
+  timerClock = WORD(clock);
   // Without a timer clock no interval can be computed: the maxima are unknown.
-  timerMaxKnown = timerClock != 0;
-  for (DWORD& max : timerMax) max = timerMaxKnown ? DWORD(65535ull * 1000 / timerClock) : 0;
+  timerMaxKnown = clock != 0;
+  for (DWORD& max : timerMax) max = timerMaxKnown ? DWORD(65535ull * 1000 / clock) : 0;
 }
 
 void CBoard::TimerRange() { ComputedTimerRange(); }

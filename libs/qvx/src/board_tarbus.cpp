@@ -72,12 +72,13 @@ bool TarbusDriverLoaded() { return static_cast<bool>(orb_clear_error_); }
 
 SHORT CBoardTarbus::StartOrReset() {
   if (!orb_clear_error_) return 1;
-  if (orb_board_reacting_(boardNumber) == 0) return 0;
+  // ORBW32's results are their low 16 bits.
+  if (LOWORD(orb_board_reacting_(boardNumber)) == 0) return 0;
   orb_clear_error_();
   CString question;
   question.Format("Can't start board no. %lu.\nDo you want to reset board?", DWORD(boardNumber));
   if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
-  const DWORD result = orb_reset_board_(boardNumber, 30);
+  const WORD result = LOWORD(orb_reset_board_(boardNumber, 30));
   orb_clear_error_();
   if (result == 0) return 0;
   CString failure;

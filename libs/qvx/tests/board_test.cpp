@@ -23,6 +23,8 @@ QVX_PROC(qv8_get_pgm_installed);
 QVX_PROC(qv8_transfer_and_install);
 QVX_PROC(qv8_set_ram_pointer);
 QVX_PROC(qv8_write_ram);
+QVX_PROC(qv8_in8_port);
+QVX_PROC(qv8_clear_error);
 #undef QVX_PROC
 
 // FPGA version ports of the ICs starting at base: bit i of the version in bit 0 of port
@@ -43,12 +45,14 @@ std::string BenchJson() {
     {"board": 1, "kind": "QVX-6", "qvx": {"cpuType": 4, "manufacturer": 5, "coprocessor": 4, "clockMHz": 40,
       "fpga": {)" + qv6Fpga + R"(}}},
     {"board": 2, "kind": "QVX-7", "qvx": {"cpuType": 5, "cpuRevision": 2, "manufacturer": 9, "coprocessor": 5,
-      "fpga": {)" + qv7Fpga + R"(}}},
+      "timerKHz": 7000, "fpga": {)" + qv7Fpga + R"(}}},
     {"board": 3, "kind": "QVX-8", "qvx": {"cpuType": 2, "manufacturer": 8, "coprocessor": 3, "clockMHz": 66,
-      "timerKHz": 0}},
+      "timerKHz": 0, "srqBroken": true}},
     {"board": 4, "kind": "QVX-8", "reacting": false},
     {"board": 5, "kind": "ORB-238", "modules": [{"slot": 3, "kind": "ORB-P11"}]},
-    {"board": 6, "kind": "ORB-238", "reacting": false}
+    {"board": 6, "kind": "ORB-238", "reacting": false},
+    {"board": 7, "kind": "QVX-8", "qvx": {"os": "mini"}},
+    {"board": 8, "kind": "QVX-2", "qvx": {"cardRevision": 2}}
   ]})";
 }
 
@@ -143,6 +147,10 @@ TEST_F(BoardTest, TimerRangeWithAndWithoutATimerClock) {
   EXPECT_EQ(qv8.timerClock, 0);
   EXPECT_FALSE(qv8.timerMaxKnown);
   EXPECT_EQ(qv8.timerMax[1], 0u);
+  // A clock of 70000 kHz, beyond the field's 16 bits: the maxima still follow the clock.
+  CBoard& qv7 = Started(7, 2);
+  qv7.TimerRange();
+  EXPECT_EQ(qv7.timerMax[0], 65535u * 1000 / 70000);
   CBoard& qv2 = Started(2, 0);
   qv2.TimerRange();
   EXPECT_EQ(qv2.timerMax[0], 8191u);
@@ -306,6 +314,132 @@ TEST_F(BoardTest, MemoryAndRam) {
   board.ramAddress = 0x20001;
   board.ReadRamNext();
   EXPECT_EQ(board.ramBuffer[0], 2);
+  // 64 KiB take two pieces; the range's last byte is read too.
+  const BYTE last = 0x5A;
+  ASSERT_EQ(qv8_set_ram_pointer_(0x2FFFF), 0);
+  ASSERT_EQ(qv8_write_ram_(1, &last), 0);
+  std::vector<BYTE> big(0x10000, 0xEE);
+  board.ReadRamAt(0x20000, 0x2FFFF, big.data());
+  EXPECT_EQ(big[0], 1);
+  EXPECT_EQ(big[0xFFFE], 0);
+  EXPECT_EQ(big.back(), last);
+
+  // A Mini-Zox keeps no memory figures.
+  CBoard& mini = Started(8, 7);
+  EXPECT_EQ(mini.MemorySizes(), -1);
+  EXPECT_EQ((std::vector<DWORD>{mini.lowestAddress, mini.highestAddress, mini.memorySize, mini.freeStart, mini.freeEnd}),
+            (std::vector<DWORD>{0, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF}));
+}
+
+TEST_F(BoardTest, InterruptChannelTestOfEachFamily) {
+  static const w32::LazyProc<WORD(WORD, DWORD)> srqTest("A_QVX", "a_qvx_srq_test");
+  struct Case {
+    WORD type, number, result;
+    const char* text;
+    UINT icon;
+  } cases[] = {
+      {2, 0, 0, "Interrupt-channel test was successful!\r\nYour interrupt settings are correct!", MB_ICONINFORMATION},
+      {8, 3, 1, "Interrupt-channel test has failed!\r\nPlease check your interrupt-channel settings!", MB_ICONSTOP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    krt::testing::BoxResponder boxes;
+    Started(c.type, c.number);
+    EXPECT_EQ(srqTest(c.type, 0), c.result);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, std::string("IRQ 0\r\n") + c.text);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Interrupt-channel test");
+    EXPECT_EQ(boxes.Boxes()[0].type & (MB_ICONMASK | MB_TASKMODAL), c.icon | MB_TASKMODAL);
+  }
+}
+
+TEST_F(BoardTest, LabBoardSerialInterfaceByPorts) {
+  struct Case {
+    WORD number, dataPort, receivePort, statusPort;
+  } cases[] = {{0, 15, 6, 7}, {8, 78, 68, 69}};  // card revisions 1 and 2
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    auto& board = static_cast<CBoardQV2&>(Started(2, c.number));
+    board.serialSettings[0][1] = 0x14E;
+    board.OpenSerial(1);
+    EXPECT_EQ((std::vector<DWORD>{board.controlPort, board.dataPort, board.receivePort, board.statusPort}),
+              (std::vector<DWORD>{14, c.dataPort, c.receivePort, c.statusPort}));
+    EXPECT_EQ(qv8_in8_port_(14), 0x4E);  // the low byte of the first settings code
+    EXPECT_EQ(board.TransmitStatus(1), 1);
+    EXPECT_EQ(board.ReceiveStatus(1), 0);
+    board.WriteSerialByte(1, 0x41);  // the data port echoes into the receive port
+    EXPECT_EQ(board.ReceiveStatus(1), 1);
+    EXPECT_EQ(board.ReadSerialByte(2), 0);  // channel B has no receive port
+    EXPECT_EQ(board.ReadSerialByte(1), 0x41);
+    EXPECT_EQ(board.ReceiveStatus(1), 0);
+  }
+}
+
+// The debugger's programs installed from the debugger folder, their parameters read and
+// written, and the boxes of a failed install.
+TEST_F(BoardTest, DebuggerKernelAndInterface) {
+  struct Case {
+    WORD type, number;
+    const char *kernel, *interface;
+    DWORD baud;  // as the installed programs start
+  } cases[] = {{2, 0, "QV2REMOT.EXE", "", 9600}, {6, 1, "QV6REMOT.EXE", "QV6REMCO.EXE", 115200}};
+  krt::testing::BoxResponder boxes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    CBoard& board = Started(c.type, c.number);
+    board.debuggerFolder = "C:\\DBG\\";
+    board.kernelProgramName = c.kernel;
+    board.interfaceProgramName = c.interface;
+    const size_t before = boxes.Count();
+    EXPECT_EQ(board.InstallDebuggerKernel(), 1);  // no programs in the folder yet
+    ASSERT_EQ(boxes.Count(), before + 1);
+    const std::string text = boxes.Boxes()[before].text;
+    EXPECT_EQ(text.rfind("Kernel error: ", 0), 0u);
+    const std::string numbers = "\r\nError Class: 1 hex\r\nError Code: 11 hex";
+    EXPECT_EQ(text.substr(text.size() - numbers.size()), numbers);
+    EXPECT_GT(text.size(), 14 + numbers.size());  // the driver's text between
+    EXPECT_EQ(boxes.Boxes()[before].type & MB_ICONMASK, UINT(MB_ICONSTOP));
+    EXPECT_EQ(board.kernelErrorClass, 1);
+    EXPECT_EQ(board.kernelErrorCode, 0x11);
+    qv8_clear_error_();
+
+    krt::testing::WriteHostFile(home() + "/drive_c/dbg/" + c.kernel, std::string(200, 'k'));
+    if (*c.interface) {
+      EXPECT_EQ(board.InstallDebuggerKernel(), 1);
+      ASSERT_EQ(boxes.Count(), before + 2);
+      EXPECT_EQ(boxes.Boxes()[before + 1].text.rfind("Interface error: ", 0), 0u);
+      qv8_clear_error_();
+      krt::testing::WriteHostFile(home() + "/drive_c/dbg/" + c.interface, std::string(200, 'i'));
+    }
+    const size_t shown = boxes.Count();
+    EXPECT_EQ(board.InstallDebuggerKernel(), 0);
+    EXPECT_EQ(boxes.Count(), shown);
+
+    board.DebuggerState();
+    EXPECT_EQ(board.kernelFound, 1u);
+    EXPECT_EQ(board.interfaceFound, 1u);
+    EXPECT_EQ(board.kernelTask, 255);
+    EXPECT_EQ(board.debuggerVersion, '1');
+    EXPECT_EQ(board.baudRate, c.baud);
+    if (*c.interface) {
+      EXPECT_EQ(board.interfaceTask, 254);
+      EXPECT_EQ(board.interfaceChannel, 1);
+      EXPECT_EQ(board.quartzClock, 18);
+    }
+    board.baudRate = 19200;
+    board.stack = 0x800;
+    board.WriteDebuggerParams();
+    board.baudRate = board.stack = 0;
+    board.StartDebugger();
+    board.DebuggerState();
+    EXPECT_EQ(board.baudRate, 19200u);
+    EXPECT_EQ(board.stack, 0x800);
+    EXPECT_EQ(board.kernelState, 1);
+    board.StopDebugger();
+    board.DebuggerState();
+    EXPECT_EQ(board.kernelState, 0);
+    EXPECT_EQ(board.ShowBoardErrors(), 0);
+  }
 }
 
 }  // namespace
@@ -316,7 +450,8 @@ const char* kTaskBench = R"({"boards": [
   {"board": 0, "kind": "QVX-2", "qvx": {"os": "ram", "tasks": [
     {"task": 5, "program": 288, "dataSize": 3002, "version": 2, "revision": "c"},
     {"task": 6, "program": 289, "dataSize": 11}]}},
-  {"board": 1, "kind": "QVX-6", "qvx": {"tasks": [{"task": 5, "program": 288, "dataSize": 3002}]}}
+  {"board": 1, "kind": "QVX-6", "qvx": {"tasks": [{"task": 5, "program": 288, "dataSize": 3002},
+    {"task": 7, "program": 290, "paramSize": 10001}]}}
 ]})";
 
 class BoardTaskTest : public BoardTest {
@@ -395,6 +530,11 @@ TEST_F(BoardTaskTest, ParameterAndDataRows) {
   CBoard& qv6 = Started(6, 1);
   qv6.DataText(5);
   EXPECT_EQ(ByteRows(qv6, DetailRow::kData), 3001u);
+  // 10001 parameter bytes are more than any board's limit.
+  qv6.ParameterText(7);
+  EXPECT_EQ(Rows(qv6)[2], "Number of parameter: \t10001 bytes");
+  EXPECT_EQ(Rows(qv6).back(), "Too many parameters");
+  EXPECT_EQ(ByteRows(qv6, DetailRow::kParameter), 0u);
 }
 
 }  // namespace

@@ -556,7 +556,7 @@ class Reader {
   }
 
   // Programs the board runs from the start: [{ "task", "program", "irq", "flags", "dataSize",
-  // "version", "revision" }].
+  // "paramSize" (256 unless given), "version", "revision" }].
   void QvxTasks(const json& v, const std::string& p, Board& b) const {
     if (!v.is_array()) Fail(p, "a list of tasks is expected");
     for (size_t i = 0; i < v.size(); ++i) {
@@ -574,8 +574,10 @@ class Reader {
       std::string rev;
       Get(tj, tp, "revision", rev);
       if (!rev.empty()) t.revision = rev[0];
+      uint16_t paramSize = 256;
+      Get(tj, tp, "paramSize", paramSize);
       t.file = "(bench)";
-      t.params.assign(256, 0);
+      t.params.assign(paramSize, 0);
       t.data.assign(t.dataSize, 0);
       b.qvx.tasks[t.number] = t;
     }

@@ -25,7 +25,9 @@
 //    MxINST program from the flash bytes of its 'Flash line, each MxPAR line.
 //
 // Installing on a task that holds the same program again succeeds and changes nothing;
-// a task that holds another program is refused (0x0228).
+// a task that holds another program is refused (0x0228). An interrupt up to 255 is claimed
+// by a task of an interrupt-driven type (flags bits 0-2 nonzero): a second such task on it
+// is refused (0x0204); a normal task's interrupt is no claim.
 //
 // EEPROM: the copy is loaded when a board is first started and at every reset; a direct
 // write also updates the copy, so what was written to a module is what the copy shows.
@@ -175,8 +177,8 @@ KRT_API WORD WINAPI qv8_install_task(WORD task, WORD program, WORD irq, WORD fla
 KRT_API WORD WINAPI qv8_get_pgm_installed(WORD task);  // 0: none
 KRT_API WORD WINAPI qv8_get_task_number(WORD program, WORD* found);
 // Program (0) and task (256) description blocks; offset 4: program | version char << 16 |
-// revision char << 24; 260 bits 0-2: task type; 276/280 data start and end; 512 + TDT
-// length: parameter area start.
+// revision char << 24; 260 bits 0-2: task type; 264 bits 0-15: parameter area size in
+// bytes; 276/280 data start and end; 512 + TDT length: parameter area start.
 KRT_API WORD WINAPI qv8_get_task_info(WORD task, WORD offset, DWORD* value);
 // Interrupts up to 255 by owner; larger numbers are program numbers. 0xFFFF: none.
 KRT_API WORD WINAPI qv8_get_int_task(WORD irq, WORD* task, BYTE* level);

@@ -55,7 +55,7 @@ bool TaskInfo(const Board& bd, const Task& t, uint16_t offset, uint32_t* out) {
     case 0x20: v = t.number == 0 ? (0xF000u << 16 | 0x0100u) : 0; break;  // free-flash-size record
     case 256: v = 2u | kTdtLength << 8 | static_cast<uint32_t>(t.number) << 16; break;
     case 260: v = static_cast<uint32_t>(t.type & 7) | static_cast<uint32_t>(t.irq & 0xFF) << 16; break;
-    case 264: v = kParamSize | static_cast<uint32_t>(kProcedures) << 16; break;
+    case 264: v = static_cast<uint32_t>(t.params.size() & 0xFFFF) | static_cast<uint32_t>(kProcedures) << 16; break;
     case 268: v = 0x10000u + t.program; break;  // the loaded program, for further tasks of it
     case 276: v = dataStart; break;
     case 280: v = dataStart + (t.dataSize ? t.dataSize - 1 : 0); break;
@@ -111,9 +111,11 @@ Code qvxw32::Install(Board& bd, uint16_t task, uint16_t program, uint16_t irq, u
     if (old->program == program) return 0;  // installed already: nothing changes
     return QVX_ERR_PARAM3;
   }
-  if (irq && irq <= 0xFF)
+  // Only tasks of an interrupt-driven type (flags bits 0-2) claim their interrupt; a normal
+  // task's interrupt field is no claim.
+  if (irq && irq <= 0xFF && (flags & 0x0007) != 0)
     for (const auto& [n, t] : q.tasks)
-      if (n != 0 && t.irq == irq) return QVX_ERR_INTERRUPT;
+      if (n != 0 && t.type != 0 && t.irq == irq) return QVX_ERR_INTERRUPT;
   if (static_cast<uint64_t>(fileSize) + dataSize > FreeRam(bd)) return QVX_ERR_NO_BOARD_MEMORY;
   Task t;
   t.number = task;
