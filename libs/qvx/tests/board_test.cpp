@@ -282,20 +282,6 @@ TEST_F(BoardTest, ModuleDriverInstallation) {
   EXPECT_EQ(boxes.Count(), 3u);
 }
 
-TEST_F(BoardTest, InterruptChannelTest) {
-  static const w32::LazyProc<WORD(WORD, DWORD)> srqTest("A_QVX", "a_qvx_srq_test");
-  krt::testing::BoxResponder boxes;
-  EXPECT_EQ(srqTest(16, 0), 1);
-  EXPECT_EQ(boxes.Count(), 0u);
-  Started(6, 1);
-  EXPECT_EQ(srqTest(6, 0), 0);
-  ASSERT_EQ(boxes.Count(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].caption, "Interrupt-channel test");
-  EXPECT_NE(boxes.Boxes()[0].text.find("\r\nInterrupt-channel test was successful!\r\nYour interrupt settings are correct!"),
-            std::string::npos);
-  EXPECT_EQ(boxes.Boxes()[0].text.rfind("IRQ ", 0), 0u);
-}
-
 TEST_F(BoardTest, MemoryAndRam) {
   CBoard& board = Started(8, 3);
   EXPECT_EQ(board.MemorySizes(), 0);
@@ -339,8 +325,14 @@ TEST_F(BoardTest, InterruptChannelTestOfEachFamily) {
     UINT icon;
   } cases[] = {
       {2, 0, 0, "Interrupt-channel test was successful!\r\nYour interrupt settings are correct!", MB_ICONINFORMATION},
+      {6, 1, 0, "Interrupt-channel test was successful!\r\nYour interrupt settings are correct!", MB_ICONINFORMATION},
       {8, 3, 1, "Interrupt-channel test has failed!\r\nPlease check your interrupt-channel settings!", MB_ICONSTOP},
   };
+  {
+    krt::testing::BoxResponder boxes;
+    EXPECT_EQ(srqTest(16, 0), 1);  // no test for another type
+    EXPECT_EQ(boxes.Count(), 0u);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     krt::testing::BoxResponder boxes;
