@@ -27,10 +27,7 @@ void ResetStartValues() {
 }  // namespace
 
 void ShellTest::SetUp() {
-  krt::testing::HomeTest::SetUp();
-  const char* build = std::getenv("KRT32_BUILD_DIR");
-  ASSERT_NE(build, nullptr);
-  setenv("KRT32_LIBRARY_PATH", (std::string(build) + "/bin").c_str(), 1);
+  BenchTest::SetUp();
   ResetStartValues();
 }
 
@@ -42,11 +39,8 @@ void ShellTest::TearDown() {
     app_.reset();
   }
   ResetStartValues();
-  bench::Bench::Install(nullptr);
-  krt::testing::HomeTest::TearDown();
+  BenchTest::TearDown();
 }
-
-void ShellTest::UseBench(const std::string& json) { bench::UseBenchJson(json); }
 
 BOOL ShellTest::Start(const std::string& commandLine) {
   if (!app_) app_ = std::make_unique<CKrt32App>();

@@ -6,22 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench.h"
+#include "bench/bench_test.h"
 #include "krt32_app.h"
 #include "main_frame.h"
 #include "testing/boxes.h"
 #include "testing/clock.h"
-#include "testing/home.h"
 
-class ShellTest : public krt::testing::HomeTest {
+class ShellTest : public bench::BenchTest {
  protected:
   void SetUp() override;
   // Destroys the main window (which saves the settings) when it is still there, and the
   // application object.
   void TearDown() override;
 
-  // The bench of the test; call before Start.
-  void UseBench(const std::string& json);
   // AfxWinInit with this command line (the switches only), then InitInstance; its result.
   BOOL Start(const std::string& commandLine = "");
   // Ends the run as closing the main window does (WM_CLOSE), then ExitInstance; its result.

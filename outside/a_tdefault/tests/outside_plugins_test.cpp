@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench.h"
-#include "testing/home.h"
+#include "bench/bench_test.h"
 #include "win32/module.h"
 
 namespace {
@@ -39,23 +38,17 @@ std::string Text(HWND window) {
 // The text of the window's read-only edit.
 std::string Shown(HWND window) { return Text(FindWindowExA(window, nullptr, "Edit", nullptr)); }
 
-class OutsidePlugins : public krt::testing::HomeTest {
+class OutsidePlugins : public bench::BenchTest {
  protected:
   void SetUp() override {
-    HomeTest::SetUp();
-    setenv("KRT32_LIBRARY_PATH", (krt::testing::BuildDir() + "/bin").c_str(), 1);
-    bench::UseBenchJson(kBench);
-    // The host starts the driver library before it opens any plug-in.
-    auto init = reinterpret_cast<DWORD (*)(DWORD)>(GetProcAddress(LoadLibraryA("orbw32.dll"), "orb_init_lib"));
-    ASSERT_NE(init, nullptr) << w32::LastLoadErrorText();
-    ASSERT_EQ(init(0), 0u);
+    BenchTest::SetUp();
+    UseBench(kBench);
+    StartOrbw32();
   }
   void TearDown() override {
     for (HWND w : opened_)
       if (IsWindow(w)) DestroyWindow(w);
-    bench::Bench::Install(nullptr);
-    unsetenv("KRT32_LIBRARY_PATH");
-    HomeTest::TearDown();
+    BenchTest::TearDown();
   }
 
   FARPROC Export(const char* library, const char* name) {

@@ -81,37 +81,7 @@ INT_PTR CDialog::DoModal() {
   HINSTANCE module = AfxGetResourceHandle();
   LPCDLGTEMPLATE t = m_lpDialogTemplate ? m_lpDialogTemplate : mfc::FindDialogTemplate(m_lpszTemplateName, &module);
   if (!t) return -1;
-
-  // The owner is disabled while the dialog runs, as for any modal window.
-  HWND top = nullptr;
-  CWnd* ownerWnd = CWnd::GetSafeOwner(m_pParentWnd, &top);
-  HWND owner = ownerWnd ? ownerWnd->m_hWnd : nullptr;
-  bool enableOwner = false;
-  if (owner && owner != ::GetDesktopWindow() && ::IsWindowEnabled(owner)) {
-    ::EnableWindow(owner, FALSE);
-    enableOwner = true;
-  }
-
-  m_nModalResult = -1;
-  m_nFlags |= WF_CONTINUEMODAL;
-  m_bContinueModal.store(true);
-  CWnd ownerHolder;  // the owner as this thread's module state sees it
-  ownerHolder.m_hWnd = owner;
-  BOOL created = CreateDlgIndirect(t, owner ? &ownerHolder : nullptr, module);
-  ownerHolder.m_hWnd = nullptr;
-  if (created && m_hWnd && ContinueModal()) {
-    DWORD flags = MLF_SHOWONIDLE;
-    if (GetStyle() & DS_NOIDLEMSG) flags |= MLF_NOIDLEMSG;
-    RunModalLoop(flags);
-  }
-  m_nFlags &= ~WF_CONTINUEMODAL;
-  m_bContinueModal.store(false);
-
-  if (m_hWnd) SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-  if (enableOwner) ::EnableWindow(owner, TRUE);
-  if (owner && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(owner);
-  if (m_hWnd) DestroyWindow();
-  return created ? m_nModalResult : -1;
+  return RunModalWindow(m_pParentWnd, [&](CWnd* owner) { return CreateDlgIndirect(t, owner, module); });
 }
 
 void CDialog::EndDialog(int nResult) {

@@ -341,31 +341,9 @@ BOOL CPropertySheet::Create(CWnd* pParentWnd, DWORD dwStyle, DWORD dwExStyle) {
 INT_PTR CPropertySheet::DoModal() {
   if (m_hWnd) return -1;
   m_bModeless = FALSE;
-  // The owner is disabled while the sheet runs, as for any modal window.
-  HWND top = nullptr;
-  CWnd* ownerWnd = CWnd::GetSafeOwner(m_pParentWnd, &top);
-  HWND owner = ownerWnd ? ownerWnd->m_hWnd : nullptr;
-  bool enableOwner = false;
-  if (owner && owner != ::GetDesktopWindow() && ::IsWindowEnabled(owner)) {
-    ::EnableWindow(owner, FALSE);
-    enableOwner = true;
-  }
-  m_nModalResult = -1;
-  m_nFlags |= WF_CONTINUEMODAL;
-  m_bContinueModal.store(true);
-  CWnd ownerHolder;
-  ownerHolder.m_hWnd = owner;
-  BOOL created = CreateSheetWindow(owner ? &ownerHolder : nullptr,
-                                   WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CONTEXTHELP, 0);
-  ownerHolder.m_hWnd = nullptr;
-  if (created && m_hWnd && ContinueModal()) RunModalLoop(MLF_SHOWONIDLE);
-  m_nFlags &= ~WF_CONTINUEMODAL;
-  m_bContinueModal.store(false);
-  if (m_hWnd) SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-  if (enableOwner) ::EnableWindow(owner, TRUE);
-  if (owner && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(owner);
-  if (m_hWnd) DestroyWindow();
-  return created ? m_nModalResult : -1;
+  return RunModalWindow(m_pParentWnd, [&](CWnd* owner) {
+    return CreateSheetWindow(owner, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CONTEXTHELP, 0);
+  });
 }
 
 INT_PTR CALLBACK AfxSheetDlgProc(HWND hWnd, UINT message, WPARAM, LPARAM) {

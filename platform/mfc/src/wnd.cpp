@@ -487,6 +487,38 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
 
 // ---------------------------------------------------------------- modal loops
 
+INT_PTR CWnd::RunModalWindow(CWnd* pParent, const std::function<BOOL(CWnd* owner)>& create) {
+  HWND top = nullptr;
+  CWnd* ownerWnd = CWnd::GetSafeOwner(pParent, &top);
+  HWND owner = ownerWnd ? ownerWnd->m_hWnd : nullptr;
+  bool enableOwner = false;
+  if (owner && owner != ::GetDesktopWindow() && ::IsWindowEnabled(owner)) {
+    ::EnableWindow(owner, FALSE);
+    enableOwner = true;
+  }
+
+  m_nModalResult = -1;
+  m_nFlags |= WF_CONTINUEMODAL;
+  m_bContinueModal.store(true);
+  CWnd ownerHolder;  // the owner as this thread's module state sees it
+  ownerHolder.m_hWnd = owner;
+  BOOL created = create(owner ? &ownerHolder : nullptr);
+  ownerHolder.m_hWnd = nullptr;
+  if (created && m_hWnd && ContinueModal()) {
+    DWORD flags = MLF_SHOWONIDLE;
+    if (GetStyle() & DS_NOIDLEMSG) flags |= MLF_NOIDLEMSG;
+    RunModalLoop(flags);
+  }
+  m_nFlags &= ~WF_CONTINUEMODAL;
+  m_bContinueModal.store(false);
+
+  if (m_hWnd) SetWindowPos(nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+  if (enableOwner) ::EnableWindow(owner, TRUE);
+  if (owner && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(owner);
+  if (m_hWnd) DestroyWindow();
+  return created ? m_nModalResult : -1;
+}
+
 int CWnd::RunModalLoop(DWORD dwFlags) {
   // DoModal starts the loop as continuing before the window exists, so that an end
   // called in OnInitDialog (or from another thread meanwhile) is not lost.

@@ -225,16 +225,6 @@ BOOL CmdUI(CCmdTarget* t, AFX_MSGCALL& c) {
   ui->m_bContinueRouting = FALSE;
   return handled;
 }
-template <auto F>
-BOOL CmdUIRange(CCmdTarget* t, AFX_MSGCALL& c) {
-  auto* ui = static_cast<CCmdUI*>(c.pExtra);
-  if (!ui) return FALSE;
-  ui->m_bContinueRouting = FALSE;
-  Invoke<F>(t, ui);
-  BOOL handled = !ui->m_bContinueRouting;
-  ui->m_bContinueRouting = FALSE;
-  return handled;
-}
 // void f(NMHDR*, LRESULT*)
 template <auto F>
 BOOL Notify(CCmdTarget* t, AFX_MSGCALL& c) {
@@ -322,7 +312,7 @@ BOOL ThreadMessage(CCmdTarget* t, AFX_MSGCALL& c) {
                 (&::mfc::detail::CmdUI<&ThisClass::memberFxn>))
 #define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                               \
   AFX_MSG_ENTRY(WM_COMMAND, CN_UPDATE_COMMAND_UI, id, idLast, AfxSig_cmdUI, \
-                (&::mfc::detail::CmdUIRange<&ThisClass::memberFxn>))
+                (&::mfc::detail::CmdUI<&ThisClass::memberFxn>))
 
 // ---- Control notifications (WM_COMMAND from a control) ----
 #define ON_CONTROL(wNotifyCode, id, memberFxn) \

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 
 #include "mfc/cmdtarget.h"
 #include "mfc/string.h"
@@ -124,6 +125,11 @@ class CWnd : public CCmdTarget {
   int RunModalLoop(DWORD dwFlags = 0);
   virtual BOOL ContinueModal();
   virtual void EndModalLoop(int nResult);
+  // Runs this window modally (DoModal of dialogs and sheets): the owner pParent leads to is
+  // disabled while create(owner) makes the window and the modal loop runs; then the window
+  // is hidden, the owner enabled and active again, and the window destroyed. The modal
+  // result, or -1 when no window was made.
+  INT_PTR RunModalWindow(CWnd* pParent, const std::function<BOOL(CWnd* owner)>& create);
 
   // ---- Command UI ----
   void UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
