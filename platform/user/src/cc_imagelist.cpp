@@ -36,6 +36,18 @@ _IMAGELIST* Find(HIMAGELIST himl) {
 
 uint32_t RgbOf(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
+// The header of a 32-bit top-down DIB of cx by cy pixels.
+BITMAPINFO TopDown32(int cx, int cy) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+  bmi.bmiHeader.biWidth = cx;
+  bmi.bmiHeader.biHeight = -cy;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  return bmi;
+}
+
 // A bitmap's pixels, top row first, as 0x00RRGGBB (monochrome bitmaps as black and white).
 bool ReadBitmap(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>& out) {
   BITMAP bm{};
@@ -43,13 +55,7 @@ bool ReadBitmap(HBITMAP bitmap, int& width, int& height, std::vector<uint32_t>& 
   width = bm.bmWidth;
   height = bm.bmHeight;
   out.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = width;
-  bmi.bmiHeader.biHeight = -height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO bmi = TopDown32(width, height);
   HDC mem = CreateCompatibleDC(nullptr);
   int lines = GetDIBits(mem, bitmap, 0, static_cast<UINT>(height), out.data(), &bmi, DIB_RGB_COLORS);
   DeleteDC(mem);
@@ -149,13 +155,7 @@ uint32_t Blend(uint32_t p, uint32_t with, int percent) {
 
 // A 32-bit top-down DIB section holding `px`.
 HBITMAP MakeColorBitmap(int cx, int cy, const std::vector<uint32_t>& px) {
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-  bmi.bmiHeader.biWidth = cx;
-  bmi.bmiHeader.biHeight = -cy;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO bmi = TopDown32(cx, cy);
   void* bits = nullptr;
   HBITMAP b = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (b && bits) std::memcpy(bits, px.data(), px.size() * sizeof(uint32_t));
