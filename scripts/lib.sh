@@ -8,7 +8,7 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 # Preprocessor mode: headers found through __has_include may appear later, which a
 # direct-mode manifest (the list of headers a compile read) would not notice.
 export CCACHE_NODIRECT=1
-jobs=$(nproc)
+jobs=${KRT32_JOBS:-$(nproc)}
 
 # configure BUILD_DIR [cmake options...]
 configure() {
