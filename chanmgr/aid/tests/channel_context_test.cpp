@@ -206,6 +206,7 @@ TEST(ChannelContext, ParsingStoresWhatTheTextNamesAndSkipsTheRest) {
       // the numbers in parentheses are not read
       {kV39, "DEVICE:202;(40,9)INDEXFIRST:3;()INDEXLAST:7;(x)FLAGS:4", {{0, 2, 0x202}, {2, 2, 3}, {4, 2, 7}, {6, 2, 4}}},
       {kQvx2, "(8,2)READMODE:2", {{8, 2, 2}}},  // not MODE
+      {kV39, "(DEVICE)INDEXFIRST:3", {{2, 2, 3}}},  // a name counts with its ":" only
       {kQvx2, "(a,2)WRITEMODE:1;(e,2)MODE:3", {{10, 2, 1}, {14, 2, 3}}},
       {kQvx8, "(c,4)TIMEOUT:12345", {{12, 4, 0x12345}}},  // not TIME
       {kV39, "(2,2)INDEXFIRST:10", {{2, 2, 16}}},          // hexadecimal

@@ -219,6 +219,7 @@ const TypeCase kTypes[] = {
       {IndexLast, 0x103, 0, 0, {0, 7, 15, 23, 31, 39}},  // whole byte groups from a group's start
       {IndexLast, 0x103, 8, 0, {8, 15, 23, 31, 39}},
       {IndexLast, 0x103, 9, 0, {9}},
+      {IndexLast, 0x103, 4, 0, {4}},
       {IndexLast, 0x103, 32, 0, {32, 39}},
       {IndexLast, 0x103, 39, 0, {39}},
       {IndexLast, 0x401, 1, 0, {1}},
@@ -407,6 +408,8 @@ const TypeCase kTypes[] = {
       {0xA01, 0, "EEPROM base board"}, {0xA01, 3, "EEPROM Module-Slot 3"}, {kUnknown, 0, ""}},
      {"qv8d0000.lib", 0x4FF, true, 0x90, 0, 0x802}},
 };
+
+void PrintTo(const TypeCase& t, std::ostream* os) { *os << t.model; }
 
 CHM_PARAM_QUERY Query(int device, int first = 0, int version = 0) {
   CHM_PARAM_QUERY q = {};
