@@ -53,4 +53,7 @@ inline void UseStandIn() {
   setenv("KRT32_LIBRARY_PATH", (krt::testing::BuildDir() + "/tests/chanmgr_fixtures").c_str(), 1);
 }
 
+// Points the library search at the installation's bin folder, where the real ChanAid1 is.
+inline void UseChanAid() { setenv("KRT32_LIBRARY_PATH", (krt::testing::BuildDir() + "/bin").c_str(), 1); }
+
 }  // namespace chmtest

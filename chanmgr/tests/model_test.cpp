@@ -153,10 +153,10 @@ TEST_F(Model, ChanAidRegistersItsTypesAndConfiguresChannels) {
   m.AddChannel(Channel(0x30000001, 0x10000001, "c"), 12);
   EXPECT_EQ(m.ConfigureChannel(TRUE, "c"), 1);
 
-  UseStandIn();
+  UseChanAid();
   ASSERT_TRUE(m.LoadTypeRegistry("ChanAid1.dll"));
-  ASSERT_EQ(m.m_moduleTypes.GetSize(), 3);
-  const CHM_MODULE_TYPE& ext = m.m_moduleTypes[1];
+  ASSERT_EQ(m.m_moduleTypes.GetSize(), 29);
+  const CHM_MODULE_TYPE& ext = m.m_moduleTypes[6];
   EXPECT_EQ(ext.typeId, kChmExtenderType);
   EXPECT_STREQ(ext.name, "Extender");
   EXPECT_EQ(ext.kind, 2);
@@ -164,25 +164,26 @@ TEST_F(Model, ChanAidRegistersItsTypesAndConfiguresChannels) {
   EXPECT_EQ(ext.fixedSlot, 1);
   EXPECT_NE(ext.configChannel, nullptr);
 
-  m.m_modules.Add(Module(0x20000001, 0x10000001, 1, 43));  // a type ChanAid1 did not register
+  m.m_modules.Add(Module(0x20000001, 0x10000001, 1, 20));  // a type ChanAid1 does not register
   m.m_modules.Add(Module(0x20000002, 0x10000001, 2));
-  m.AddChannel(Channel(0x30000002, 0x20000001, "on 43"), 12);
+  m.AddChannel(Channel(0x30000002, 0x20000001, "on 20"), 12);
   m.AddChannel(Channel(0x30000003, 0x20000002, "on 39"), 12);
   m.AddChannel(Channel(0x30000004, 0x20000077, "orphan"), 12);
   EXPECT_EQ(m.ConfigureChannel(TRUE, "unknown"), 2);
-  EXPECT_EQ(m.ConfigureChannel(TRUE, "on 43"), 1);
+  EXPECT_EQ(m.ConfigureChannel(TRUE, "on 20"), 1);
   EXPECT_EQ(m.ConfigureChannel(TRUE, "orphan"), 1);
   EXPECT_EQ(m.ConfigureChannel(TRUE, "c"), 0);
   EXPECT_EQ(m.ConfigureChannel(TRUE, "on 39"), 0);
   EXPECT_EQ(m.m_channels[2].status, CHM_STATUS_CONFIGURED);
   EXPECT_EQ(*static_cast<WORD*>(m.m_channels[2].cps), 0x201);  // into the record's own buffer
   EXPECT_EQ(m.m_channels[2].cpsSize, 12u);
+  EXPECT_EQ(m.m_channels[0].cpsSize, 18u);  // the size of the board's sets
 
   CHM_MDD_CONFIG mdd = CChmModel::MddConfigOf(m.m_modules[1]);
   ChmCopyText(m.m_modules[1].mddName, "");
   m.CallConfigMDD(0, &mdd);
-  EXPECT_STREQ(m.m_modules[1].mddName, "V39.MDD");
-  EXPECT_EQ(m.m_modules[1].mddTaskNumber, 0x12u);
+  EXPECT_STREQ(m.m_modules[1].mddName, "qv8d2700.lib");
+  EXPECT_EQ(m.m_modules[1].mddTaskNumber, 2u);
   int supported = 0;
   m.CallMDDCheckDevice(0x201, &mdd, &supported);
   EXPECT_EQ(supported, 1);

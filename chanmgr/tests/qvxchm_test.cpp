@@ -177,12 +177,13 @@ TEST_F(Qvxchm, WithoutChanAidItShowsTheBoxAndWorksWithAnEmptyRegistry) {
 }
 
 TEST_F(Qvxchm, WithChanAidTheModulesGetTheirMddDefaults) {
-  chmtest::UseStandIn();
+  chmtest::UseChanAid();
   krt::testing::BoxResponder boxes;
   Load();
   EXPECT_EQ(boxes.Count(), 0u);
   const std::string saved = ReadAndSave();
-  EXPECT_NE(saved.find("[mdd name]=V39.MDD\r\n      [mdd prog number]=39\r\n      [mdd task number]=12\r\n"),
+  EXPECT_NE(saved.find("[mdd name]=qv8d2700.lib\r\n      [mdd prog number]=42c\r\n      [mdd task number]=2\r\n"
+                       "      [mdd irq number]=0\r\n      [mdd data size]=0\r\n      [mdd flags]=800\r\n"),
             std::string::npos)
       << saved;
 }
