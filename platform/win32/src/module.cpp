@@ -52,6 +52,7 @@ struct Record {
   Hook hook = nullptr;     // the library's own start hook
   Hook appHook = nullptr;  // the class library's application start (after hook)
   bool attached = false;
+  bool attaching = false;  // its start hook is running (a load inside it must not rerun it)
   bool pinned = false;  // never unloaded (GET_MODULE_HANDLE_EX_FLAG_PIN)
   uintptr_t attachSeq = 0;
 };
@@ -263,7 +264,10 @@ void FindHooks(void* handle, HMODULE base, Record& r) {
 // Calls a hook for DLL_PROCESS_ATTACH; on FALSE, calls it for DLL_PROCESS_DETACH as
 // Windows does before unloading.
 bool Attach(HMODULE base, Record& r) {
-  if (r.attached || !Hooked(r)) return true;
+  // As on Windows, a library counts as started from the moment its start begins: a
+  // library that its own hook loads and that links it back finds it started.
+  if (r.attached || r.attaching || !Hooked(r)) return true;
+  r.attaching = true;
   Hook hook = r.hook;
   Hook appHook = r.appHook;
   std::string name = Basename(r.path);
@@ -275,6 +279,7 @@ bool Attach(HMODULE base, Record& r) {
     ok = FALSE;
   }
   auto it = L().records.find(base);
+  if (it != L().records.end()) it->second.attaching = false;
   if (!ok) {
     if (hook) hook(inst, DLL_PROCESS_DETACH, nullptr);
     t_loadError = name + ": its start hook refused the load";

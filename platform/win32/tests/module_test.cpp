@@ -178,6 +178,17 @@ TEST_F(ModuleTest, StartHookRefusingFailsTheLoadAndUnloads) {
   EXPECT_NE(std::string(w32::LastLoadErrorText()).find("fixture_refuse"), std::string::npos);
 }
 
+TEST_F(ModuleTest, LibraryLoadedByAStartHookThatLinksItBackFindsItStarted) {
+  HMODULE lib = LoadLibraryA("fixture_cycle_lib");
+  ASSERT_NE(lib, nullptr) << w32::LastLoadErrorText();
+  EXPECT_EQ(Events(), "cycle+;user+;");  // each hook once
+  HMODULE user = GetModuleHandleA("fixture_cycle_user");
+  ASSERT_NE(user, nullptr);
+  auto value = reinterpret_cast<int (*)()>(GetProcAddress(user, "CycleUserValue"));
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value(), 8);
+}
+
 TEST_F(ModuleTest, ModuleFileNameIsTheWindowsFormOfTheRealPath) {
   HMODULE a = LoadLibraryA("FIXTURE_A.DLL");
   ASSERT_NE(a, nullptr) << w32::LastLoadErrorText();
