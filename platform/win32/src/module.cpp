@@ -53,6 +53,7 @@ struct Record {
   Hook appHook = nullptr;  // the class library's application start (after hook)
   bool attached = false;
   bool attaching = false;  // its start hook is running (a load inside it must not rerun it)
+  bool detaching = false;  // its end hook runs or ran at exit: never unmapped under it
   bool pinned = false;  // never unloaded (GET_MODULE_HANDLE_EX_FLAG_PIN)
   uintptr_t attachSeq = 0;
 };
@@ -299,13 +300,17 @@ void Drop(HMODULE base) {
   auto it = L().records.find(base);
   if (it == L().records.end()) return;
   Record& r = it->second;
-  if (r.pinned || r.loads + r.holds > 0) return;
+  // A library still starting or ending is not unmapped from inside its own hook (a cycle
+  // of libraries that load each other reaches it again).
+  if (r.pinned || r.attaching || r.detaching || r.loads + r.holds > 0) return;
   if (r.attached) {
     r.attached = false;
+    r.detaching = true;
     Detach(base, r, nullptr);
+    it = L().records.find(base);
+    if (it == L().records.end()) return;
+    it->second.detaching = false;
   }
-  it = L().records.find(base);
-  if (it == L().records.end()) return;
   std::vector<HMODULE> held = std::move(it->second.held);
   void* handle = it->second.handle;
   L().records.erase(it);
@@ -386,6 +391,7 @@ void DetachAtExit(void* seqArg) {
   for (auto& [base, r] : L().records) {
     if (r.attached && r.attachSeq == seq) {
       r.attached = false;
+      r.detaching = true;  // stays: the process is ending
       // Non-null lpReserved: the process is ending.
       Detach(base, r, reinterpret_cast<LPVOID>(1));
       return;

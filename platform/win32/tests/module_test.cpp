@@ -187,6 +187,10 @@ TEST_F(ModuleTest, LibraryLoadedByAStartHookThatLinksItBackFindsItStarted) {
   auto value = reinterpret_cast<int (*)()>(GetProcAddress(user, "CycleUserValue"));
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(value(), 8);
+  // The two hold each other, as on Windows; the process's end takes both down without
+  // unmapping the library whose end hook is running.
+  EXPECT_TRUE(FreeLibrary(lib));
+  EXPECT_EQ(Events(), "cycle+;user+;");
 }
 
 TEST_F(ModuleTest, ModuleFileNameIsTheWindowsFormOfTheRealPath) {
