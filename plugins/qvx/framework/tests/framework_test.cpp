@@ -323,7 +323,11 @@ TEST_F(Framework, WhileAChildIsOpenTheOtherButtonAndResetAreRefused) {
     Click(main, c.open);
     EXPECT_EQ(Window(c.otherCaption), nullptr);
     Click(main, IDC_MAIN_RESET_MDD);
-    EXPECT_EQ(NewBoxTexts(), std::vector<std::string>{kCloseWindows});
+    std::vector<krt::testing::Box> refused = NewBoxes();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].text, kCloseWindows);
+    EXPECT_EQ(refused[0].caption, "a_vt1");
+    EXPECT_EQ(refused[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
     EXPECT_EQ(OpenChannelCount(kSlot), channels + 1);  // nothing was reset
     ::SendMessageA(child, WM_CLOSE, 0, 0);
     UiDriver::RunUntilIdle();
@@ -341,6 +345,301 @@ TEST_F(Framework, WhileAChildIsOpenTheOtherButtonAndResetAreRefused) {
   EXPECT_FALSE(::IsWindow(input));
   EXPECT_FALSE(::IsWindow(main));
   EXPECT_EQ(OpenChannelCount(kSlot), 0);
+}
+
+// ---------------------------------------------------------------- the configuration dialog
+
+constexpr char kConfigCaption[] = "Bay 3: V-T1 Configuration from EEPROM";
+
+TEST_F(Framework, OkWithYesWritesTheImageByTheLibrarysWriteForm) {
+  struct Case {
+    const char* library;
+    bool writesWord0;  // word 0 goes to the module
+    bool copyPass;     // the words go to the driver's copy as well
+  };
+  const Case cases[] = {
+      {"a_vt1", false, true},  // WriteEeprom
+      {"a_vt2", true, true},   // WriteEepromAll
+      {"a_vt3", true, false},  // WriteEepromDirect
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    StartKrt32(BenchWith(), c.library);
+    HWND main = OpenSlot(kSlot);
+    ASSERT_NE(main, nullptr);
+    // The copy's word 0 differs from the module's: where it lands shows who writes word 0.
+    ASSERT_EQ(WriteCopy(kSlot, 0, 0x0227), 0);
+    Click(main, IDC_MAIN_CONFIG);
+    HWND config = Window(kConfigCaption);
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(::GetWindow(config, GW_OWNER), main);
+    EXPECT_EQ(UiDriver::CheckState(::GetDlgItem(config, IDC_CONFIG_RESET_INIT)), BST_UNCHECKED);
+    Click(config, IDC_CONFIG_RESET_INIT);
+    boxes.Answer(IDYES);
+    Click(config, IDOK);
+    std::vector<krt::testing::Box> shown = NewBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, kTransfer);
+    EXPECT_EQ(shown[0].caption, "");
+    EXPECT_EQ(shown[0].type & (MB_TYPEMASK | MB_ICONMASK), UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_FALSE(::IsWindow(config));
+    EXPECT_EQ(ModuleWord(kSlot, 1), 1);
+    EXPECT_EQ(ModuleWord(kSlot, 0), c.writesWord0 ? 0x0227 : 0x0127);
+
+    // With the module's EEPROM failing, only a copy pass still reaches the copy; the
+    // driver's error is shown under the slot's caption.
+    B().Inject({.call = "qv8_write_eeprom_direct", .code = QVX_ERR_EEPROM_PARAMETER, .count = -1});
+    Click(main, IDC_MAIN_CONFIG);
+    config = Window(kConfigCaption);
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(UiDriver::CheckState(::GetDlgItem(config, IDC_CONFIG_RESET_INIT)), BST_CHECKED);
+    Click(config, IDC_CONFIG_RESET_INIT);
+    boxes.Answer(IDYES);
+    Click(config, IDOK);
+    shown = NewBoxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].caption, "Bay 3: Error V-T1");
+    EXPECT_EQ(ModuleWord(kSlot, 1), 1);
+    EXPECT_EQ(CopyWord(kSlot, 1), c.copyPass ? 0 : 1);
+    B().ClearFaults();
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(Framework, NoWritesNothingAndCancelNeverAsks) {
+  StartKrt32(BenchWith());
+  HWND main = OpenSlot(kSlot);
+  ASSERT_NE(main, nullptr);
+  for (const char* how : {"No", "Cancel", "close"}) {
+    SCOPED_TRACE(how);
+    Click(main, IDC_MAIN_CONFIG);
+    HWND config = Window(kConfigCaption);
+    ASSERT_NE(config, nullptr);
+    Click(config, IDC_CONFIG_RESET_INIT);
+    if (std::string(how) == "No") {
+      boxes.Answer(IDNO);
+      Click(config, IDOK);
+      EXPECT_EQ(NewBoxTexts(), std::vector<std::string>{kTransfer});
+    } else if (std::string(how) == "Cancel") {
+      Click(config, IDCANCEL);
+    } else {
+      ::SendMessageA(config, WM_CLOSE, 0, 0);
+    }
+    UiDriver::RunUntilIdle();
+    EXPECT_FALSE(::IsWindow(config));
+    EXPECT_TRUE(NewBoxes().empty());
+    EXPECT_EQ(ModuleWord(kSlot, 1), 0);
+    EXPECT_EQ(CopyWord(kSlot, 1), 0);
+  }
+}
+
+TEST_F(Framework, ValueFilesLoadIntoTheDialogAndSaveWhatItShows) {
+  StartKrt32(BenchWith());
+  krt::testing::FileDialogResponder files;
+  HWND main = OpenSlot(kSlot);
+  ASSERT_NE(main, nullptr);
+  const std::string values = w32::HostToWindows(home() + "/values");
+  krt::testing::WriteHostFile(home() + "/values/notes.txt", "[0027]\r\nCount=32\r\n");
+
+  // Save: the dialog's values go to the file, not to the module.
+  Click(main, IDC_MAIN_CONFIG);
+  HWND config = Window(kConfigCaption);
+  ASSERT_NE(config, nullptr);
+  Click(config, IDC_CONFIG_RESET_INIT);
+  files.Answer(values + "\\init.krt");
+  Click(config, IDC_CONFIG_SAVE);
+  EXPECT_EQ(UiDriver::Text(config), "Bay 3: V-T1 Configuration from " + values + "\\init.krt");
+  files.Answer(values + "\\no such folder\\x.krt");
+  Click(config, IDC_CONFIG_SAVE);
+  EXPECT_EQ(NewBoxTexts(), std::vector<std::string>{"File error!"});
+  Click(config, IDCANCEL);
+  EXPECT_EQ(ModuleWord(kSlot, 1), 0);
+
+  // Files that do not load leave image, controls and caption as they were.
+  struct Bad {
+    std::string file;
+    std::string message;
+  };
+  const Bad bad[] = {
+      {values + "\\missing.krt", "File could not be opened!"},
+      {values + "\\notes.txt", "This file is not a correct configuration file!"},
+  };
+  Click(main, IDC_MAIN_CONFIG);
+  config = Window(kConfigCaption);
+  ASSERT_NE(config, nullptr);
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.file);
+    files.Answer(b.file);
+    Click(config, IDC_CONFIG_LOAD);
+    EXPECT_EQ(NewBoxTexts(), std::vector<std::string>{b.message});
+    EXPECT_EQ(UiDriver::Text(config), kConfigCaption);
+    EXPECT_EQ(UiDriver::CheckState(::GetDlgItem(config, IDC_CONFIG_RESET_INIT)), BST_UNCHECKED);
+  }
+  // Loaded, then cancelled: the module stays as it was.
+  files.Answer(values + "\\init.krt");
+  Click(config, IDC_CONFIG_LOAD);
+  EXPECT_EQ(UiDriver::Text(config), "Bay 3: V-T1 Configuration from " + values + "\\init.krt");
+  EXPECT_EQ(UiDriver::CheckState(::GetDlgItem(config, IDC_CONFIG_RESET_INIT)), BST_CHECKED);
+  Click(config, IDCANCEL);
+  EXPECT_EQ(ModuleWord(kSlot, 1), 0);
+  // Loaded, then OK with Yes: the loaded words go to the module.
+  Click(main, IDC_MAIN_CONFIG);
+  config = Window(kConfigCaption);
+  ASSERT_NE(config, nullptr);
+  files.Answer(values + "\\init.krt");
+  Click(config, IDC_CONFIG_LOAD);
+  boxes.Answer(IDYES);
+  Click(config, IDOK);
+  EXPECT_EQ(NewBoxTexts(), std::vector<std::string>{kTransfer});
+  EXPECT_EQ(ModuleWord(kSlot, 1), 1);
+}
+
+TEST_F(Framework, TypeAndRevisionTexts) {
+  struct Case {
+    const char* word0;
+    const char* revision;
+  };
+  const Case cases[] = {{"\"0x0027\"", ""}, {"\"0x0127\"", "A"}, {"\"0x0F27\"", "O"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word0);
+    StartKrt32(BenchWith("", std::string(R"("eeprom": {"words": {"0": )") + c.word0 + "}}"));
+    HWND main = OpenSlot(kSlot);
+    ASSERT_NE(main, nullptr);
+    Click(main, IDC_MAIN_CONFIG);
+    HWND config = Window(kConfigCaption);
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(Item(config, IDC_CONFIG_TYPE), "39");
+    EXPECT_EQ(Item(config, IDC_CONFIG_REVISION), c.revision);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(Framework, ADriverErrorWhileTheEepromIsReadOpensNoChild) {
+  StartKrt32(BenchWith());
+  HWND main = OpenSlot(kSlot);
+  ASSERT_NE(main, nullptr);
+  for (int button : {IDC_MAIN_CONFIG, IDC_MAIN_INOUT}) {
+    B().Inject({.call = "qv8_read_eeprom_copy", .code = QVX_ERR_EEPROM_PARAMETER, .count = 1});
+    Click(main, button);
+    std::vector<krt::testing::Box> shown = NewBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Bay 3: Error V-T1");
+    EXPECT_EQ(Window(kConfigCaption), nullptr);
+    EXPECT_EQ(Window("Bay 3: V-T1 Input"), nullptr);
+  }
+}
+
+// ---------------------------------------------------------------- the input dialog
+
+constexpr char kInputCaption[] = "Bay 3: V-T1 Input";
+constexpr int kValue = kFirstModuleControl;
+
+TEST_F(Framework, InputsAreReadOnceOrEveryPeriodAfterTheLastReading) {
+  StartKrt32(BenchWith());
+  HWND main = OpenSlot(kSlot);
+  ASSERT_NE(main, nullptr);
+  Click(main, IDC_MAIN_INOUT);
+  HWND input = Window(kInputCaption);
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(OpenChannelCount(kSlot), 1);
+  Click(input, IDC_IO_READ);
+  EXPECT_EQ(Item(input, kValue), "512");  // 2.5 V of 10 V in 2048 counts
+
+  Click(input, IDC_IO_AUTO);
+  EXPECT_FALSE(Enabled(input, IDC_IO_READ));
+  SetSignal(kSlot, 0, 5000000);
+  clock.Advance(499);
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(Item(input, kValue), "512");
+  clock.Advance(1);
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(Item(input, kValue), "1024");
+  SetSignal(kSlot, 0, 1250000);
+  clock.Advance(500);
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(Item(input, kValue), "256");
+
+  Click(input, IDC_IO_AUTO);
+  EXPECT_TRUE(Enabled(input, IDC_IO_READ));
+  SetSignal(kSlot, 0, 2500000);
+  clock.Advance(2000);
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(Item(input, kValue), "256");
+
+  // Its teardown closes the channels it opened.
+  Click(input, IDC_IO_EXIT);
+  EXPECT_FALSE(::IsWindow(input));
+  EXPECT_EQ(OpenChannelCount(kSlot), 0);
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
+TEST_F(Framework, ADriverErrorInAReadClosesTheInputDialog) {
+  StartKrt32(BenchWith());
+  HWND main = OpenSlot(kSlot);
+  ASSERT_NE(main, nullptr);
+  for (bool automatic : {false, true}) {
+    SCOPED_TRACE(automatic ? "automatic" : "once");
+    Click(main, IDC_MAIN_INOUT);
+    HWND input = Window(kInputCaption);
+    ASSERT_NE(input, nullptr);
+    B().Inject({.call = "mdd8_read_channel_short", .code = QVX_ERR_CHANNEL_SERVICE, .count = 1});
+    if (automatic) {
+      Click(input, IDC_IO_AUTO);
+      clock.Advance(500);
+    } else {
+      Click(input, IDC_IO_READ);
+    }
+    UiDriver::RunUntilIdle();
+    std::vector<krt::testing::Box> shown = NewBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Bay 3: Error V-T1");
+    EXPECT_FALSE(::IsWindow(input));
+    EXPECT_EQ(OpenChannelCount(kSlot), 0);
+    // No reading is left behind.
+    clock.Advance(1000);
+    UiDriver::RunUntilIdle();
+    EXPECT_TRUE(NewBoxes().empty());
+  }
+}
+
+// ---------------------------------------------------------------- the filter and help
+
+TEST_F(Framework, TheDialogsKeysWorkInKrt32sOwnLoop) {
+  StartKrt32(BenchWith());
+  HWND main = OpenSlot(kSlot);
+  ASSERT_NE(main, nullptr);
+  Click(main, IDC_MAIN_INOUT);
+  HWND input = Window(kInputCaption);
+  ASSERT_NE(input, nullptr);
+  // Escape ends the input dialog, then the main dialog, as Exit does; each key goes through
+  // KRT32's message loop (the frame's pre-translation and the plug-ins' filters).
+  // KRT32 chains a library's filter when it loads the library; one that an earlier test
+  // loaded into this process is chained here as that first load did.
+  auto filter = reinterpret_cast<PluginFilterProc>(::GetProcAddress(::GetModuleHandleA("a_vt1"), "a_vt1_filter_msg"));
+  ASSERT_NE(filter, nullptr);
+  bool inChain = false;
+  for (INT_PTR i = 0; i < Frame().filterChain.GetSize(); ++i) inChain = inChain || Frame().filterChain[i] == filter;
+  if (!inChain) Frame().filterChain.Add(filter);
+  for (HWND dialog : {input, main}) {
+    HWND focus = ::GetDlgItem(dialog, dialog == input ? IDC_IO_EXIT : IDC_MAIN_EXIT);
+    ::PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(App().PumpMessage());
+    UiDriver::RunUntilIdle();
+    EXPECT_FALSE(::IsWindow(dialog));
+  }
+  EXPECT_EQ(OpenChannelCount(kSlot), 0);
+}
+
+TEST_F(Framework, HelpOpensTheLibrarysTopic) {
+  StartKrt32(BenchWith());
+  HWND main = OpenSlot(kSlot);
+  ASSERT_NE(main, nullptr);
+  testing::internal::CaptureStderr();
+  ::SendMessageA(main, WM_COMMAND, ID_HELP, 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("\\help\\krt32_help_vt.htm"), std::string::npos) << said;
 }
 
 }  // namespace
