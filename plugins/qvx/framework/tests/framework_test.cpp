@@ -73,6 +73,11 @@ class Framework : public ShellTest {
     UseLibrary(library);
     boxMark_ = boxes.Count();
   }
+  // Each case of a table on a fresh home, bench and KRT32.
+  void NextCase() {
+    TearDown();
+    SetUp();
+  }
   void UseLibrary(const std::string& library) {
     for (int k = 1; k <= 10; ++k) {
       Frame().moduleTable8[k].library = library.c_str();
@@ -264,8 +269,7 @@ TEST_F(Framework, InstallationOfTheModuleDriver) {
       EXPECT_NE(OpenSlot(4), nullptr);
       EXPECT_TRUE(NewBoxes().empty());
     }
-    TearDown();
-    SetUp();
+    NextCase();
   }
 }
 
@@ -402,8 +406,7 @@ TEST_F(Framework, OkWithYesWritesTheImageByTheLibrarysWriteForm) {
     EXPECT_EQ(ModuleWord(kSlot, 1), 1);
     EXPECT_EQ(CopyWord(kSlot, 1), c.copyPass ? 0 : 1);
     B().ClearFaults();
-    TearDown();
-    SetUp();
+    NextCase();
   }
 }
 
@@ -441,6 +444,9 @@ TEST_F(Framework, ValueFilesLoadIntoTheDialogAndSaveWhatItShows) {
   ASSERT_NE(main, nullptr);
   const std::string values = w32::HostToWindows(home() + "/values");
   krt::testing::WriteHostFile(home() + "/values/notes.txt", "[0027]\r\nCount=32\r\n");
+  std::string otherKey = "; KRT1 EEPROM values\r\n[0009]\r\nCount=32\r\n";
+  for (int i = 0; i < 32; ++i) otherKey += "W" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=0001\r\n";
+  krt::testing::WriteHostFile(home() + "/values/v09.krt", otherKey);
 
   // Save: the dialog's values go to the file, not to the module.
   Click(main, IDC_MAIN_CONFIG);
@@ -464,6 +470,7 @@ TEST_F(Framework, ValueFilesLoadIntoTheDialogAndSaveWhatItShows) {
   const Bad bad[] = {
       {values + "\\missing.krt", "File could not be opened!"},
       {values + "\\notes.txt", "This file is not a correct configuration file!"},
+      {values + "\\v09.krt", "This file is not a correct configuration file!"},  // another module's
   };
   Click(main, IDC_MAIN_CONFIG);
   config = Window(kConfigCaption);
@@ -511,8 +518,7 @@ TEST_F(Framework, TypeAndRevisionTexts) {
     ASSERT_NE(config, nullptr);
     EXPECT_EQ(Item(config, IDC_CONFIG_TYPE), "39");
     EXPECT_EQ(Item(config, IDC_CONFIG_REVISION), c.revision);
-    TearDown();
-    SetUp();
+    NextCase();
   }
 }
 
