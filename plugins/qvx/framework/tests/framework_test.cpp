@@ -291,6 +291,13 @@ TEST_F(Framework, OpenChannelsDisableBothButtonsUntilTheDriverIsReset) {
   EXPECT_FALSE(Enabled(main, IDC_MAIN_INOUT));
   EXPECT_EQ(Item(main, IDC_MAIN_MODEL), "V-T1");
   EXPECT_EQ(Item(main, IDC_MAIN_DESCRIPTION), "Test module\r\n1 analog input");
+  // The model name in its large font, beside the plug-in's picture of the module.
+  HFONT model = reinterpret_cast<HFONT>(::SendMessageA(::GetDlgItem(main, IDC_MAIN_MODEL), WM_GETFONT, 0, 0));
+  LOGFONTA font{};
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(::GetObjectA(model, sizeof font, &font), 0);
+  EXPECT_STREQ(font.lfFaceName, "Arial");
+  EXPECT_NE(::SendMessageA(::GetDlgItem(main, IDC_MAIN_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
 
   // Disabled, the buttons open nothing.
   Click(main, IDC_MAIN_CONFIG);
