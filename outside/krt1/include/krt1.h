@@ -16,9 +16,6 @@
 // most MAX_PATH (260) bytes including the terminator.
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "win32/registry.h"
 #include "win32/types.h"
 
@@ -90,15 +87,8 @@ KRT_API WORD WINAPI SegmentOffset(DWORD* segment, DWORD* offset, DWORD* linear, 
 KRT_API WORD WINAPI ADValueToString(char* text, int value, WORD format, WORD range, WORD bits);
 KRT_API int WINAPI StringToDAValue(const char* text, WORD format, WORD range, WORD bits);
 
-// EEPROM value files: the user chooses the file in KRT1's file dialog; fileName (200
-// bytes) receives its name.
+// EEPROM value files: the user chooses the file in the platform's open or save dialog;
+// fileName (200 bytes) receives its Windows path. A save replaces the file whole or
+// leaves it as it was.
 KRT_API WORD WINAPI SaveEepromValues(WORD count, const WORD* words, const char* key, const char* text, char* fileName);
 KRT_API WORD WINAPI LoadEepromValues(WORD count, WORD* words, const char* key, const char* text, char* fileName);
-
-namespace krt1 {
-// KRT1's file dialog asks this chooser (tests) before the display; without either it
-// answers "cancelled". The chooser gets whether a file is saved and returns the chosen
-// Windows path, or "" for cancel.
-using FileChooser = std::function<std::string(bool save)>;
-KRT_EXPORT void SetFileChooser(FileChooser chooser);
-}  // namespace krt1

@@ -1,37 +1,40 @@
 // KRT1: EEPROM value files and the file dialog that chooses them.
+#include <windows.h>
+#include <commdlg.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 
 #include "krt1.h"
 #include "win32/path.h"
+#include "win32/save_file.h"
 
 namespace {
 
 constexpr char kSignature[] = "; KRT1 EEPROM values";
 constexpr WORD kMaxWords = 100;
 
-std::mutex g_chooserMutex;
-krt1::FileChooser g_chooser;
-
 // Results of LoadEepromValues and SaveEepromValues.
 enum : WORD { kDone = 0, kCancelled = 1, kFileError = 2, kNotValueFile = 3, kWrongKey = 4 };
 
-// KRT1's file dialog: the chooser when one is set; without a display there is none.
+// KRT1's file dialog: the platform's open or save dialog (the display's, or without one
+// the answer of the dialog responder). False when the user cancelled.
 bool ChooseFile(bool save, std::string& windowsPath) {
-  krt1::FileChooser chooser;
-  {
-    std::lock_guard lock(g_chooserMutex);
-    chooser = g_chooser;
-  }
-  if (!chooser) {
-    std::fprintf(stderr, "KRT1: no file dialog without a display; %s cancelled\n", save ? "saving" : "loading");
-    return false;
-  }
-  windowsPath = chooser(save);
+  char file[1024] = {};
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = "EEPROM value files (*.krt)\0*.krt\0All files (*.*)\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = "krt";
+  ofn.lpstrTitle = save ? "Save EEPROM values" : "Load EEPROM values";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : 0);
+  if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return false;
+  windowsPath = file;
   return !windowsPath.empty();
 }
 
@@ -51,28 +54,20 @@ std::string Trim(std::string s) {
 
 }  // namespace
 
-namespace krt1 {
-void SetFileChooser(FileChooser chooser) {
-  std::lock_guard lock(g_chooserMutex);
-  g_chooser = std::move(chooser);
-}
-}  // namespace krt1
-
 WORD WINAPI SaveEepromValues(WORD count, const WORD* words, const char* key, const char*, char* fileName) {
   if (!words || !key || !*key || count == 0 || count > kMaxWords) return kFileError;
   std::string win;
   if (!ChooseFile(true, win)) return kCancelled;
   std::string host = w32::WindowsToHost(win);
-  std::ofstream out(host, std::ios::binary | std::ios::trunc);
-  if (host.empty() || !out) return kFileError;
-  out << kSignature << "\r\n" << key << "\r\n" << "Count=" << count << "\r\n";
+  if (host.empty()) return kFileError;
+  std::string text = std::string(kSignature) + "\r\n" + key + "\r\n" + "Count=" + std::to_string(count) + "\r\n";
   for (WORD i = 0; i < count; ++i) {
     char line[32];
     std::snprintf(line, sizeof line, "W%02u=%04X\r\n", static_cast<unsigned>(i), static_cast<unsigned>(words[i]));
-    out << line;
+    text += line;
   }
-  out.close();
-  if (!out) return kFileError;
+  // The file is replaced whole or not at all: a failed save keeps the values saved before.
+  if (!w32::SaveWholeFile(host, text)) return kFileError;
   ReturnName(fileName, win);
   return kDone;
 }

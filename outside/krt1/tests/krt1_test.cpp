@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/ui_driver.h"
+
 #include "bench/bench.h"
 #include "krt1.h"
 #include "qvxw32.h"
@@ -28,15 +30,15 @@ class Krt1 : public krt::testing::HomeTest {
     qv8_clear_error();
   }
   void TearDown() override {
-    krt1::SetFileChooser({});
     qv8_exit();
     qv8_set_error_handling(nullptr);
     qv8_set_service(nullptr);
     bench::Bench::Install(nullptr);
   }
-  void Choose(const std::string& windowsPath) {
-    krt1::SetFileChooser([windowsPath](bool) { return windowsPath; });
-  }
+  // The path the next file dialog is answered with.
+  void Choose(const std::string& windowsPath) { files.Answer(windowsPath); }
+
+  krt::testing::FileDialogResponder files;
 };
 
 TEST_F(Krt1, AddressConverterBox) {
@@ -88,7 +90,7 @@ TEST_F(Krt1, EepromValueFilesRoundTripAndRefuseForeignFiles) {
   WORD words[64], back[64];
   for (int i = 0; i < 64; ++i) words[i] = static_cast<WORD>(0x1000 + 7 * i);
   char name[200] = {};
-  EXPECT_EQ(SaveEepromValues(32, words, "[0027]", "", name), 1);  // no dialog: cancelled
+  EXPECT_EQ(SaveEepromValues(32, words, "[0027]", "", name), 1);  // the dialog cancelled
   Choose("C:\\values\\v39.krt");
   EXPECT_EQ(SaveEepromValues(32, words, "[0027]", "", name), 2);  // the folder is missing
   krt::testing::WriteHostFile(home() + "/drive_c/values/other.txt", "[0027]\r\nCount=32\r\n");
@@ -116,6 +118,7 @@ TEST_F(Krt1, EepromValueFilesRoundTripAndRefuseForeignFiles) {
   }
   Choose("C:\\values\\v4c.krt");
   ASSERT_EQ(SaveEepromValues(64, words, "[004C]", "", name), 0);
+  Choose("C:\\values\\v4c.krt");
   EXPECT_EQ(LoadEepromValues(64, back, "[004C]", "", name), 0);
   EXPECT_EQ(back[63], words[63]);
 }

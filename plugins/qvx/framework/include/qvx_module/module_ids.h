@@ -1,0 +1,38 @@
+// Resource and control ids of the older family's module plug-ins, shared by the framework,
+// the module parts and their tests. A module part numbers its own controls from
+// kFirstModuleControl up, its own dialogs from kFirstModuleDialog up and its strings
+// wherever it likes; the framework finds its texts by role (PluginStrings).
+#pragma once
+
+namespace qvxmod {
+
+// The main dialog of every slot and the picture it shows (the plug-in's own bitmap).
+constexpr int IDD_MAIN_DIALOG = 129;
+constexpr int IDB_MODULE_PICTURE = 130;
+
+// Main dialog.
+constexpr int IDC_MAIN_INOUT = 1000;        // "In&put" (or the plug-in's wording)
+constexpr int IDC_MAIN_CONFIG = 1001;       // "C&onfiguration"
+constexpr int IDC_MAIN_RESET_MDD = 1002;    // "Reset &MDD"
+constexpr int IDC_MAIN_EXIT = 1003;         // "E&xit"
+constexpr int IDC_MAIN_MODEL = 1004;        // the model name in the large font
+constexpr int IDC_MAIN_DESCRIPTION = 1005;  // the module's feature list
+constexpr int IDC_MAIN_PICTURE = 1006;      // the module picture
+
+// Configuration dialog (besides IDOK "&OK" and IDCANCEL "&Cancel").
+constexpr int IDC_CONFIG_LOAD = 1010;         // "&Load ..."
+constexpr int IDC_CONFIG_SAVE = 1011;         // "Sa&ve ..."
+constexpr int IDC_CONFIG_CALIBRATION = 1012;  // "Cali&bration ..." where the module has one
+constexpr int IDC_CONFIG_RESET_INIT = 1013;   // "Initialize module after hardware reset with eeprom values"
+constexpr int IDC_CONFIG_TYPE = 1014;         // the type id in decimal
+constexpr int IDC_CONFIG_REVISION = 1015;     // "", "A" ... "O"
+
+// Input/output dialog.
+constexpr int IDC_IO_AUTO = 1020;  // "Read automatically"
+constexpr int IDC_IO_READ = 1021;  // the button that reads once ("Read inputs")
+constexpr int IDC_IO_EXIT = 1022;  // "E&xit"
+
+constexpr int kFirstModuleControl = 1100;
+constexpr int kFirstModuleDialog = 140;
+
+}  // namespace qvxmod
