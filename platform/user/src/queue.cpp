@@ -227,10 +227,12 @@ void UpdateKeyStateOnRetrieve(Queue* q, const MSG& m) {
 // WM_QUIT, WM_PAINT, WM_TIMER. Posted messages come before input that arrived earlier, so
 // that the characters TranslateMessage posts follow their key at once.
 bool PeekOnce(Queue* q, MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
+  // Everything but replies is now seen. Cleared before the sends are served, so that a send
+  // arriving meanwhile keeps its flag and wakes the next wait.
+  q->changed.fetch_and(kQsReply);
   ServeSends(q);
   const DWORD types = TypesOf(flags);
   const bool remove = (flags & PM_REMOVE) != 0;
-  q->changed.fetch_and(kQsReply);  // everything else is now seen
   int64_t now = Now();
   {
     std::lock_guard<std::mutex> g(q->mutex);
