@@ -347,7 +347,7 @@ class Reader {
     PutU16(e + 2, 2);       // 2 K words
     PutU16(e + 12, m.type);
     e[14] = static_cast<uint8_t>(m.variant);
-    e[15] = m.mddId ? m.mddId : static_cast<uint8_t>(m.type);  // driver identifier
+    e[15] = m.mddId;  // driver identifier: only where the bench file gives one
     e[16] = static_cast<uint8_t>(m.version);
     ProductionRecord r;
     r.serial = m.serial;

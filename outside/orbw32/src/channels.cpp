@@ -173,26 +173,31 @@ std::optional<Channel> ChannelOf(DWORD h) {
   return it->second;
 }
 
+// What a channel call does to the module: reads it, changes its volatile state (outputs,
+// lines, LEDs, counters: at register speed), or changes what is kept durably (calibration).
+enum class Access { kRead, kVolatile, kDurable };
+
 // Runs a call on an open channel; f gets the channel (a copy) and the module (read-only,
-// or changeable when `change`, in which case the board's state is written after f).
+// or changeable, in which case the board's state is written after f).
 template <class F>
-DWORD OnChannel(const char* call, DWORD handle, bool change, F f) {
+DWORD OnChannel(const char* call, DWORD handle, Access access, F f) {
   Bench* b = Bench::Current();
   if (!b) return orb::kNotInitialised;
   std::optional<Channel> ch = ChannelOf(handle);
   if (!ch) return Finish(b, orb::kInvalidHandle);
   const Place& p = ch->place;
   return Run(call, p.board, p.slot, p.layer, [&](Bench& bb) -> Code {
-    if (!change)
+    if (access == Access::kRead)
       return bb.View(p.board, [&](const Board* bd) -> Code {
         const Module* m = nullptr;
         if (Code c = ModuleUsable(bd, p.slot, p.layer, &m)) return c;
         return f(*ch, const_cast<Module&>(*m));
       });
-    return bb.Change(p.board, [&](Board& bd) -> Code {
+    auto change = [&](Board& bd) -> Code {
       if (Code c = ModuleUsable(&bd, p.slot, p.layer, nullptr)) return c;
       return f(*ch, *bd.ModuleAt(p.slot, p.layer));
-    });
+    };
+    return access == Access::kVolatile ? bb.ChangeVolatile(p.board, change) : bb.Change(p.board, change);
   });
 }
 
@@ -259,7 +264,7 @@ Code AdapterRead(const Adapter& a, const Channel& ch, T* out) {
 
 template <class T>
 DWORD ReadTyped(const char* call, DWORD handle, T* out) {
-  return OnChannel(call, handle, false, [&](Channel& ch, const Module& m) -> Code {
+  return OnChannel(call, handle, Access::kRead, [&](Channel& ch, const Module& m) -> Code {
     if (!out) return orb::kBadParameter;
     if (m.adapter) return AdapterRead(*m.adapter, ch, out);
     int64_t v = 0;
@@ -273,7 +278,7 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
 }
 
 DWORD WriteTyped(const char* call, DWORD handle, int64_t value) {
-  return OnChannel(call, handle, true, [&](Channel& ch, Module& m) -> Code {
+  return OnChannel(call, handle, Access::kVolatile, [&](Channel& ch, Module& m) -> Code {
     Code c = WriteOne(ch, m, value);
     if (!c) Remember(handle, ch);
     return c;
@@ -344,7 +349,9 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
 // the channel's calibration; the points are kept in the module's state. 171/172 switch a
 // digital channel's lines to output / input. Other controls the drivers know are accepted.
 KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD size, void* data) {
-  return OnChannel("orb_channel_control", channel, true, [&](Channel& ch, Module& m) -> Code {
+  bool calibration = (command >= 101 && command <= 105) || command == 148;
+  Access access = calibration ? Access::kDurable : Access::kVolatile;
+  return OnChannel("orb_channel_control", channel, access, [&](Channel& ch, Module& m) -> Code {
     if (command >= 101 && command <= 104) {
       if (size != 4 || !data) return orb::kBadParameter;
       int32_t value;
@@ -398,7 +405,7 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
 // bytes; a channel never calibrated has none). 74: a serial line's error flags (u32) and
 // 72: a fieldbus controller's status (u16), both 0 on the bench's healthy lines.
 KRT_API DWORD WINAPI orb_channel_info(DWORD channel, DWORD item, void* size, void* value) {
-  return OnChannel("orb_channel_info", channel, false, [&](Channel& ch, const Module& m) -> Code {
+  return OnChannel("orb_channel_info", channel, Access::kRead, [&](Channel& ch, const Module& m) -> Code {
     if (!size || !value) return orb::kBadParameter;
     uint16_t capacity = Get16(size);
     uint8_t out[kStampSize] = {};
@@ -466,7 +473,7 @@ KRT_API DWORD WINAPI orb_write_channel_ulong(DWORD channel, DWORD value) {
 // configuration channel of a module with range codes reads them as u16. Other kinds read
 // back what was written to the channel.
 KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* buffer) {
-  return OnChannel("orb_read_channel_block", channel, false, [&](Channel& ch, const Module& m) -> Code {
+  return OnChannel("orb_read_channel_block", channel, Access::kRead, [&](Channel& ch, const Module& m) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) {
       uint32_t room = Get16(length);
@@ -508,7 +515,7 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
 
 // A zero-length write with no data is a command to the channel and changes nothing.
 KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const void* data) {
-  return OnChannel("orb_write_channel_block", channel, true, [&](Channel& ch, Module& m) -> Code {
+  return OnChannel("orb_write_channel_block", channel, Access::kVolatile, [&](Channel& ch, Module& m) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) return AdapterWriteBlock(*m.adapter, ch.words, static_cast<const uint8_t*>(data), Get16(length));
     uint16_t n = Get16(length);
@@ -535,5 +542,5 @@ KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const 
 }
 
 KRT_API DWORD WINAPI orb_trigger_channel(DWORD channel) {
-  return OnChannel("orb_trigger_channel", channel, false, [&](Channel&, const Module&) -> Code { return 0; });
+  return OnChannel("orb_trigger_channel", channel, Access::kRead, [&](Channel&, const Module&) -> Code { return 0; });
 }
