@@ -8,6 +8,7 @@
 #include <random>
 
 #include "bench/bench.h"
+#include "bench/pins.h"
 #include "bench/record.h"
 
 namespace bench {
@@ -89,6 +90,11 @@ class Network {
     if (a >= 0) i_[static_cast<size_t>(a)] += current;
     if (b >= 0) i_[static_cast<size_t>(b)] -= current;
   }
+  // A current source of `amps` into a, out of b.
+  void Current(int a, int b, double amps) {
+    if (a >= 0) i_[static_cast<size_t>(a)] += amps;
+    if (b >= 0) i_[static_cast<size_t>(b)] -= amps;
+  }
   std::vector<double> Solve() {
     // Gaussian elimination with partial pivoting; every node has a path to ground.
     std::vector<double> a = g_, x = i_;
@@ -133,6 +139,9 @@ int32_t Microvolts(double volts, int32_t offset) {
 
 uint16_t Word(const std::vector<uint16_t>& w, size_t i) { return i < w.size() ? w[i] : 0; }
 
+// Noise streams of the adapter's converter: averaged readings and raw samples.
+constexpr uint64_t kAdcStream = 0x7801, kRawStream = 0x7802;
+
 }  // namespace
 
 std::vector<uint8_t> AdapterCalibration::Bytes() const {
@@ -172,14 +181,24 @@ double AdapterSolution::Node(const std::string& name) const {
   return lines[line / 32][(line % 32) / 16][line % 16];
 }
 
-AdapterSolution SolveAdapter(const Adapter& a) {
+double AdapterSolution::Pin(int pin) const {
+  if (pin < 1 || pin > 40) return 0;
+  int line = LineOf("A" + std::to_string(pin));
+  return lines[line / 32][(line % 32) / 16][line % 16];
+}
+
+AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra) {
   UnionFind nets;
   for (const auto& [x, y] : kWired) nets.Join(LineOf(x), LineOf(y));
-  // The elements, between nets (a line's representative) or ground (-1).
+  // The elements, between nets (a line's representative) or ground (-1). A source with a
+  // limit becomes a current source of that limit when it would deliver more.
   struct Element {
     int a, b;
     double ohms;
     std::optional<double> volts;
+    std::optional<double> limit;
+    int load = -1;  // index into the loads
+    std::optional<double> amps;  // limited: a current source into a
   };
   std::vector<Element> elements;
   auto net = [&](const std::string& name) {
@@ -198,33 +217,72 @@ AdapterSolution SolveAdapter(const Adapter& a) {
     for (const char* line : main[d]) elements.push_back({net(line), sense[d], a.dacLineOhms, {}});
   }
   for (const char* r : {"R1", "R2", "R3", "R4"}) elements.push_back({net(r), -1, a.groundOhms, {}});
-  for (const PinLoad& load : a.loads) {
-    int x = LineOf(load.a), y = LineOf(load.b);
-    if (x == -2 || y == -2 || (x < 0 && y < 0)) continue;
-    elements.push_back({x < 0 ? -1 : nets.Find(x), y < 0 ? -1 : nets.Find(y), load.ohms, load.volts});
-  }
-  // Only nets that an element touches take part; the others float at 0 V.
+  int loadIndex = 0;
+  auto addLoads = [&](const std::vector<PinLoad>& loads) {
+    for (const PinLoad& load : loads) {
+      int index = loadIndex++;
+      int x = LineOf(load.a), y = LineOf(load.b);
+      if (x == -2 || y == -2 || (x < 0 && y < 0)) continue;
+      elements.push_back({x < 0 ? -1 : nets.Find(x), y < 0 ? -1 : nets.Find(y), load.ohms, load.volts, load.limitAmps,
+                          index});
+    }
+  };
+  addLoads(a.loads);
+  addLoads(extra);
+  // Nets without a source in their group (joined by elements other than ground) sit at 0 V
+  // and are left out, so that the system stays as small as what is driven.
+  UnionFind groups;
+  for (const Element& e : elements)
+    if (e.a >= 0 && e.b >= 0) groups.Join(e.a, e.b);
+  bool driven[kLineCount] = {};
+  for (const Element& e : elements)
+    if (e.volts && *e.volts != 0)
+      for (int x : {e.a, e.b})
+        if (x >= 0) driven[groups.Find(x)] = true;
   int node[kLineCount];
   for (int& n : node) n = -1;
   int count = 0;
   for (const Element& e : elements)
     for (int x : {e.a, e.b})
-      if (x >= 0 && node[x] < 0) node[x] = count++;
-  Network network(count);
-  for (int i = 0; i < count; ++i) network.Resistor(i, -1, kLeakOhms);
+      if (x >= 0 && node[x] < 0 && driven[groups.Find(x)]) node[x] = count++;
   auto index = [&](int x) { return x < 0 ? -1 : node[x]; };
-  for (const Element& e : elements) {
-    if (e.volts) network.Source(index(e.a), index(e.b), *e.volts, e.ohms);
-    else network.Resistor(index(e.a), index(e.b), e.ohms);
+  auto takesPart = [&](const Element& e) { return index(e.a) >= 0 || index(e.b) >= 0; };
+  std::vector<double> v;
+  for (int round = 0; round < 4; ++round) {
+    Network network(count);
+    for (int i = 0; i < count; ++i) network.Resistor(i, -1, kLeakOhms);
+    for (const Element& e : elements) {
+      if (!takesPart(e)) continue;
+      if (e.amps) network.Current(index(e.a), index(e.b), *e.amps);
+      else if (e.volts) network.Source(index(e.a), index(e.b), *e.volts, e.ohms);
+      else network.Resistor(index(e.a), index(e.b), e.ohms);
+    }
+    v = network.Solve();
+    bool limited = false;
+    for (Element& e : elements) {
+      if (!e.limit || e.amps || !e.volts || !takesPart(e)) continue;
+      double va = index(e.a) < 0 ? 0 : v[static_cast<size_t>(index(e.a))];
+      double vb = index(e.b) < 0 ? 0 : v[static_cast<size_t>(index(e.b))];
+      double current = (*e.volts - (va - vb)) / std::max(e.ohms, 1e-6);
+      if (std::fabs(current) > *e.limit) {
+        e.amps = current > 0 ? *e.limit : -*e.limit;
+        limited = true;
+      }
+    }
+    if (!limited) break;
   }
-  std::vector<double> v = network.Solve();
-  auto volts = [&](int line) {
-    int n = node[nets.Find(line)];
-    return n < 0 ? 0.0 : v[static_cast<size_t>(n)];
-  };
+  auto at = [&](int x) { return index(x) < 0 ? 0.0 : v[static_cast<size_t>(index(x))]; };
+  auto volts = [&](int line) { return at(nets.Find(line)); };
   AdapterSolution s;
   for (int i = 0; i < kLineCount; ++i) s.lines[i / 32][(i % 32) / 16][i % 16] = volts(i);
-  for (int d = 0; d < 2; ++d) s.senseVolts[d] = a.DacVolts(d) - volts(sense[d]);
+  for (int d = 0; d < 2; ++d) s.senseVolts[d] = a.DacVolts(d) - at(sense[d]);
+  s.loadAmps.assign(static_cast<size_t>(loadIndex), 0.0);
+  for (const Element& e : elements) {
+    if (e.load < 0) continue;
+    double drop = at(e.a) - at(e.b);
+    double current = e.amps ? *e.amps : e.volts ? (*e.volts - drop) / std::max(e.ohms, 1e-6) : -drop / std::max(e.ohms, 1e-6);
+    s.loadAmps[static_cast<size_t>(e.load)] = current;
+  }
   return s;
 }
 
@@ -284,7 +342,8 @@ Code AdapterReadBlock(const Adapter& a, const std::vector<uint16_t>& words, uint
   return 0;
 }
 
-Code AdapterReadLong(const Adapter& a, const std::vector<uint16_t>& words, int32_t* value) {
+Code AdapterReadLong(const Adapter& a, const std::vector<uint16_t>& words, int32_t* value,
+                     const std::vector<PinLoad>& extra) {
   if (Word(words, 0) != adapter::kKindAdc || Word(words, 3) == 6) return orb::kChannelCommand;
   if (!value) return orb::kBadParameter;
   int32_t z = a.adcOffsetMicrovolts;
@@ -305,7 +364,7 @@ Code AdapterReadLong(const Adapter& a, const std::vector<uint16_t>& words, int32
     case adapter::kSelDac1: volts = a.DacVolts(0); break;
     case adapter::kSelDac2: volts = a.DacVolts(1); break;
     default: {
-      AdapterSolution s = SolveAdapter(a);
+      AdapterSolution s = SolveAdapter(a, extra);
       switch (sel) {
         case adapter::kSelSense1: volts = s.senseVolts[0]; break;
         case adapter::kSelSense2: volts = s.senseVolts[1]; break;
@@ -317,28 +376,19 @@ Code AdapterReadLong(const Adapter& a, const std::vector<uint16_t>& words, int32
       }
     }
   }
-  *value = Microvolts(volts, z);
+  // The converter's noise (16 bits over +-10 V), averaged over the conversions that word 9 asks for.
+  double averaged = std::max<double>(1, Word(words, 9));
+  double noise = a.noiseCodes > 0 ? NoiseSample(a.noiseSeed, kAdcStream) * a.noiseCodes * (20.0 / 65536) / std::sqrt(averaged) : 0;
+  *value = Microvolts(volts + noise, z);
   return 0;
 }
 
-Code AdapterReadRaw(const Adapter& a, const std::vector<uint16_t>& words, bool wide, uint32_t* value) {
+Code AdapterReadRaw(const Adapter& a, const std::vector<uint16_t>& words, bool wide, uint32_t* value,
+                    const std::vector<PinLoad>& extra) {
   if (Word(words, 0) != adapter::kKindAdc || Word(words, 3) != 6) return orb::kChannelCommand;
   if (!value) return orb::kBadParameter;
-  static std::mutex mutex;
-  static std::mt19937 generator;
-  static uint32_t seeded = 0;
-  static bool everSeeded = false;
-  double noise = 0;
-  {
-    std::lock_guard lock(mutex);
-    if (!everSeeded || seeded != a.noiseSeed) {
-      generator.seed(a.noiseSeed);
-      seeded = a.noiseSeed;
-      everSeeded = true;
-    }
-    if (a.noiseCodes > 0) noise = std::normal_distribution<double>(0, a.noiseCodes)(generator);
-  }
-  double volts = SolveAdapter(a).Node("INA1");
+  double noise = a.noiseCodes > 0 ? NoiseSample(a.noiseSeed, kRawStream) * a.noiseCodes : 0;
+  double volts = SolveAdapter(a, extra).Node("INA1");
   // +-10 V full scale: 12 bits on the 16-bit read, 16 bits on the 32-bit read.
   double lsb = wide ? 20.0 / 65536 : 20.0 / 4096;
   double code = std::round(volts / lsb + noise);

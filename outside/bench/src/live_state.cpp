@@ -99,6 +99,7 @@ std::string EncodeLive(const Board& b) {
     w.Num(m.outputLines);
     w.Num(m.digitalLatch);
     w.Num(m.inputLatch);
+    w.Num(m.interruptEdges);
     w.Map(m.counters);
     w.Map(m.timerAt);
     w.Bytes(m.leds);
@@ -129,6 +130,7 @@ void CopyLive(Board& to, const Board& from) {
     m.outputLines = f.outputLines;
     m.digitalLatch = f.digitalLatch;
     m.inputLatch = f.inputLatch;
+    m.interruptEdges = f.interruptEdges;
     m.counters = f.counters;
     m.timerAt = f.timerAt;
     m.leds = f.leds;
@@ -162,6 +164,7 @@ static bool DecodeInto(Board& decoded, std::string_view blob) {
     m.outputLines = r.Num<uint64_t>();
     m.digitalLatch = r.Num<uint64_t>();
     m.inputLatch = r.Num<uint64_t>();
+    m.interruptEdges = r.Num<uint32_t>();
     r.Map(m.counters);
     r.Map(m.timerAt);
     std::vector<uint8_t> leds;

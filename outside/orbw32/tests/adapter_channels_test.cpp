@@ -17,7 +17,6 @@ const char* kBench = R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
   {"slot": 3, "kind": "ORB-P11"},
   {"slot": 4, "kind": "T-X01", "version": "C1", "adapter": {"adcOffset": 120, "noise": 0,
    "loads": [{"a": "A8", "ohms": 1000}]}},
-  {"slot": 4, "layer": 1, "kind": "T-A01/F", "variant": 1},
   {"slot": 5, "kind": "T-X01", "adapter": {"calibration": false}}]}]})";
 
 class AdapterChannels : public krt::testing::HomeTest {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/adapter.h"
+#include "bench/pins.h"
 #include "win32/export.h"
 
 KRT_BEGIN_EXPORTS
@@ -209,6 +210,9 @@ struct Module {
   std::vector<uint16_t> rangeCodes;     // answer of a configuration channel's block read
   std::map<uint32_t, uint32_t> ports;   // module ports written (0x40 enable, 0x42 window base)
   uint8_t mddId = 0;                    // EEPROM byte 15 (high byte of the variant word)
+  std::optional<uint16_t> answersVariant;  // a module that identifies as another variant than it is
+  PinSettings pins;                     // its pins on a test adapter (bench/pins.h)
+  uint32_t interruptEdges = 0;          // rising edges its interrupt input (line 0) saw on an adapter
   bool IsCpu() const { return cpu.has_value(); }
 };
 
