@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <random>
+#include <iterator>
 
 #include "bench/bench.h"
 #include "bench/pins.h"
@@ -38,15 +37,16 @@ const int kPinColumns0[13] = {15, 14, 13, 12, 11, 6, 10, 5, 9, 4, 8, 3, 7};
 
 // The line of a pin or line name; -1 for "GND", -2 for an unknown name.
 int LineOf(const std::string& name) {
-  if (name == "GND") return -1;
-  for (const auto& l : kLines)
-    if (name == l.name) return LineIndex(l.side, l.row, l.index);
-  if (name.size() < 2 || name[0] != 'A' || name.size() > 3) return -2;
-  int pin = 0;
-  for (size_t i = 1; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return -2;
-    pin = pin * 10 + (name[i] - '0');
+  if (name.size() == 3 && name[0] == 'G' && name[1] == 'N' && name[2] == 'D') return -1;
+  bool pinName = name.size() >= 2 && name.size() <= 3 && name[0] == 'A';
+  for (size_t i = 1; pinName && i < name.size(); ++i) pinName = name[i] >= '0' && name[i] <= '9';
+  if (!pinName) {
+    for (const auto& l : kLines)
+      if (name == l.name) return LineIndex(l.side, l.row, l.index);
+    return -2;
   }
+  int pin = 0;
+  for (size_t i = 1; i < name.size(); ++i) pin = pin * 10 + (name[i] - '0');
   if (pin >= 1 && pin <= 7) return LineIndex(0, true, 7 - pin);
   if (pin >= 8 && pin <= 20) return LineIndex(0, false, kPinColumns0[pin - 8]);
   if (pin >= 21 && pin <= 27) return LineIndex(1, true, 35 - pin);
@@ -157,8 +157,9 @@ std::vector<uint8_t> AdapterCalibration::Bytes() const {
 
 std::vector<uint16_t> Adapter::ClosedRelays() const {
   std::vector<uint16_t> out;
+  bool faults = !stuckOpen.empty() || !stuckClosed.empty();
   for (uint16_t n = 0; n < kAdapterRelays; ++n)
-    if ((relays[n] && !stuckOpen.count(n)) || stuckClosed.count(n)) out.push_back(n);
+    if (faults ? (relays[n] && !stuckOpen.count(n)) || stuckClosed.count(n) : relays[n] != 0) out.push_back(n);
   return out;
 }
 
@@ -188,8 +189,27 @@ double AdapterSolution::Pin(int pin) const {
 }
 
 AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra) {
+  // The fixed lines, looked up once.
+  static const struct Fixed {
+    int wired[std::size(kWired)][2];
+    int sense[2], main[2][2], ground[4];
+  } fixed = [] {
+    Fixed f{};
+    for (size_t i = 0; i < std::size(kWired); ++i) {
+      f.wired[i][0] = LineOf(kWired[i].first);
+      f.wired[i][1] = LineOf(kWired[i].second);
+    }
+    f.sense[0] = LineOf("C1_DAC1B");
+    f.sense[1] = LineOf("C1_DAC2B");
+    const char* main[2][2] = {{"C1_DAC1", "C2_DAC1"}, {"C1_DAC2", "C2_DAC2"}};
+    for (int d = 0; d < 2; ++d)
+      for (int k = 0; k < 2; ++k) f.main[d][k] = LineOf(main[d][k]);
+    const char* ground[4] = {"R1", "R2", "R3", "R4"};
+    for (int k = 0; k < 4; ++k) f.ground[k] = LineOf(ground[k]);
+    return f;
+  }();
   UnionFind nets;
-  for (const auto& [x, y] : kWired) nets.Join(LineOf(x), LineOf(y));
+  for (const auto& w : fixed.wired) nets.Join(w[0], w[1]);
   // The elements, between nets (a line's representative) or ground (-1). A source with a
   // limit becomes a current source of that limit when it would deliver more.
   struct Element {
@@ -201,22 +221,18 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
     std::optional<double> amps;  // limited: a current source into a
   };
   std::vector<Element> elements;
-  auto net = [&](const std::string& name) {
-    int l = LineOf(name);
-    return l < 0 ? -1 : nets.Find(l);
-  };
+  elements.reserve(16 + a.loads.size() + extra.size());
   for (uint16_t r : a.ClosedRelays()) {
     int side = r / 256, row = (r % 256) / 16, column = r % 16;
     elements.push_back({nets.Find(LineIndex(side, true, row)), nets.Find(LineIndex(side, false, column)), a.relayOhms, {}});
   }
   // DACn feeds its B lines through RSn and its main lines through RSn and the line resistance.
-  int sense[2] = {net("C1_DAC1B"), net("C1_DAC2B")};
-  const char* main[2][2] = {{"C1_DAC1", "C2_DAC1"}, {"C1_DAC2", "C2_DAC2"}};
+  int sense[2] = {nets.Find(fixed.sense[0]), nets.Find(fixed.sense[1])};
   for (int d = 0; d < 2; ++d) {
     elements.push_back({sense[d], -1, a.senseOhms[d], a.DacVolts(d)});
-    for (const char* line : main[d]) elements.push_back({net(line), sense[d], a.dacLineOhms, {}});
+    for (int line : fixed.main[d]) elements.push_back({nets.Find(line), sense[d], a.dacLineOhms, {}});
   }
-  for (const char* r : {"R1", "R2", "R3", "R4"}) elements.push_back({net(r), -1, a.groundOhms, {}});
+  for (int r : fixed.ground) elements.push_back({nets.Find(r), -1, a.groundOhms, {}});
   int loadIndex = 0;
   auto addLoads = [&](const std::vector<PinLoad>& loads) {
     for (const PinLoad& load : loads) {

@@ -158,7 +158,7 @@ Bench& UseBenchJson(const std::string& json) {
   return ref;
 }
 
-std::string Bench::StateDir() const { return (fs::path(HomeDir()) / "bench" / identity_).string(); }
+std::string Bench::StateDir() const { return HomeDir() + "/bench/" + identity_; }
 
 std::vector<uint16_t> Bench::BoardNumbers() const {
   std::vector<uint16_t> out;

@@ -23,7 +23,7 @@ extern const ModuleModel kModelTA01;  // T-A01 family (type 36)
 extern const ModuleModel kModelTD;    // digital I/O T-D01, T-D02, T-D03 (types 43, 40)
 
 // Helpers of the models.
-std::string PinName(int pin);
+const std::string& PinName(int pin);  // "A1".. "A40"
 // A ground pin: to the module's ground unless the bench file opened it.
 void GroundPin(const Module& m, int pin, double defaultOhms, std::vector<PinLoad>& out);
 // A converter's noise for one reading of a channel, in codes.

@@ -43,7 +43,14 @@ double NoiseSample(uint32_t seed, uint64_t stream) {
   return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
 }
 
-std::string PinName(int pin) { return "A" + std::to_string(pin); }
+const std::string& PinName(int pin) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n(41);
+    for (int i = 1; i <= 40; ++i) n[static_cast<size_t>(i)] = "A" + std::to_string(i);
+    return n;
+  }();
+  return names[pin >= 1 && pin <= 40 ? static_cast<size_t>(pin) : 0];
+}
 
 void GroundPin(const Module& m, int pin, double defaultOhms, std::vector<PinLoad>& out) {
   if (m.pins.openGround.count(pin)) return;
@@ -71,6 +78,7 @@ const Module* ModuleOn(const Board& board, uint16_t slot, uint16_t adapterLayer)
 
 std::vector<PinLoad> ModulePinLoads(const Module& module) {
   std::vector<PinLoad> out;
+  out.reserve(96);
   if (const ModuleModel* model = ModelOf(module)) model->loads(module, out);
   out.insert(out.end(), module.pins.leaks.begin(), module.pins.leaks.end());
   return out;
