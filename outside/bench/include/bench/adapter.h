@@ -84,7 +84,7 @@ struct Adapter {
   // What the bench file fixes ("adapter" block of a T-X01).
   double senseOhms[2] = {10, 10};  // RS1, RS2 as built
   double dacLineOhms = 127;        // fixed resistance of each main DAC line
-  double relayOhms = 135;          // on-resistance of a relay
+  double relayOhms = 119;          // on-resistance of a relay (with a ground resistor: 129 ohms)
   double groundOhms = 10;          // each of R1..R4 to adapter ground
   double dacLimitVolts = 10.5;     // the DACs' output range (clamped beyond)
   double dacOffsetVolts[2] = {0, 0};
