@@ -283,17 +283,30 @@ TEST_F(TesthostTest, RunsThatCannotBeMadeExitWith2) {
 }
 
 // Without position options the host tests the installation's default bench's first
-// station: the T-A01/F above the T-X01 at slot 4 of board 0, the CPU module at slot 3; every
-// plug-in identifies the module as its kind and variant and reaches its dispatch.
+// station: the T-A01/F above the T-X01 at slot 4 of board 0, the CPU module at slot 3. Every
+// plug-in that reads a default-bench module identifies it as its kind and variant (the
+// variant word at EEPROM byte 14 holds no driver identifier) and reaches its dispatch; the
+// second station holds a T-D02/i on board 5.
 TEST_F(TesthostTest, DefaultsTestTheDefaultBenchsStation) {
-  for (const char* plugin : {"chk_ain", "chk_dig"}) {
-    SCOPED_TRACE(plugin);
-    Child child({plugin, "--report", report()}, BuildDir() + "/bench/default.json");
+  struct Case {
+    std::vector<std::string> args;
+    const char* identity;  // as the report gives it
+  } cases[] = {
+      {{"chk_ain"}, "module type 36, variant 1,"},
+      {{"chk_dig"}, "module type 36, variant 1,"},
+      {{"chk_cpu"}, "module type 36, variant 1,"},
+      {{"chk_brd"}, "module type 238, variant 0,"},
+      {{"chk_dig", "--board", "5", "--adapter", "5:0", "--cpu", "6:0"}, "module type 40, variant 1,"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.identity);
+    c.args.insert(c.args.end(), {"--report", report()});
+    Child child(c.args, BuildDir() + "/bench/default.json");
     child.Finish();
     const std::string& out = child.output();
-    EXPECT_EQ(Count(out, "Board: Type eeh, Version B/2, Ser.no.: 238017"), 1) << out;
+    EXPECT_EQ(Count(out, "\nTest version: "), 1) << out;
     EXPECT_EQ(Count(out, "[verdict] "), 1) << out;
-    EXPECT_EQ(Count(ReadHostFile(report()), "module type 36, variant 1,"), 1) << ReadHostFile(report());
+    EXPECT_EQ(Count(ReadHostFile(report()), c.identity), 1) << ReadHostFile(report());
   }
 }
 
