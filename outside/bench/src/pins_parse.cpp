@@ -89,9 +89,12 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
       const json& x = (*l)[i];
       if (!x.is_object() || !x.contains("a")) r.Fail(at, "an object with a pin \"a\" is expected");
       PinLoad leak;
-      leak.a = r.Pin(x["a"], at + "/a") ? x["a"].get<std::string>() : "";
-      if (x.contains("b") && !(x["b"].is_string() && x["b"].get<std::string>() == "GND"))
-        leak.b = r.Pin(x["b"], at + "/b") ? x["b"].get<std::string>() : "";
+      r.Pin(x["a"], at + "/a");
+      leak.a = x["a"].get<std::string>();
+      if (x.contains("b") && !(x["b"].is_string() && x["b"].get<std::string>() == "GND")) {
+        r.Pin(x["b"], at + "/b");
+        leak.b = x["b"].get<std::string>();
+      }
       if (!x.contains("ohms")) r.Fail(at + "/ohms", "the resistance is missing");
       leak.ohms = r.Number(x["ohms"], at + "/ohms", 0.001, 1e12);
       p.leaks.push_back(leak);

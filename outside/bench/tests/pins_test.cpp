@@ -171,3 +171,27 @@ TEST_F(Pins, AModuleAnsweringAnotherVariantKeepsItsOwnPins) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PinsBlock, MistakesNameTheirPlace) {
+  struct Bad {
+    const char* pins;
+    const char* message;
+  } bad[] = {
+      {R"({"openGround": ["B2"]})", "/boards/0/modules/1/pins/openGround/0: a pin A1..A40 is expected"},
+      {R"({"leaks": [{"a": "A1", "b": "A41", "ohms": 5}]})", "/boards/0/modules/1/pins/leaks/0/b: a pin A1..A40 is expected"},
+      {R"({"leaks": [{"a": "A1"}]})", "/boards/0/modules/1/pins/leaks/0/ohms: the resistance is missing"},
+      {R"({"stuckOutputs": {"3": 2}})", "/boards/0/modules/1/pins/stuckOutputs/3: 0 (stuck low) or 1 (stuck high)"},
+      {R"({"channelGain": {"x": 0.1}})", "/boards/0/modules/1/pins/channelGain/x: a channel number is expected"},
+      {R"({"inputOhms": 0})", "/boards/0/modules/1/pins/inputOhms: a number from 1 to 1e+12 is expected"},
+  };
+  for (const auto& x : bad) {
+    std::string error;
+    EXPECT_FALSE(bench::Bench::FromText(Station(R"("kind": "T-A01/F", "pins": )" + std::string(x.pins)), "b.json", &error))
+        << x.pins;
+    EXPECT_NE(error.find(x.message), std::string::npos) << error;
+  }
+}
+
+}  // namespace
