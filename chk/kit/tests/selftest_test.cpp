@@ -35,9 +35,12 @@ int Output(DWORD, const char* format, ...) {
   return 0;
 }
 
-// Board 0: a CPU module at 3, the adapter at 4:0 with `adapter` as its block, the item
-// under test (T-A01/F) at 4:1, and `more` modules.
-std::string Bench(const std::string& adapter = "{}", const std::string& more = "") {
+// Board 0: a CPU module at 3, the adapter at 4:0 with `adapter` as its block (its ADC
+// without noise unless the block sets it, so that texts are exact), the item under test
+// (T-A01/F) at 4:1, and `more` modules.
+std::string Bench(std::string adapter = "{}", const std::string& more = "") {
+  if (adapter.find("\"noise\"") == std::string::npos)
+    adapter.insert(1, adapter.size() > 2 ? "\"noise\": 0, " : "\"noise\": 0");
   return R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
     {"slot": 3, "kind": "ORB-P11"},
     {"slot": 4, "kind": "T-X01", "version": "C1", "adapter": )" + adapter + R"(},
@@ -103,9 +106,9 @@ TEST_F(SelfTestTest, DefaultAdapterPasses) {
                          "voltage at DAC1 (expected -5V): -5.000 V.................OK\n"
                          "voltage at DAC2 (expected 5V): 5.000 V...................OK\n"
                          "voltage at DAC2 (expected -5V): -5.000 V.................OK\n"
-                         // 5 V over RS 10 + relay 135 + ground 10 ohms, against 5 / (10 + 129)
-                         "output current at DAC1 (expected 36.0 mA): 32.258 mA.....OK\n"
-                         "output current at DAC2 (expected 36.0 mA): 32.258 mA.....OK\n" +
+                         // 5 V over RS 10 + relay 119 + ground 10 ohms, as 5 / (10 + 129) expects
+                         "output current at DAC1 (expected 36.0 mA): 35.971 mA.....OK\n"
+                         "output current at DAC2 (expected 36.0 mA): 35.971 mA.....OK\n" +
                          sep + "EEPROM dump (slot 4, layer 1):";
   EXPECT_EQ(All().substr(0, expected.size()), expected);
   EXPECT_EQ(All().substr(All().size() - sep.size()), sep);
@@ -150,20 +153,20 @@ TEST_F(SelfTestTest, FaultsFailWithTheirTexts) {
        {"voltage at DAC1 (expected 5V): 5.800 V...............FAILED\n",
         "voltage at DAC1 (expected -5V): -4.200 V.............FAILED\n",
         "voltage at DAC2 (expected 5V): 5.000 V...................OK\n"}},
-      {"DACs clamped at 4 V: the last failure's code", R"({"dacLimit": 4.0})", 36, 8,
-       {"voltage at DAC2 (expected -5V): -4.000 V.............FAILED\n",
-        "output current at DAC2 (expected 36.0 mA): 25.807 mA.FAILED\n"}},
+      {"DACs clamped at 3.5 V: the last failure's code", R"({"dacLimit": 3.5})", 36, 8,
+       {"voltage at DAC2 (expected -5V): -3.500 V.............FAILED\n",
+        "output current at DAC2 (expected 36.0 mA): 25.180 mA.FAILED\n"}},
       {"relay 194 stuck open", R"({"stuckOpen": [194]})", 36, 8,
        {"output current at DAC1 (expected 36.0 mA): 0.000 mA.FAILED\n",
-        "output current at DAC2 (expected 36.0 mA): 32.258 mA.....OK\n"}},
+        "output current at DAC2 (expected 36.0 mA): 35.971 mA.....OK\n"}},
       {"relay 146 stuck closed loads nothing the self-test measures", R"({"stuckClosed": [146]})", 36, 0, {}},
       {"damaged calibration block: the defaults serve", R"({"calibration": false})", 36, 0,
        {"**Could not read calibration data from EEPROM! (1c03)\n**Using default values\n",
-        "output current at DAC1 (expected 36.0 mA): 32.258 mA.....OK\n"}},
+        "output current at DAC1 (expected 36.0 mA): 35.971 mA.....OK\n"}},
       {"damaged block on an adapter whose RS1 is not the default", R"({"calibration": false, "senseOhms": [25, 10]})",
-       36, 8, {"**Using default values\n", "output current at DAC1 (expected 36.0 mA): 73.529 mA.FAILED\n"}},
+       36, 8, {"**Using default values\n", "output current at DAC1 (expected 36.0 mA): 81.169 mA.FAILED\n"}},
       {"calibration block naming the wrong sense resistor", R"({"calibration": {"senseMicroOhms": [2000000, 10000000]}})",
-       36, 8, {"output current at DAC1 (expected 38.2 mA): 161.291 mA.FAILED\n"}},
+       36, 8, {"output current at DAC1 (expected 38.2 mA): 179.856 mA.FAILED\n"}},
       {"calibration block with a sense resistor of 0", R"({"calibration": {"senseMicroOhms": [0, 10000000]}})", 36, 8,
        {"output current at DAC1 (expected 38.8 mA): 0.000 mA.FAILED\n"}},
       {"a saturated current reading is marked", R"({"supplyMilliamps": [500, 42, -1000]})", 36, 0,
@@ -265,7 +268,7 @@ TEST_F(SelfTestTest, EepromDump) {
   std::string zeros = "|00|00|00|00|00|00|00|00|00|00|00|00|00|00|00\n";
   EXPECT_EQ(All(), std::string(chk::kSeparator) +
                        "EEPROM dump (slot 4, layer 1):\n"
-                       "00: 01|20|02|00|00|00|00|00|00|00|00|00|24|00|01|24\n"
+                       "00: 01|20|02|00|00|00|00|00|00|00|00|00|24|00|01|00\n"
                        "10: 41" + zeros + "20: 00" + zeros + "30: 00" + zeros);
 
   host_.texts.clear();

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <random>
+#include <iterator>
 
 #include "bench/bench.h"
+#include "bench/pins.h"
 #include "bench/record.h"
 
 namespace bench {
@@ -37,15 +37,16 @@ const int kPinColumns0[13] = {15, 14, 13, 12, 11, 6, 10, 5, 9, 4, 8, 3, 7};
 
 // The line of a pin or line name; -1 for "GND", -2 for an unknown name.
 int LineOf(const std::string& name) {
-  if (name == "GND") return -1;
-  for (const auto& l : kLines)
-    if (name == l.name) return LineIndex(l.side, l.row, l.index);
-  if (name.size() < 2 || name[0] != 'A' || name.size() > 3) return -2;
-  int pin = 0;
-  for (size_t i = 1; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return -2;
-    pin = pin * 10 + (name[i] - '0');
+  if (name.size() == 3 && name[0] == 'G' && name[1] == 'N' && name[2] == 'D') return -1;
+  bool pinName = name.size() >= 2 && name.size() <= 3 && name[0] == 'A';
+  for (size_t i = 1; pinName && i < name.size(); ++i) pinName = name[i] >= '0' && name[i] <= '9';
+  if (!pinName) {
+    for (const auto& l : kLines)
+      if (name == l.name) return LineIndex(l.side, l.row, l.index);
+    return -2;
   }
+  int pin = 0;
+  for (size_t i = 1; i < name.size(); ++i) pin = pin * 10 + (name[i] - '0');
   if (pin >= 1 && pin <= 7) return LineIndex(0, true, 7 - pin);
   if (pin >= 8 && pin <= 20) return LineIndex(0, false, kPinColumns0[pin - 8]);
   if (pin >= 21 && pin <= 27) return LineIndex(1, true, 35 - pin);
@@ -88,6 +89,11 @@ class Network {
     double current = volts / std::max(ohms, 1e-6);
     if (a >= 0) i_[static_cast<size_t>(a)] += current;
     if (b >= 0) i_[static_cast<size_t>(b)] -= current;
+  }
+  // A current source of `amps` into a, out of b.
+  void Current(int a, int b, double amps) {
+    if (a >= 0) i_[static_cast<size_t>(a)] += amps;
+    if (b >= 0) i_[static_cast<size_t>(b)] -= amps;
   }
   std::vector<double> Solve() {
     // Gaussian elimination with partial pivoting; every node has a path to ground.
@@ -133,6 +139,9 @@ int32_t Microvolts(double volts, int32_t offset) {
 
 uint16_t Word(const std::vector<uint16_t>& w, size_t i) { return i < w.size() ? w[i] : 0; }
 
+// Noise streams of the adapter's converter: averaged readings and raw samples.
+constexpr uint64_t kAdcStream = 0x7801, kRawStream = 0x7802;
+
 }  // namespace
 
 std::vector<uint8_t> AdapterCalibration::Bytes() const {
@@ -148,8 +157,9 @@ std::vector<uint8_t> AdapterCalibration::Bytes() const {
 
 std::vector<uint16_t> Adapter::ClosedRelays() const {
   std::vector<uint16_t> out;
+  bool faults = !stuckOpen.empty() || !stuckClosed.empty();
   for (uint16_t n = 0; n < kAdapterRelays; ++n)
-    if ((relays[n] && !stuckOpen.count(n)) || stuckClosed.count(n)) out.push_back(n);
+    if (faults ? (relays[n] && !stuckOpen.count(n)) || stuckClosed.count(n) : relays[n] != 0) out.push_back(n);
   return out;
 }
 
@@ -172,59 +182,123 @@ double AdapterSolution::Node(const std::string& name) const {
   return lines[line / 32][(line % 32) / 16][line % 16];
 }
 
-AdapterSolution SolveAdapter(const Adapter& a) {
+double AdapterSolution::Pin(int pin) const {
+  if (pin < 1 || pin > 40) return 0;
+  int line = LineOf("A" + std::to_string(pin));
+  return lines[line / 32][(line % 32) / 16][line % 16];
+}
+
+AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra) {
+  // The fixed lines, looked up once.
+  static const struct Fixed {
+    int wired[std::size(kWired)][2];
+    int sense[2], main[2][2], ground[4];
+  } fixed = [] {
+    Fixed f{};
+    for (size_t i = 0; i < std::size(kWired); ++i) {
+      f.wired[i][0] = LineOf(kWired[i].first);
+      f.wired[i][1] = LineOf(kWired[i].second);
+    }
+    f.sense[0] = LineOf("C1_DAC1B");
+    f.sense[1] = LineOf("C1_DAC2B");
+    const char* main[2][2] = {{"C1_DAC1", "C2_DAC1"}, {"C1_DAC2", "C2_DAC2"}};
+    for (int d = 0; d < 2; ++d)
+      for (int k = 0; k < 2; ++k) f.main[d][k] = LineOf(main[d][k]);
+    const char* ground[4] = {"R1", "R2", "R3", "R4"};
+    for (int k = 0; k < 4; ++k) f.ground[k] = LineOf(ground[k]);
+    return f;
+  }();
   UnionFind nets;
-  for (const auto& [x, y] : kWired) nets.Join(LineOf(x), LineOf(y));
-  // The elements, between nets (a line's representative) or ground (-1).
+  for (const auto& w : fixed.wired) nets.Join(w[0], w[1]);
+  // The elements, between nets (a line's representative) or ground (-1). A source with a
+  // limit becomes a current source of that limit when it would deliver more.
   struct Element {
     int a, b;
     double ohms;
     std::optional<double> volts;
+    std::optional<double> limit;
+    int load = -1;  // index into the loads
+    std::optional<double> amps;  // limited: a current source into a
   };
   std::vector<Element> elements;
-  auto net = [&](const std::string& name) {
-    int l = LineOf(name);
-    return l < 0 ? -1 : nets.Find(l);
-  };
+  elements.reserve(16 + a.loads.size() + extra.size());
   for (uint16_t r : a.ClosedRelays()) {
     int side = r / 256, row = (r % 256) / 16, column = r % 16;
     elements.push_back({nets.Find(LineIndex(side, true, row)), nets.Find(LineIndex(side, false, column)), a.relayOhms, {}});
   }
   // DACn feeds its B lines through RSn and its main lines through RSn and the line resistance.
-  int sense[2] = {net("C1_DAC1B"), net("C1_DAC2B")};
-  const char* main[2][2] = {{"C1_DAC1", "C2_DAC1"}, {"C1_DAC2", "C2_DAC2"}};
+  int sense[2] = {nets.Find(fixed.sense[0]), nets.Find(fixed.sense[1])};
   for (int d = 0; d < 2; ++d) {
     elements.push_back({sense[d], -1, a.senseOhms[d], a.DacVolts(d)});
-    for (const char* line : main[d]) elements.push_back({net(line), sense[d], a.dacLineOhms, {}});
+    for (int line : fixed.main[d]) elements.push_back({nets.Find(line), sense[d], a.dacLineOhms, {}});
   }
-  for (const char* r : {"R1", "R2", "R3", "R4"}) elements.push_back({net(r), -1, a.groundOhms, {}});
-  for (const PinLoad& load : a.loads) {
-    int x = LineOf(load.a), y = LineOf(load.b);
-    if (x == -2 || y == -2 || (x < 0 && y < 0)) continue;
-    elements.push_back({x < 0 ? -1 : nets.Find(x), y < 0 ? -1 : nets.Find(y), load.ohms, load.volts});
-  }
-  // Only nets that an element touches take part; the others float at 0 V.
+  for (int r : fixed.ground) elements.push_back({nets.Find(r), -1, a.groundOhms, {}});
+  int loadIndex = 0;
+  auto addLoads = [&](const std::vector<PinLoad>& loads) {
+    for (const PinLoad& load : loads) {
+      int index = loadIndex++;
+      int x = LineOf(load.a), y = LineOf(load.b);
+      if (x == -2 || y == -2 || (x < 0 && y < 0)) continue;
+      elements.push_back({x < 0 ? -1 : nets.Find(x), y < 0 ? -1 : nets.Find(y), load.ohms, load.volts, load.limitAmps,
+                          index});
+    }
+  };
+  addLoads(a.loads);
+  addLoads(extra);
+  // Nets without a source in their group (joined by elements other than ground) sit at 0 V
+  // and are left out, so that the system stays as small as what is driven.
+  UnionFind groups;
+  for (const Element& e : elements)
+    if (e.a >= 0 && e.b >= 0) groups.Join(e.a, e.b);
+  bool driven[kLineCount] = {};
+  for (const Element& e : elements)
+    if (e.volts && *e.volts != 0)
+      for (int x : {e.a, e.b})
+        if (x >= 0) driven[groups.Find(x)] = true;
   int node[kLineCount];
   for (int& n : node) n = -1;
   int count = 0;
   for (const Element& e : elements)
     for (int x : {e.a, e.b})
-      if (x >= 0 && node[x] < 0) node[x] = count++;
-  Network network(count);
-  for (int i = 0; i < count; ++i) network.Resistor(i, -1, kLeakOhms);
+      if (x >= 0 && node[x] < 0 && driven[groups.Find(x)]) node[x] = count++;
   auto index = [&](int x) { return x < 0 ? -1 : node[x]; };
-  for (const Element& e : elements) {
-    if (e.volts) network.Source(index(e.a), index(e.b), *e.volts, e.ohms);
-    else network.Resistor(index(e.a), index(e.b), e.ohms);
+  auto takesPart = [&](const Element& e) { return index(e.a) >= 0 || index(e.b) >= 0; };
+  std::vector<double> v;
+  for (int round = 0; round < 4; ++round) {
+    Network network(count);
+    for (int i = 0; i < count; ++i) network.Resistor(i, -1, kLeakOhms);
+    for (const Element& e : elements) {
+      if (!takesPart(e)) continue;
+      if (e.amps) network.Current(index(e.a), index(e.b), *e.amps);
+      else if (e.volts) network.Source(index(e.a), index(e.b), *e.volts, e.ohms);
+      else network.Resistor(index(e.a), index(e.b), e.ohms);
+    }
+    v = network.Solve();
+    bool limited = false;
+    for (Element& e : elements) {
+      if (!e.limit || e.amps || !e.volts || !takesPart(e)) continue;
+      double va = index(e.a) < 0 ? 0 : v[static_cast<size_t>(index(e.a))];
+      double vb = index(e.b) < 0 ? 0 : v[static_cast<size_t>(index(e.b))];
+      double current = (*e.volts - (va - vb)) / std::max(e.ohms, 1e-6);
+      if (std::fabs(current) > *e.limit) {
+        e.amps = current > 0 ? *e.limit : -*e.limit;
+        limited = true;
+      }
+    }
+    if (!limited) break;
   }
-  std::vector<double> v = network.Solve();
-  auto volts = [&](int line) {
-    int n = node[nets.Find(line)];
-    return n < 0 ? 0.0 : v[static_cast<size_t>(n)];
-  };
+  auto at = [&](int x) { return index(x) < 0 ? 0.0 : v[static_cast<size_t>(index(x))]; };
+  auto volts = [&](int line) { return at(nets.Find(line)); };
   AdapterSolution s;
   for (int i = 0; i < kLineCount; ++i) s.lines[i / 32][(i % 32) / 16][i % 16] = volts(i);
-  for (int d = 0; d < 2; ++d) s.senseVolts[d] = a.DacVolts(d) - volts(sense[d]);
+  for (int d = 0; d < 2; ++d) s.senseVolts[d] = a.DacVolts(d) - at(sense[d]);
+  s.loadAmps.assign(static_cast<size_t>(loadIndex), 0.0);
+  for (const Element& e : elements) {
+    if (e.load < 0) continue;
+    double drop = at(e.a) - at(e.b);
+    double current = e.amps ? *e.amps : e.volts ? (*e.volts - drop) / std::max(e.ohms, 1e-6) : -drop / std::max(e.ohms, 1e-6);
+    s.loadAmps[static_cast<size_t>(e.load)] = current;
+  }
   return s;
 }
 
@@ -284,7 +358,8 @@ Code AdapterReadBlock(const Adapter& a, const std::vector<uint16_t>& words, uint
   return 0;
 }
 
-Code AdapterReadLong(const Adapter& a, const std::vector<uint16_t>& words, int32_t* value) {
+Code AdapterReadLong(const Adapter& a, const std::vector<uint16_t>& words, int32_t* value,
+                     const std::vector<PinLoad>& extra) {
   if (Word(words, 0) != adapter::kKindAdc || Word(words, 3) == 6) return orb::kChannelCommand;
   if (!value) return orb::kBadParameter;
   int32_t z = a.adcOffsetMicrovolts;
@@ -305,7 +380,7 @@ Code AdapterReadLong(const Adapter& a, const std::vector<uint16_t>& words, int32
     case adapter::kSelDac1: volts = a.DacVolts(0); break;
     case adapter::kSelDac2: volts = a.DacVolts(1); break;
     default: {
-      AdapterSolution s = SolveAdapter(a);
+      AdapterSolution s = SolveAdapter(a, extra);
       switch (sel) {
         case adapter::kSelSense1: volts = s.senseVolts[0]; break;
         case adapter::kSelSense2: volts = s.senseVolts[1]; break;
@@ -317,28 +392,19 @@ Code AdapterReadLong(const Adapter& a, const std::vector<uint16_t>& words, int32
       }
     }
   }
-  *value = Microvolts(volts, z);
+  // The converter's noise (16 bits over +-10 V), averaged over the conversions that word 9 asks for.
+  double averaged = std::max<double>(1, Word(words, 9));
+  double noise = a.noiseCodes > 0 ? NoiseSample(a.noiseSeed, kAdcStream) * a.noiseCodes * (20.0 / 65536) / std::sqrt(averaged) : 0;
+  *value = Microvolts(volts + noise, z);
   return 0;
 }
 
-Code AdapterReadRaw(const Adapter& a, const std::vector<uint16_t>& words, bool wide, uint32_t* value) {
+Code AdapterReadRaw(const Adapter& a, const std::vector<uint16_t>& words, bool wide, uint32_t* value,
+                    const std::vector<PinLoad>& extra) {
   if (Word(words, 0) != adapter::kKindAdc || Word(words, 3) != 6) return orb::kChannelCommand;
   if (!value) return orb::kBadParameter;
-  static std::mutex mutex;
-  static std::mt19937 generator;
-  static uint32_t seeded = 0;
-  static bool everSeeded = false;
-  double noise = 0;
-  {
-    std::lock_guard lock(mutex);
-    if (!everSeeded || seeded != a.noiseSeed) {
-      generator.seed(a.noiseSeed);
-      seeded = a.noiseSeed;
-      everSeeded = true;
-    }
-    if (a.noiseCodes > 0) noise = std::normal_distribution<double>(0, a.noiseCodes)(generator);
-  }
-  double volts = SolveAdapter(a).Node("INA1");
+  double noise = a.noiseCodes > 0 ? NoiseSample(a.noiseSeed, kRawStream) * a.noiseCodes : 0;
+  double volts = SolveAdapter(a, extra).Node("INA1");
   // +-10 V full scale: 12 bits on the 16-bit read, 16 bits on the 32-bit read.
   double lsb = wide ? 20.0 / 65536 : 20.0 / 4096;
   double code = std::round(volts / lsb + noise);

@@ -16,8 +16,7 @@ using AdapterFail = std::function<void(const std::string& pointer, const std::st
 // A T-X01's "adapter" block (the module's JSON at `ptr`); gives the module its adapter.
 void ReadAdapter(const nlohmann::json& module, const std::string& ptr, const AdapterFail& fail, Module& m);
 
-// What changes: the relays as switched and the DAC values.
-nlohmann::json AdapterState(const Adapter& a);
-void ApplyAdapterState(Adapter& a, const nlohmann::json& j);
+// A module's "pins" block: its electrical settings and faults on a test adapter.
+void ReadPins(const nlohmann::json& module, const std::string& ptr, const AdapterFail& fail, Module& m);
 
 }  // namespace bench

@@ -1,4 +1,4 @@
-// The test adapter in the bench file and in the board's state file.
+// The test adapter in the bench file.
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -129,21 +129,6 @@ void ReadAdapter(const json& module, const std::string& ptr, const AdapterFail& 
       if (!AdapterNodeKnown(p.b)) r.Fail(at + "/b", "unknown node \"" + p.b + "\" (pins A1..A40, matrix lines, GND)");
       a.loads.push_back(p);
     }
-  }
-}
-
-json AdapterState(const Adapter& a) {
-  std::vector<uint16_t> switched;
-  for (uint16_t n = 0; n < kAdapterRelays; ++n)
-    if (a.relays[n]) switched.push_back(n);
-  return {{"relays", switched}, {"dac", {a.dacMicrovolts[0], a.dacMicrovolts[1]}}};
-}
-
-void ApplyAdapterState(Adapter& a, const json& j) {
-  if (j.contains("relays")) a.SwitchRelays(j["relays"].get<std::vector<uint16_t>>());
-  if (j.contains("dac")) {
-    a.dacMicrovolts[0] = j["dac"][0].get<int32_t>();
-    a.dacMicrovolts[1] = j["dac"][1].get<int32_t>();
   }
 }
 

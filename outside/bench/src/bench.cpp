@@ -158,7 +158,7 @@ Bench& UseBenchJson(const std::string& json) {
   return ref;
 }
 
-std::string Bench::StateDir() const { return (fs::path(HomeDir()) / "bench" / identity_).string(); }
+std::string Bench::StateDir() const { return HomeDir() + "/bench/" + identity_; }
 
 std::vector<uint16_t> Bench::BoardNumbers() const {
   std::vector<uint16_t> out;
@@ -172,56 +172,137 @@ namespace {
 std::string BoardFile(const std::string& dir, uint16_t board) {
   return dir + "/board-" + std::to_string(board) + ".json";
 }
+std::string LivePath(const std::string& dir, uint16_t board) {
+  return dir + "/board-" + std::to_string(board) + ".live";
+}
+
+// Maps the board's live file (made when `create`); a changed state folder (another
+// KRT32_HOME) maps that folder's file. False when there is none (or it cannot be made).
+bool EnsureLive(BoardCache& c, const std::string& dir, uint16_t board, bool create, std::string* error) {
+  std::string path = LivePath(dir, board);
+  if (c.live && c.live->Path() == path) return true;
+  auto live = std::make_unique<LiveFile>();
+  if (!live->Open(path, create, error)) {
+    if (c.live) c.loaded = false;
+    c.live.reset();
+    return false;
+  }
+  c.live = std::move(live);
+  c.loaded = false;
+  return true;
+}
 }  // namespace
 
-// The board's state, reloaded when its state file changed since it was last read.
+// Brings a board up to date with the shared state, under the live file's lock: the durable
+// file when its generation moved on, the volatile state when its generation did.
+void Bench::Sync(uint16_t board, const std::string& dir) {
+  BoardCache& c = impl_->cache[board];
+  const Board& init = impl_->initial.at(board);
+  LiveFile& live = *c.live;
+  if (!c.loaded || c.durableGeneration != live.DurableGeneration()) {
+    Board b = init;
+    std::string text;
+    if (w32::ReadWholeFile(BoardFile(dir, board), text)) {
+      ApplyState(b, text);
+      c.durableText = text;
+    } else {
+      c.durableText = SerializeState(b);
+    }
+    impl_->boards[board] = std::move(b);
+    c.durableGeneration = live.DurableGeneration();
+    c.loaded = true;
+    DecodeLive(impl_->boards[board], init, live.Blob());
+    c.liveGeneration = live.LiveGeneration();
+  } else if (c.liveGeneration != live.LiveGeneration()) {
+    DecodeLive(impl_->boards[board], init, live.Blob());
+    c.liveGeneration = live.LiveGeneration();
+  }
+}
+
+// The board's state, reloaded where another process (or bench object) changed it.
 Board* Bench::Fresh(uint16_t board) {
   auto init = impl_->initial.find(board);
   if (init == impl_->initial.end()) return nullptr;
-  std::string path = BoardFile(StateDir(), board);
+  std::string dir = StateDir();
+  BoardCache& c = impl_->cache[board];
+  if (EnsureLive(c, dir, board, false, nullptr)) {
+    LiveLock lock(c.live.get());
+    Sync(board, dir);
+    return &impl_->boards[board];
+  }
+  // Nobody has changed volatile state yet: the durable file alone, by its stamp.
+  std::string path = BoardFile(dir, board);
   w32::FileStamp now = w32::StampOf(path);
-  auto known = impl_->stamps.find(board);
-  if (known == impl_->stamps.end() || !(known->second == now)) {
+  if (!c.loaded || !(c.stamp == now)) {
     Board b = init->second;
     std::string text;
     if (now.exists && w32::ReadWholeFile(path, text, &now)) ApplyState(b, text);
     impl_->boards[board] = std::move(b);
-    impl_->stamps[board] = now;
+    c.stamp = now;
+    c.loaded = false;  // a live file, once there, is read afresh
   }
   return &impl_->boards[board];
 }
 
 Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
   std::unique_lock lock(Lock());
-  auto init = impl_->initial.find(board);
-  if (init == impl_->initial.end()) return orb::kBoardAbsent;
-  std::string path = BoardFile(StateDir(), board);
-  Code code = 0;
-  std::optional<Board> changed;
+  if (!impl_->initial.count(board)) return orb::kBoardAbsent;
+  std::string dir = StateDir();
+  BoardCache& c = impl_->cache[board];
   std::string error;
-  w32::FileStamp written;
-  bool ok = w32::AtomicUpdate(
-      path,
-      [&](const std::string& current, bool exists) -> std::optional<std::string> {
-        Board b = init->second;
-        if (exists) ApplyState(b, current);
-        code = f(b);
-        if (code) return std::nullopt;
-        std::string text = SerializeState(b);
-        changed = std::move(b);
-        if (exists && text == current) return std::nullopt;
-        return text;
-      },
-      &error, &written);
-  if (!ok) {
+  if (!EnsureLive(c, dir, board, true, &error)) {
     std::fprintf(stderr, "bench: %s\n", error.c_str());
     return orb::kTimeout;
   }
-  if (changed) {
-    impl_->boards[board] = std::move(*changed);
-    impl_->stamps[board] = written;
+  LiveLock live(c.live.get());
+  Sync(board, dir);
+  Board b = impl_->boards[board];
+  if (Code code = f(b)) return code;
+  std::string text = SerializeState(b);
+  if (text != c.durableText) {
+    if (!w32::AtomicWrite(BoardFile(dir, board), text, &error)) {
+      std::fprintf(stderr, "bench: %s\n", error.c_str());
+      return orb::kTimeout;
+    }
+    c.live->DurableWritten();
+    c.durableGeneration = c.live->DurableGeneration();
+    c.durableText = std::move(text);
   }
-  return code;
+  impl_->boards[board] = std::move(b);
+  return PublishLive(board);
+}
+
+Code Bench::ChangeVolatile(uint16_t board, const std::function<Code(Board&)>& f) {
+  std::unique_lock lock(Lock());
+  if (!impl_->initial.count(board)) return orb::kBoardAbsent;
+  std::string dir = StateDir();
+  BoardCache& c = impl_->cache[board];
+  std::string error;
+  if (!EnsureLive(c, dir, board, true, &error)) {
+    std::fprintf(stderr, "bench: %s\n", error.c_str());
+    return orb::kTimeout;
+  }
+  LiveLock live(c.live.get());
+  Sync(board, dir);
+  Board& b = impl_->boards[board];
+  if (Code code = f(b)) {
+    DecodeLive(b, impl_->initial.at(board), c.live->Blob());  // as it was
+    return code;
+  }
+  return PublishLive(board);
+}
+
+// Under the live file's lock: the board's volatile state becomes the shared one.
+Code Bench::PublishLive(uint16_t board) {
+  BoardCache& c = impl_->cache[board];
+  std::string blob = EncodeLive(impl_->boards[board]);
+  if (blob == c.live->Blob()) return 0;
+  if (!c.live->Publish(blob)) {
+    std::fprintf(stderr, "bench: the volatile state of board %u does not fit its live file\n", board);
+    return orb::kTimeout;
+  }
+  c.liveGeneration = c.live->LiveGeneration();
+  return 0;
 }
 
 void Bench::Inject(const Fault& fault) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "live.h"
 #include "win32/atomic_file.h"
 
 namespace bench {
@@ -18,11 +19,21 @@ struct FaultState {
   int fired = 0;
 };
 
+// What a process knows of a board's shared state.
+struct BoardCache {
+  bool loaded = false;
+  std::unique_ptr<LiveFile> live;  // the shared volatile state; null until it exists
+  uint64_t durableGeneration = 0;  // of the durable state loaded
+  uint64_t liveGeneration = 0;     // of the volatile state decoded
+  w32::FileStamp stamp;            // of the durable file loaded (while there is no live file)
+  std::string durableText;         // the durable state as its file holds it
+};
+
 struct Bench::Impl {
   std::recursive_mutex mutex;
   std::map<uint16_t, Board> initial;  // as the bench file describes the machine
   std::map<uint16_t, Board> boards;   // current state (initial + what is on disk)
-  std::map<uint16_t, w32::FileStamp> stamps;   // state file version each board was loaded from
+  std::map<uint16_t, BoardCache> cache;
   std::vector<FaultState> faults;
   std::map<Family, Code> pending;
   uint32_t qvxLibVersion = 0x07430300;     // "7.C.003"
@@ -45,9 +56,14 @@ std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string&
 // The older family: a board's EEPROM stores and its operating system's parameter area.
 void BuildQvxBoard(Board& board);
 
-// State files: the mutable part of a board as JSON text, and back.
+// State files: the durable part of a board as JSON text, and back.
 std::string SerializeState(const Board& board);
 void ApplyState(Board& board, const std::string& text);
+// The volatile part: its encoding in the live file; DecodeLive starts from `initial`'s
+// volatile state, CopyLive copies it.
+std::string EncodeLive(const Board& board);
+void DecodeLive(Board& board, const Board& initial, std::string_view blob);
+void CopyLive(Board& to, const Board& from);
 
 std::string Hex(const uint8_t* data, size_t size);
 std::vector<uint8_t> Unhex(const std::string& text);

@@ -19,6 +19,7 @@ const ModuleKind kKinds[] = {
     {"T-C01", Family::Orb, 54, false},
     {"T-D01", Family::Orb, 43, false},
     {"T-D02", Family::Orb, 40, false},
+    {"T-D03", Family::Orb, 40, false},  // variant 2 of type 40
     {"T-D10", Family::Orb, 16, false},
     {"T-F04", Family::Orb, 58, false},
     {"T-F05", Family::Orb, 91, false},

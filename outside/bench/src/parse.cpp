@@ -346,8 +346,8 @@ class Reader {
     PutU16(e + 0, 0x2001);  // word organisation, header valid
     PutU16(e + 2, 2);       // 2 K words
     PutU16(e + 12, m.type);
-    e[14] = static_cast<uint8_t>(m.variant);
-    e[15] = m.mddId ? m.mddId : static_cast<uint8_t>(m.type);  // driver identifier
+    e[14] = static_cast<uint8_t>(m.answersVariant.value_or(m.variant));
+    e[15] = m.mddId;  // driver identifier: only where the bench file gives one
     e[16] = static_cast<uint8_t>(m.version);
     ProductionRecord r;
     r.serial = m.serial;
@@ -378,6 +378,11 @@ class Reader {
     }
     Get(j, ptr, "type", m.type);
     Get(j, ptr, "variant", m.variant);
+    if (j.contains("answersVariant")) {
+      uint16_t v = 0;
+      Get(j, ptr, "answersVariant", v);
+      m.answersVariant = v;
+    }
     GetVersion(j, ptr, m.version);
     Get(j, ptr, "info1", m.info1);
     Get(j, ptr, "info2", m.info2);
@@ -398,6 +403,7 @@ class Reader {
     CpuBlock(j, ptr, m);
     if (m.type == kAdapterType && board.family == Family::Orb)
       ReadAdapter(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
+    ReadPins(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
     Faults(j, ptr, board.number, m.slot, m.layer, faults);
     return m;
   }

@@ -1,4 +1,5 @@
-// The mutable state of a board on disk: $KRT32_HOME/bench/<identity>/board-<n>.json.
+// The durable state of a board on disk: $KRT32_HOME/bench/<identity>/board-<n>.json (its
+// volatile state lives in the shared live file beside it, live_state.cpp).
 #include <nlohmann/json.hpp>
 
 
@@ -102,33 +103,6 @@ void ApplyNumberMap(std::map<K, V>& m, const json& j) {
   for (auto& [k, v] : j.items()) m[static_cast<K>(std::stoul(k))] = v.template get<V>();
 }
 
-json SignalState(const Module& m) {
-  return {{"signals", NumberMap(m.signals)}, {"held", NumberMap(m.held)}, {"outputs", NumberMap(m.outputs)},
-          {"digitalIn", m.digitalIn}, {"digitalOut", m.digitalOut}, {"outputLines", m.outputLines},
-          {"counters", NumberMap(m.counters)}, {"leds", Hex(m.leds.data(), m.leds.size())},
-          {"ports", NumberMap(m.ports)}, {"digitalLatch", m.digitalLatch}, {"controls", NumberMap(m.controls)},
-          {"sampled", NumberMap(m.sampled)}, {"timerAt", NumberMap(m.timerAt)}};
-}
-
-void ApplySignals(Module& m, const json& j) {
-  if (j.contains("signals")) ApplyNumberMap(m.signals, j["signals"]);
-  if (j.contains("held")) ApplyNumberMap(m.held, j["held"]);
-  if (j.contains("outputs")) ApplyNumberMap(m.outputs, j["outputs"]);
-  m.digitalIn = j.value("digitalIn", m.digitalIn);
-  m.digitalOut = j.value("digitalOut", m.digitalOut);
-  m.outputLines = j.value("outputLines", m.outputLines);
-  if (j.contains("counters")) ApplyNumberMap(m.counters, j["counters"]);
-  if (j.contains("leds")) {
-    auto leds = Unhex(j["leds"].get<std::string>());
-    if (leds.size() == m.leds.size()) m.leds = leds;
-  }
-  if (j.contains("ports")) ApplyNumberMap(m.ports, j["ports"]);
-  m.digitalLatch = j.value("digitalLatch", m.digitalLatch);
-  if (j.contains("controls")) ApplyNumberMap(m.controls, j["controls"]);
-  if (j.contains("sampled")) ApplyNumberMap(m.sampled, j["sampled"]);
-  if (j.contains("timerAt")) ApplyNumberMap(m.timerAt, j["timerAt"]);
-}
-
 json QvxState(const QvxBoard& q) {
   json j;
   j["os"] = q.os;
@@ -214,8 +188,6 @@ std::string SerializeState(const Board& b) {
   json j;
   j["reacting"] = b.reacting;
   j["readyAt"] = b.readyAt;
-  j["timeout"] = b.timeout;
-  j["led"] = b.led;
   j["eeprom"] = EepromState(b.eeprom);
   json modules = json::object();
   for (const auto& m : b.modules) {
@@ -225,8 +197,6 @@ std::string SerializeState(const Board& b) {
     for (const auto& [key, c] : m.calibration)
       cal[std::to_string(key)] = {c.ref1, c.ref2, c.act1, c.act2, c.have, c.raw1, c.raw2};
     mj["calibration"] = cal;
-    if (m.adapter) mj["adapter"] = AdapterState(*m.adapter);
-    mj["signals"] = SignalState(m);
     json stamps = json::object();
     for (const auto& [key, bytes] : m.stamps) stamps[std::to_string(key)] = Hex(bytes.data(), bytes.size());
     mj["stamps"] = stamps;
@@ -271,8 +241,6 @@ void ApplyState(Board& b, const std::string& text) {
   try {
     b.reacting = j.value("reacting", b.reacting);
     b.readyAt = j.value("readyAt", b.readyAt);
-    b.timeout = j.value("timeout", b.timeout);
-    b.led = j.value("led", b.led);
     if (j.contains("eeprom")) ApplyEeprom(b.eeprom, j["eeprom"]);
     const json& modules = j.contains("modules") ? j["modules"] : json::object();
     for (auto& m : b.modules) {
@@ -292,13 +260,11 @@ void ApplyState(Board& b, const std::string& text) {
           m.calibration[static_cast<uint32_t>(std::stoul(key))] = c;
         }
       }
-      if (mj.contains("signals")) ApplySignals(m, mj["signals"]);
       if (mj.contains("stamps")) {
         m.stamps.clear();
         for (auto& [key, v] : mj["stamps"].items())
           m.stamps[static_cast<uint32_t>(std::stoul(key))] = Unhex(v.get<std::string>());
       }
-      if (m.adapter && mj.contains("adapter")) ApplyAdapterState(*m.adapter, mj["adapter"]);
       if (m.cpu && mj.contains("cpu")) {
         Cpu& c = *m.cpu;
         const json& cj = mj["cpu"];

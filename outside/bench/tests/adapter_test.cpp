@@ -12,8 +12,7 @@ using bench::Adapter;
 using bench::PinLoad;
 
 // Relays: 194 C1_DAC1B-R2, 210 C1_DAC1-R2, 207 C1_DAC1B-A8, 175 C1_DAC2B-A8, 223 C1_DAC1-A8,
-// 159 INA1-A8, 96 A1-K2_2, 317 C2_DAC2-K1_2. Defaults: RS 10, DAC line 127, relay 135,
-// ground 10 ohms.
+// 159 INA1-A8, 96 A1-K2_2, 317 C2_DAC2-K1_2. RS 10, DAC line 127, relay 135, ground 10 ohms.
 TEST(AdapterNet, SmallNetworksByHand) {
   struct Case {
     const char* what;
@@ -43,6 +42,7 @@ TEST(AdapterNet, SmallNetworksByHand) {
   };
   for (const auto& c : cases) {
     Adapter a;
+    a.relayOhms = 135;
     a.SwitchRelays(c.relays);
     a.loads = c.loads;
     a.dacMicrovolts[0] = static_cast<int32_t>(c.dac1 * 1e6);

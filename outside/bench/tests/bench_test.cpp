@@ -144,6 +144,69 @@ TEST_F(BenchFile, ChangesReachOtherInstances) {
   EXPECT_EQ(writer->Change(99, [](bench::Board&) { return bench::Code{0}; }), bench::orb::kBoardAbsent);
 }
 
+// Volatile state (lines, LEDs, relays, the board's LED) is shared through the live file:
+// another bench object (as another process) sees it at once, a failing change leaves it as
+// it was, and the durable state file is not written for it.
+TEST_F(BenchFile, VolatileChangesAreSharedAndLeaveTheDurableFileAlone) {
+  std::string error;
+  auto writer = Bench::FromText(kSmall, "/x/a.json", &error);
+  auto reader = Bench::FromText(kSmall, "/x/a.json", &error);
+  auto lines = [&] { return reader->View(7, [](const bench::Board* b) { return b->ModuleAt(1, 0)->digitalOut; }); };
+  EXPECT_EQ(writer->ChangeVolatile(7, [](bench::Board& b) {
+    b.ModuleAt(1, 0)->digitalOut = 0x5A;
+    b.led = 3;
+    return bench::Code{0};
+  }), 0);
+  EXPECT_EQ(lines(), 0x5Au);
+  EXPECT_EQ(reader->View(7, [](const bench::Board* b) { return b->led; }), 3u);
+  EXPECT_FALSE(fs::exists(writer->StateDir() + "/board-7.json")) << "nothing durable changed";
+  EXPECT_EQ(writer->ChangeVolatile(7, [](bench::Board& b) {
+    b.ModuleAt(1, 0)->digitalOut = 0xFF;
+    return bench::Code{0x1111};
+  }), 0x1111);
+  EXPECT_EQ(lines(), 0x5Au);
+  EXPECT_EQ(writer->View(7, [](const bench::Board* b) { return b->ModuleAt(1, 0)->digitalOut; }), 0x5Au)
+      << "the failed change is undone in the writer too";
+  // A durable change by the reader keeps the volatile state and reaches the writer.
+  EXPECT_EQ(reader->Change(7, [](bench::Board& b) {
+    uint8_t v[2] = {0x34, 0x12};
+    return b.ModuleAt(1, 0)->eeprom.Write(200, 2, v);
+  }), 0);
+  EXPECT_EQ(writer->View(7, [](const bench::Board* b) { return b->ModuleAt(1, 0)->eeprom.Word(100); }), 0x1234);
+  EXPECT_EQ(writer->View(7, [](const bench::Board* b) { return b->ModuleAt(1, 0)->digitalOut; }), 0x5Au);
+}
+
+// A process that dies while it holds the board's lock leaves the state as it was before its
+// change, and the others go on.
+TEST_F(BenchFile, AWriterThatDiesHoldingTheLockLeavesTheStateWhole) {
+  std::string error;
+  auto b = Bench::FromText(kSmall, "/x/a.json", &error);
+  ASSERT_EQ(b->ChangeVolatile(7, [](bench::Board& bd) {
+    bd.ModuleAt(1, 0)->counters[0] = 41;
+    return bench::Code{0};
+  }), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto mine = Bench::FromText(kSmall, "/x/a.json", &error);
+    mine->ChangeVolatile(7, [](bench::Board& bd) -> bench::Code {
+      bd.ModuleAt(1, 0)->counters[0] = 99;
+      _exit(0);  // dies inside the change, lock held
+    });
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(b->View(7, [](const bench::Board* bd) { return bd->ModuleAt(1, 0)->counters.at(0); }), 41u);
+  EXPECT_EQ(b->ChangeVolatile(7, [](bench::Board& bd) {
+    bd.ModuleAt(1, 0)->counters[0] = 42;
+    return bench::Code{0};
+  }), 0);
+  auto other = Bench::FromText(kSmall, "/x/a.json", &error);
+  EXPECT_EQ(other->View(7, [](const bench::Board* bd) { return bd->ModuleAt(1, 0)->counters.at(0); }), 42u);
+}
+
 TEST(BenchFaults, CountSkipAndPlace) {
   std::string error;
   auto b = Bench::FromText(

@@ -25,6 +25,7 @@
 #include <type_traits>
 
 #include "bench/adapter.h"
+#include "bench/pins.h"
 #include "driver.h"
 #include "orbw32.h"
 
@@ -108,10 +109,27 @@ void LoadTimer(Module& m, const Desc& s, uint32_t count) {
 
 int32_t Clamp(int64_t v, int64_t limit) { return static_cast<int32_t>(std::clamp(v, -limit, limit)); }
 
-// What the converter of an uncorrected input reads for a signal.
-int32_t RawInput(const Module& m, uint16_t index) {
+// The range code a module's channel was opened with (word 5 of a plain descriptor), 0 when
+// its descriptor has another form.
+uint16_t RangeCode(const Channel& ch) {
+  return ch.words.size() > 5 && ch.words[0] == ch.desc.kind ? ch.words[5] : 0;
+}
+
+// The signal at an analog input: from its pins through its converter (range, resolution,
+// noise) when the module sits on a test adapter, else the bench file's signal.
+int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t index, std::optional<int32_t>* code = nullptr) {
+  AnalogReading r;
+  if (ReadAnalogPins(bd, m, AnalogRequest{ch.desc.kind, index, ch.desc.flags, RangeCode(ch)}, &r)) {
+    if (code) *code = r.code;
+    return r.value;
+  }
   auto it = m.signals.find(index);
-  int64_t signal = it == m.signals.end() ? 0 : it->second;
+  return it == m.signals.end() ? 0 : it->second;
+}
+
+// What the converter of an uncorrected input reads for a signal.
+int32_t RawInput(const Board& bd, const Module& m, const Channel& ch, uint16_t index) {
+  int64_t signal = Signal(bd, m, ch, index);
   return Clamp(static_cast<int64_t>(static_cast<double>(signal) * (1.0 + m.gainError)) + m.offsetError,
                std::numeric_limits<int32_t>::max());
 }
@@ -124,8 +142,17 @@ const Calibration* CalibrationOf(const Module& m, uint32_t key) {
 bool InputCalibrated(const Calibration* c) { return c && (c->have & 3) == 3 && c->raw1 != c->raw2; }
 bool OutputCalibrated(const Calibration* c) { return c && c->have == 0xF && c->act1 != c->act2; }
 
-int32_t InputValue(const Module& m, const Channel& ch) {
-  int32_t raw = RawInput(m, ch.desc.first);
+// Raw samples (mode 6): the converter's code where the module's model gives one.
+bool RawSamples(const Desc& s) { return (s.flags & 7) == 6; }
+
+int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
+  if (RawSamples(ch.desc)) {
+    std::optional<int32_t> code;
+    int64_t signal = Signal(bd, m, ch, ch.desc.first, &code);
+    if (code) return *code;
+    return Clamp(signal, std::numeric_limits<int32_t>::max());
+  }
+  int32_t raw = RawInput(bd, m, ch, ch.desc.first);
   if (Uncorrected(ch.desc)) return raw;
   const Calibration* c = CalibrationOf(m, ch.key);
   if (InputCalibrated(c)) {
@@ -133,8 +160,7 @@ int32_t InputValue(const Module& m, const Channel& ch) {
                               (static_cast<int64_t>(c->raw2) - c->raw1);
     return Clamp(v, std::numeric_limits<int32_t>::max());
   }
-  auto it = m.signals.find(ch.desc.first);
-  return it == m.signals.end() ? 0 : it->second;  // factory calibrated: the signal itself
+  return Clamp(Signal(bd, m, ch, ch.desc.first), std::numeric_limits<int32_t>::max());  // factory calibrated
 }
 
 void WriteOutput(Module& m, const Channel& ch, uint16_t index, int32_t requested) {
@@ -158,11 +184,14 @@ uint32_t LineMask(const Desc& s) {
   return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
 }
 
-uint32_t Lines(const Module& m, const Desc& s) {
+// Digital lines: inputs read the levels applied (bench file), or on a test adapter what
+// their comparators make of the pins' voltages.
+uint32_t Lines(const Board& bd, const Module& m, const Desc& s) {
+  uint64_t in = DigitalPinLevels(bd, m).value_or(m.digitalIn);
   uint64_t levels;
-  if (s.kind == 0x101) levels = m.digitalIn;
+  if (s.kind == 0x101) levels = in;
   else if (s.kind == 0x102) levels = m.digitalOut;
-  else levels = (m.digitalOut & m.outputLines) | (m.digitalIn & ~m.outputLines);
+  else levels = (m.digitalOut & m.outputLines) | (in & ~m.outputLines);
   return s.first >= 64 ? 0 : static_cast<uint32_t>(levels >> s.first) & LineMask(s);
 }
 
@@ -173,26 +202,33 @@ std::optional<Channel> ChannelOf(DWORD h) {
   return it->second;
 }
 
+// What a channel call does to the module: reads it, changes its volatile state (outputs,
+// lines, LEDs, counters: at register speed), or changes what is kept durably (calibration).
+enum class Access { kRead, kVolatile, kDurable };
+
 // Runs a call on an open channel; f gets the channel (a copy) and the module (read-only,
-// or changeable when `change`, in which case the board's state is written after f).
+// or changeable, in which case the board's state is written after f).
 template <class F>
-DWORD OnChannel(const char* call, DWORD handle, bool change, F f) {
+DWORD OnChannel(const char* call, DWORD handle, Access access, F f) {
   Bench* b = Bench::Current();
   if (!b) return orb::kNotInitialised;
   std::optional<Channel> ch = ChannelOf(handle);
   if (!ch) return Finish(b, orb::kInvalidHandle);
   const Place& p = ch->place;
   return Run(call, p.board, p.slot, p.layer, [&](Bench& bb) -> Code {
-    if (!change)
+    if (access == Access::kRead)
       return bb.View(p.board, [&](const Board* bd) -> Code {
         const Module* m = nullptr;
         if (Code c = ModuleUsable(bd, p.slot, p.layer, &m)) return c;
-        return f(*ch, const_cast<Module&>(*m));
+        return f(*ch, const_cast<Module&>(*m), *bd);
       });
-    return bb.Change(p.board, [&](Board& bd) -> Code {
+    auto change = [&](Board& bd) -> Code {
       if (Code c = ModuleUsable(&bd, p.slot, p.layer, nullptr)) return c;
-      return f(*ch, *bd.ModuleAt(p.slot, p.layer));
-    });
+      Code c = f(*ch, *bd.ModuleAt(p.slot, p.layer), static_cast<const Board&>(bd));
+      if (!c) SettleStations(bd);  // inputs on a test adapter follow the new pin voltages
+      return c;
+    };
+    return access == Access::kVolatile ? bb.ChangeVolatile(p.board, change) : bb.Change(p.board, change);
   });
 }
 
@@ -206,11 +242,11 @@ void Remember(DWORD handle, const Channel& ch) {
 }
 
 // One reading of a channel, as a signed 64-bit value.
-Code ReadOne(const Channel& ch, const Module& m, int64_t& v) {
+Code ReadOne(const Channel& ch, const Module& m, const Board& bd, int64_t& v) {
   const Desc& s = ch.desc;
-  if (AnalogIn(s)) v = InputValue(m, ch);
+  if (AnalogIn(s)) v = InputValue(bd, m, ch);
   else if (AnalogOut(s)) v = m.held.count(s.first) ? m.held.at(s.first) : 0;
-  else if (Digital(s)) v = Lines(m, s);
+  else if (Digital(s)) v = Lines(bd, m, s);
   else if (Led(s)) v = s.first < m.leds.size() ? m.leds[s.first] : 0;
   else if (Timer(s)) v = TimerValue(m, s);
   else if (Counting(s)) v = m.counters.count(s.first) ? m.counters.at(s.first) : 0;
@@ -243,13 +279,20 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
 
 // The test adapter's driver: microvolts of its ADC as a long, raw samples as an unsigned
 // short or long; it has no other readings.
+// What the module on the adapter hangs on its pins.
+std::vector<PinLoad> LoadsOn(const Board& bd, const Module& adapter) {
+  const Module* dut = ModuleOn(bd, adapter.slot, adapter.layer);
+  return dut ? ModulePinLoads(*dut) : std::vector<PinLoad>{};
+}
+
 template <class T>
-Code AdapterRead(const Adapter& a, const Channel& ch, T* out) {
+Code AdapterRead(const Board& bd, const Module& m, const Channel& ch, T* out) {
+  const Adapter& a = *m.adapter;
   if constexpr (std::is_same_v<T, INT32>) {
-    return AdapterReadLong(a, ch.words, out);
+    return AdapterReadLong(a, ch.words, out, LoadsOn(bd, m));
   } else if constexpr (std::is_same_v<T, WORD> || std::is_same_v<T, DWORD>) {
     uint32_t raw = 0;
-    Code c = AdapterReadRaw(a, ch.words, std::is_same_v<T, DWORD>, &raw);
+    Code c = AdapterReadRaw(a, ch.words, std::is_same_v<T, DWORD>, &raw, LoadsOn(bd, m));
     if (!c) *out = static_cast<T>(raw);
     return c;
   } else {
@@ -259,11 +302,11 @@ Code AdapterRead(const Adapter& a, const Channel& ch, T* out) {
 
 template <class T>
 DWORD ReadTyped(const char* call, DWORD handle, T* out) {
-  return OnChannel(call, handle, false, [&](Channel& ch, const Module& m) -> Code {
+  return OnChannel(call, handle, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!out) return orb::kBadParameter;
-    if (m.adapter) return AdapterRead(*m.adapter, ch, out);
+    if (m.adapter) return AdapterRead(bd, m, ch, out);
     int64_t v = 0;
-    if (Code c = ReadOne(ch, m, v)) return c;
+    if (Code c = ReadOne(ch, m, bd, v)) return c;
     // Analog values saturate at the type's range; bit patterns are cut to its width.
     if (AnalogIn(ch.desc) || AnalogOut(ch.desc))
       v = std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
@@ -273,7 +316,7 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
 }
 
 DWORD WriteTyped(const char* call, DWORD handle, int64_t value) {
-  return OnChannel(call, handle, true, [&](Channel& ch, Module& m) -> Code {
+  return OnChannel(call, handle, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     Code c = WriteOne(ch, m, value);
     if (!c) Remember(handle, ch);
     return c;
@@ -344,7 +387,9 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
 // the channel's calibration; the points are kept in the module's state. 171/172 switch a
 // digital channel's lines to output / input. Other controls the drivers know are accepted.
 KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD size, void* data) {
-  return OnChannel("orb_channel_control", channel, true, [&](Channel& ch, Module& m) -> Code {
+  bool calibration = (command >= 101 && command <= 105) || command == 148;
+  Access access = calibration ? Access::kDurable : Access::kVolatile;
+  return OnChannel("orb_channel_control", channel, access, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     if (command >= 101 && command <= 104) {
       if (size != 4 || !data) return orb::kBadParameter;
       int32_t value;
@@ -355,8 +400,8 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
       *fields[command - 101] = value;
       cal.have |= static_cast<uint8_t>(1u << (command - 101));
       // An input's driver measures the reference it is told about.
-      if (AnalogIn(ch.desc) && command == 101) cal.raw1 = RawInput(m, ch.desc.first);
-      if (AnalogIn(ch.desc) && command == 102) cal.raw2 = RawInput(m, ch.desc.first);
+      if (AnalogIn(ch.desc) && command == 101) cal.raw1 = RawInput(bd, m, ch, ch.desc.first);
+      if (AnalogIn(ch.desc) && command == 102) cal.raw2 = RawInput(bd, m, ch, ch.desc.first);
       return 0;
     }
     if (command == 105) {
@@ -398,7 +443,7 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
 // bytes; a channel never calibrated has none). 74: a serial line's error flags (u32) and
 // 72: a fieldbus controller's status (u16), both 0 on the bench's healthy lines.
 KRT_API DWORD WINAPI orb_channel_info(DWORD channel, DWORD item, void* size, void* value) {
-  return OnChannel("orb_channel_info", channel, false, [&](Channel& ch, const Module& m) -> Code {
+  return OnChannel("orb_channel_info", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!size || !value) return orb::kBadParameter;
     uint16_t capacity = Get16(size);
     uint8_t out[kStampSize] = {};
@@ -466,7 +511,7 @@ KRT_API DWORD WINAPI orb_write_channel_ulong(DWORD channel, DWORD value) {
 // configuration channel of a module with range codes reads them as u16. Other kinds read
 // back what was written to the channel.
 KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* buffer) {
-  return OnChannel("orb_read_channel_block", channel, false, [&](Channel& ch, const Module& m) -> Code {
+  return OnChannel("orb_read_channel_block", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) {
       uint32_t room = Get16(length);
@@ -484,13 +529,13 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
         one.desc.first = static_cast<uint16_t>(i);
         one.key = i << 16 | s.kind;
         int64_t v = 0;
-        ReadOne(one, m, v);
+        ReadOne(one, m, bd, v);
         out.resize(out.size() + 4);
         Put32(out.data(), static_cast<uint32_t>(out.size() - 4), static_cast<uint32_t>(v));
       }
     } else if (Digital(s) || Counting(s)) {
       int64_t v = 0;
-      ReadOne(ch, m, v);
+      ReadOne(ch, m, bd, v);
       for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     } else if (Led(s)) {
       out.assign(m.leds.begin() + std::min<size_t>(s.first, m.leds.size()), m.leds.end());
@@ -508,7 +553,7 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
 
 // A zero-length write with no data is a command to the channel and changes nothing.
 KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const void* data) {
-  return OnChannel("orb_write_channel_block", channel, true, [&](Channel& ch, Module& m) -> Code {
+  return OnChannel("orb_write_channel_block", channel, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) return AdapterWriteBlock(*m.adapter, ch.words, static_cast<const uint8_t*>(data), Get16(length));
     uint16_t n = Get16(length);
@@ -535,5 +580,5 @@ KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const 
 }
 
 KRT_API DWORD WINAPI orb_trigger_channel(DWORD channel) {
-  return OnChannel("orb_trigger_channel", channel, false, [&](Channel&, const Module&) -> Code { return 0; });
+  return OnChannel("orb_trigger_channel", channel, Access::kRead, [&](Channel&, const Module&, const Board&) -> Code { return 0; });
 }

@@ -932,6 +932,7 @@ bool DriverFits(uint16_t program, const Module& m) {
   if (program == 0x81FD) return m.type == 253;
   if (program == 0x8051) return m.type == 80;
   if (program == 0x8032) return m.type == 60;
+  if (program == 0x8028) return m.type == 43;  // the digital I/O family's one driver serves the T-D01 too
   return false;
 }
 }  // namespace

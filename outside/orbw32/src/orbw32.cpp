@@ -240,7 +240,7 @@ KRT_API DWORD WINAPI orb_reset_board(WORD board, WORD timeout) {
 
 KRT_API DWORD WINAPI orb_set_timeout(WORD board, DWORD timeout) {
   return Run("orb_set_timeout", board, {}, {}, [&](Bench& b) -> Code {
-    return b.Change(board, [&](Board& bd) -> Code {
+    return b.ChangeVolatile(board, [&](Board& bd) -> Code {
       if (bd.family != Family::Orb) return orb::kBoardAbsent;
       bd.timeout = static_cast<uint16_t>(timeout);
       return 0;
@@ -250,7 +250,7 @@ KRT_API DWORD WINAPI orb_set_timeout(WORD board, DWORD timeout) {
 
 KRT_API DWORD WINAPI orb_set_board_led(WORD board, DWORD led, DWORD on) {
   return Run("orb_set_board_led", board, {}, {}, [&](Bench& b) -> Code {
-    return b.Change(board, [&](Board& bd) -> Code {
+    return b.ChangeVolatile(board, [&](Board& bd) -> Code {
       if (Code c = BoardUsable(&bd)) return c;
       if (led > 31) return orb::kBadParameter;
       bd.led = on ? (bd.led | (1u << led)) : (bd.led & ~(1u << led));
@@ -310,7 +310,7 @@ KRT_API DWORD WINAPI orb_write_port(WORD board, WORD slot, WORD layer, DWORD por
   return Run("orb_write_port", board, slot, layer, [&](Bench& b) -> Code {
     if (!value || (width != 1 && width != 2 && width != 4)) return orb::kBadParameter;
     if (port > 0xFF || port == kPortChipVersion) return orb::kPortAddress;  // read-only
-    return b.Change(board, [&](Board& bd) -> Code {
+    return b.ChangeVolatile(board, [&](Board& bd) -> Code {
       if (Code c = ModuleUsable(&bd, slot, layer, nullptr)) return c;
       const uint8_t* in = static_cast<const uint8_t*>(value);
       uint32_t v = 0;

@@ -17,7 +17,6 @@ const char* kBench = R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
   {"slot": 3, "kind": "ORB-P11"},
   {"slot": 4, "kind": "T-X01", "version": "C1", "adapter": {"adcOffset": 120, "noise": 0,
    "loads": [{"a": "A8", "ohms": 1000}]}},
-  {"slot": 4, "layer": 1, "kind": "T-A01/F", "variant": 1},
   {"slot": 5, "kind": "T-X01", "adapter": {"calibration": false}}]}]})";
 
 class AdapterChannels : public krt::testing::HomeTest {
@@ -88,10 +87,10 @@ TEST_F(AdapterChannels, ReadingsFollowTheRouting) {
   EXPECT_EQ(Read(Adc(7)), 120 + 5000000);
   EXPECT_EQ(Read(Adc(8)), 120 - 2000000);
   EXPECT_EQ(Read(Adc(9)), 120) << "no relay closed, no current";
-  Relays(matrix, {194});  // C1_DAC1B-R2: 5 V over 10 + 135 + 10 ohms
-  EXPECT_EQ(Read(Adc(9)), 120 + static_cast<INT32>(std::round(5e6 * 10 / 155)));
+  Relays(matrix, {194});  // C1_DAC1B-R2: 5 V over 10 + 119 + 10 ohms
+  EXPECT_EQ(Read(Adc(9)), 120 + static_cast<INT32>(std::round(5e6 * 10 / 139)));
   Relays(matrix, {223, 159});  // DAC1 onto A8 (1 kohm to ground), INA1 on A8
-  INT32 expected = static_cast<INT32>(std::round(5e6 * 1000 / 1272));
+  INT32 expected = static_cast<INT32>(std::round(5e6 * 1000 / 1256));
   EXPECT_NEAR(Read(Adc(12)), 120 + expected, 1);
   EXPECT_NEAR(Read(Adc(11)), 120 + expected, 1) << "INB1 open reads 0";
   // Supply currents: raw = (mA * 1e6 - offset) / gain with the calibration block's values.
@@ -123,8 +122,8 @@ TEST_F(AdapterChannels, RawSamplesOfBothWidths) {
   DWORD dac = Open({515, 0, 1, 0, 4, 1, 102, 0, 0, 0});
   DWORD raw = Open({514, 0, 0, 6, 1, 0, 102, 12, 0, 1});
   Relays(matrix, {223, 159});
-  Dacs(dac, -5000000, 0);  // A8 at -5 V * 1000 / 1272
-  double volts = -5.0 * 1000 / 1272;
+  Dacs(dac, -5000000, 0);  // A8 at -5 V * 1000 / (10 + 127 + 119 + 1000)
+  double volts = -5.0 * 1000 / 1256;
   WORD narrow = 0;
   DWORD wide = 0;
   ASSERT_EQ(orb_read_channel_ushort(raw, &narrow), 0u);

@@ -174,7 +174,7 @@ TEST_F(Orb, EepromWordsAndHeader) {
   EXPECT_EQ(U16(header), 0x2001);
   EXPECT_EQ(U16(header + 2), 2);
   EXPECT_EQ(U16(header + 12), 21);
-  EXPECT_EQ(U16(header + 14), 2 | 21 << 8);  // word 7: variant and driver identifier
+  EXPECT_EQ(U16(header + 14), 2);  // word 7: the variant, no driver identifier unless the bench file gives one
   uint16_t word7 = 0;
   ASSERT_EQ(orb_read_eeprom(0, 11, 0, 14, 2, &word7), 0u);
   EXPECT_EQ(word7, 1 | 40 << 8);  // the identifier the driver search compares whole

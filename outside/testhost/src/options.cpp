@@ -16,11 +16,12 @@ const char kUsage[] =
     "\n"
     "Item under test:\n"
     "  --board N            board number (default 0)\n"
-    "  --adapter SLOT:LAYER position of the test adapter (default 0:0); the module under\n"
+    "  --adapter SLOT:LAYER position of the test adapter (default 4:0); the module under\n"
     "                       test sits one layer above it\n"
     "  --module SLOT:LAYER  position of the module under test (adapter at LAYER - 1)\n"
     "  --cpu SLOT:LAYER     connect to the CPU module there and pass its handle\n"
-    "  --cpu-handle N       pass this CPU connection handle instead (default 0: none)\n"
+    "                       (default 3:0)\n"
+    "  --cpu-handle N       pass this CPU connection handle instead\n"
     "  --type N             preset the type word (chk_dig: 43 tests as T-D01)\n"
     "  --aux N              auxiliary word (8: EEPROM dump of the board level)\n"
     "Run:\n"
@@ -112,6 +113,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         if (pos.layer == 0) return fail("--module: a module under test sits above the adapter (layer 1 or more)");
         pos.layer = static_cast<WORD>(pos.layer - 1);
       }
+      if (pos.layer >= 15) return fail(arg + ": layers are 0 to 15 and the module under test sits above the adapter: " + value);
       o.adapter = pos;
     } else if (arg == "--cpu") {
       if (!ParsePosition(value.c_str(), &pos)) return fail("--cpu: not SLOT:LAYER: " + value);
@@ -146,6 +148,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     }
   }
   if (o.cpu && o.cpuHandle) return fail("--cpu and --cpu-handle exclude each other");
+  if (!o.cpu && !o.cpuHandle) o.cpu = kDefaultCpu;
   if (o.plugin.empty()) return fail("no test plug-in given");
   return o;
 }

@@ -13,11 +13,17 @@ struct Position {
   WORD layer = 0;
 };
 
+// The defaults test the installation's default bench's first test station: the T-X01 at
+// slot 4 of board 0 with the module under test above it, the CPU module at slot 3.
+constexpr WORD kDefaultBoard = 0;
+constexpr Position kDefaultAdapter{4, 0};
+constexpr Position kDefaultCpu{3, 0};
+
 struct Options {
   std::string plugin;
-  WORD board = 0;
-  Position adapter;
-  std::optional<Position> cpu;       // connect to the CPU module there
+  WORD board = kDefaultBoard;
+  Position adapter = kDefaultAdapter;
+  std::optional<Position> cpu;       // connect to the CPU module there (default kDefaultCpu)
   std::optional<DWORD> cpuHandle;    // or pass this handle as it is
   std::optional<WORD> presetType;
   SHORT auxiliary = 0;

@@ -160,7 +160,7 @@ const PluginCase& PluginCaseAt(size_t i) {
       {"chk_cond", ModuleBench(R"("kind": "T-X03")"), "Board: Type f0h", "Module type not supported"},
       {"chk_ser", ModuleBench(R"("kind": "T-S04")"), "Board: Type f0h", "Module type not supported"},
       {"chk_canb", ModuleBench(R"("kind": "T-F04", "variant": 3)"), "Board: Type f0h", "Module type not supported"},
-      {"chk_sync", ModuleBench(R"("kind": "T-S03", "variant": 1)"), "Board: Type f0h",
+      {"chk_sync", ModuleBench(R"("kind": "T-S03", "variant": 5)"), "Board: Type f0h",
          "Module variant not supported"},
       {"chk_fbus", ModuleBench(R"("kind": "T-F05", "variant": 2)"), "Board: Type f0h", "Module type not supported"},
       {"chk_enc", ModuleBench(R"("kind": "T-S07")"), "Board: Type f0h", "Module type not supported"},
@@ -265,6 +265,8 @@ TEST_F(TesthostTest, RunsThatCannotBeMadeExitWith2) {
       {{"orbw32"}, "testhost: \"orbw32\" is no test plug-in: it has no TestFunction export\n"},
       {{"chk_relay", "--board", "x"}, "testhost: --board: not a board number: x\n"},
       {{}, "testhost: no test plug-in given\n"},
+      {{"chk_ain", "--adapter", "4:15"}, "testhost: --adapter: layers are 0 to 15 and the module under test sits"},
+      {{"chk_ain", "--module", "4:16"}, "testhost: --module: layers are 0 to 15 and the module under test sits"},
   };
   std::string bench = Bench(ModuleBench(R"("kind": "T-D10")"));
   for (const Case& c : cases) {
@@ -278,6 +280,34 @@ TEST_F(TesthostTest, RunsThatCannotBeMadeExitWith2) {
   EXPECT_EQ(child.Finish(), 2) << child.output();
   EXPECT_EQ(Count(child.output(), "testhost: the run ended without a verdict\n"), 1) << child.output();
   EXPECT_EQ(Count(child.output(), "[done] result 5, status 4\n"), 1);
+}
+
+// Without position options the host tests the installation's default bench's first
+// station: the T-A01/F above the T-X01 at slot 4 of board 0, the CPU module at slot 3. Every
+// plug-in that reads a default-bench module identifies it as its kind and variant (the
+// variant word at EEPROM byte 14 holds no driver identifier) and reaches its dispatch; the
+// second station holds a T-D02/i on board 5.
+TEST_F(TesthostTest, DefaultsTestTheDefaultBenchsStation) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* identity;  // as the report gives it
+  } cases[] = {
+      {{"chk_ain"}, "module type 36, variant 1,"},
+      {{"chk_dig"}, "module type 36, variant 1,"},
+      {{"chk_cpu"}, "module type 36, variant 1,"},
+      {{"chk_brd"}, "module type 238, variant 0,"},
+      {{"chk_dig", "--board", "5", "--adapter", "5:0", "--cpu", "6:0"}, "module type 40, variant 1,"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.identity);
+    c.args.insert(c.args.end(), {"--report", report()});
+    Child child(c.args, BuildDir() + "/bench/default.json");
+    child.Finish();
+    const std::string& out = child.output();
+    EXPECT_EQ(Count(out, "\nTest version: "), 1) << out;
+    EXPECT_EQ(Count(out, "[verdict] "), 1) << out;
+    EXPECT_EQ(Count(ReadHostFile(report()), c.identity), 1) << ReadHostFile(report());
+  }
 }
 
 TEST_F(TesthostTest, HelpDocumentsTheOptionsAndExitStatus) {

@@ -77,13 +77,14 @@ struct PinLoad {
   std::string a, b = "GND";
   double ohms = 0;
   std::optional<double> volts;
+  std::optional<double> limitAmps;  // a source that delivers at most this current (either way)
 };
 
 struct Adapter {
   // What the bench file fixes ("adapter" block of a T-X01).
   double senseOhms[2] = {10, 10};  // RS1, RS2 as built
   double dacLineOhms = 127;        // fixed resistance of each main DAC line
-  double relayOhms = 135;          // on-resistance of a relay
+  double relayOhms = 119;          // on-resistance of a relay (with a ground resistor: 129 ohms)
   double groundOhms = 10;          // each of R1..R4 to adapter ground
   double dacLimitVolts = 10.5;     // the DACs' output range (clamped beyond)
   double dacOffsetVolts[2] = {0, 0};
@@ -115,8 +116,12 @@ struct AdapterSolution {
   double Line(int side, bool row, int index) const { return lines[side][row ? 1 : 0][index]; }
   // A connector pin's voltage (1..40), or of a named line; 0 for an unknown name.
   double Node(const std::string& name) const;
+  double Pin(int pin) const;  // connector pin 1..40; 0 for another number
+  // Current into node `a` of each load, in the order the loads were given (adapter's, then extra).
+  std::vector<double> loadAmps;
 };
-AdapterSolution SolveAdapter(const Adapter& adapter);
+// `extra` is what a module on the adapter hangs on its pins (bench/pins.h).
+AdapterSolution SolveAdapter(const Adapter& adapter, const std::vector<PinLoad>& extra = {});
 // Whether a name is a pin, a matrix line or "GND".
 bool AdapterNodeKnown(const std::string& name);
 
@@ -128,12 +133,15 @@ Adapter* AdapterAt(Board& board, uint16_t slot, uint16_t layer);
 Code AdapterOpenChannel(const std::vector<uint16_t>& words);
 Code AdapterWriteBlock(Adapter& adapter, const std::vector<uint16_t>& words, const uint8_t* data, uint32_t bytes);
 Code AdapterReadBlock(const Adapter& adapter, const std::vector<uint16_t>& words, uint8_t* out, uint32_t* bytes);
-// One reading of an ADC channel in microvolts.
-Code AdapterReadLong(const Adapter& adapter, const std::vector<uint16_t>& words, int32_t* value);
+// One reading of an ADC channel in microvolts, with the converter's noise; `extra` as for
+// SolveAdapter.
+Code AdapterReadLong(const Adapter& adapter, const std::vector<uint16_t>& words, int32_t* value,
+                     const std::vector<PinLoad>& extra = {});
 // One raw sample of INA1 on the statistics channel (word 3 = 6), with the ADC's noise: the
 // 16-bit read gives a 12-bit two's-complement code in bits 0..11 (the converter of
 // version-'A' adapters), the 32-bit read a 16-bit two's-complement code in bits 8..23.
-Code AdapterReadRaw(const Adapter& adapter, const std::vector<uint16_t>& words, bool wide, uint32_t* value);
+Code AdapterReadRaw(const Adapter& adapter, const std::vector<uint16_t>& words, bool wide, uint32_t* value,
+                    const std::vector<PinLoad>& extra = {});
 
 }  // namespace bench
 KRT_END_EXPORTS

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/adapter.h"
+#include "bench/pins.h"
 #include "win32/export.h"
 
 KRT_BEGIN_EXPORTS
@@ -200,6 +201,7 @@ struct Module {
   uint64_t digitalOut = 0;              // levels the module drives
   uint64_t outputLines = 0;             // lines switched to output (controls 171/172)
   uint64_t digitalLatch = 0;            // older family: line levels at the last trigger
+  uint64_t inputLatch = 0;              // inputs on a test adapter: what each line's comparator holds
   std::map<uint16_t, uint32_t> controls;  // older family: control registers by index
   std::map<uint16_t, int32_t> sampled;    // older family: converter counts of the last sample trigger
   std::map<uint16_t, uint32_t> counters;  // counter / timer values by channel
@@ -207,7 +209,10 @@ struct Module {
   std::vector<uint8_t> leds = std::vector<uint8_t>(16, 0);  // one byte per LED
   std::vector<uint16_t> rangeCodes;     // answer of a configuration channel's block read
   std::map<uint32_t, uint32_t> ports;   // module ports written (0x40 enable, 0x42 window base)
-  uint8_t mddId = 0;                    // EEPROM byte 15; 0: the low byte of the type
+  uint8_t mddId = 0;                    // EEPROM byte 15 (high byte of the variant word)
+  std::optional<uint16_t> answersVariant;  // a module that identifies as another variant than it is
+  PinSettings pins;                     // its pins on a test adapter (bench/pins.h)
+  uint32_t interruptEdges = 0;          // rising edges its interrupt input (line 0) saw on an adapter
   bool IsCpu() const { return cpu.has_value(); }
 };
 
@@ -342,6 +347,11 @@ class Bench {
   // on disk; the change is written when f returns 0. Returns f's code (kBoardAbsent when
   // there is no such board).
   Code Change(uint16_t board, const std::function<Code(Board&)>& f);
+  // The same for a change of volatile hardware state only (relays, DAC and output values,
+  // lines, LEDs, counters, timers, ports, signals, the board's time-out and LED): it costs
+  // about what a register write costs. What f changes beyond that is not kept. On an error
+  // of f the volatile state is as before.
+  Code ChangeVolatile(uint16_t board, const std::function<Code(Board&)>& f);
 
   // Faults. Check() counts the call and answers the code it should fail with, or 0.
   void Inject(const Fault& fault);
@@ -375,6 +385,8 @@ class Bench {
   Code Match(const std::string& call, uint16_t board, std::optional<uint16_t> slot, std::optional<uint16_t> layer,
              std::optional<std::pair<uint32_t, uint32_t>> sectors, uint16_t* detail);
   Board* Fresh(uint16_t board);
+  void Sync(uint16_t board, const std::string& dir);
+  Code PublishLive(uint16_t board);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string origin_, identity_;

@@ -1,0 +1,120 @@
+// The module under test on the test adapter's nets: the station, the models' registry, the
+// settling of digital inputs and the seeded noise of the converters.
+#include "bench/pins.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "model.h"
+
+namespace bench {
+
+namespace {
+
+const ModuleModel* const kModels[] = {&kModelTA01, &kModelTD};
+
+const ModuleModel* ModelOf(const Module& m) {
+  for (const ModuleModel* model : kModels)
+    if (model->handles(m)) return model;
+  return nullptr;
+}
+
+uint64_t SplitMix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+}  // namespace
+
+double NoiseSample(uint32_t seed, uint64_t stream) {
+  static std::mutex mutex;
+  static std::map<std::pair<uint32_t, uint64_t>, uint64_t> drawn;
+  uint64_t n;
+  {
+    std::lock_guard lock(mutex);
+    n = drawn[{seed, stream}]++;
+  }
+  // Box-Muller over two uniform deviates of a counter-based generator.
+  uint64_t h = SplitMix(SplitMix(SplitMix(seed) ^ stream) ^ n);
+  double u1 = (static_cast<double>(h >> 11) + 1.0) / 9007199254740993.0;
+  double u2 = static_cast<double>(SplitMix(h) >> 11) / 9007199254740992.0;
+  return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+}
+
+const std::string& PinName(int pin) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n(41);
+    for (int i = 1; i <= 40; ++i) n[static_cast<size_t>(i)] = "A" + std::to_string(i);
+    return n;
+  }();
+  return names[pin >= 1 && pin <= 40 ? static_cast<size_t>(pin) : 0];
+}
+
+void GroundPin(const Module& m, int pin, double defaultOhms, std::vector<PinLoad>& out) {
+  if (m.pins.openGround.count(pin)) return;
+  out.push_back({PinName(pin), "GND", m.pins.groundOhms.value_or(defaultOhms), {}, {}});
+}
+
+double ConverterNoise(const Module& m, uint16_t channel, double defaultCodes) {
+  auto it = m.pins.noisyChannels.find(channel);
+  double sd = it != m.pins.noisyChannels.end() ? it->second : m.pins.noiseCodes.value_or(defaultCodes);
+  if (sd <= 0) return 0;
+  uint64_t stream = static_cast<uint64_t>(m.slot) << 40 | static_cast<uint64_t>(m.layer) << 32 | m.type << 16 | channel;
+  return NoiseSample(m.pins.seed, stream) * sd;
+}
+
+const Adapter* AdapterUnder(const Board& board, const Module& module) {
+  if (module.layer == 0 || module.adapter) return nullptr;
+  return AdapterAt(board, module.slot, static_cast<uint16_t>(module.layer - 1));
+}
+
+const Module* ModuleOn(const Board& board, uint16_t slot, uint16_t adapterLayer) {
+  if (adapterLayer >= 15) return nullptr;
+  const Module* m = board.ModuleAt(slot, static_cast<uint16_t>(adapterLayer + 1));
+  return m && !m->adapter ? m : nullptr;
+}
+
+std::vector<PinLoad> ModulePinLoads(const Module& module) {
+  std::vector<PinLoad> out;
+  out.reserve(96);
+  if (const ModuleModel* model = ModelOf(module)) model->loads(module, out);
+  out.insert(out.end(), module.pins.leaks.begin(), module.pins.leaks.end());
+  return out;
+}
+
+AdapterSolution SolveStation(const Board& board, uint16_t slot, uint16_t adapterLayer) {
+  const Adapter* a = AdapterAt(board, slot, adapterLayer);
+  if (!a) return {};
+  const Module* dut = ModuleOn(board, slot, adapterLayer);
+  return SolveAdapter(*a, dut ? ModulePinLoads(*dut) : std::vector<PinLoad>{});
+}
+
+bool ReadAnalogPins(const Board& board, const Module& module, const AnalogRequest& request, AnalogReading* out) {
+  const Adapter* a = AdapterUnder(board, module);
+  const ModuleModel* model = ModelOf(module);
+  if (!a || !model || !model->analog) return false;
+  return model->analog(module, request, SolveAdapter(*a, ModulePinLoads(module)), out);
+}
+
+std::optional<uint64_t> DigitalPinLevels(const Board& board, const Module& module) {
+  const ModuleModel* model = ModelOf(module);
+  if (!model || !model->digital || !AdapterUnder(board, module)) return std::nullopt;
+  return module.inputLatch;
+}
+
+void SettleStations(Board& board) {
+  for (const Module& a : board.modules) {
+    if (!a.adapter) continue;
+    Module* dut = const_cast<Module*>(ModuleOn(board, a.slot, a.layer));
+    const ModuleModel* model = dut ? ModelOf(*dut) : nullptr;
+    if (!model || !model->digital) continue;
+    std::optional<uint64_t> levels = model->digital(*dut, SolveAdapter(*a.adapter, ModulePinLoads(*dut)));
+    if (!levels) continue;
+    if ((*levels & 1) && !(dut->inputLatch & 1)) ++dut->interruptEdges;
+    dut->inputLatch = *levels;
+  }
+}
+
+}  // namespace bench

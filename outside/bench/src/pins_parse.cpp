@@ -1,0 +1,124 @@
+// A module's "pins" block of the bench file: its electrical settings and faults on a test
+// adapter (bench/pins.h).
+#include <cmath>
+#include <stdexcept>
+
+#include "adapter_internal.h"
+
+namespace bench {
+
+using nlohmann::json;
+
+namespace {
+
+class PinsReader {
+ public:
+  PinsReader(const std::string& ptr, const AdapterFail& fail) : ptr_(ptr), fail_(fail) {}
+  [[noreturn]] void Fail(const std::string& key, const std::string& what) const {
+    fail_(ptr_ + key, what);
+    throw std::logic_error("bench file error not raised");
+  }
+  double Number(const json& j, const std::string& at, double min, double max) const {
+    if (!j.is_number()) Fail(at, "a number is expected");
+    double v = j.get<double>();
+    if (!std::isfinite(v) || v < min || v > max) Fail(at, "a number from " + Text(min) + " to " + Text(max) + " is expected");
+    return v;
+  }
+  void Get(const json& obj, const char* key, std::optional<double>& out, double min, double max) const {
+    if (auto it = obj.find(key); it != obj.end()) out = Number(*it, std::string("/") + key, min, max);
+  }
+  int Pin(const json& j, const std::string& at) const {
+    if (!j.is_string() || !AdapterNodeKnown(j.get<std::string>()) || j.get<std::string>()[0] != 'A')
+      Fail(at, "a pin A1..A40 is expected");
+    return std::stoi(j.get<std::string>().substr(1));
+  }
+  uint16_t Channel(const std::string& key, const std::string& at) const {
+    char* end = nullptr;
+    unsigned long v = std::strtoul(key.c_str(), &end, 10);
+    if (key.empty() || *end || v > 0xFFFF) Fail(at, "a channel number is expected");
+    return static_cast<uint16_t>(v);
+  }
+  template <class F>
+  void Channels(const json& obj, const char* key, F put) const {
+    auto it = obj.find(key);
+    if (it == obj.end()) return;
+    std::string at = std::string("/") + key;
+    if (!it->is_object()) Fail(at, "an object of channels is expected");
+    for (auto& [k, v] : it->items()) put(Channel(k, at + "/" + k), v, at + "/" + k);
+  }
+
+ private:
+  static std::string Text(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", v);
+    return b;
+  }
+  std::string ptr_;
+  const AdapterFail& fail_;
+};
+
+}  // namespace
+
+void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fail, Module& m) {
+  auto it = module.find("pins");
+  if (it == module.end()) return;
+  PinsReader r(ptr + "/pins", fail);
+  const json& j = *it;
+  if (!j.is_object()) r.Fail("", "an object is expected");
+  PinSettings& p = m.pins;
+  r.Get(j, "groundOhms", p.groundOhms, 0.001, 1e12);
+  r.Get(j, "inputOhms", p.inputOhms, 1, 1e12);
+  r.Get(j, "shuntOhms", p.shuntOhms, 0.1, 1e6);
+  r.Get(j, "noise", p.noiseCodes, 0, 10000);
+  std::optional<double> seed;
+  r.Get(j, "seed", seed, 0, 4294967295.0);
+  if (seed) p.seed = static_cast<uint32_t>(*seed);
+  r.Get(j, "onVolts", p.onVolts, -30, 30);
+  r.Get(j, "offVolts", p.offVolts, -30, 30);
+  r.Get(j, "outputVolts", p.outputVolts, -30, 30);
+  r.Get(j, "outputOhms", p.outputOhms, 0.001, 1e6);
+  r.Get(j, "outputMilliamps", p.outputMilliamps, 0, 5000);
+  if (auto g = j.find("openGround"); g != j.end()) {
+    if (!g->is_array()) r.Fail("/openGround", "a list of pins is expected");
+    for (size_t i = 0; i < g->size(); ++i) p.openGround.insert(r.Pin((*g)[i], "/openGround/" + std::to_string(i)));
+  }
+  if (auto l = j.find("leaks"); l != j.end()) {
+    if (!l->is_array()) r.Fail("/leaks", "a list of leaks is expected");
+    for (size_t i = 0; i < l->size(); ++i) {
+      std::string at = "/leaks/" + std::to_string(i);
+      const json& x = (*l)[i];
+      if (!x.is_object() || !x.contains("a")) r.Fail(at, "an object with a pin \"a\" is expected");
+      PinLoad leak;
+      r.Pin(x["a"], at + "/a");
+      leak.a = x["a"].get<std::string>();
+      if (x.contains("b") && !(x["b"].is_string() && x["b"].get<std::string>() == "GND")) {
+        r.Pin(x["b"], at + "/b");
+        leak.b = x["b"].get<std::string>();
+      }
+      if (!x.contains("ohms")) r.Fail(at + "/ohms", "the resistance is missing");
+      leak.ohms = r.Number(x["ohms"], at + "/ohms", 0.001, 1e12);
+      p.leaks.push_back(leak);
+    }
+  }
+  r.Channels(j, "channelGain", [&](uint16_t c, const json& v, const std::string& at) {
+    p.channelGain[c] = r.Number(v, at, -1, 10);
+  });
+  r.Channels(j, "channelOffset", [&](uint16_t c, const json& v, const std::string& at) {
+    p.channelOffset[c] = static_cast<int32_t>(r.Number(v, at, -1e9, 1e9));
+  });
+  r.Channels(j, "noisyChannels", [&](uint16_t c, const json& v, const std::string& at) {
+    p.noisyChannels[c] = r.Number(v, at, 0, 10000);
+  });
+  if (auto d = j.find("deadOutputs"); d != j.end()) {
+    if (!d->is_array()) r.Fail("/deadOutputs", "a list of lines is expected");
+    for (size_t i = 0; i < d->size(); ++i)
+      p.deadOutputs.insert(static_cast<uint16_t>(r.Number((*d)[i], "/deadOutputs/" + std::to_string(i), 0, 63)));
+  }
+  r.Channels(j, "stuckOutputs", [&](uint16_t c, const json& v, const std::string& at) {
+    if (!v.is_boolean() && !(v.is_number_integer() && (v.get<int>() == 0 || v.get<int>() == 1)))
+      r.Fail(at, "0 (stuck low) or 1 (stuck high) is expected");
+    p.stuckOutputs[c] = v.is_boolean() ? v.get<bool>() : v.get<int>() == 1;
+  });
+}
+
+}  // namespace bench

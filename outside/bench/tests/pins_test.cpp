@@ -1,0 +1,197 @@
+// The module under test on the adapter's nets: networks of the adapter with a module model,
+// against values computed by hand, and the faults the bench file injects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "bench/bench.h"
+#include "bench/pins.h"
+#include "testing/home.h"
+
+namespace {
+
+using bench::Board;
+
+// Relays: 80 A2-K2_2 with 349 C2_DAC1-K1_2 (A2 to DAC1); 96 A1-K2_2 with 349 (A1 to DAC1);
+// 65 A3-K2_1 with 319 C2_DAC2-K1_1 (A3 to DAC2); 98 A1-R2 (A1 to ground). Path from DAC1
+// to a side-0 row pin: RS1 10 + DAC line 127 + two relays of 119 = 375 ohms.
+constexpr double kPath = 10 + 127 + 2 * 119;
+
+std::string Station(const std::string& module) {
+  return R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
+      {"slot": 4, "kind": "T-X01", "adapter": {"noise": 0}}, {"slot": 4, "layer": 1, )" + module + "}]}]}";
+}
+
+class Pins : public krt::testing::HomeTest {
+ protected:
+  void TearDown() override { bench::Bench::Install(nullptr); }
+  // Switches relays and DACs, settles the module's inputs, gives the board.
+  void Set(std::vector<uint16_t> relays, double dac1, double dac2 = 0) {
+    bench::Bench::Current()->Change(0, [&](Board& b) -> bench::Code {
+      bench::Adapter* a = bench::AdapterAt(b, 4, 0);
+      a->SwitchRelays(relays);
+      a->dacMicrovolts[0] = static_cast<int32_t>(dac1 * 1e6);
+      a->dacMicrovolts[1] = static_cast<int32_t>(dac2 * 1e6);
+      bench::SettleStations(b);
+      return 0;
+    });
+  }
+  template <class F>
+  auto View(F f) {
+    return bench::Bench::Current()->View(0, [&](const Board* b) { return f(*b, *b->ModuleAt(4, 1)); });
+  }
+  double Sense1() {
+    return View([](const Board& b, const bench::Module&) { return bench::SolveStation(b, 4, 0).senseVolts[0]; });
+  }
+};
+
+TEST_F(Pins, CurrentsThroughTheModulesPins) {
+  struct Case {
+    const char* what;
+    std::string module;
+    std::vector<uint16_t> relays;
+    double milliamps;  // through RS1 at DAC1 = 5 V, DAC2 = 0
+    double within;
+  } cases[] = {
+      {"a ground pin: 5 V over the path and 0.05 ohms", R"("kind": "T-A01/F", "variant": 1)", {80, 349},
+       5 / (kPath + 0.05) * 1e3, 1e-6},
+      {"a ground pin left open", R"("kind": "T-A01/F", "variant": 1, "pins": {"openGround": ["A2"]})", {80, 349}, 0,
+       1e-6},
+      {"an input: 1 Mohm to ground", R"("kind": "T-A01/F", "variant": 1)", {96, 349}, 5 / (kPath + 1e6) * 1e3, 1e-7},
+      {"sound insulation between two inputs", R"("kind": "T-A01/F", "variant": 1)", {96, 349, 65, 319},
+       5 / (kPath + 1e6) * 1e3, 1e-6},
+      {"an insulation breakdown of 1 kohm between A1 and A3",
+       R"("kind": "T-A01/F", "variant": 1, "pins": {"leaks": [{"a": "A1", "b": "A3", "ohms": 1000}]})",
+       {96, 349, 65, 319}, 5 / (kPath + 1000 + kPath) * 1e3, 0.01},
+  };
+  for (const auto& c : cases) {
+    bench::UseBenchJson(Station(c.module));
+    Set(c.relays, 5);
+    double ma = Sense1() / 10 * 1e3;
+    EXPECT_NEAR(ma, c.milliamps, c.within) << c.what;
+  }
+}
+
+TEST_F(Pins, AnalogInputReadsItsPinsThroughItsConverter) {
+  double pin = 3.0 * 1e6 / (1e6 + kPath);  // A1 behind the path, 1 Mohm input
+  auto code = [](double volts, double fs) { return std::clamp(std::round(volts * 1e6 / (fs / 32768)), -32768.0, 32767.0); };
+  struct Case {
+    const char* what;
+    std::string pins;
+    uint16_t kind, channel, range;
+    double expected;  // microvolts
+  } cases[] = {
+      {"single-ended channel 0 in the 10 V range", "{}", 513, 0, 102, code(pin, 10e6) * 10e6 / 32768},
+      {"clipped by the 0.5 V range", "{}", 513, 0, 105, 32767 * 0.5e6 / 32768},
+      {"differential channel 0: A1 against A3 (0 V)", "{}", 514, 0, 101, code(pin, 5e6) * 5e6 / 32768},
+      {"channel 10 is A3, at 0 V", "{}", 513, 10, 102, 0},
+      {"gain out of tolerance", R"({"channelGain": {"0": 0.05}})", 513, 0, 102, code(pin * 1.05, 10e6) * 10e6 / 32768},
+      {"offset out of tolerance", R"({"channelOffset": {"0": 20000}})", 513, 0, 102,
+       code(pin + 0.02, 10e6) * 10e6 / 32768},
+  };
+  for (const auto& c : cases) {
+    bench::UseBenchJson(Station(R"("kind": "T-A01/F", "variant": 1, "pins": )" + std::string(c.pins).insert(1, R"("noise": 0)" + std::string(c.pins.size() > 2 ? ", " : ""))));
+    Set({96, 349}, 3);
+    bench::AnalogReading r;
+    ASSERT_TRUE(View([&](const Board& b, const bench::Module& m) {
+      return bench::ReadAnalogPins(b, m, {c.kind, c.channel, 0, c.range}, &r);
+    })) << c.what;
+    EXPECT_NEAR(static_cast<double>(r.value), c.expected, 1) << c.what;
+  }
+}
+
+TEST_F(Pins, DigitalOutputsDriveAndInputsSwitchWithHysteresis) {
+  // Line 0 (A1) switched to output and high: 5 V behind 47 ohms onto its 100 kohm input.
+  struct Out {
+    const char* what;
+    std::string pins;
+    std::vector<uint16_t> relays;
+    double volts;
+  } outs[] = {
+      {"high into its own input", "{}", {}, 5 * 100e3 / (100e3 + 47)},
+      {"limited to 10 mA into 129 ohms to ground", R"({"outputMilliamps": 10})", {98}, 10e-3 / (1 / 129.0 + 1 / 100e3)},
+      {"a dead output drives nothing", R"({"deadOutputs": [0]})", {}, 0},
+  };
+  for (const auto& c : outs) {
+    bench::UseBenchJson(Station(R"("kind": "T-D02", "variant": 1, "pins": )" + c.pins));
+    bench::Bench::Current()->Change(0, [&](Board& b) -> bench::Code {
+      b.ModuleAt(4, 1)->outputLines = 1;
+      b.ModuleAt(4, 1)->digitalOut = 1;
+      bench::AdapterAt(b, 4, 0)->SwitchRelays(c.relays);
+      return 0;
+    });
+    double v = View([](const Board& b, const bench::Module&) { return bench::SolveStation(b, 4, 0).Pin(1); });
+    EXPECT_NEAR(v, c.volts, 1e-6) << c.what;
+  }
+  // Input A1 from DAC1 (A1 at DAC1 x 100k / (100k + 375)): on at 2.4 V, off at 1.15 V.
+  bench::UseBenchJson(Station(R"("kind": "T-D02", "variant": 1)"));
+  struct Step {
+    double dac;
+    bool level;
+  } ramp[] = {{2.3, false}, {2.5, true}, {1.2, true}, {1.1, false}, {2.0, false}};
+  for (const auto& s : ramp) {
+    Set({96, 349}, s.dac);
+    EXPECT_EQ(View([](const Board& b, const bench::Module& m) { return *bench::DigitalPinLevels(b, m) & 1; }), s.level)
+        << s.dac;
+  }
+  EXPECT_EQ(View([](const Board&, const bench::Module& m) { return m.interruptEdges; }), 1u);
+}
+
+TEST_F(Pins, NoiseSpreadFollowsItsSetting) {
+  struct Case {
+    std::string pins;
+    double sd;
+  } cases[] = {{"{}", 0.8}, {R"({"noisyChannels": {"0": 6}})", 6}, {R"({"noise": 0})", 0}};
+  for (const auto& c : cases) {
+    bench::UseBenchJson(Station(R"("kind": "T-A01/F", "variant": 1, "pins": )" + c.pins));
+    double sum = 0, sq = 0;
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) {
+      bench::AnalogReading r;
+      View([&](const Board& b, const bench::Module& m) { return bench::ReadAnalogPins(b, m, {514, 0, 6, 102}, &r); });
+      sum += r.code;
+      sq += static_cast<double>(r.code) * r.code;
+    }
+    double mean = sum / n, sd = std::sqrt(sq / n - mean * mean);
+    EXPECT_NEAR(sd, c.sd, 0.1 * c.sd + 0.05) << c.pins;  // quantisation adds about 0.29 codes in quadrature
+  }
+}
+
+TEST_F(Pins, AModuleAnsweringAnotherVariantKeepsItsOwnPins) {
+  bench::UseBenchJson(Station(R"("kind": "T-A01/F", "variant": 9, "answersVariant": 1)"));
+  View([](const Board&, const bench::Module& m) {
+    EXPECT_EQ(m.eeprom.image[14], 1);
+    EXPECT_EQ(m.eeprom.image[15], 0) << "no driver identifier unless the bench file gives one";
+    auto loads = bench::ModulePinLoads(m);
+    EXPECT_TRUE(std::any_of(loads.begin(), loads.end(), [](const bench::PinLoad& l) { return l.a == "A1" && l.b == "A3"; }))
+        << "the current input's shunt";
+    return 0;
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PinsBlock, MistakesNameTheirPlace) {
+  struct Bad {
+    const char* pins;
+    const char* message;
+  } bad[] = {
+      {R"({"openGround": ["B2"]})", "/boards/0/modules/1/pins/openGround/0: a pin A1..A40 is expected"},
+      {R"({"leaks": [{"a": "A1", "b": "A41", "ohms": 5}]})", "/boards/0/modules/1/pins/leaks/0/b: a pin A1..A40 is expected"},
+      {R"({"leaks": [{"a": "A1"}]})", "/boards/0/modules/1/pins/leaks/0/ohms: the resistance is missing"},
+      {R"({"stuckOutputs": {"3": 2}})", "/boards/0/modules/1/pins/stuckOutputs/3: 0 (stuck low) or 1 (stuck high)"},
+      {R"({"channelGain": {"x": 0.1}})", "/boards/0/modules/1/pins/channelGain/x: a channel number is expected"},
+      {R"({"inputOhms": 0})", "/boards/0/modules/1/pins/inputOhms: a number from 1 to 1e+12 is expected"},
+  };
+  for (const auto& x : bad) {
+    std::string error;
+    EXPECT_FALSE(bench::Bench::FromText(Station(R"("kind": "T-A01/F", "pins": )" + std::string(x.pins)), "b.json", &error))
+        << x.pins;
+    EXPECT_NE(error.find(x.message), std::string::npos) << error;
+  }
+}
+
+}  // namespace
