@@ -105,8 +105,11 @@ bool CProppageEeprom::EnsureBuffer(DWORD bytes) {
   if (m.eepromWords && malloc_usable_size(m.eepromWords) >= bytes) return true;
   // A larger image than the buffer holds (its size word was edited, or an earlier page
   // knew a smaller one): the buffer grows, and what it lists must be read anew.
+  const size_t had = m.eepromWords ? malloc_usable_size(m.eepromWords) : 0;
   void* grown = realloc(m.eepromWords, bytes);
   if (!grown) return false;
+  // A chunk that fails to read keeps what the buffer held: never undefined bytes.
+  memset(static_cast<BYTE*>(grown) + had, 0, bytes > had ? bytes - had : 0);
   m.eepromWords = static_cast<WORD*>(grown);
   imageRead = 0;
   return true;

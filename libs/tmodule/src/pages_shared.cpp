@@ -21,7 +21,6 @@ const w32::LazyProc<WORD(const char*, const char*, DWORD)> ShowHelpFile(kKrt1, "
 
 constexpr size_t kHeaderBytes = 8;
 
-DWORD U32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 void Put32(BYTE* p, DWORD v) {
   for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
 }
@@ -40,19 +39,6 @@ CString Krt32Path() {
 
 void ShowHelp(const char* topic) {
   if (ShowHelpFile) ShowHelpFile("krt32.chm", topic, 0);
-}
-
-ImageResult ParseEepromImage(const BYTE* data, size_t size, DWORD limit, EepromImage& image) {
-  image = EepromImage();
-  if (size < kHeaderBytes) return ImageResult::kIncomplete;
-  image.area = U32(data);
-  image.count = U32(data + 4);
-  if (image.count > limit) return ImageResult::kTooLarge;
-  if ((size - kHeaderBytes) / 2 < image.count) return ImageResult::kIncomplete;
-  image.words.resize(image.count);
-  for (DWORD i = 0; i < image.count; ++i)
-    image.words[i] = WORD(data[kHeaderBytes + 2 * i] | data[kHeaderBytes + 2 * i + 1] << 8);
-  return ImageResult::kOk;
 }
 
 bool ReadImageFileBytes(const CString& path, DWORD limit, std::vector<BYTE>& bytes) {
