@@ -101,9 +101,16 @@ TEST_F(GenericSheet, ClosingFreesEverythingAndReopeningBuildsItAnew) {
   HWND sheet = OpenGeneric(2);
   ShowPage(1);
   EXPECT_EQ(Rows()[9 + 20], "EEPROM Word 20=1111h");
+  // The EEPROM-user page closes the module's EEPROM when it is deleted: the one call that
+  // closing the sheet makes of the driver takes the fault.
+  B().Inject({.call = "orb_close_eeprom", .code = 0x1C03, .count = 1});
   ::DestroyWindow(sheet);
   UiDriver::RunUntilIdle();
   EXPECT_FALSE(::IsWindow(sheet));
+  auto closeEeprom = reinterpret_cast<DWORD(WINAPI*)(WORD, WORD, WORD, DWORD)>(
+      GetProcAddress(LoadLibraryA("orbw32.dll"), "orb_close_eeprom"));
+  ASSERT_NE(closeEeprom, nullptr);
+  EXPECT_EQ(closeEeprom(0, 2, 0, 0), 0u) << "the sheet's pages were not deleted";
   B().Change(0, [](bench::Board& b) {
     b.ModuleAt(2, 0)->eeprom.image[40] = 0x22;
     return bench::Code(0);
