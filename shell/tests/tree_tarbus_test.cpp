@@ -60,7 +60,7 @@ const char kCarrierBench[] = R"({"boards": [
   {"board": 0, "kind": "ORB-238", "version": "B2", "modules": [
     {"slot": 1, "kind": "T-A06/R", "variant": 2},
     {"slot": 1, "layer": 1, "kind": "T-A01/F", "variant": 1},
-    {"slot": 1, "layer": 2, "kind": "T-D10"},
+    {"slot": 1, "layer": 2, "kind": "T-A07", "type": 74},
     {"slot": 3, "kind": "ORB-P11"},
     {"slot": 4, "kind": "T-X01"},
     {"slot": 4, "layer": 1, "kind": "T-A07", "identifyError": 3074},
@@ -97,7 +97,7 @@ TEST_F(TarbusTreeTest, CarrierTreeNamesEveryModuleAndExpandsEveryItem) {
   EXPECT_STREQ(Module(1, 0).entry, "a_ta06");
   EXPECT_EQ(Module(1, 0).variant, 2);
   EXPECT_STREQ(Module(1, 1).library, "a_ta01");
-  EXPECT_EQ(Module(1, 2).moduleType, 16);
+  EXPECT_EQ(Module(1, 2).moduleType, 74);
   EXPECT_STREQ(Module(1, 2).library, "a_tdefault");
   EXPECT_STREQ(Module(1, 2).entry, "a_tdefault");
   EXPECT_EQ(Module(1, 3).present, 0);

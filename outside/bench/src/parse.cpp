@@ -326,6 +326,12 @@ class Reader {
       }
       Get(*e, ep, "offset", m.offsetError);
     }
+    if (auto b = j.find("stuckBits"); b != j.end()) {
+      std::string bp = ptr + "/stuckBits";
+      for (auto& [key, value] : Object(*b, bp).items())
+        m.stuckBits[static_cast<uint32_t>(Number(json(key), bp + "/" + key, 0xFF))] =
+            static_cast<uint32_t>(Number(value, bp + "/" + key, 0xFFFFFFFF));
+    }
     if (auto r = j.find("rangeCodes"); r != j.end()) {
       if (!r->is_array()) Fail(ptr + "/rangeCodes", "a list of range codes is expected");
       for (size_t i = 0; i < r->size(); ++i)

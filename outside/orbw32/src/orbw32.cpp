@@ -297,6 +297,7 @@ KRT_API DWORD WINAPI orb_read_port(WORD board, WORD slot, WORD layer, DWORD port
       if (port == kPortChipVersion) v = m->chipVersion;
       else if (auto it = m->ports.find(port); it != m->ports.end()) v = it->second;
       else if (port == kPortWindowBase) v = static_cast<uint32_t>(((slot * 16) | (slot + layer)) * 256);
+      if (auto stuck = m->stuckBits.find(port); stuck != m->stuckBits.end()) v &= ~stuck->second;
       // One value of `width` bytes: callers pass a single variable of that width.
       uint8_t* out = static_cast<uint8_t*>(value);
       for (DWORD i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));

@@ -417,6 +417,13 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(hwnd, nullptr, TRUE);
       }
       return 0;
+    case WM_NCHITTEST: {
+      // Beside its tabs the control lets the mouse through to the page it frames.
+      POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ScreenToClient(hwnd, &pt);
+      if (HitTest(hwnd, t, Compute(hwnd, t), pt, nullptr) < 0) return HTTRANSPARENT;
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
     case WM_LBUTTONDOWN: {
       DWORD style = StyleOf(hwnd);
       if ((style & TCS_FOCUSONBUTTONDOWN) && !(style & TCS_FOCUSNEVER)) SetFocus(hwnd);

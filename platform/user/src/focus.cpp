@@ -1,5 +1,6 @@
 // Focus, activation and the foreground window; capture; the cursor; key state; input
 // injection; TranslateMessage with the US keyboard layout.
+#include <algorithm>
 #include <cstring>
 
 #include "internal.h"
@@ -285,19 +286,26 @@ void InjectMouse(UINT msg, POINT screen) {
   if (capture) {
     target = capture;
   } else {
-    target = WindowFromPoint(screen);
-    if (!target) return;
-    if (HWND disabled = OutermostDisabled(target)) {
-      // A disabled window takes no mouse input: its thread only hears of it through
-      // WM_SETCURSOR with HTERROR (see OnMouseRetrieved).
-      target = disabled;
-      hit = HTERROR;
-    } else {
+    // A window that lets the point through (HTTRANSPARENT: a group box, a label, a tab
+    // control beside its tabs) passes it to what lies beneath.
+    std::vector<HWND> passed;
+    for (;;) {
+      target = WindowFromPointPassing(screen, passed);
+      if (!target) return;
+      if (HWND disabled = OutermostDisabled(target)) {
+        // A disabled window takes no mouse input: its thread only hears of it through
+        // WM_SETCURSOR with HTERROR (see OnMouseRetrieved).
+        target = disabled;
+        hit = HTERROR;
+        break;
+      }
       Window* w = Lookup(target);
       if (w && w->tid.load() == ThisThread())
         hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
       else
         hit = DefWindowProcA(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+      if (hit != HTTRANSPARENT || std::find(passed.begin(), passed.end(), target) != passed.end()) break;
+      passed.push_back(target);
     }
     client = hit == HTCLIENT;
   }

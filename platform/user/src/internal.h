@@ -281,6 +281,9 @@ void DestroyThreadWindows(DWORD tid);
 // Every live window in slot order (WinLock held).
 void ForEachWindowLocked(const std::function<void(Window*)>& fn);
 ATOM RegisterAtom(std::string_view name);
+// The window that a point reaches, as WindowFromPoint, passing through the windows listed
+// (those that answered HTTRANSPARENT to their hit test) to what lies beneath them.
+HWND WindowFromPointPassing(POINT point, const std::vector<HWND>& passed);
 // Current cursor position (screen) and the message time base.
 POINT CursorPos();
 DWORD MessageTime();

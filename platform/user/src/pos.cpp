@@ -465,7 +465,8 @@ bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p
 
 // Descends from w (containing p, given in w's parent's client coordinates) to the deepest
 // visible, enabled child under p.
-Window* Deepest(Window* w, POINT p) {
+Window* Deepest(Window* w, POINT p, const std::vector<HWND>& skip) {
+  auto skipped = [&](Window* k) { return std::find(skip.begin(), skip.end(), H(k)) != skip.end(); };
   for (;;) {
     if (w->style & WS_MINIMIZE) return w;
     POINT c{p.x - w->client.left, p.y - w->client.top};
@@ -473,7 +474,7 @@ Window* Deepest(Window* w, POINT p) {
     Window* next = nullptr;
     for (Window* k : w->children) {
       if (!(k->style & WS_VISIBLE) || !InRect(k->rect, c)) continue;
-      if (k->exStyle & WS_EX_TRANSPARENT) continue;
+      if ((k->exStyle & WS_EX_TRANSPARENT) || skipped(k)) continue;
       next = k;
       break;
     }
@@ -484,14 +485,19 @@ Window* Deepest(Window* w, POINT p) {
 }
 }  // namespace
 
-HWND WINAPI WindowFromPoint(POINT point) {
+HWND WINAPI WindowFromPoint(POINT point) { return user::WindowFromPointPassing(point, {}); }
+
+namespace user {
+HWND WindowFromPointPassing(POINT point, const std::vector<HWND>& passed) {
   std::lock_guard<std::mutex> g(WinLock());
   for (Window* t : Desktop()->children) {
     if (!(t->style & WS_VISIBLE) || !InRect(t->rect, point)) continue;
-    return H(Deepest(t, point));
+    if (std::find(passed.begin(), passed.end(), H(t)) != passed.end()) continue;
+    return H(Deepest(t, point, passed));
   }
   return nullptr;
 }
+}  // namespace user
 
 HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
   std::lock_guard<std::mutex> g(WinLock());

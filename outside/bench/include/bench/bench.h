@@ -209,6 +209,7 @@ struct Module {
   std::vector<uint8_t> leds = std::vector<uint8_t>(16, 0);  // one byte per LED
   std::vector<uint16_t> rangeCodes;     // answer of a configuration channel's block read
   std::map<uint32_t, uint32_t> ports;   // module ports written (0x40 enable, 0x42 window base)
+  std::map<uint32_t, uint32_t> stuckBits;  // module ports whose bits read 0 whatever was written (bench file)
   uint8_t mddId = 0;                    // EEPROM byte 15 (high byte of the variant word)
   std::optional<uint16_t> answersVariant;  // a module that identifies as another variant than it is
   PinSettings pins;                     // its pins on a test adapter (bench/pins.h)
