@@ -249,9 +249,9 @@ WORD WINAPI qv8_out8_port(WORD port, BYTE value) {
 
 WORD WINAPI qv8_get_flash_info(WORD sel, WORD id, WORD item, WORD param) {
   WORD v = 0;
-  BoardCall<true>("qv8_get_flash_info", std::nullopt, [&](Board& bd) -> Code {
+  BoardCall<false>("qv8_get_flash_info", std::nullopt, [&](const Board& bd) -> Code {
     if (Code c = FlashUsable(bd, sel, id)) return c;
-    QvxFlash& f = bd.qvx.flash;
+    const QvxFlash& f = bd.qvx.flash;
     switch (item) {
       case 0: v = f.maker; break;
       case 1: v = f.device; break;
@@ -261,14 +261,9 @@ WORD WINAPI qv8_get_flash_info(WORD sel, WORD id, WORD item, WORD param) {
         if (param >= (1u << (f.sizeExp - f.sectorExp))) return QVX_ERR_FLASH_ADDRESS;
         v = f.protectedSectors.count(param) ? 1 : 0;
         break;
-      case 5: {
+      case 5: {  // busy until the job's time has come
         auto it = f.jobs.find(static_cast<uint8_t>(param));
-        if (it == f.jobs.end() || it->second == 0) {
-          v = 0;
-        } else {
-          v = 1;
-          if (it->second > 0) --it->second;
-        }
+        v = it != f.jobs.end() && NowMs() < it->second ? 1 : 0;
         break;
       }
       case 10: v = f.softState; break;
@@ -307,7 +302,7 @@ WORD WINAPI qv8_erase_flash_sector(WORD sel, WORD id, DWORD first, DWORD last) {
       if (f.protectedSectors.count(static_cast<uint16_t>(s))) return QVX_ERR_FLASH_PROTECTED;
     for (uint32_t s = from; s <= to; ++s) f.EraseSector(s);
     f.lastJob = static_cast<uint8_t>(f.lastJob == 255 ? 1 : f.lastJob + 1);
-    f.jobs[f.lastJob] = f.erasePolls;
+    f.jobs[f.lastJob] = f.eraseMs < 0 ? UINT64_MAX : NowMs() + static_cast<uint64_t>(f.eraseMs);
     job = f.lastJob;
     return 0;
   });

@@ -17,7 +17,7 @@ namespace {
 
 const char* kBench = R"({"boards": [
   {"board": 1, "kind": "QVX-8", "flash": true, "resetMs": 1500, "version": "B1",
-   "qvx": {"cpuType": 5, "clockMHz": 66, "timerKHz": 119, "flash": {"protected": [7], "erasePolls": 2}},
+   "qvx": {"cpuType": 5, "clockMHz": 66, "timerKHz": 119, "flash": {"protected": [7], "eraseMs": 20}},
    "modules": [{"slot": 1, "kind": "V-39", "eeprom": {"size": 48}}, {"slot": 2, "kind": "V-09"}]},
   {"board": 2, "kind": "QVX-2", "qvx": {"os": "ram", "cardKind": 2, "cardRevision": 2}},
   {"board": 3, "kind": "QVX-6", "qvx": {"os": "mini", "srqBroken": true}},
@@ -382,8 +382,10 @@ TEST_F(Qvx, RamAndFlash) {
   EXPECT_EQ(qv8_erase_flash_sector(0, 0x11, 0x60000, 0x70000), QVX_ERR_FLASH_PROTECTED);
   WORD job = qv8_erase_flash_sector(0, 0x11, 0, 0x1FFFF);
   ASSERT_EQ(job, 1);
-  EXPECT_NE(qv8_get_flash_info(0, 0x11, 5, job), 0);  // two polls until done
+  EXPECT_NE(qv8_get_flash_info(0, 0x11, 5, job), 0);  // done 20 ms after its start
+  clock_.Advance(19);
   EXPECT_NE(qv8_get_flash_info(0, 0x11, 5, job), 0);
+  clock_.Advance(1);
   EXPECT_EQ(qv8_get_flash_info(0, 0x11, 5, job), 0);
   ASSERT_EQ(qv8_set_flash_mode(0, 0x11, 12, 0), 0);
   ASSERT_EQ(qv8_set_flash_mode(0, 0x11, 13, 0), 0);

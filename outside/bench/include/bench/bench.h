@@ -229,10 +229,10 @@ struct QvxFlash {
   uint8_t sizeExp = 19, sectorExp = 16;  // 512 KiB of 64 KiB sectors
   uint8_t organisation = 0;
   std::set<uint16_t> protectedSectors;
-  int erasePolls = 0;                    // polls of an erase job before it is done; -1 never
+  int32_t eraseMs = 0;                   // an erase job is done this long after it started; -1 never
   std::map<uint32_t, std::vector<uint8_t>> sectors;  // absent = as delivered: erased, Zox at the top
   uint8_t softState = 0;                 // 0 idle, 1 erase state, 3 program state
-  std::map<uint8_t, int> jobs;           // erase job -> polls left (0 done, -1 never)
+  std::map<uint8_t, uint64_t> jobs;      // erase job -> bench time it is done at (UINT64_MAX never)
   uint8_t lastJob = 0;
   uint32_t Size() const { return 1u << sizeExp; }
   uint32_t SectorSize() const { return 1u << sectorExp; }
