@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t bytes[flash::kHeaderSize];
   std::memset(bytes, 0xFF, sizeof bytes);
-  std::memcpy(bytes, data, size < sizeof bytes ? size : sizeof bytes);
+  if (size) std::memcpy(bytes, data, size < sizeof bytes ? size : sizeof bytes);
   const flash::FlashHeader header = flash::DecodeFlashHeader(bytes);
   if (flash::FlashComment(header).size() > flash::kCommentBytes) std::abort();
   (void)flash::InstallationStatusText(header);

@@ -282,7 +282,10 @@ TEST_F(FlashProgram, MissingLoaderFailsAfterTheErase) {
 TEST_F(FlashProgram, DriverErrorWhileProgrammingFailsTheRun) {
   const std::string ins = Tasks("E");
   ASSERT_EQ(Run(8, 1, ins), 0);
-  const uint32_t infBlocks = static_cast<uint32_t>((Read("E/TASKS.inf").size() + 127) / 128);
+  const uint32_t infSize = static_cast<uint32_t>(Read("E/TASKS.inf").size());
+  const uint32_t infOffset = 0x100 + static_cast<uint32_t>(Loader().size()), programs = infOffset + infSize;
+  const uint32_t infBlocks = (infSize + 127) / 128;
+  auto erased = [&](uint32_t offset, uint32_t count) { return FlashBytes(1, offset, count) == std::string(count, '\xFF'); };
   // Calls of qv8_program_flash: loader 1, first program 3, second 1, the INF, the header.
   for (int skip : {0, 1, 4, 5, static_cast<int>(5 + infBlocks)}) {
     SCOPED_TRACE(skip);
@@ -296,6 +299,9 @@ TEST_F(FlashProgram, DriverErrorWhileProgrammingFailsTheRun) {
     ASSERT_EQ(seen.Count(), 1u);
     EXPECT_EQ(seen.Boxes()[0].caption, "Flash Error Handler");
     EXPECT_NE(U32(FlashBytes(1, 0, 4), 0), 0x55AAAA55u);
+    // Nothing after the failing step was programmed.
+    EXPECT_EQ(erased(programs, 0x123), skip < 1);
+    EXPECT_EQ(erased(infOffset, infSize), skip < 5);
     B().ClearFaults();
     EXPECT_EQ(Run(8, 1, ins), 0);
     EXPECT_EQ(U32(FlashBytes(1, 0, 4), 0), 0x55AAAA55u);
