@@ -152,4 +152,15 @@ TEST_F(FlashAccess, ReadThroughBoardMemory) {
   EXPECT_STREQ(bytes, "INF");
 }
 
+// The free flash from task 0's far pointer (the board's answers: F000:0100).
+TEST_F(FlashAccess, FreeFlashSizeFromTaskZero) {
+  Board("{}");
+  static const w32::LazyProc<decltype(qv8_get_free_flash_size)> freeSize("flash", "qv8_get_free_flash_size");
+  DWORD upper = 0, base = 0, lower = 0;
+  EXPECT_EQ(freeSize(0, 0, &upper, &base, &lower), 0);
+  EXPECT_EQ(base, 0xF0100u);
+  EXPECT_EQ(lower, 0xD0000u);
+  EXPECT_EQ(upper, 0x60000u);
+}
+
 }  // namespace
