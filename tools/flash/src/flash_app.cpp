@@ -3,10 +3,6 @@
 #include "flash_api.h"
 #include "flash_internal.h"
 
-namespace flash {
-WORD ProgramFlash(WORD boardType, WORD board, const char* image, const char* insPath, const char* comment);
-}  // namespace flash
-
 namespace {
 
 CWinApp theApp("flash");

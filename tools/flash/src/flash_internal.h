@@ -32,4 +32,7 @@ constexpr WORD kItemSoftState = 10, kItemEraseStatus = 5;
 int Box(const CString& text, UINT type = MB_ICONSTOP);
 int PlainBox(const CString& text);
 
+// The unattended installation behind a_flash_program.
+WORD ProgramFlash(WORD boardType, WORD board, const char* image, const char* insPath, const char* comment);
+
 }  // namespace flash

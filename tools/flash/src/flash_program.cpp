@@ -1,5 +1,7 @@
 // The unattended installation: an INS file becomes a complete auto installation in the
 // flash of a board of type 6, 7 or 8, without a dialog.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "flash_api.h"
