@@ -555,7 +555,7 @@ class Reader {
       Get(fj, fp, "sizeExp", q.flash.sizeExp);
       Get(fj, fp, "sectorExp", q.flash.sectorExp);
       Get(fj, fp, "organisation", q.flash.organisation);
-      Get(fj, fp, "erasePolls", q.flash.erasePolls);
+      Get(fj, fp, "eraseMs", q.flash.eraseMs);
       if (q.flash.sizeExp > 24 || q.flash.sectorExp < 8 || q.flash.sectorExp > q.flash.sizeExp)
         Fail(fp, "sizeExp up to 24 and sectorExp from 8 to sizeExp are expected");
       if (auto pr = fj.find("protected"); pr != fj.end()) {

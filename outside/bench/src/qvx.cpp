@@ -22,9 +22,38 @@ const Module* ModuleInSlot(const Board& b, uint16_t slot) {
 
 }  // namespace
 
+namespace {
+
+// What a byte holds as delivered: erased, but the factory Zox in the top 64 KiB (printable
+// bytes, none of them erased).
+uint8_t Delivered(const QvxFlash& f, uint32_t offset) {
+  if (f.Size() > QvxFlash::kZoxSize && offset >= f.Size() - QvxFlash::kZoxSize)
+    return static_cast<uint8_t>(0x20 + offset % 0x5F);
+  return 0xFF;
+}
+
+}  // namespace
+
 uint8_t QvxFlash::ByteAt(uint32_t offset) const {
   auto it = sectors.find(offset / SectorSize());
-  return it == sectors.end() ? 0xFF : it->second[offset % SectorSize()];
+  return it == sectors.end() ? Delivered(*this, offset) : it->second[offset % SectorSize()];
+}
+
+std::vector<uint8_t>& QvxFlash::Writable(uint32_t sector) {
+  auto& s = sectors[sector];
+  if (s.empty()) {
+    s.resize(SectorSize());
+    for (uint32_t i = 0; i < SectorSize(); ++i) s[i] = Delivered(*this, sector * SectorSize() + i);
+  }
+  return s;
+}
+
+// An erased sector that reaches into the Zox's place is kept: absent means as delivered.
+void QvxFlash::EraseSector(uint32_t sector) {
+  if (Size() > kZoxSize && (sector + 1) * SectorSize() > Size() - kZoxSize)
+    sectors[sector].assign(SectorSize(), 0xFF);
+  else
+    sectors.erase(sector);
 }
 
 int QvxDirectWords(const Board& b, uint16_t area) {

@@ -178,7 +178,7 @@ void ApplyQvx(QvxBoard& q, const json& j) {
     q.flash.lastJob = f.value("lastJob", q.flash.lastJob);
     q.flash.jobs.clear();
     if (f.contains("jobs"))
-      for (auto& [k, v] : f["jobs"].items()) q.flash.jobs[static_cast<uint8_t>(std::stoul(k))] = v.get<int>();
+      for (auto& [k, v] : f["jobs"].items()) q.flash.jobs[static_cast<uint8_t>(std::stoul(k))] = v.get<uint64_t>();
   }
 }
 

@@ -228,12 +228,16 @@ KRT_API WORD WINAPI qv8_out8_port(WORD port, BYTE value);
 KRT_API WORD WINAPI qv8_send_macro(WORD code, WORD format, WORD length, WORD answerWord, const void* params, void* answer);
 KRT_API WORD WINAPI qv8_set_macro_interruptible(WORD on);
 
-// Flash: items 0 maker, 1 device, 2 size exponent | sector exponent << 8, 3 organisation,
-// 4 protection of sector `param`, 5 state of erase job `param` (0 done), 10 soft state.
-// Modes 11 erase state, 12 end erase, 13 program state, 14 end programming.
+// Flash: selector 0 with id 0x11 (QVX-8) or 6 (QVX-6, QVX-7) addresses the board's device;
+// any other answers 0x0C88. Items 0 maker, 1 device, 2 size exponent | sector exponent << 8,
+// 3 organisation, 4 protection of sector `param`, 5 state of erase job `param` (0 done),
+// 10 soft state. Modes 11 erase state, 12 end erase (outside the erase state it changes
+// nothing), 13 program state, 14 end programming. A reset ends either state. The erase
+// takes flash offsets and erases every sector that first..last touches; the top 64 KiB
+// hold the board's Zox until they are erased.
 KRT_API WORD WINAPI qv8_get_flash_info(WORD sel, WORD id, WORD item, WORD param);
 KRT_API WORD WINAPI qv8_set_flash_mode(WORD sel, WORD id, WORD mode, WORD reserved);
-KRT_API WORD WINAPI qv8_erase_flash_sector(WORD sel, WORD id, WORD firstSector, WORD lastSector);  // the job number
+KRT_API WORD WINAPI qv8_erase_flash_sector(WORD sel, WORD id, DWORD first, DWORD last);  // the job number
 KRT_API WORD WINAPI qv8_program_flash(WORD sel, WORD id, DWORD address, WORD count, const void* data);
 KRT_API WORD WINAPI qv8_read_flash(WORD sel, WORD id, DWORD offset, WORD count, void* buffer);
 

@@ -75,9 +75,11 @@ WORD BoardCall(const char* call, std::optional<uint16_t> task, F f) {
   });
 }
 
-Code FlashUsable(const Board& bd, WORD id) {
+// The board's flash answers to selector 0 and its type's id.
+Code FlashUsable(const Board& bd, WORD sel, WORD id) {
   if (!bd.qvx.flash.present) return QVX_ERR_FLASH_NONE;
-  if (id > 0) return QVX_ERR_FLASH_IC;
+  const WORD own = bd.type == 8 ? 0x11 : 6;
+  if (sel != 0 || id != own) return QVX_ERR_FLASH_IC;
   return 0;
 }
 
@@ -245,11 +247,11 @@ WORD WINAPI qv8_out8_port(WORD port, BYTE value) {
 
 // ---- flash --------------------------------------------------------------------------------
 
-WORD WINAPI qv8_get_flash_info(WORD, WORD id, WORD item, WORD param) {
+WORD WINAPI qv8_get_flash_info(WORD sel, WORD id, WORD item, WORD param) {
   WORD v = 0;
-  BoardCall<true>("qv8_get_flash_info", std::nullopt, [&](Board& bd) -> Code {
-    if (Code c = FlashUsable(bd, id)) return c;
-    QvxFlash& f = bd.qvx.flash;
+  BoardCall<false>("qv8_get_flash_info", std::nullopt, [&](const Board& bd) -> Code {
+    if (Code c = FlashUsable(bd, sel, id)) return c;
+    const QvxFlash& f = bd.qvx.flash;
     switch (item) {
       case 0: v = f.maker; break;
       case 1: v = f.device; break;
@@ -259,14 +261,9 @@ WORD WINAPI qv8_get_flash_info(WORD, WORD id, WORD item, WORD param) {
         if (param >= (1u << (f.sizeExp - f.sectorExp))) return QVX_ERR_FLASH_ADDRESS;
         v = f.protectedSectors.count(param) ? 1 : 0;
         break;
-      case 5: {
+      case 5: {  // busy until the job's time has come
         auto it = f.jobs.find(static_cast<uint8_t>(param));
-        if (it == f.jobs.end() || it->second == 0) {
-          v = 0;
-        } else {
-          v = 1;
-          if (it->second > 0) --it->second;
-        }
+        v = it != f.jobs.end() && NowMs() < it->second ? 1 : 0;
         break;
       }
       case 10: v = f.softState; break;
@@ -277,13 +274,13 @@ WORD WINAPI qv8_get_flash_info(WORD, WORD id, WORD item, WORD param) {
   return v;
 }
 
-WORD WINAPI qv8_set_flash_mode(WORD, WORD id, WORD mode, WORD) {
+WORD WINAPI qv8_set_flash_mode(WORD sel, WORD id, WORD mode, WORD) {
   return BoardCall<true>("qv8_set_flash_mode", std::nullopt, [&](Board& bd) -> Code {
-    if (Code c = FlashUsable(bd, id)) return c;
+    if (Code c = FlashUsable(bd, sel, id)) return c;
     uint8_t& s = bd.qvx.flash.softState;
     switch (mode) {
       case 11: if (s != 0) return QVX_ERR_FLASH_SOFT_STATE; s = 1; return 0;
-      case 12: if (s != 1) return QVX_ERR_FLASH_SOFT_STATE; s = 0; return 0;
+      case 12: if (s == 1) s = 0; return 0;
       case 13: if (s != 0) return QVX_ERR_FLASH_SOFT_STATE; s = 3; return 0;
       case 14: if (s != 3) return QVX_ERR_FLASH_SOFT_STATE; s = 0; return 0;
       default: return QVX_ERR_FLASH_SERVICE;
@@ -291,29 +288,30 @@ WORD WINAPI qv8_set_flash_mode(WORD, WORD id, WORD mode, WORD) {
   });
 }
 
-// Erases sectors first..last; the result is the job whose state item 5 reports.
-WORD WINAPI qv8_erase_flash_sector(WORD, WORD id, WORD first, WORD last) {
+// Erases every sector that the flash offsets first..last touch; the result is the job
+// whose state item 5 reports.
+WORD WINAPI qv8_erase_flash_sector(WORD sel, WORD id, DWORD first, DWORD last) {
   WORD job = 0;
   WORD r = BoardCall<true>("qv8_erase_flash_sector", std::nullopt, [&](Board& bd) -> Code {
-    if (Code c = FlashUsable(bd, id)) return c;
+    if (Code c = FlashUsable(bd, sel, id)) return c;
     QvxFlash& f = bd.qvx.flash;
     if (f.softState != 1) return QVX_ERR_FLASH_SOFT_STATE;
-    uint32_t sectors = 1u << (f.sizeExp - f.sectorExp);
-    if (first > last || last >= sectors) return QVX_ERR_FLASH_ADDRESS;
-    for (uint32_t s = first; s <= last; ++s)
+    if (first > last || last >= f.Size()) return QVX_ERR_FLASH_ADDRESS;
+    const uint32_t from = first / f.SectorSize(), to = last / f.SectorSize();
+    for (uint32_t s = from; s <= to; ++s)
       if (f.protectedSectors.count(static_cast<uint16_t>(s))) return QVX_ERR_FLASH_PROTECTED;
-    for (uint32_t s = first; s <= last; ++s) f.sectors.erase(s);
+    for (uint32_t s = from; s <= to; ++s) f.EraseSector(s);
     f.lastJob = static_cast<uint8_t>(f.lastJob == 255 ? 1 : f.lastJob + 1);
-    f.jobs[f.lastJob] = f.erasePolls;
+    f.jobs[f.lastJob] = f.eraseMs < 0 ? UINT64_MAX : NowMs() + static_cast<uint64_t>(f.eraseMs);
     job = f.lastJob;
     return 0;
   });
   return r ? r : job;
 }
 
-WORD WINAPI qv8_program_flash(WORD, WORD id, DWORD address, WORD count, const void* data) {
+WORD WINAPI qv8_program_flash(WORD sel, WORD id, DWORD address, WORD count, const void* data) {
   return BoardCall<true>("qv8_program_flash", std::nullopt, [&](Board& bd) -> Code {
-    if (Code c = FlashUsable(bd, id)) return c;
+    if (Code c = FlashUsable(bd, sel, id)) return c;
     QvxFlash& f = bd.qvx.flash;
     if (f.softState != 3) return QVX_ERR_FLASH_SOFT_STATE;
     if (!data || static_cast<uint64_t>(address) + count > f.Size()) return QVX_ERR_FLASH_ADDRESS;
@@ -322,17 +320,15 @@ WORD WINAPI qv8_program_flash(WORD, WORD id, DWORD address, WORD count, const vo
       if ((in[i] & ~f.ByteAt(address + i)) != 0) return QVX_ERR_FLASH_NOT_ERASED;
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t a = address + i;
-      auto& s = f.sectors[a / f.SectorSize()];
-      if (s.empty()) s.assign(f.SectorSize(), 0xFF);
-      s[a % f.SectorSize()] &= in[i];
+      f.Writable(a / f.SectorSize())[a % f.SectorSize()] &= in[i];
     }
     return 0;
   });
 }
 
-WORD WINAPI qv8_read_flash(WORD, WORD id, DWORD offset, WORD count, void* buffer) {
+WORD WINAPI qv8_read_flash(WORD sel, WORD id, DWORD offset, WORD count, void* buffer) {
   return BoardCall<false>("qv8_read_flash", std::nullopt, [&](const Board& bd) -> Code {
-    if (Code c = FlashUsable(bd, id)) return c;
+    if (Code c = FlashUsable(bd, sel, id)) return c;
     const QvxFlash& f = bd.qvx.flash;
     if (!buffer || static_cast<uint64_t>(offset) + count > f.Size()) return QVX_ERR_FLASH_ADDRESS;
     uint8_t* out = static_cast<uint8_t*>(buffer);

@@ -17,7 +17,7 @@ namespace {
 
 const char* kBench = R"({"boards": [
   {"board": 1, "kind": "QVX-8", "flash": true, "resetMs": 1500, "version": "B1",
-   "qvx": {"cpuType": 5, "clockMHz": 66, "timerKHz": 119, "flash": {"protected": [7], "erasePolls": 2}},
+   "qvx": {"cpuType": 5, "clockMHz": 66, "timerKHz": 119, "flash": {"protected": [7], "eraseMs": 20}},
    "modules": [{"slot": 1, "kind": "V-39", "eeprom": {"size": 48}}, {"slot": 2, "kind": "V-09"}]},
   {"board": 2, "kind": "QVX-2", "qvx": {"os": "ram", "cardKind": 2, "cardRevision": 2}},
   {"board": 3, "kind": "QVX-6", "qvx": {"os": "mini", "srqBroken": true}},
@@ -376,32 +376,89 @@ TEST_F(Qvx, RamAndFlash) {
   EXPECT_EQ(back[3], 1);
   EXPECT_EQ(qv8_set_ram_pointer(0x5000000), QVX_ERR_PARAM1);
 
-  EXPECT_EQ(qv8_get_flash_info(0, 0, 2, 0), 19 | 16 << 8);
-  EXPECT_EQ(qv8_erase_flash_sector(0, 0, 0, 0), QVX_ERR_FLASH_SOFT_STATE);
-  ASSERT_EQ(qv8_set_flash_mode(0, 0, 11, 0), 0);
-  EXPECT_EQ(qv8_erase_flash_sector(0, 0, 6, 7), QVX_ERR_FLASH_PROTECTED);
-  WORD job = qv8_erase_flash_sector(0, 0, 0, 1);
+  EXPECT_EQ(qv8_get_flash_info(0, 0x11, 2, 0), 19 | 16 << 8);
+  EXPECT_EQ(qv8_erase_flash_sector(0, 0x11, 0, 0), QVX_ERR_FLASH_SOFT_STATE);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0x11, 11, 0), 0);
+  EXPECT_EQ(qv8_erase_flash_sector(0, 0x11, 0x60000, 0x70000), QVX_ERR_FLASH_PROTECTED);
+  WORD job = qv8_erase_flash_sector(0, 0x11, 0, 0x1FFFF);
   ASSERT_EQ(job, 1);
-  EXPECT_NE(qv8_get_flash_info(0, 0, 5, job), 0);  // two polls until done
-  EXPECT_NE(qv8_get_flash_info(0, 0, 5, job), 0);
-  EXPECT_EQ(qv8_get_flash_info(0, 0, 5, job), 0);
-  ASSERT_EQ(qv8_set_flash_mode(0, 0, 12, 0), 0);
-  ASSERT_EQ(qv8_set_flash_mode(0, 0, 13, 0), 0);
-  EXPECT_EQ(qv8_get_flash_info(0, 0, 10, 0), 3);
+  EXPECT_NE(qv8_get_flash_info(0, 0x11, 5, job), 0);  // done 20 ms after its start
+  clock_.Advance(19);
+  EXPECT_NE(qv8_get_flash_info(0, 0x11, 5, job), 0);
+  clock_.Advance(1);
+  EXPECT_EQ(qv8_get_flash_info(0, 0x11, 5, job), 0);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0x11, 12, 0), 0);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0x11, 13, 0), 0);
+  EXPECT_EQ(qv8_get_flash_info(0, 0x11, 10, 0), 3);
   const uint8_t data[2] = {0x55, 0xAA};
-  EXPECT_EQ(qv8_program_flash(0, 0, 0x100, 2, data), 0);
+  EXPECT_EQ(qv8_program_flash(0, 0x11, 0x100, 2, data), 0);
   const uint8_t more[1] = {0xFF};
-  EXPECT_EQ(qv8_program_flash(0, 0, 0x100, 1, more), QVX_ERR_FLASH_NOT_ERASED);
-  ASSERT_EQ(qv8_set_flash_mode(0, 0, 14, 0), 0);
+  EXPECT_EQ(qv8_program_flash(0, 0x11, 0x100, 1, more), QVX_ERR_FLASH_NOT_ERASED);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0x11, 14, 0), 0);
   uint8_t read[2] = {};
-  EXPECT_EQ(qv8_read_flash(0, 0, 0x100, 2, read), 0);
+  EXPECT_EQ(qv8_read_flash(0, 0x11, 0x100, 2, read), 0);
   EXPECT_EQ(read[1], 0xAA);
   ASSERT_EQ(qv8_set_ram_pointer(0xFFF80100), 0);  // the flash as board memory
   EXPECT_EQ(qv8_read_ram(2, read), 0);
   EXPECT_EQ(read[0], 0x55);
   ASSERT_EQ(qv8_select_card(4), 0);
-  EXPECT_EQ(qv8_get_flash_info(0, 0, 0, 0), 0);
+  EXPECT_EQ(qv8_get_flash_info(0, 6, 0, 0), 0);
   EXPECT_EQ(Pending(), QVX_ERR_FLASH_NONE);
+}
+
+// The device answers to selector 0 and its board type's id only.
+TEST_F(Qvx, FlashAnswersToItsBoardTypesId) {
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "flash": true},
+    {"board": 2, "kind": "QVX-7", "flash": true}, {"board": 3, "kind": "QVX-6", "flash": true}]})");
+  const struct {
+    WORD card, sel, id, error;
+  } cases[] = {
+      {1, 0, 0x11, 0}, {1, 0, 6, QVX_ERR_FLASH_IC}, {1, 0, 0, QVX_ERR_FLASH_IC}, {1, 1, 0x11, QVX_ERR_FLASH_IC},
+      {2, 0, 6, 0},    {2, 0, 0x11, QVX_ERR_FLASH_IC}, {3, 0, 6, 0},            {3, 0, 7, QVX_ERR_FLASH_IC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.card << " " << c.sel << " " << c.id);
+    ASSERT_EQ(qv8_select_card(c.card), 0);
+    qv8_clear_error();
+    EXPECT_EQ(qv8_get_flash_info(c.sel, c.id, 1, 0), c.error ? 0 : 0xA4);
+    EXPECT_EQ(Pending(), c.error);
+    uint8_t b = 0;
+    EXPECT_EQ(qv8_read_flash(c.sel, c.id, 0, 1, &b), c.error);
+  }
+}
+
+// An erase takes flash offsets and erases whole sectors; the Zox in the top 64 KiB is no
+// erased flash: an erase below it leaves it, programming over it fails. Mode 12 outside
+// the erase state changes nothing.
+TEST_F(Qvx, EraseBySectorsTouchedKeepsTheZox) {
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  auto byteAt = [](DWORD offset) {
+    uint8_t b = 0;
+    EXPECT_EQ(qv8_read_flash(0, 0x11, offset, 1, &b), 0);
+    return b;
+  };
+  const uint8_t zero = 0;
+  ASSERT_EQ(qv8_set_flash_mode(0, 0x11, 13, 0), 0);
+  for (DWORD o : {0x0u, 0x1FFFFu, 0x20000u}) ASSERT_EQ(qv8_program_flash(0, 0x11, o, 1, &zero), 0);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0x11, 14, 0), 0);
+  const uint8_t zox = byteAt(0x70000);
+  EXPECT_NE(zox, 0xFF);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0x11, 12, 0), 0);  // nothing to end
+  EXPECT_EQ(qv8_get_flash_info(0, 0x11, 10, 0), 0);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0x11, 11, 0), 0);
+  EXPECT_EQ(qv8_erase_flash_sector(0, 0x11, 0x10000, 0x10001), 1);  // the sector at 0x10000
+  EXPECT_EQ(qv8_erase_flash_sector(0, 0x11, 0x10, 0x80000), QVX_ERR_FLASH_ADDRESS);
+  EXPECT_EQ(qv8_erase_flash_sector(0, 0x11, 0x10, 0xF), QVX_ERR_FLASH_ADDRESS);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0x11, 12, 0), 0);
+  EXPECT_EQ(byteAt(0x0), 0);
+  EXPECT_EQ(byteAt(0x1FFFF), 0xFF);
+  EXPECT_EQ(byteAt(0x20000), 0);
+  EXPECT_EQ(byteAt(0x70000), zox);
+  ASSERT_EQ(qv8_set_flash_mode(0, 0x11, 13, 0), 0);
+  const uint8_t ff = 0xFF;
+  EXPECT_EQ(qv8_program_flash(0, 0x11, 0x7FFFF, 1, &ff), QVX_ERR_FLASH_NOT_ERASED);
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);  // a reset ends the program state
+  EXPECT_EQ(qv8_get_flash_info(0, 0x11, 10, 0), 0);
 }
 
 TEST_F(Qvx, VersionsAndMacros) {

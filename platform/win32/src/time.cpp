@@ -187,6 +187,17 @@ BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fi
   return TRUE;
 }
 
+BOOL WINAPI FileTimeToDosDateTime(const FILETIME* fileTime, LPWORD fatDate, LPWORD fatTime) {
+  SYSTEMTIME st;
+  if (!fatDate || !fatTime || !FileTimeToSystemTime(fileTime, &st) || st.wYear < 1980 || st.wYear > 2107) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *fatDate = static_cast<WORD>(st.wDay | st.wMonth << 5 | (st.wYear - 1980) << 9);
+  *fatTime = static_cast<WORD>(st.wSecond / 2 | st.wMinute << 5 | st.wHour << 11);
+  return TRUE;
+}
+
 LONG WINAPI CompareFileTime(const FILETIME* a, const FILETIME* b) {
   const uint64_t x = static_cast<uint64_t>(FileTimeValue(a));
   const uint64_t y = static_cast<uint64_t>(FileTimeValue(b));

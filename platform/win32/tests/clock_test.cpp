@@ -264,6 +264,30 @@ class TimeZone : public ::testing::Test {
   std::optional<std::string> saved_ = std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
 };
 
+// The FAT words of a time: seconds in two-second units, years 1980 to 2107 only.
+TEST(TimeConversion, FatDateAndTimeWords) {
+  const struct {
+    SYSTEMTIME st;
+    BOOL ok;
+    WORD date, time;
+  } cases[] = {
+      {{1980, 1, 0, 1, 0, 0, 0, 0}, TRUE, 0x0021, 0x0000},
+      {{2010, 8, 0, 23, 13, 32, 53, 0}, TRUE, static_cast<WORD>(23 | 8 << 5 | 30 << 9), static_cast<WORD>(26 | 32 << 5 | 13 << 11)},
+      {{2107, 12, 0, 31, 23, 59, 59, 0}, TRUE, 0xFF9F, 0xBF7D},
+      {{1979, 12, 0, 31, 23, 59, 59, 0}, FALSE, 0, 0},
+      {{2108, 1, 0, 1, 0, 0, 0, 0}, FALSE, 0, 0},
+  };
+  for (const auto& c : cases) {
+    FILETIME ft;
+    ASSERT_TRUE(SystemTimeToFileTime(&c.st, &ft));
+    WORD date = 0, time = 0;
+    EXPECT_EQ(FileTimeToDosDateTime(&ft, &date, &time), c.ok) << c.st.wYear;
+    if (!c.ok) continue;
+    EXPECT_EQ(date, c.date) << c.st.wYear;
+    EXPECT_EQ(time, c.time) << c.st.wYear;
+  }
+}
+
 TEST_F(TimeZone, FixedZoneGivesItsBiasToConversions) {
   Use("<+03>-3");
   TIME_ZONE_INFORMATION tzi;

@@ -227,20 +227,26 @@ struct QuorParams {  // connection details for the board list record
 
 // The older family's flash device of a board (read through the driver's flash calls and,
 // as board memory, at 0xFFF80000 + offset). Erased bytes read 0xFF; programming clears bits.
+// The top 64 KiB hold the board's Zox as it left the factory (bytes that are not erased)
+// until that part is erased.
 struct QvxFlash {
   bool present = false;
   uint8_t maker = 0x01, device = 0xA4;
   uint8_t sizeExp = 19, sectorExp = 16;  // 512 KiB of 64 KiB sectors
   uint8_t organisation = 0;
   std::set<uint16_t> protectedSectors;
-  int erasePolls = 0;                    // polls of an erase job before it is done; -1 never
-  std::map<uint32_t, std::vector<uint8_t>> sectors;  // absent = erased
+  int32_t eraseMs = 0;                   // an erase job is done this long after it started; -1 never
+  std::map<uint32_t, std::vector<uint8_t>> sectors;  // absent = as delivered: erased, Zox at the top
   uint8_t softState = 0;                 // 0 idle, 1 erase state, 3 program state
-  std::map<uint8_t, int> jobs;           // erase job -> polls left (0 done, -1 never)
+  std::map<uint8_t, uint64_t> jobs;      // erase job -> bench time it is done at (UINT64_MAX never)
   uint8_t lastJob = 0;
   uint32_t Size() const { return 1u << sizeExp; }
   uint32_t SectorSize() const { return 1u << sectorExp; }
   uint8_t ByteAt(uint32_t offset) const;
+  // The bytes of a sector, made present (as delivered) for programming.
+  std::vector<uint8_t>& Writable(uint32_t sector);
+  void EraseSector(uint32_t sector);
+  static constexpr uint32_t kZoxSize = 0x10000;
 };
 
 // The older family's side of a board: its operating system (Zox), tasks, EEPROM stores,

@@ -36,5 +36,8 @@ BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTi
 BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime);
 BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime);
 LONG WINAPI CompareFileTime(const FILETIME* a, const FILETIME* b);
+// The FAT words: date = day | month << 5 | (year - 1980) << 9, time = seconds / 2 |
+// minute << 5 | hour << 11. FALSE (ERROR_INVALID_PARAMETER) outside the years 1980 to 2107.
+BOOL WINAPI FileTimeToDosDateTime(const FILETIME* fileTime, LPWORD fatDate, LPWORD fatTime);
 DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION info);
 KRT_END_EXPORTS
