@@ -163,6 +163,19 @@ TEST_F(InsEditor, OpensAndSavesFilesWithTheirTitles) {
   EXPECT_STREQ(now, before_);
 }
 
+TEST_F(InsEditor, OddFilesOpenAsTextModeReadsThem) {
+  const std::string longLine(1 << 20, 'x');
+  Write("odd.ins", std::string("a\0b\r\nc\rd\r\n", 10) + longLine + "\r\n\xff\xfe\r\ne\x1a" + "f\r\n");
+  files_.Answer("C:\\INS\\odd.ins");
+  RunEditor([&](HWND dialog) {
+    Command(kOpen);
+    const std::string text = EditorText();
+    EXPECT_TRUE(text == "a\nc\rd\n" + longLine + "\n\xff\xfe\ne\n") << text.size() << ": " << text.substr(0, 40);
+    EXPECT_EQ(Sci(SCI_GETLINECOUNT), 6);
+    EXPECT_EQ(boxes_.Count(), 0u);
+  });
+}
+
 TEST_F(InsEditor, AnUnsavedTextStaysWhenItsSaveDidNotHappen) {
   files_.Cancel();
   files_.Cancel();

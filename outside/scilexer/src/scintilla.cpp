@@ -371,14 +371,21 @@ void Metrics(Editor* e) {
 }
 
 // x of each character boundary of a line's text (before its line end), from the text's
-// left edge: runs measured in their style's font, tabs to the next tab stop.
+// left edge: runs measured in their style's font, tabs to the next tab stop. Past the right
+// edge of the view nothing is drawn, so the rest of a long line advances by the default
+// character width without being measured.
 std::vector<int> LineLayout(Editor* e, HDC dc, int line) {
+  constexpr int kChunk = 256;  // characters measured in one call
   const int start = LineStart(e, line), end = LineEnd(e, line);
   StyleLines(e, line, line);
   std::vector<int> xs(static_cast<size_t>(end - start) + 1, 0);
+  RECT rc;
+  GetClientRect(e->hwnd, &rc);
+  const int measuredUpTo = e->xOffset + static_cast<int>(rc.right - rc.left) + kChunk;
   int x = 0;
   const int tab = kTabColumns * e->charWidth;
   HGDIOBJ old = nullptr;
+  std::vector<int> dx(kChunk);
   for (int i = start; i < end;) {
     const char ch = e->text[static_cast<size_t>(i)];
     if (ch == '\t') {
@@ -387,12 +394,18 @@ std::vector<int> LineLayout(Editor* e, HDC dc, int line) {
       ++i;
       continue;
     }
+    if (x > measuredUpTo) {
+      x += e->charWidth;
+      xs[static_cast<size_t>(i - start) + 1] = x;
+      ++i;
+      continue;
+    }
     const unsigned char st = e->styles[static_cast<size_t>(i)];
     int j = i;
-    while (j < end && e->styles[static_cast<size_t>(j)] == st && e->text[static_cast<size_t>(j)] != '\t') ++j;
+    while (j < end && j - i < kChunk && e->styles[static_cast<size_t>(j)] == st && e->text[static_cast<size_t>(j)] != '\t')
+      ++j;
     HGDIOBJ prev = SelectObject(dc, FontOf(e, st));
     if (!old) old = prev;
-    std::vector<int> dx(static_cast<size_t>(j - i));
     SIZE size{};
     GetTextExtentExPointA(dc, e->text.data() + i, j - i, 0, nullptr, dx.data(), &size);
     for (int k = i; k < j; ++k) xs[static_cast<size_t>(k - start) + 1] = x + dx[static_cast<size_t>(k - i)];
@@ -502,10 +515,11 @@ void Paint(Editor* e, HDC dc) {
     std::vector<int> xs = LineLayout(e, dc, line);
     const int x0 = kMargin - e->xOffset;
     for (int i = start; i < end;) {
+      if (x0 + xs[static_cast<size_t>(i - start)] > rc.right) break;  // the rest is out of view
       const unsigned char st = e->styles[static_cast<size_t>(i)];
       const bool selected = i >= lo && i < hi;
       int j = i + 1;
-      while (j < end && e->styles[static_cast<size_t>(j)] == st && (j >= lo && j < hi) == selected &&
+      while (j < end && j - i < 256 && e->styles[static_cast<size_t>(j)] == st && (j >= lo && j < hi) == selected &&
              e->text[static_cast<size_t>(j)] != '\t' && e->text[static_cast<size_t>(i)] != '\t')
         ++j;
       RECT run{x0 + xs[static_cast<size_t>(i - start)], y, x0 + xs[static_cast<size_t>(j - start)], y + e->lineHeight};
