@@ -424,9 +424,10 @@ int VisibleLines(Editor* e) {
 }
 
 int CaretX(Editor* e, int pos) {
+  const int line = LineFromPos(e, pos);
+  if (pos == LineStart(e, line)) return 0;  // a line's start needs no measuring
   HDC dc = GetDC(e->hwnd);
   if (!dc) return 0;
-  const int line = LineFromPos(e, pos);
   std::vector<int> xs = LineLayout(e, dc, line);
   ReleaseDC(e->hwnd, dc);
   const int col = std::min(pos - LineStart(e, line), static_cast<int>(xs.size()) - 1);
@@ -444,11 +445,13 @@ void UpdateScrollBars(Editor* e) {
   si.nMax = Lines(e) - 1 + VisibleLines(e) - 1;
   si.nPage = static_cast<UINT>(VisibleLines(e));
   si.nPos = e->firstLine;
-  SetScrollInfo(e->hwnd, SB_VERT, &si, TRUE);
+  SetScrollInfo(e->hwnd, SB_VERT, &si, FALSE);
   si.nMax = 2000;
   si.nPage = static_cast<UINT>(std::max(1, static_cast<int>(rc.right - rc.left)));
   si.nPos = e->xOffset;
-  SetScrollInfo(e->hwnd, SB_HORZ, &si, TRUE);
+  SetScrollInfo(e->hwnd, SB_HORZ, &si, FALSE);
+  // Drawn with the next paint: a run of moves draws the bars once.
+  RedrawWindow(e->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 void ScrollTo(Editor* e, int firstLine, int xOffset) {
