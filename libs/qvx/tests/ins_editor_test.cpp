@@ -215,6 +215,28 @@ TEST_F(InsEditor, AnUnsavedTextStaysWhenItsSaveDidNotHappen) {
   EXPECT_EQ(boxes_.Count(), 6u);
 }
 
+TEST_F(InsEditor, KeysInTheTextAreTheTextsAndEscapeElsewhereCancels) {
+  std::vector<EditorStep> steps = {
+      [&](HWND dialog) {
+        UiDriver::Foreground(dialog);
+        SetFocus(sci_);
+        Sci(SCI_GOTOPOS, Sci(SCI_GETLENGTH));
+        ui_.Press(VK_RETURN);
+        ui_.Press(VK_TAB);
+        ui_.Press(VK_ESCAPE);
+        ui_.Type("x");
+      },
+      [&](HWND dialog) {  // Enter, Tab and Escape went to the text; the editor runs on
+        EXPECT_EQ(EditorText(), "'QUORVA - INSTALLATION FILE\n\tx");
+        SetFocus(GetDlgItem(dialog, kSyntaxCheck));
+        ui_.Press(VK_ESCAPE);  // on a button: cancels without asking
+      },
+      [&](HWND) { ADD_FAILURE() << "the editor still runs"; },
+  };
+  EXPECT_EQ(RunEditor(steps), std::make_pair(size_t(2), false));
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
 TEST_F(InsEditor, LiveFieldsFollowTheCaretsLine) {
   RunEditor([&](HWND dialog) {
     SetText("M8DEVICE 1\nM8LOADMODUL 1\n; note\n");

@@ -185,8 +185,10 @@ TEST_F(Scintilla, NotifiesChangesSavePointAndUpdates) {
   UiDriver::RunUntilIdle();
   EXPECT_EQ((std::vector<UINT>{SCN_MODIFIED, SCN_SAVEPOINTREACHED, SCN_UPDATEUI}), Codes());
   EXPECT_EQ(Text(), "a");
+  // Styling and a paint with nothing changed notify nothing.
   Send(SCI_SETLEXER, SCLEX_INS);
   Send(SCI_COLOURISE, 0, -1);
+  UiDriver::RunUntilIdle();
   EXPECT_EQ(Codes(), std::vector<UINT>{});
 
   // An emptied history keeps the save point; loading without collecting cannot undo.
