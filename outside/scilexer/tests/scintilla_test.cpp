@@ -12,6 +12,7 @@
 
 #include "gdi/surface.h"
 #include "scintilla.h"
+#include "testing/clock.h"
 #include "testing/home.h"
 #include "testing/ui_driver.h"
 #include "user/driver.h"
@@ -200,6 +201,28 @@ TEST_F(Scintilla, NotifiesChangesSavePointAndUpdates) {
   ui_.Press('Z', UiDriver::kControl);
   UiDriver::RunUntilIdle();
   EXPECT_EQ(Text(), "abc");
+}
+
+TEST_F(Scintilla, CaretBlinksAtItsPeriod) {
+  krt::testing::VirtualClock clock;
+  Send(SCI_SETCARETPERIOD, 200);  // the blink restarts on the virtual clock
+  auto caretShown = [&] {
+    UiDriver::RunUntilIdle();
+    UpdateWindow(parent_);
+    auto surface = user::WindowSurface(parent_);
+    return surface && surface->PixelColor(2, 5) == RGB(0, 0, 0);
+  };
+  EXPECT_TRUE(caretShown());
+  clock.Advance(199);
+  EXPECT_TRUE(caretShown());
+  clock.Advance(1);
+  EXPECT_FALSE(caretShown());
+  clock.Advance(200);
+  EXPECT_TRUE(caretShown());
+  // Without the focus there is no caret.
+  SetFocus(parent_);
+  clock.Advance(400);
+  EXPECT_FALSE(caretShown());
 }
 
 TEST_F(Scintilla, KeysEditAndMove) {
