@@ -359,6 +359,14 @@ TEST_F(InsEditor, FlagsDialogListsFollowTheWord) {
       // A change of a list shows the composed word; Cancel keeps the initial value.
       ASSERT_TRUE(ui_.ChooseInCombo(GetDlgItem(flags, 1160), "Do not activate"));
       EXPECT_EQ(UiDriver::Text(GetDlgItem(flags, 1162)), "9AB");
+      // The field decodes its word when it loses the focus, to "Show Flags" for example.
+      HWND field = GetDlgItem(flags, 1162);
+      SetFocus(field);
+      SetWindowTextA(field, "1");
+      ui_.Click(GetDlgItem(flags, 1167));
+      UiDriver::RunUntilIdle();
+      EXPECT_EQ(UiDriver::CurrentItem(GetDlgItem(flags, 1154)), 1);  // II-Task
+      EXPECT_EQ(UiDriver::CurrentItem(GetDlgItem(flags, 1159)), 0);  // Do not call
       SendMessageA(flags, WM_COMMAND, IDCANCEL, 0);
     });
     Command(kInsertFlags);
