@@ -12,6 +12,8 @@ KRT_API DWORD WINAPI a_qvx_install_mdd(WORD type, WORD task, LPCSTR folder);
 // The modeless CPU and FPGA information windows; 0 when none opened.
 KRT_API HWND WINAPI a_qvx_cpu(WORD type);
 KRT_API HWND WINAPI a_qvx_fpga(WORD type);
+// The modal INS editor (the argument is not used).
+KRT_API void WINAPI a_qvx_ins(DWORD reserved);
 KRT_API WORD WINAPI a_qvx_srq_test(WORD type, DWORD value);
 KRT_API DWORD WINAPI a_qvx_get_board_info_string(WORD number, WORD type, DWORD* size, char* buffer);
 // Runs an INS file (null: asks for one) with the InstallFlags word; the result's low 16 bits

@@ -7,6 +7,7 @@
 
 #include "a_qvx.h"
 #include "board.h"
+#include "ins_editor.h"
 #include "ins_interpreter.h"
 #include "item_dialogs.h"
 #include "krt1_calls.h"
@@ -98,6 +99,13 @@ KRT_API DWORD WINAPI a_qvx_get_board_info_string(WORD number, WORD type, DWORD* 
   }
   *size = needed;
   return 1;
+}
+
+// The modal INS editor, its parent the thread's main window.
+KRT_API void WINAPI a_qvx_ins(DWORD) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  CInsEditorDialog editor(AfxGetMainWnd());
+  editor.DoModal();
 }
 
 namespace {

@@ -15,6 +15,13 @@ const w32::LazyProc<WORD(const char*, DWORD, DWORD)> GetErrorHandler(kKrt1, "Get
 const w32::LazyProc<WORD()> GetUserMode(kKrt1, "GetUserMode");
 const w32::LazyProc<WORD(char*)> GetKrt32Path(kKrt1, "GetKrt32Path");
 const w32::LazyProc<WORD(const char*, const char*, DWORD)> ShowHelpFileProc(kKrt1, "ShowHelpFile");
+const w32::LazyProc<DWORD(DWORD, WORD, WORD)> UlBitXy(kKrt1, "ulBITxy");
+const w32::LazyProc<WORD(DWORD*, WORD, WORD, DWORD)> UlXyBit(kKrt1, "ulxyBIT");
+
+DWORD FieldMask(WORD first, WORD last) {
+  const int width = last - first + 1;
+  return width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u);
+}
 
 // KRT1 keeps the INS folder in a buffer of this size.
 constexpr int kPathSize = 300;
@@ -48,6 +55,21 @@ WORD UserMode() { return GetUserMode ? GetUserMode() : 0; }
 
 void ShowHelpFile(const char* file, const char* topic) {
   if (ShowHelpFileProc) ShowHelpFileProc(file, topic, 0);
+}
+
+DWORD BitField(DWORD value, WORD first, WORD last) {
+  if (UlBitXy) return UlBitXy(value, first, last);
+  return first <= last && last < 32 ? (value >> first) & FieldMask(first, last) : 0;
+}
+
+void SetBitField(DWORD* target, WORD first, WORD last, DWORD value) {
+  if (UlXyBit) {
+    UlXyBit(target, first, last, value);
+    return;
+  }
+  if (!target || first > last || last >= 32) return;
+  const DWORD mask = FieldMask(first, last) << first;
+  *target = (*target & ~mask) | ((value << first) & mask);
 }
 
 void SetInsPath(const CString& path) {

@@ -20,6 +20,10 @@ WORD ErrorHandler(const char* caption);
 WORD UserMode();
 // The product folder; empty when KRT1 is missing.
 CString Krt32Path();
+// The bits first to last of value, and value put into those bits of *target (KRT1's
+// bit-field functions; computed here when KRT1 is missing).
+DWORD BitField(DWORD value, WORD first, WORD last);
+void SetBitField(DWORD* target, WORD first, WORD last, DWORD value);
 // Opens a topic of a help file.
 void ShowHelpFile(const char* file, const char* topic);
 

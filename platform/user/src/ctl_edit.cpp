@@ -19,6 +19,7 @@
 #include "wingdi.h"
 
 #include "control.h"
+#include "internal.h"
 #include "spy_text.h"
 
 namespace {
@@ -34,6 +35,8 @@ struct Line {
   int start = 0;
   int len = 0;
   int brk = 0;
+  int width = 0;    // in pixels
+  int widest = 0;   // the widest of this line and those before it
 };
 
 struct EditState {
@@ -54,6 +57,7 @@ struct EditState {
   int maxWidth = 0;         // the widest line in pixels
   std::vector<int> tabs;    // tab stops in pixels
   std::vector<Line> lines;
+  std::string masked;       // what a password field shows
   // One level of undo: the text and selection before the last edit. Undoing swaps them,
   // so a second undo redoes.
   bool canUndo = false;
@@ -78,10 +82,12 @@ int SelHi(const EditState* s) { return std::max(s->anchor, s->caret); }
 void Notify(HWND hwnd, UINT code) { user::Command(hwnd, static_cast<WORD>(code)); }
 
 // What the control shows: the text, or as many password characters.
-std::string Shown(const EditState* s, DWORD style) {
-  if (Password(style)) return std::string(s->text.size(), s->password);
-  return s->text;
+const std::string& Shown(EditState* s, DWORD style) {
+  if (!Password(style)) return s->text;
+  s->masked.assign(s->text.size(), s->password);
+  return s->masked;
 }
+const std::string& Shown(const EditState* s, DWORD style) { return Shown(const_cast<EditState*>(s), style); }
 
 // A DC of the control with its font selected, for measuring.
 class Measure {
@@ -133,22 +139,37 @@ int VisibleLines(HWND hwnd, const EditState* s) {
   return std::max(1, static_cast<int>((fr.bottom - fr.top) / std::max(1, s->lineHeight)));
 }
 
+int LineOf(const EditState* s, int pos);
+
 // Breaks the text into display lines: at "\r\n" and, for a multi-line control that does
-// not scroll horizontally, at word boundaries where a line would overflow the width.
-void Relayout(HWND hwnd, EditState* s) {
+// not scroll horizontally, at word boundaries where a line would overflow the width. After
+// a change that left the text before `from` as it was, the lines of the paragraphs before
+// the one holding `from` are kept, so that appending lays out only what was added.
+void Relayout(HWND hwnd, EditState* s, int from = 0) {
   DWORD style = StyleOf(hwnd);
   Measure m(hwnd, s);
   TEXTMETRICA tm = m.Metrics();
+  if (tm.tmHeight > 0 && tm.tmHeight != s->lineHeight) from = 0;
   if (tm.tmHeight > 0) s->lineHeight = tm.tmHeight;
   if (tm.tmAveCharWidth > 0) s->avgChar = tm.tmAveCharWidth;
-  std::string shown = Shown(s, style);
-  s->lines.clear();
+  const std::string& shown = Shown(s, style);
+  size_t keep = 0;
+  if (from > 0 && Multi(style) && !s->lines.empty()) {
+    keep = static_cast<size_t>(LineOf(s, from));
+    while (keep > 0 && s->lines[keep - 1].brk == 0) --keep;  // back to its paragraph's start
+  }
+  s->lines.resize(keep);
+  auto add = [&](Line l) {
+    l.width = m.Width(shown.data() + l.start, l.len);
+    l.widest = std::max(l.width, s->lines.empty() ? 0 : s->lines.back().widest);
+    s->lines.push_back(l);
+  };
   if (!Multi(style)) {
-    s->lines.push_back(Line{0, Length(s), 0});
+    add(Line{0, Length(s), 0});
   } else {
     RECT fr = FormatRect(hwnd, s);
     int wrap = AutoH(style) ? 0 : static_cast<int>(fr.right - fr.left);
-    int pos = 0;
+    int pos = keep > 0 ? s->lines[keep - 1].start + s->lines[keep - 1].len + s->lines[keep - 1].brk : 0;
     const int len = Length(s);
     for (;;) {
       size_t nl = shown.find("\r\n", static_cast<size_t>(pos));
@@ -174,26 +195,24 @@ void Relayout(HWND hwnd, EditState* s) {
               break;
             }
         }
-        s->lines.push_back(Line{p, next - p, 0});
+        add(Line{p, next - p, 0});
         p = next;
       }
-      s->lines.push_back(Line{p, end - p, nl == std::string::npos ? 0 : 2});
+      add(Line{p, end - p, nl == std::string::npos ? 0 : 2});
       if (nl == std::string::npos) break;
       pos = end + 2;
     }
   }
-  s->maxWidth = 0;
-  for (const Line& l : s->lines) s->maxWidth = std::max(s->maxWidth, m.Width(shown.data() + l.start, l.len));
+  s->maxWidth = s->lines.back().widest;
   s->firstLine = std::clamp(s->firstLine, 0, static_cast<int>(s->lines.size()) - 1);
 }
 
 // The line that holds character position pos (a position where a wrapped line ends
 // belongs to the line after it).
 int LineOf(const EditState* s, int pos) {
-  int i = 0;
-  for (int k = 0; k < static_cast<int>(s->lines.size()); ++k)
-    if (s->lines[k].start <= pos) i = k;
-  return i;
+  auto it = std::upper_bound(s->lines.begin(), s->lines.end(), pos,
+                             [](int p, const Line& l) { return p < l.start; });
+  return it == s->lines.begin() ? 0 : static_cast<int>(it - s->lines.begin()) - 1;
 }
 
 // Pixels from the format rectangle's left edge to where line i starts (alignment).
@@ -209,7 +228,7 @@ int AlignOffset(HWND hwnd, const EditState* s, const Measure& m, const std::stri
 // The caret's point in client coordinates for position pos.
 POINT PointOf(HWND hwnd, const EditState* s, int pos) {
   Measure m(hwnd, s);
-  std::string shown = Shown(s, StyleOf(hwnd));
+  const std::string& shown = Shown(s, StyleOf(hwnd));
   RECT fr = FormatRect(hwnd, s);
   int i = LineOf(s, pos);
   const Line& l = s->lines[i];
@@ -221,7 +240,7 @@ POINT PointOf(HWND hwnd, const EditState* s, int pos) {
 // The character position nearest to x on line i.
 int PosOnLine(HWND hwnd, const EditState* s, int i, int x) {
   Measure m(hwnd, s);
-  std::string shown = Shown(s, StyleOf(hwnd));
+  const std::string& shown = Shown(s, StyleOf(hwnd));
   RECT fr = FormatRect(hwnd, s);
   const Line& l = s->lines[i];
   int rel = x - (static_cast<int>(fr.left) - s->xOffset + AlignOffset(hwnd, s, m, shown, i));
@@ -254,6 +273,8 @@ void UpdateSpy(HWND hwnd, const EditState* s) {
   g_spyTexts.Set(hwnd, buf);
 }
 
+// The bars take the view's range and position; they are drawn again with the next paint,
+// so that many changes before it (a pane that is appended to line by line) draw them once.
 void UpdateBars(HWND hwnd, EditState* s) {
   DWORD style = StyleOf(hwnd);
   if (!(style & (WS_HSCROLL | WS_VSCROLL)) || s->updatingBars) return;
@@ -266,7 +287,7 @@ void UpdateBars(HWND hwnd, EditState* s) {
     si.nMax = static_cast<int>(s->lines.size()) - 1;
     si.nPage = static_cast<UINT>(VisibleLines(hwnd, s));
     si.nPos = s->firstLine;
-    SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+    SetScrollInfo(hwnd, SB_VERT, &si, FALSE);
   }
   if (style & WS_HSCROLL) {
     RECT fr = FormatRect(hwnd, s);
@@ -274,8 +295,9 @@ void UpdateBars(HWND hwnd, EditState* s) {
     si.nMax = std::max(0, s->maxWidth);
     si.nPage = static_cast<UINT>(fr.right - fr.left);
     si.nPos = s->xOffset;
-    SetScrollInfo(hwnd, SB_HORZ, &si, TRUE);
+    SetScrollInfo(hwnd, SB_HORZ, &si, FALSE);
   }
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
   s->updatingBars = false;
 }
 
@@ -308,8 +330,25 @@ void ScrollToCaret(HWND hwnd, EditState* s) {
   UpdateBars(hwnd, s);
 }
 
-// After a change of text: layout, view, the window manager's copy of the text (what the
-// spy and InternalGetWindowText show: masked for a password field) and the spy.
+// The window manager's copy of the text (what the spy and InternalGetWindowText show:
+// masked for a password field): the replaced range only, when the copy is as it was.
+void SyncWindowText(HWND hwnd, EditState* s, int lo, int removed, const std::string& ins, size_t oldLength) {
+  const DWORD style = StyleOf(hwnd);
+  const std::string& shown = Shown(s, style);
+  {
+    std::lock_guard<std::mutex> g(user::WinLock());
+    user::Window* w = user::Lookup(hwnd);
+    if (!w) return;
+    if (!Password(style) && w->text.size() == oldLength && lo >= 0 && static_cast<size_t>(lo + removed) <= oldLength)
+      w->text.replace(static_cast<size_t>(lo), static_cast<size_t>(removed), ins);
+    else
+      w->text = shown;
+  }
+  user::NoteTreeChanged();
+}
+
+// After a change of text: layout (from `from` on), view, the window manager's copy of the
+// text and the spy.
 void TextChanged(HWND hwnd, EditState* s) {
   Relayout(hwnd, s);
   ScrollToCaret(hwnd, s);
@@ -417,11 +456,16 @@ void Replace(HWND hwnd, EditState* s, std::string ins, Undo undo, bool user) {
     s->undoAnchor = s->anchor;
     s->undoCaret = s->caret;
   }
+  const size_t oldLength = s->text.size();
   s->text.replace(static_cast<size_t>(lo), static_cast<size_t>(hi - lo), ins);
   s->anchor = s->caret = lo + static_cast<int>(ins.size());
   s->typing = undo == Undo::kTyping;
   s->modified = true;
-  TextChanged(hwnd, s);
+  Relayout(hwnd, s, lo);
+  ScrollToCaret(hwnd, s);
+  SyncWindowText(hwnd, s, lo, hi - lo, ins, oldLength);
+  UpdateSpy(hwnd, s);
+  Redraw(hwnd);
   Notify(hwnd, EN_UPDATE);
   Notify(hwnd, EN_CHANGE);
 }
@@ -700,7 +744,7 @@ void Paint(HWND hwnd, HDC dc, EditState* s) {
   RECT fr = FormatRect(hwnd, s);
   IntersectClipRect(dc, fr.left, fr.top, fr.right, fr.bottom);
   SetBkMode(dc, TRANSPARENT);
-  std::string shown = Shown(s, style);
+  const std::string& shown = Shown(s, style);
   Measure m(hwnd, s);
   const int* tabs = s->tabs.empty() ? nullptr : s->tabs.data();
   int ntabs = static_cast<int>(s->tabs.size());

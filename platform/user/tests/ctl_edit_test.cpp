@@ -355,6 +355,59 @@ TEST_F(EditTest, MultiLineLinesAndCaretMovement) {
 
 // The mouse: a press places the caret and takes the focus, a drag selects, Shift extends,
 // a double click selects a word.
+// A change lays out only the paragraphs it reached: the lines after each change are those of
+// the whole text laid out afresh, and the window manager's copy of the text follows.
+TEST_F(EditTest, ChangedTextLaysOutAsTheWholeText) {
+  HWND e = Edit(ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, "", nullptr, 120, 100);
+  HWND fresh = Edit(ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, "", nullptr, 120, 100);
+  auto lines = [](HWND h) {
+    std::vector<std::pair<int, int>> out;
+    const int n = static_cast<int>(SendMessageA(h, EM_GETLINECOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      const int start = static_cast<int>(SendMessageA(h, EM_LINEINDEX, i, 0));
+      out.emplace_back(start, static_cast<int>(SendMessageA(h, EM_LINELENGTH, start, 0)));
+    }
+    return out;
+  };
+  struct Change {
+    int from, to;  // the selection replaced; -1: the end
+    const char* text;
+  } changes[] = {
+      {-1, -1, "----------Syntax Check----------"},
+      {-1, -1, "\r\n(000) M8DEVICE 1"},
+      {-1, -1, "\r\nLine 1: a line long enough to wrap at the width of this field more than once"},
+      {-1, -1, "\r\n"},
+      {-1, -1, "tail"},
+      {5, 5, "inserted words in the first paragraph "},
+      {40, 60, ""},
+      {3, 3, "\r\n"},
+  };
+  for (const Change& c : changes) {
+    SendMessageA(e, EM_SETSEL, c.from < 0 ? 0x7FFFFFFE : c.from, c.to < 0 ? 0x7FFFFFFF : c.to);
+    SendMessageA(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(c.text));
+    const std::string text = Text(e);
+    SetWindowTextA(fresh, text.c_str());
+    EXPECT_EQ(lines(e), lines(fresh)) << "after \"" << c.text << "\"";
+    char copy[1024] = {};
+    InternalGetWindowText(e, copy, sizeof copy);
+    EXPECT_EQ(std::string(copy), text);
+  }
+  EXPECT_GT(SendMessageA(e, EM_GETLINECOUNT, 0, 0), 6);  // the long line wraps
+  // Blanks put at the start of a wrapped line hang at the end of the line before it.
+  const std::string text = Text(e);
+  int wrapped = -1;
+  for (auto [start, length] : lines(e))
+    if (start >= 2 && text.compare(static_cast<size_t>(start) - 2, 2, "\r\n") != 0) {
+      wrapped = start;
+      break;
+    }
+  ASSERT_GT(wrapped, 0);
+  SendMessageA(e, EM_SETSEL, wrapped, wrapped);
+  SendMessageA(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("   "));
+  SetWindowTextA(fresh, Text(e).c_str());
+  EXPECT_EQ(lines(e), lines(fresh));
+}
+
 TEST_F(EditTest, SelectionByMouse) {
   HWND e = Edit(0, "hello world", nullptr, 200, 24);
   auto at = [](int x) { return MAKELPARAM(x, 8); };
