@@ -456,9 +456,8 @@ int ChmReadConfig(CChmModel& model, LPCSTR path) {
   const CString name = path ? path : "";
   std::string text;
   if (!name.IsEmpty()) {
-    CStdioFile file;
-    CFileException e;
-    if (!file.Open(name, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText, &e)) {
+    // A file that cannot be read to its end is reported as one that cannot be opened.
+    auto unusable = [&](CFileException& e) {
       model.EmptyTables();
       model.m_configName = name;
       model.m_user = model.m_date = model.m_description = "";
@@ -466,16 +465,19 @@ int ChmReadConfig(CChmModel& model, LPCSTR path) {
       model.m_modified = 0;
       ShowFileBox("Couldn't open source file: " + FileErrorText(e));
       return 7;
-    }
+    };
+    CStdioFile file;
+    CFileException e;
+    if (!file.Open(name, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText, &e)) return unusable(e);
     try {
       char buffer[65536];
       while (UINT n = file.Read(buffer, sizeof buffer)) text.append(buffer, n);
       file.Close();
     } catch (CFileException* fe) {
-      ShowFileBox("Couldn't read source file: " + FileErrorText(*fe));
-      fe->Delete();
       file.Abort();
-      return 7;
+      const int result = unusable(*fe);
+      fe->Delete();
+      return result;
     }
   }
   ChfContents contents;

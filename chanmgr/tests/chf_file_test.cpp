@@ -206,20 +206,26 @@ TEST_F(ChfFile, DamagedFilesGiveSevenAndLeaveTheConfigurationAsItWas) {
 
 TEST_F(ChfFile, FilesThatCannotBeOpened) {
   CChmModel m;
-  Fill(m);
+  // A file that cannot be opened, and one whose read fails: an empty configuration
+  // carrying the path.
+  for (const std::string& path : {w32::HostToWindows(home() + "/missing.chf"), std::string(krt::testing::kUnreadableFile)}) {
+    SCOPED_TRACE(path);
+    Fill(m);
+    krt::testing::BoxResponder boxes;
+    EXPECT_EQ(ChmReadConfig(m, path.c_str()), 7);
+    EXPECT_EQ(m.m_channels.GetSize(), 0);
+    EXPECT_EQ(m.m_configName, CString(path.c_str()));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind("Couldn't open source file: ", 0), 0u);
+  }
   krt::testing::BoxResponder boxes;
-  const std::string missing = w32::HostToWindows(home() + "/missing.chf");
-  EXPECT_EQ(ChmReadConfig(m, missing.c_str()), 7);
-  EXPECT_EQ(m.m_channels.GetSize(), 0);  // an empty configuration carrying the path
-  EXPECT_EQ(m.m_configName, CString(missing.c_str()));
   const std::string noFolder = w32::HostToWindows(home() + "/no/such/folder.chf");
   Fill(m);
   EXPECT_EQ(ChmWriteConfig(m, noFolder.c_str()), 7);
   EXPECT_EQ(m.m_channels.GetSize(), 40);
-  ASSERT_EQ(boxes.Count(), 2u);
-  EXPECT_EQ(boxes.Boxes()[0].text.rfind("Couldn't open source file: ", 0), 0u);
-  EXPECT_EQ(boxes.Boxes()[1].text.rfind("Couldn't open file: ", 0), 0u);
-  EXPECT_EQ(boxes.Boxes()[1].type, static_cast<UINT>(MB_OK));
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text.rfind("Couldn't open file: ", 0), 0u);
+  EXPECT_EQ(boxes.Boxes()[0].type, static_cast<UINT>(MB_OK));
   // An empty path: an empty, unnamed configuration.
   EXPECT_EQ(ChmReadConfig(m, ""), 0);
   EXPECT_EQ(m.m_channels.GetSize(), 0);

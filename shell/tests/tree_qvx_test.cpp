@@ -325,13 +325,19 @@ TEST_F(QvxTreeTest, ModuleAndJPortFilesMissingOrPartial) {
     return out;
   };
 
-  Frame().moduleTablePath8 = "C:\\nowhere\\module.txt";
-  size_t before = boxes.Count();
-  Build(1);
-  ASSERT_EQ(boxes.Count(), before + 1);
-  EXPECT_EQ(boxes.Boxes().back().text, "Module-File Error!");
-  EXPECT_EQ(boxes.Boxes().back().type, UINT(MB_OK));
-  EXPECT_EQ(slotLines("LVB-Modules").at(0), "Slot 1:   [7]");
+  // A table that cannot be opened, or whose read fails, names nothing.
+  const char* unusable[] = {"C:\\nowhere\\module.txt", krt::testing::kUnreadableFile};
+  size_t before = 0;
+  for (const char* path : unusable) {
+    SCOPED_TRACE(path);
+    Frame().moduleTablePath8 = path;
+    before = boxes.Count();
+    Build(1);
+    ASSERT_EQ(boxes.Count(), before + 1);
+    EXPECT_EQ(boxes.Boxes().back().text, "Module-File Error!");
+    EXPECT_EQ(boxes.Boxes().back().type, UINT(MB_OK));
+    EXPECT_EQ(slotLines("LVB-Modules").at(0), "Slot 1:   [7]");
+  }
 
   // A line with only an id names nothing; a later line overrides an earlier one; a line
   // whose id is no number is ignored.
@@ -343,12 +349,15 @@ TEST_F(QvxTreeTest, ModuleAndJPortFilesMissingOrPartial) {
   EXPECT_STREQ(Frame().moduleTable8[1].library, "");
   EXPECT_STREQ(Frame().moduleTable8[2].entry, "a_v09_start");
 
-  Frame().jportTablePath = "C:\\nowhere\\jport.txt";
-  before = boxes.Count();
-  Build(3);
-  ASSERT_EQ(boxes.Count(), before + 1);
-  EXPECT_EQ(boxes.Boxes().back().text, "J-Port-File Error!");
-  EXPECT_EQ(slotLines("J-Ports").at(0), "Channel A:   [7]");
+  for (const char* path : {"C:\\nowhere\\jport.txt", krt::testing::kUnreadableFile}) {
+    SCOPED_TRACE(path);
+    Frame().jportTablePath = path;
+    before = boxes.Count();
+    Build(3);
+    ASSERT_EQ(boxes.Count(), before + 1);
+    EXPECT_EQ(boxes.Boxes().back().text, "J-Port-File Error!");
+    EXPECT_EQ(slotLines("J-Ports").at(0), "Channel A:   [7]");
+  }
 }
 
 TEST_F(QvxTreeTest, ResetUsesTheSettingsZoxImageAndTimeout) {

@@ -4,6 +4,7 @@
 
 #include "fake_board.h"
 #include "ins_interpreter.h"
+#include "testing/boxes.h"
 #include "testing/home.h"
 #include "win32/path.h"
 
@@ -18,11 +19,20 @@ class InsRunFile : public krt::testing::HomeTest {
   }
 };
 
-TEST_F(InsRunFile, MissingFileGives519) {
-  for (DWORD flags : {0x00u, 0x17u}) {
-    CInsInterpreter ins(flags);
-    EXPECT_EQ(ins.RunFile("C:\\INS\\MISSING.INS"), 519);
-    EXPECT_EQ(ins.GetErrorCode(), 519);
+// A file that cannot be opened, and one whose read fails, give 519 and the same box.
+TEST_F(InsRunFile, MissingOrUnreadableFileGives519) {
+  for (const char* path : {"C:\\INS\\MISSING.INS", krt::testing::kUnreadableFile}) {
+    for (DWORD flags : {0x00u, 0x17u}) {
+      SCOPED_TRACE(testing::Message() << path << " " << flags);
+      krt::testing::BoxResponder boxes;
+      CInsInterpreter ins(flags);
+      EXPECT_EQ(ins.RunFile(path), 519);
+      EXPECT_EQ(ins.GetErrorCode(), 519);
+      std::vector<std::string> texts;
+      for (const auto& box : boxes.Boxes()) texts.push_back(box.text);
+      const std::vector<std::string> expected = {"Installation file error.\r\nFile could not be opened!"};
+      EXPECT_EQ(texts, flags ? expected : std::vector<std::string>{});
+    }
   }
 }
 

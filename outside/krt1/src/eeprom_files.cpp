@@ -7,6 +7,7 @@
 #include <string>
 
 #include "krt1.h"
+#include "win32/atomic_file.h"
 #include "win32/path.h"
 
 namespace {
@@ -81,9 +82,10 @@ WORD WINAPI LoadEepromValues(WORD count, WORD* words, const char* key, const cha
   if (!words || !key || !*key || count == 0 || count > kMaxWords) return kFileError;
   std::string win;
   if (!ChooseFile(false, win)) return kCancelled;
-  std::string host = w32::WindowsToHost(win);
-  std::ifstream in(host, std::ios::binary);
-  if (host.empty() || !in) return kFileError;
+  // Read whole first: a file whose read fails is one that cannot be opened.
+  std::string host = w32::WindowsToHost(win), text;
+  if (host.empty() || !w32::ReadWholeFile(host, text)) return kFileError;
+  std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || Trim(line) != kSignature) return kNotValueFile;
   bool inSection = false, sawCount = false;

@@ -104,6 +104,7 @@ TEST_F(Krt1, EepromValueFilesRoundTripAndRefuseForeignFiles) {
       {"C:\\values\\v39.krt", 32, "[0027]", 0}, {"C:\\values\\V39.KRT", 32, "[0027]", 0},
       {"C:\\values\\v39.krt", 32, "[0009]", 4}, {"C:\\values\\v39.krt", 64, "[0027]", 4},
       {"C:\\values\\other.txt", 32, "[0027]", 3}, {"C:\\values\\none.krt", 32, "[0027]", 2},
+      {krt::testing::kUnreadableFile, 32, "[0027]", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.key);

@@ -21,6 +21,10 @@ std::string SourceDir();
 void WriteHostFile(const std::string& path, const std::string& bytes);
 std::string ReadHostFile(const std::string& path);
 
+// A file that opens for reading but whose every read fails (EIO at offset 0), in the
+// suite's Windows form: a disk that fails under a reader.
+inline constexpr const char* kUnreadableFile = "Z:\\proc\\self\\mem";
+
 // A fixture whose KRT32_HOME is fresh for each test.
 class HomeTest : public ::testing::Test {
  protected:
