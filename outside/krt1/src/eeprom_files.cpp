@@ -1,7 +1,6 @@
 // KRT1: EEPROM value files and the file dialog that chooses them.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -64,16 +63,15 @@ WORD WINAPI SaveEepromValues(WORD count, const WORD* words, const char* key, con
   std::string win;
   if (!ChooseFile(true, win)) return kCancelled;
   std::string host = w32::WindowsToHost(win);
-  std::ofstream out(host, std::ios::binary | std::ios::trunc);
-  if (host.empty() || !out) return kFileError;
+  std::ostringstream out;
   out << kSignature << "\r\n" << key << "\r\n" << "Count=" << count << "\r\n";
   for (WORD i = 0; i < count; ++i) {
     char line[32];
     std::snprintf(line, sizeof line, "W%02u=%04X\r\n", static_cast<unsigned>(i), static_cast<unsigned>(words[i]));
     out << line;
   }
-  out.close();
-  if (!out) return kFileError;
+  // Replaced whole, so that a failed save leaves the previous file as it was.
+  if (host.empty() || w32::ReplaceWholeFile(host, out.str()) != 0) return kFileError;
   ReturnName(fileName, win);
   return kDone;
 }

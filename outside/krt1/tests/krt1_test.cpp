@@ -119,6 +119,12 @@ TEST_F(Krt1, EepromValueFilesRoundTripAndRefuseForeignFiles) {
   ASSERT_EQ(SaveEepromValues(64, words, "[004C]", "", name), 0);
   EXPECT_EQ(LoadEepromValues(64, back, "[004C]", "", name), 0);
   EXPECT_EQ(back[63], words[63]);
+
+  // A save that fails in mid-write (a full disk) keeps the previous file.
+  const std::string saved = krt::testing::ReadHostFile(home() + "/drive_c/values/v4c.krt");
+  WORD other[64] = {};
+  EXPECT_EQ(krt::testing::WithFileSizeLimit(100, [&] { return SaveEepromValues(64, other, "[004C]", "", name); }), 2);
+  EXPECT_EQ(krt::testing::ReadHostFile(home() + "/drive_c/values/v4c.krt"), saved);
 }
 
 TEST_F(Krt1, BitFields) {
