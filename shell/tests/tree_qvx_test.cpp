@@ -154,6 +154,7 @@ TEST_F(QvxTreeTest, LabBoardTreeByCardKindAndUserLevel) {
   ExpectAllExpanded();
   EXPECT_STREQ(App().boards[2].variantText, "a");
   EXPECT_STREQ(App().boards[2].revisionText, "B");
+  EXPECT_EQ(Pane(1), "No error");  // the start's result, in KRT1's words
 }
 
 TEST_F(QvxTreeTest, Qvx6LinkChannelsFromTheJPortTableAndItsOwnSerialChannels) {
