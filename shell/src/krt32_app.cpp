@@ -93,7 +93,12 @@ CommandLineSwitches ParseCommandLine(const CString& commandLine) {
     int cutFrom = quoted ? at - 1 : at;
     int cutTo = quoted && end < original.GetLength() ? end + 1 : end;
     lower = lower.Left(cutFrom) + " " + lower.Mid(cutTo);
-    if (!file.IsEmpty() && file[0] == '/') file = w32::HostToWindows(file.GetString()).c_str();
+    // A name, relative or absolute, means the file it names from the folder the program was
+    // started in, whatever folder an installation makes current later.
+    if (!file.IsEmpty() && file[0] == '/')
+      file = w32::HostToWindows(file.GetString()).c_str();
+    else if (!file.IsEmpty())
+      file = w32::FullWindowsPathFrom(file.GetString(), w32::StartWindowsDirectory()).c_str();
     if (!file.IsEmpty()) {
       sw.install = TRUE;
       sw.installFile = file;

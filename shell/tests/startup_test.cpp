@@ -191,6 +191,11 @@ TEST_F(ScanMessages, NoBoardWarnsTwiceAndRunsOn) {
 
 TEST(ShellCommandLine, SwitchesAreFoundAnywhereOutsideTheInstallationFile) {
   const std::string longFolder = "C:\\" + std::string(400, 'x');
+  // A relative name means the file in the folder the program was started in, whatever
+  // folder is current when the line is read.
+  const std::string start = w32::StartWindowsDirectory(), current = w32::CurrentWindowsDirectory();
+  ASSERT_TRUE(w32::SetCurrentWindowsDirectory("Z:\\tmp"));
+  ASSERT_NE(start, "Z:\\tmp");
   struct {
     std::string line;
     bool ioPeek, supervisor, help, reset;
@@ -203,7 +208,8 @@ TEST(ShellCommandLine, SwitchesAreFoundAnywhereOutsideTheInstallationFile) {
       {"/b:abc", false, false, false, false, -1, "", ""},
       {"/b:-3", false, false, false, false, -3, "", ""},
       {"/i:C:\\INS\\Setup.ins /h", false, false, true, false, -1, "C:\\INS\\Setup.ins", "C:\\INS"},
-      {"/I:setup.ins", false, false, false, false, -1, "setup.ins", ""},
+      {"/I:setup.ins", false, false, false, false, -1, start + "\\setup.ins", start},
+      {"/i:\\INS\\x.ins", false, false, false, false, -1, start.substr(0, 2) + "\\INS\\x.ins", start.substr(0, 2) + "\\INS"},
       {"/i: /r", false, false, false, true, -1, "", ""},  // an empty name is ignored
       // A host path holding "/h" and "/r" sets no switch.
       {"/i:/tmp/hr/r/Setup.ins", false, false, false, false, -1, "Z:\\tmp\\hr\\r\\Setup.ins", "Z:\\tmp\\hr\\r"},
@@ -224,6 +230,7 @@ TEST(ShellCommandLine, SwitchesAreFoundAnywhereOutsideTheInstallationFile) {
     EXPECT_EQ(std::string(sw.installFile), c.file);
     EXPECT_EQ(std::string(sw.installFolder), c.folder);
   }
+  w32::SetCurrentWindowsDirectory(current);
 }
 
 constexpr char kThreeBoards[] = R"({"boards": [
