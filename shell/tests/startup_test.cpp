@@ -2,6 +2,7 @@
 // line and the user level at start, the notice dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "krt1.h"
 #include "shell_resource.h"
 #include "testing/installation.h"
+#include "win32/module.h"
 #include "win32/path.h"
 
 namespace {
@@ -117,11 +119,20 @@ TEST_F(ShellTest, BoardTypeNames) {
 // The scan's messages when a library is missing or no board is configured.
 class ScanMessages : public ShellTest {
  protected:
-  // Points the library search at an installation that holds only these libraries.
+  void TearDown() override {
+    w32::SetAbsentLibrariesForTesting({});
+    ShellTest::TearDown();
+  }
+  // Points the library search at an installation that holds only these of the driver
+  // libraries; the others count as not installed even when an earlier test loaded them.
   void OnlyLibraries(const std::vector<std::string>& names) {
     krt::testing::Installation install("partial");
+    std::vector<std::string> absent;
+    for (const char* driver : {"quorinfo", "qvxw32", "orbw32"})
+      if (std::find(names.begin(), names.end(), driver) == names.end()) absent.push_back(driver);
     for (const std::string& name : names) install.Library(name);
     setenv("KRT32_LIBRARY_PATH", install.Bin().c_str(), 1);
+    w32::SetAbsentLibrariesForTesting(absent);
   }
 };
 
@@ -255,6 +266,31 @@ TEST_F(ShellTest, BoardAndResetFromTheCommandLine) {
   EXPECT_EQ(::SendMessageA(::GetDlgItem(Frame().m_wndDlgBar2.m_hWnd, IDC_BOARD_LIST), CB_GETCURSEL, 0, 0), 0);
 }
 
+// /r and the Reset button reset the board (orb_reset_board); a start and the Start button
+// only ask whether it reacts. The board fails each call with a code of its own, and the
+// box names the call made.
+TEST_F(ShellTest, ResetAndStartMakeTheirDriverCalls) {
+  UseBench(R"({"boards": [{"board": 7, "kind": "ORB-244", "faults": [
+    {"call": "orb_reset_board", "code": 2645, "count": -1}, {"call": "orb_board_reacting", "code": 2662, "count": -1}]}]})");
+  const std::string reset = "Error code: A55 hex", start = "Error code: A66 hex";
+  auto lastBox = [&] { return boxes.Count() ? boxes.Boxes().back().text : std::string(); };
+  ASSERT_TRUE(Start("/b:7 /r"));
+  EXPECT_NE(lastBox().find(reset), std::string::npos) << lastBox();
+  Close();
+  ASSERT_TRUE(Start("/b:7"));
+  EXPECT_NE(lastBox().find(start), std::string::npos) << lastBox();
+  struct {
+    int button;
+    const std::string& call;
+  } const buttons[] = {{IDC_RESET, reset}, {IDC_START, start}, {IDC_RESET, reset}};
+  for (const auto& b : buttons) {
+    const size_t before = boxes.Count();
+    ::SendMessageA(::GetDlgItem(Frame().m_wndDlgBar2.m_hWnd, b.button), BM_CLICK, 0, 0);
+    ASSERT_EQ(boxes.Count(), before + 1) << b.button;
+    EXPECT_NE(lastBox().find(b.call), std::string::npos) << lastBox();
+  }
+}
+
 TEST_F(ShellTest, UserLevelAndIoPeekAtStart) {
   UseBench(kThreeBoards);
   struct {
@@ -322,8 +358,10 @@ TEST_F(ShellTest, InstallationEndsTheStartWithItsResult) {
   }
 }
 
+// A file that would run and pass: 519 says that the scan ended the start before it ran.
 TEST_F(ScanMessages, InstallationThatCannotRunExitsWith519) {
   UseBench(R"({"boards": [{"board": 0, "kind": "ORB-238"}]})");
+  krt::testing::WriteHostFile(home() + "/drive_c/ins/pass.ins", "ORBRESET BOARD=0\r\n");
   OnlyLibraries({});
   EXPECT_FALSE(Start("/i:C:\\INS\\PASS.INS"));
   EXPECT_EQ(App().ExitInstance(), 519);

@@ -264,6 +264,34 @@ TEST_F(QvxTreeTest, AStartErrorShowsTheBoardLineAndClearsTheTree) {
   }
 }
 
+// A driver error pending at one of the builder's checks is shown in the error handler's
+// box; the checks after the Zox version, after the revision and before the table file
+// clear the tree, the one after the module driver's install only shows it.
+TEST_F(QvxTreeTest, APendingErrorAtEachCheckIsShownAndClearsTheTree) {
+  struct Case {
+    const char* failingCall;  // the call before the check
+    bool cleared;
+  } cases[] = {
+      {"qv8_get_os_version", true},
+      {"qv8_read_par_byte", true},
+      {"qv8_get_int_task", false},  // the module driver's install fails with the error pending
+      {"qv8_read_par_word", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingCall);
+    UseBench(std::string(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 1, "kind": "V-39"}],
+                                          "faults": [{"call": ")") + c.failingCall + R"(", "code": 550}]}]})");
+    const size_t before = boxes.Count();
+    ASSERT_TRUE(Start("/b:1"));  // the start builds the tree
+    std::vector<std::string> shown;
+    for (size_t i = before; i < boxes.Count(); ++i)
+      if (boxes.Boxes()[i].caption == "Error Handler - (KRT32.EXE)") shown.push_back(boxes.Boxes()[i].text);
+    EXPECT_EQ(shown, std::vector<std::string>{"Error class 2, code 38: Parameter #1 is wrong"});
+    EXPECT_EQ(TreeLines().empty(), c.cleared);
+    Close();
+  }
+}
+
 TEST_F(QvxTreeTest, MiniZoxAsksForAResetAndLeavesTheReducedTree) {
   UseBench(R"({"boards": [{"board": 1, "kind": "QVX-8", "qvx": {"os": "mini"}},
                           {"board": 2, "kind": "QVX-7", "qvx": {"os": "mini"}}]})");
