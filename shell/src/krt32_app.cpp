@@ -8,6 +8,7 @@
 #include "krt1.h"
 #include "main_frame.h"
 #include "shell_resource.h"
+#include "user/driver.h"
 #include "win32/path.h"
 #include "win32/registry.h"
 
@@ -134,6 +135,10 @@ BOOL CKrt32App::InitInstance() {
 
   const CommandLineSwitches sw = ParseCommandLine(m_lpCmdLine ? m_lpCmdLine : "");
   g_installRequested = sw.install;
+  // Without a display the program runs on unseen; a user who started it to see it is told
+  // why nothing appears (a batch installation needs no windows).
+  if (!sw.install && user::NoDisplayFound())
+    std::fprintf(stderr, "krt32: no display found: running without windows; set DISPLAY, or QT_QPA_PLATFORM=offscreen, to see them\n");
   // An installation that was asked for and does not run must not read as success.
   g_installResult = sw.install ? kInstallNotRun : 0;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,35 @@ TEST_F(ShellTest, ResetAndStartMakeTheirDriverCalls) {
     ASSERT_EQ(boxes.Count(), before + 1) << b.button;
     EXPECT_NE(lastBox().find(b.call), std::string::npos) << lastBox();
   }
+}
+
+// Started without a display, and without being asked to run so, the program says why no
+// window appears; KRT32_HEADLESS=1 and the batch mode say nothing.
+TEST_F(ShellTest, NoDisplayIsToldAtStart) {
+  UseBench(R"({"boards": [{"board": 0, "kind": "ORB-238"}]})");
+  krt::testing::WriteHostFile(home() + "/drive_c/ins/pass.ins", "ORBRESET BOARD=0\r\n");
+  const char* vars[] = {"KRT32_HEADLESS", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* v : vars)
+    if (const char* value = std::getenv(v)) saved.emplace_back(v, value);
+  const std::string notice = "no display found: running without windows";
+  struct {
+    const char* headless;  // KRT32_HEADLESS, or nullptr for unset
+    const char* line;
+    bool told;
+  } const cases[] = {{nullptr, "", true}, {"1", "", false}, {nullptr, "/i:C:\\INS\\PASS.INS /h", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.headless ? "headless " : "") + c.line);
+    for (const char* v : vars) unsetenv(v);
+    if (c.headless) setenv("KRT32_HEADLESS", c.headless, 1);
+    testing::internal::CaptureStderr();
+    const BOOL started = Start(c.line);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find(notice) != std::string::npos, c.told) << errors;
+    if (started) Close();
+  }
+  for (const char* v : vars) unsetenv(v);
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
 }
 
 TEST_F(ShellTest, UserLevelAndIoPeekAtStart) {
