@@ -31,12 +31,13 @@ class Writer {
     out_.append("\r\n");
   }
   // A key line with a text value; line breaks in the text become blanks, so that the
-  // value stays on its line.
+  // value stays on its line, and so does Ctrl-Z, which would end the file for a reader in
+  // text mode. Every other byte is written as it stands.
   void Text(std::string_view key, std::string_view value, std::string_view indent = kIndent) {
     out_.append(indent);
     out_.append(key);
     out_.push_back('=');
-    for (char c : value) out_.push_back(c == '\r' || c == '\n' ? ' ' : c);
+    for (char c : value) out_.push_back(c == '\r' || c == '\n' || c == '\x1a' ? ' ' : c);
     out_.append("\r\n");
   }
   void Hex(std::string_view key, DWORD value) { Number(key, value, 16); }
@@ -134,6 +135,23 @@ std::string_view Trimmed(std::string_view s) {
 
 enum class Key { Absent, Value, NoEquals };
 
+// A key line: a key in square brackets at its start (after any blanks), then "=".
+bool IsKeyLine(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  if (i >= line.size() || line[i] != '[') return false;
+  const size_t close = line.find(']', i);
+  if (close == std::string_view::npos) return false;
+  i = close + 1;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  return i < line.size() && line[i] == '=';
+}
+
+// A section marker counts anywhere in a line but in a key line's value.
+bool HasMarker(std::string_view line, std::string_view marker) {
+  return line.find(marker) != std::string_view::npos && !IsKeyLine(line);
+}
+
 // A key counts only at its own place: at the start of the line after any blanks, followed
 // (after any blanks) by "=". The value is everything after that first "=".
 Key KeyAt(std::string_view line, std::string_view key, std::string_view* value) {
@@ -184,11 +202,11 @@ class Parser {
       if (HeaderKey(line, "[user]", &out_.user) || HeaderKey(line, "[date]", &out_.date) ||
           HeaderKey(line, "[description]", &out_.description))
         continue;
-      if (trimmed == kBoardStart) {
+      if (HasMarker(line, kBoardStart)) {
         if (!ReadBoard(board)) return Fail(error);
         board.status = CHM_STATUS_CONFIGURED;
         out_.records.emplace_back(board);
-      } else if (trimmed == kModuleStart) {
+      } else if (HasMarker(line, kModuleStart)) {
         ChmCopyText(module.mddName, "leer");
         if (!ReadModule(module)) return Fail(error);
         if (std::strcmp(module.mddName, "leer") == 0) {
@@ -197,7 +215,7 @@ class Parser {
         }
         module.status = CHM_STATUS_CONFIGURED;
         out_.records.emplace_back(module);
-      } else if (trimmed == kChannelStart) {
+      } else if (HasMarker(line, kChannelStart)) {
         if (!ReadChannel(channel)) return Fail(error);
         out_.records.emplace_back(channel);
       }
@@ -210,7 +228,7 @@ class Parser {
   }
 
  private:
-  // The next line without its LF; binary bytes make the file unreadable.
+  // The next line without its LF. Any byte but NUL is text; a NUL makes the file damaged.
   bool Next(std::string_view* line) {
     if (pos_ >= text_.size() || !problem_.empty()) return false;
     size_t end = text_.find('\n', pos_);
@@ -218,11 +236,10 @@ class Parser {
     *line = text_.substr(pos_, end - pos_);
     pos_ = end + 1;
     ++lineNo_;
-    for (unsigned char c : *line)
-      if (c < 0x20 && c != '\t' && c != '\r') {
-        Problem("line %d holds binary data");
-        return false;
-      }
+    if (line->find('\0') != std::string_view::npos) {
+      Problem("line %d holds binary data");
+      return false;
+    }
     return true;
   }
 
@@ -269,10 +286,9 @@ class Parser {
     const int started = lineNo_;
     std::string_view line;
     while (Next(&line)) {
-      const std::string_view trimmed = Trimmed(line);
-      if (trimmed == stop) return true;
+      if (HasMarker(line, stop)) return true;
       for (std::string_view marker : kMarkers)
-        if (trimmed == marker) return Unended(what, started);
+        if (HasMarker(line, marker)) return Unended(what, started);
       std::string_view value;
       bool known = false;
       for (std::string_view key : ignored)
@@ -456,9 +472,8 @@ int ChmReadConfig(CChmModel& model, LPCSTR path) {
   const CString name = path ? path : "";
   std::string text;
   if (!name.IsEmpty()) {
-    CStdioFile file;
-    CFileException e;
-    if (!file.Open(name, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText, &e)) {
+    // A file that cannot be read to its end is reported as one that cannot be opened.
+    auto unusable = [&](CFileException& e) {
       model.EmptyTables();
       model.m_configName = name;
       model.m_user = model.m_date = model.m_description = "";
@@ -466,16 +481,19 @@ int ChmReadConfig(CChmModel& model, LPCSTR path) {
       model.m_modified = 0;
       ShowFileBox("Couldn't open source file: " + FileErrorText(e));
       return 7;
-    }
+    };
+    CStdioFile file;
+    CFileException e;
+    if (!file.Open(name, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText, &e)) return unusable(e);
     try {
       char buffer[65536];
       while (UINT n = file.Read(buffer, sizeof buffer)) text.append(buffer, n);
       file.Close();
     } catch (CFileException* fe) {
-      ShowFileBox("Couldn't read source file: " + FileErrorText(*fe));
-      fe->Delete();
       file.Abort();
-      return 7;
+      const int result = unusable(*fe);
+      fe->Delete();
+      return result;
     }
   }
   ChfContents contents;
@@ -494,22 +512,13 @@ int ChmReadConfig(CChmModel& model, LPCSTR path) {
 int ChmWriteConfig(CChmModel& model, LPCSTR path) {
   const CString name = path ? path : "";
   const CString date = CTime::GetCurrentTime().Format("%Y-%m-%d, %H:%M");
-  {
-    // Opening first gives the system's reason when the file cannot be written at all.
-    CFile probe;
-    CFileException e;
-    if (!probe.Open(name, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyWrite, &e)) {
-      ShowFileBox("Couldn't open file: " + FileErrorText(e));
-      return 7;
-    }
-    probe.Close();
-  }
   const std::string text = ChfFormat(model, date);
-  // Written whole into a new file that then replaces the old one, so that a failed write
-  // (a full disk) leaves the previous file as it was.
-  std::string error;
-  if (!w32::AtomicWrite(w32::WindowsToHost(w32::FullWindowsPath(static_cast<LPCTSTR>(name))), text, &error)) {
-    ShowFileBox("Couldn't write file: " + name + ": " + CString(error.c_str()));
+  // Written whole into a new file beside it that then replaces the old one, so that a
+  // failed write (a full disk) leaves the previous file, or none, as it was.
+  const std::string host = name.IsEmpty() ? std::string() : w32::WindowsToHost(w32::FullWindowsPath(static_cast<LPCTSTR>(name)));
+  if (const int err = w32::ReplaceWholeFile(host, text)) {
+    CFileException e(CFileException::ErrnoToException(err), err, name);
+    ShowFileBox("Couldn't open file: " + FileErrorText(e));
     return 7;
   }
   model.m_date = date;

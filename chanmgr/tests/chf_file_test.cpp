@@ -2,6 +2,7 @@
 // damaged files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ class ChfFile : public krt::testing::HomeTest {
     m.m_boards[0].mddFlags = 0xFFFFFFFF;
     for (DWORD s = 1; s <= 4; ++s) m.m_modules.Add(Module(0x20000000 + s, 0x10000001, s));
     ChmCopyText(m.m_modules[0].description, "[name]=x");
+    ChmCopyText(m.m_boards[0].description, "tab\there, control \x01\x1b, Ctrl-Z \x1a, [board info stop]");
     for (DWORD c = 0; c < channels; ++c) {
       const std::string name = c == 0 ? longName : "ch" + std::to_string(c);
       CHM_CHANNEL_INFO ch = Channel(0x30000000 + c, c % 2 ? 0x20000000 + 1 + c % 4 : 0x10000001 + c % 3, name.c_str());
@@ -112,6 +114,7 @@ TEST_F(ChfFile, SavedConfigurationsReadBackEqualAndAreWrittenAgainByteForByte) {
     EXPECT_EQ(std::string(read.m_channels[0].name), std::string(999, 'n'));
     EXPECT_STREQ(read.m_boards[0].name, "a=b");
     EXPECT_STREQ(read.m_modules[0].description, "[name]=x");
+    EXPECT_STREQ(read.m_boards[0].description, "tab\there, control \x01\x1b, Ctrl-Z  , [board info stop]");
     EXPECT_EQ(read.m_channels[1].status, standIn ? CHM_STATUS_CONFIGURED : CHM_STATUS_NEW);
     EXPECT_EQ(ChfFormat(read, read.m_date), file);
   }
@@ -126,18 +129,21 @@ TEST_F(ChfFile, MendedReaderFaults) {
       "  [mdd name]==x=y\n  [mdd task number] = 20\n[board info stop]\n"
       // "[key]=" is empty; an absent key keeps the previous section's value
       "[board info start]\n  [name]=b2\n  [description]=\n  [id]=10000002\n[board info stop]\n"
+      // a marker counts anywhere in a line but in a key line's value; control bytes are text
+      "[board info start] rack A\n  [name]=b3\x01\x1b\x7f\n  [description]=ends at [board info stop]\n"
+      "  [id]=10000003\n[board info stop] of rack A\n"
       // a module without an MDD name: "leer" without ChanAid1
       "[module info start]\n  [name]=m\n  [id]=20000001\n  [board id]=10000001\n  [type]=27\n[module info stop]\n"
       // a second channel of the same name is renamed; a huge parameter-set size is capped
       "[channel info start]\n  [name]=ch\n  [id]=30000001\n  [parent id]=10000001\n  [cps size]=ffffffff\n"
       "  [status]=102\n[channel info stop]\n"
       "[channel info start]\n  [name]=ch\n  [id]=30000002\n[channel info stop]\n"
-      "[channel info start]\n  [name]=ch\n  [id]=30000003\n[channel info stop]\n" + tail;
+      "[channel info start] second channel\n  [name]=ch\n  [id]=30000003\n[channel info stop]\n" + tail;
   CChmModel m;
   ASSERT_EQ(Read(m, text), 0);
   EXPECT_EQ(m.m_description, CString("my [user] notes"));
   EXPECT_EQ(m.m_user, CString(""));
-  ASSERT_EQ(m.m_boards.GetSize(), 2);
+  ASSERT_EQ(m.m_boards.GetSize(), 3);
   EXPECT_STREQ(m.m_boards[0].description, "has [name] and [id]=5");
   EXPECT_STREQ(m.m_boards[0].mddName, "=x=y");
   EXPECT_EQ(m.m_boards[0].mddTaskNumber, 0x20u);
@@ -145,11 +151,15 @@ TEST_F(ChfFile, MendedReaderFaults) {
   EXPECT_STREQ(m.m_boards[1].mddName, "=x=y");
   EXPECT_EQ(m.m_boards[1].mddTaskNumber, 0x20u);
   EXPECT_EQ(m.m_boards[1].status, CHM_STATUS_CONFIGURED);
+  EXPECT_STREQ(m.m_boards[2].name, "b3\x01\x1b\x7f");
+  EXPECT_STREQ(m.m_boards[2].description, "ends at [board info stop]");
+  EXPECT_EQ(m.m_boards[2].id, 0x10000003u);
   EXPECT_STREQ(m.m_modules[0].mddName, "leer");
   ASSERT_EQ(m.m_channels.GetSize(), 3);
   EXPECT_STREQ(m.m_channels[0].name, "ch");
   EXPECT_STREQ(m.m_channels[1].name, "ch_2");
   EXPECT_STREQ(m.m_channels[2].name, "ch_3");
+  EXPECT_EQ(m.m_channels[2].id, 0x30000003u);
   EXPECT_EQ(m.m_channels[0].cpsSize, kChmLargestCpsSize);
   EXPECT_EQ(m.m_channels[2].cpsSize, kChmLargestCpsSize);  // kept from the previous section
   EXPECT_EQ(m.m_channels[0].status, 0x102u);               // no ChanAid1 to configure it
@@ -206,24 +216,49 @@ TEST_F(ChfFile, DamagedFilesGiveSevenAndLeaveTheConfigurationAsItWas) {
 
 TEST_F(ChfFile, FilesThatCannotBeOpened) {
   CChmModel m;
-  Fill(m);
+  // A file that cannot be opened, and one whose read fails: an empty configuration
+  // carrying the path.
+  for (const std::string& path : {w32::HostToWindows(home() + "/missing.chf"), std::string(krt::testing::kUnreadableFile)}) {
+    SCOPED_TRACE(path);
+    Fill(m);
+    krt::testing::BoxResponder boxes;
+    EXPECT_EQ(ChmReadConfig(m, path.c_str()), 7);
+    EXPECT_EQ(m.m_channels.GetSize(), 0);
+    EXPECT_EQ(m.m_configName, CString(path.c_str()));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind("Couldn't open source file: ", 0), 0u);
+  }
   krt::testing::BoxResponder boxes;
-  const std::string missing = w32::HostToWindows(home() + "/missing.chf");
-  EXPECT_EQ(ChmReadConfig(m, missing.c_str()), 7);
-  EXPECT_EQ(m.m_channels.GetSize(), 0);  // an empty configuration carrying the path
-  EXPECT_EQ(m.m_configName, CString(missing.c_str()));
   const std::string noFolder = w32::HostToWindows(home() + "/no/such/folder.chf");
   Fill(m);
   EXPECT_EQ(ChmWriteConfig(m, noFolder.c_str()), 7);
   EXPECT_EQ(m.m_channels.GetSize(), 40);
-  ASSERT_EQ(boxes.Count(), 2u);
-  EXPECT_EQ(boxes.Boxes()[0].text.rfind("Couldn't open source file: ", 0), 0u);
-  EXPECT_EQ(boxes.Boxes()[1].text.rfind("Couldn't open file: ", 0), 0u);
-  EXPECT_EQ(boxes.Boxes()[1].type, static_cast<UINT>(MB_OK));
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text.rfind("Couldn't open file: ", 0), 0u);
+  EXPECT_EQ(boxes.Boxes()[0].type, static_cast<UINT>(MB_OK));
   // An empty path: an empty, unnamed configuration.
   EXPECT_EQ(ChmReadConfig(m, ""), 0);
   EXPECT_EQ(m.m_channels.GetSize(), 0);
   EXPECT_EQ(m.m_configName, CString(""));
+}
+
+// A save replaces the file whole and leaves nothing beside it; a save that fails in
+// mid-write (a full disk) leaves the previous file, or none, as it was.
+TEST_F(ChfFile, SavesReplaceTheFileWhole) {
+  const std::string dir = home() + "/configs";
+  std::filesystem::create_directories(dir);
+  const std::string saved = w32::HostToWindows(dir + "/saved.chf"), fresh = w32::HostToWindows(dir + "/new.chf");
+  CChmModel m;
+  Fill(m, 3);
+  ASSERT_EQ(ChmWriteConfig(m, saved.c_str()), 0);
+  const std::string before = krt::testing::ReadHostFile(dir + "/saved.chf");
+  Fill(m, 400);  // larger than the limit below
+  for (const std::string& path : {saved, fresh})
+    EXPECT_EQ(krt::testing::WithFileSizeLimit(before.size(), [&] { return ChmWriteConfig(m, path.c_str()); }), 7) << path;
+  EXPECT_EQ(krt::testing::ReadHostFile(dir + "/saved.chf"), before);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"saved.chf"});
 }
 
 TEST_F(ChfFile, AChannelWithoutAConfiguredBoardIsWrittenWithBoardNumberZeroAndABox) {

@@ -8,6 +8,7 @@
 #include "krt1.h"
 #include "main_frame.h"
 #include "shell_resource.h"
+#include "user/driver.h"
 #include "win32/path.h"
 #include "win32/registry.h"
 
@@ -93,7 +94,12 @@ CommandLineSwitches ParseCommandLine(const CString& commandLine) {
     int cutFrom = quoted ? at - 1 : at;
     int cutTo = quoted && end < original.GetLength() ? end + 1 : end;
     lower = lower.Left(cutFrom) + " " + lower.Mid(cutTo);
-    if (!file.IsEmpty() && file[0] == '/') file = w32::HostToWindows(file.GetString()).c_str();
+    // A name, relative or absolute, means the file it names from the folder the program was
+    // started in, whatever folder an installation makes current later.
+    if (!file.IsEmpty() && file[0] == '/')
+      file = w32::HostToWindows(file.GetString()).c_str();
+    else if (!file.IsEmpty())
+      file = w32::FullWindowsPathFrom(file.GetString(), w32::StartWindowsDirectory()).c_str();
     if (!file.IsEmpty()) {
       sw.install = TRUE;
       sw.installFile = file;
@@ -129,6 +135,10 @@ BOOL CKrt32App::InitInstance() {
 
   const CommandLineSwitches sw = ParseCommandLine(m_lpCmdLine ? m_lpCmdLine : "");
   g_installRequested = sw.install;
+  // Without a display the program runs on unseen; a user who started it to see it is told
+  // why nothing appears (a batch installation needs no windows).
+  if (!sw.install && user::NoDisplayFound())
+    std::fprintf(stderr, "krt32: no display found: running without windows; set DISPLAY, or QT_QPA_PLATFORM=offscreen, to see them\n");
   // An installation that was asked for and does not run must not read as success.
   g_installResult = sw.install ? kInstallNotRun : 0;
 

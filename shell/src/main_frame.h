@@ -56,6 +56,9 @@ WORD SplitFields(const CString& line, CString* fields, WORD maxFields);
 // A number at the start of a table field, as "%hu" (base 10) or "%hx" (base 16) reads it;
 // false when the field does not start with one (a sign counts as none).
 bool ReadTableNumber(const CString& field, int base, WORD* value);
+// The lines of a table file in the bin folder; false when it cannot be opened or read to
+// its end (lines then holds nothing).
+bool ReadTableLines(const CString& path, CStringArray& lines);
 
 // A string of the program's string table.
 CString LoadShellString(UINT id);

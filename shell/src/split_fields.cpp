@@ -34,3 +34,20 @@ CString LoadShellString(UINT id) {
   text.LoadString(id);
   return text;
 }
+
+bool ReadTableLines(const CString& path, CStringArray& lines) {
+  lines.RemoveAll();
+  CStdioFile file;
+  if (!file.Open(path, CFile::modeRead | CFile::typeText)) return false;
+  try {
+    CString line;
+    while (file.ReadString(line)) lines.Add(line);
+    file.Close();
+  } catch (CFileException* e) {
+    e->Delete();
+    file.Abort();
+    lines.RemoveAll();
+    return false;
+  }
+  return true;
+}

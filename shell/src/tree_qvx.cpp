@@ -345,15 +345,14 @@ void CMainFrame::BuildMiniZoxTree() {
 
 void CMainFrame::ReadQvxTableFile(const CString& path, UINT errorString, ModuleSlotEntry* entries, int first,
                                   int last) {
-  CStdioFile file;
-  if (!file.Open(path, CFile::modeRead | CFile::typeText)) {
+  CStringArray lines;
+  if (!ReadTableLines(path, lines)) {
     MessageBox(LoadShellString(errorString), nullptr, MB_OK);
     return;
   }
-  CString line;
   CString fields[4];
-  while (file.ReadString(line)) {
-    SplitFields(line, fields, 4);
+  for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
+    SplitFields(lines[i], fields, 4);
     WORD type = 0;
     if (!ReadTableNumber(fields[0], 10, &type)) continue;
     for (int k = first; k <= last; ++k) {
@@ -363,5 +362,4 @@ void CMainFrame::ReadQvxTableFile(const CString& path, UINT errorString, ModuleS
       entries[k].entry = fields[3];
     }
   }
-  file.Close();
 }

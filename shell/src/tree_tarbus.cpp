@@ -183,17 +183,16 @@ void CMainFrame::ReadTarbusModuleTable() {
     }
   }
 
-  CStdioFile file;
-  if (!file.Open(tarbusModuleTablePath, CFile::modeRead | CFile::typeText)) {
+  CStringArray lines;
+  if (!ReadTableLines(tarbusModuleTablePath, lines)) {
     MessageBox(LoadShellString(IDS_MODULE_FILE_ERROR), nullptr, MB_OK);
     return;
   }
   // One field more than a line holds, so that a line with more than five fields is seen.
   CString fields[6];
-  CString line;
-  while (file.ReadString(line)) {
+  for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
     WORD type = 0, variant = 0;
-    if (SplitFields(line, fields, 6) != 5) continue;
+    if (SplitFields(lines[i], fields, 6) != 5) continue;
     if (!ReadTableNumber(fields[0], 10, &type) || !ReadTableNumber(fields[1], 16, &variant)) continue;
     for (int slot = 1; slot <= 15; ++slot) {
       for (int sub = 0; sub < 16; ++sub) {
@@ -210,7 +209,6 @@ void CMainFrame::ReadTarbusModuleTable() {
       }
     }
   }
-  file.Close();
 }
 
 int CMainFrame::LoadCpuModuleZox() {

@@ -2,6 +2,8 @@
 // line and the user level at start, the notice dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "krt1.h"
 #include "shell_resource.h"
 #include "testing/installation.h"
+#include "win32/module.h"
 #include "win32/path.h"
 
 namespace {
@@ -117,11 +120,20 @@ TEST_F(ShellTest, BoardTypeNames) {
 // The scan's messages when a library is missing or no board is configured.
 class ScanMessages : public ShellTest {
  protected:
-  // Points the library search at an installation that holds only these libraries.
+  void TearDown() override {
+    w32::SetAbsentLibrariesForTesting({});
+    ShellTest::TearDown();
+  }
+  // Points the library search at an installation that holds only these of the driver
+  // libraries; the others count as not installed even when an earlier test loaded them.
   void OnlyLibraries(const std::vector<std::string>& names) {
     krt::testing::Installation install("partial");
+    std::vector<std::string> absent;
+    for (const char* driver : {"quorinfo", "qvxw32", "orbw32"})
+      if (std::find(names.begin(), names.end(), driver) == names.end()) absent.push_back(driver);
     for (const std::string& name : names) install.Library(name);
     setenv("KRT32_LIBRARY_PATH", install.Bin().c_str(), 1);
+    w32::SetAbsentLibrariesForTesting(absent);
   }
 };
 
@@ -191,6 +203,11 @@ TEST_F(ScanMessages, NoBoardWarnsTwiceAndRunsOn) {
 
 TEST(ShellCommandLine, SwitchesAreFoundAnywhereOutsideTheInstallationFile) {
   const std::string longFolder = "C:\\" + std::string(400, 'x');
+  // A relative name means the file in the folder the program was started in, whatever
+  // folder is current when the line is read.
+  const std::string start = w32::StartWindowsDirectory(), current = w32::CurrentWindowsDirectory();
+  ASSERT_TRUE(w32::SetCurrentWindowsDirectory("Z:\\tmp"));
+  ASSERT_NE(start, "Z:\\tmp");
   struct {
     std::string line;
     bool ioPeek, supervisor, help, reset;
@@ -203,7 +220,8 @@ TEST(ShellCommandLine, SwitchesAreFoundAnywhereOutsideTheInstallationFile) {
       {"/b:abc", false, false, false, false, -1, "", ""},
       {"/b:-3", false, false, false, false, -3, "", ""},
       {"/i:C:\\INS\\Setup.ins /h", false, false, true, false, -1, "C:\\INS\\Setup.ins", "C:\\INS"},
-      {"/I:setup.ins", false, false, false, false, -1, "setup.ins", ""},
+      {"/I:setup.ins", false, false, false, false, -1, start + "\\setup.ins", start},
+      {"/i:\\INS\\x.ins", false, false, false, false, -1, start.substr(0, 2) + "\\INS\\x.ins", start.substr(0, 2) + "\\INS"},
       {"/i: /r", false, false, false, true, -1, "", ""},  // an empty name is ignored
       // A host path holding "/h" and "/r" sets no switch.
       {"/i:/tmp/hr/r/Setup.ins", false, false, false, false, -1, "Z:\\tmp\\hr\\r\\Setup.ins", "Z:\\tmp\\hr\\r"},
@@ -224,6 +242,7 @@ TEST(ShellCommandLine, SwitchesAreFoundAnywhereOutsideTheInstallationFile) {
     EXPECT_EQ(std::string(sw.installFile), c.file);
     EXPECT_EQ(std::string(sw.installFolder), c.folder);
   }
+  w32::SetCurrentWindowsDirectory(current);
 }
 
 constexpr char kThreeBoards[] = R"({"boards": [
@@ -246,6 +265,60 @@ TEST_F(ShellTest, BoardAndResetFromTheCommandLine) {
   ASSERT_TRUE(Start("/b:5"));
   EXPECT_EQ(Frame().currentBoard, 0);
   EXPECT_EQ(::SendMessageA(::GetDlgItem(Frame().m_wndDlgBar2.m_hWnd, IDC_BOARD_LIST), CB_GETCURSEL, 0, 0), 0);
+}
+
+// /r and the Reset button reset the board (orb_reset_board); a start and the Start button
+// only ask whether it reacts. The board fails each call with a code of its own, and the
+// box names the call made.
+TEST_F(ShellTest, ResetAndStartMakeTheirDriverCalls) {
+  UseBench(R"({"boards": [{"board": 7, "kind": "ORB-244", "faults": [
+    {"call": "orb_reset_board", "code": 2645, "count": -1}, {"call": "orb_board_reacting", "code": 2662, "count": -1}]}]})");
+  const std::string reset = "Error code: A55 hex", start = "Error code: A66 hex";
+  auto lastBox = [&] { return boxes.Count() ? boxes.Boxes().back().text : std::string(); };
+  ASSERT_TRUE(Start("/b:7 /r"));
+  EXPECT_NE(lastBox().find(reset), std::string::npos) << lastBox();
+  Close();
+  ASSERT_TRUE(Start("/b:7"));
+  EXPECT_NE(lastBox().find(start), std::string::npos) << lastBox();
+  struct {
+    int button;
+    const std::string& call;
+  } const buttons[] = {{IDC_RESET, reset}, {IDC_START, start}, {IDC_RESET, reset}};
+  for (const auto& b : buttons) {
+    const size_t before = boxes.Count();
+    ::SendMessageA(::GetDlgItem(Frame().m_wndDlgBar2.m_hWnd, b.button), BM_CLICK, 0, 0);
+    ASSERT_EQ(boxes.Count(), before + 1) << b.button;
+    EXPECT_NE(lastBox().find(b.call), std::string::npos) << lastBox();
+  }
+}
+
+// Started without a display, and without being asked to run so, the program says why no
+// window appears; KRT32_HEADLESS=1 and the batch mode say nothing.
+TEST_F(ShellTest, NoDisplayIsToldAtStart) {
+  UseBench(R"({"boards": [{"board": 0, "kind": "ORB-238"}]})");
+  krt::testing::WriteHostFile(home() + "/drive_c/ins/pass.ins", "ORBRESET BOARD=0\r\n");
+  const char* vars[] = {"KRT32_HEADLESS", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* v : vars)
+    if (const char* value = std::getenv(v)) saved.emplace_back(v, value);
+  const std::string notice = "no display found: running without windows";
+  struct {
+    const char* headless;  // KRT32_HEADLESS, or nullptr for unset
+    const char* line;
+    bool told;
+  } const cases[] = {{nullptr, "", true}, {"1", "", false}, {nullptr, "/i:C:\\INS\\PASS.INS /h", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.headless ? "headless " : "") + c.line);
+    for (const char* v : vars) unsetenv(v);
+    if (c.headless) setenv("KRT32_HEADLESS", c.headless, 1);
+    testing::internal::CaptureStderr();
+    const BOOL started = Start(c.line);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find(notice) != std::string::npos, c.told) << errors;
+    if (started) Close();
+  }
+  for (const char* v : vars) unsetenv(v);
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
 }
 
 TEST_F(ShellTest, UserLevelAndIoPeekAtStart) {
@@ -315,8 +388,10 @@ TEST_F(ShellTest, InstallationEndsTheStartWithItsResult) {
   }
 }
 
+// A file that would run and pass: 519 says that the scan ended the start before it ran.
 TEST_F(ScanMessages, InstallationThatCannotRunExitsWith519) {
   UseBench(R"({"boards": [{"board": 0, "kind": "ORB-238"}]})");
+  krt::testing::WriteHostFile(home() + "/drive_c/ins/pass.ins", "ORBRESET BOARD=0\r\n");
   OnlyLibraries({});
   EXPECT_FALSE(Start("/i:C:\\INS\\PASS.INS"));
   EXPECT_EQ(App().ExitInstance(), 519);

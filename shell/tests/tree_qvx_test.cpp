@@ -154,6 +154,7 @@ TEST_F(QvxTreeTest, LabBoardTreeByCardKindAndUserLevel) {
   ExpectAllExpanded();
   EXPECT_STREQ(App().boards[2].variantText, "a");
   EXPECT_STREQ(App().boards[2].revisionText, "B");
+  EXPECT_EQ(Pane(1), "No error");  // the start's result, in KRT1's words
 }
 
 TEST_F(QvxTreeTest, Qvx6LinkChannelsFromTheJPortTableAndItsOwnSerialChannels) {
@@ -263,6 +264,34 @@ TEST_F(QvxTreeTest, AStartErrorShowsTheBoardLineAndClearsTheTree) {
   }
 }
 
+// A driver error pending at one of the builder's checks is shown in the error handler's
+// box; the checks after the Zox version, after the revision and before the table file
+// clear the tree, the one after the module driver's install only shows it.
+TEST_F(QvxTreeTest, APendingErrorAtEachCheckIsShownAndClearsTheTree) {
+  struct Case {
+    const char* failingCall;  // the call before the check
+    bool cleared;
+  } cases[] = {
+      {"qv8_get_os_version", true},
+      {"qv8_read_par_byte", true},
+      {"qv8_get_int_task", false},  // the module driver's install fails with the error pending
+      {"qv8_read_par_word", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingCall);
+    UseBench(std::string(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 1, "kind": "V-39"}],
+                                          "faults": [{"call": ")") + c.failingCall + R"(", "code": 550}]}]})");
+    const size_t before = boxes.Count();
+    ASSERT_TRUE(Start("/b:1"));  // the start builds the tree
+    std::vector<std::string> shown;
+    for (size_t i = before; i < boxes.Count(); ++i)
+      if (boxes.Boxes()[i].caption == "Error Handler - (KRT32.EXE)") shown.push_back(boxes.Boxes()[i].text);
+    EXPECT_EQ(shown, std::vector<std::string>{"Error class 2, code 38: Parameter #1 is wrong"});
+    EXPECT_EQ(TreeLines().empty(), c.cleared);
+    Close();
+  }
+}
+
 TEST_F(QvxTreeTest, MiniZoxAsksForAResetAndLeavesTheReducedTree) {
   UseBench(R"({"boards": [{"board": 1, "kind": "QVX-8", "qvx": {"os": "mini"}},
                           {"board": 2, "kind": "QVX-7", "qvx": {"os": "mini"}}]})");
@@ -325,13 +354,19 @@ TEST_F(QvxTreeTest, ModuleAndJPortFilesMissingOrPartial) {
     return out;
   };
 
-  Frame().moduleTablePath8 = "C:\\nowhere\\module.txt";
-  size_t before = boxes.Count();
-  Build(1);
-  ASSERT_EQ(boxes.Count(), before + 1);
-  EXPECT_EQ(boxes.Boxes().back().text, "Module-File Error!");
-  EXPECT_EQ(boxes.Boxes().back().type, UINT(MB_OK));
-  EXPECT_EQ(slotLines("LVB-Modules").at(0), "Slot 1:   [7]");
+  // A table that cannot be opened, or whose read fails, names nothing.
+  const char* unusable[] = {"C:\\nowhere\\module.txt", krt::testing::kUnreadableFile};
+  size_t before = 0;
+  for (const char* path : unusable) {
+    SCOPED_TRACE(path);
+    Frame().moduleTablePath8 = path;
+    before = boxes.Count();
+    Build(1);
+    ASSERT_EQ(boxes.Count(), before + 1);
+    EXPECT_EQ(boxes.Boxes().back().text, "Module-File Error!");
+    EXPECT_EQ(boxes.Boxes().back().type, UINT(MB_OK));
+    EXPECT_EQ(slotLines("LVB-Modules").at(0), "Slot 1:   [7]");
+  }
 
   // A line with only an id names nothing; a later line overrides an earlier one; a line
   // whose id is no number is ignored.
@@ -343,12 +378,15 @@ TEST_F(QvxTreeTest, ModuleAndJPortFilesMissingOrPartial) {
   EXPECT_STREQ(Frame().moduleTable8[1].library, "");
   EXPECT_STREQ(Frame().moduleTable8[2].entry, "a_v09_start");
 
-  Frame().jportTablePath = "C:\\nowhere\\jport.txt";
-  before = boxes.Count();
-  Build(3);
-  ASSERT_EQ(boxes.Count(), before + 1);
-  EXPECT_EQ(boxes.Boxes().back().text, "J-Port-File Error!");
-  EXPECT_EQ(slotLines("J-Ports").at(0), "Channel A:   [7]");
+  for (const char* path : {"C:\\nowhere\\jport.txt", krt::testing::kUnreadableFile}) {
+    SCOPED_TRACE(path);
+    Frame().jportTablePath = path;
+    before = boxes.Count();
+    Build(3);
+    ASSERT_EQ(boxes.Count(), before + 1);
+    EXPECT_EQ(boxes.Boxes().back().text, "J-Port-File Error!");
+    EXPECT_EQ(slotLines("J-Ports").at(0), "Channel A:   [7]");
+  }
 }
 
 TEST_F(QvxTreeTest, ResetUsesTheSettingsZoxImageAndTimeout) {

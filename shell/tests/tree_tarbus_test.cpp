@@ -209,17 +209,22 @@ TEST_F(TarbusTreeTest, ACarrierThatDoesNotReactGivesOneErrorBoxAndAnEmptyTree) {
 TEST_F(TarbusTreeTest, AMissingNameFileListsUnknownModulesWithTheFallbackPlugin) {
   UseBench(kCarrierBench);
   ASSERT_TRUE(Start());
-  Frame().tarbusModuleTablePath = "C:\\nowhere\\tarbusmod.txt";
-  Build(0);
-  ASSERT_EQ(boxes.Count(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "Module-File Error!");
-  EXPECT_EQ(boxes.Boxes()[0].type, UINT(MB_OK));
-  const Lines lines = TreeLines();
-  ASSERT_EQ(lines.size(), 17u);
-  EXPECT_EQ(lines[4], "      Unknown module [6] code=0xE0000202 1/0");
-  EXPECT_EQ(lines[9], "      Unknown module [6] code=0xE0000202 3/0");
-  EXPECT_STREQ(Module(1, 0).library, "a_tdefault");
-  EXPECT_STREQ(Module(1, 0).entry, "a_tdefault");
+  // A file that cannot be opened, or whose read fails.
+  for (const char* path : {"C:\\nowhere\\tarbusmod.txt", krt::testing::kUnreadableFile}) {
+    SCOPED_TRACE(path);
+    Frame().tarbusModuleTablePath = path;
+    const size_t before = boxes.Count();
+    Build(0);
+    ASSERT_EQ(boxes.Count(), before + 1);
+    EXPECT_EQ(boxes.Boxes().back().text, "Module-File Error!");
+    EXPECT_EQ(boxes.Boxes().back().type, UINT(MB_OK));
+    const Lines lines = TreeLines();
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_EQ(lines[4], "      Unknown module [6] code=0xE0000202 1/0");
+    EXPECT_EQ(lines[9], "      Unknown module [6] code=0xE0000202 3/0");
+    EXPECT_STREQ(Module(1, 0).library, "a_tdefault");
+    EXPECT_STREQ(Module(1, 0).entry, "a_tdefault");
+  }
 }
 
 TEST_F(TarbusTreeTest, NameFileLinesNeedFiveFieldsAndWildcardsStopAtANamedModule) {

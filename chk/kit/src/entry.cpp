@@ -264,6 +264,7 @@ int RunEntry(const EntrySpec& spec, TestParams* p) {
   }
 
   DWORD result;
+  bool tested = false;  // a procedure ran
   Lookup found = Find(spec, dispatchType, variant);
   if (found.entry && found.entry->procedure) {
     PrintHeading(p, *found.entry, variant);
@@ -275,6 +276,7 @@ int RunEntry(const EntrySpec& spec, TestParams* p) {
       Print(p, "Version %c/%d; S/N %s; Production state %s\n", Letter(shownVersion), Number(shownVersion),
             serial.c_str(), state.c_str());
     result = found.entry->procedure(p);
+    tested = true;
   } else {
     // Not in the table, or a listed item whose test this build does not hold: the
     // plug-in's answer for what it does not test.
@@ -283,7 +285,10 @@ int RunEntry(const EntrySpec& spec, TestParams* p) {
   }
 
   std::string finished = TimeText();
-  if ((traits & kKeepPresetTd01) && type == kTypeTd01) RewriteTd01Identity(p, slot, layer, &result);
+  // The module is made a T-D01 only by a T-D01 test that ran and passed, never by a run
+  // that tested nothing or found it faulty.
+  if ((traits & kKeepPresetTd01) && type == kTypeTd01 && tested && result == kResultPassed)
+    RewriteTd01Identity(p, slot, layer, &result);
 
   if (ReadTestStatus(p) == kStatusAborted) result = kResultAborted;
   Print(p, result ? "##wcr" : "##wcg");

@@ -73,7 +73,7 @@ int ReadTstValue(FILE* file, const char* key) {
     Entry e;
     if (!ReadEntry(file, e)) return 0;
     if (!e.keyTooLong && e.haveNumber && std::strcmp(e.key, key) == 0) return e.number;
-    if (std::feof(file)) return 0;
+    if (std::feof(file) || std::ferror(file)) return 0;
   }
 }
 

@@ -249,19 +249,38 @@ TEST_F(EntryTest, MddTestBanner) {
   EXPECT_EQ(recorder_.texts[0], kSeparator);
 }
 
-TEST_F(EntryTest, PresetTd01IsKeptAndTheIdentityRewritten) {
-  UseBench(ModuleBench(R"("kind": "T-D02", "variant": 1)"));
-  params_.moduleType = 43;
-  EXPECT_EQ(Run("chk_dig"), 1);
-  EXPECT_EQ(params_.moduleType, 43);
-  EXPECT_EQ(params_.variant, 1);
-  EXPECT_TRUE(Has("rewriting EEPROM to T-D01...")) << All();
-  EXPECT_EQ(Count("OK\n"), 1);
-  BYTE words[4] = {};
-  ASSERT_EQ(orb_read_eeprom(0, 4, 1, 12, 4, words) & 0xFFFF, 0u);
-  EXPECT_EQ(words[0] | words[1] << 8, 43);
-  EXPECT_EQ(words[2] | words[3] << 8, 1);
-  ExpectFailedEnd(chk::kResultNotSupported);
+// A host-preset type 43 stands; the module's EEPROM identity becomes T-D01's only after a
+// T-D01 test that ran and passed.
+TEST_F(EntryTest, PresetTd01IsKeptAndTheIdentityRewrittenAfterAPass) {
+  struct Case {
+    const char* plugin;
+    int variant;
+    bool rewritten;
+    DWORD result;
+  } cases[] = {
+      {"chk_fixture", 0, true, chk::kResultPassed},
+      {"chk_fixture", 1, false, chk::kResultChecksFailed},
+      {"chk_dig", 1, false, chk::kResultNotSupported},  // no T-D01 test: nothing tested
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.plugin) + " " + std::to_string(c.variant));
+    UseBench(ModuleBench(R"("kind": "T-D02", "variant": )" + std::to_string(c.variant)));
+    recorder_ = Recorder{};
+    recorder_.params = &params_;
+    params_.moduleType = 43;
+    EXPECT_EQ(Run(c.plugin), c.result == chk::kResultPassed ? 0 : 1);
+    EXPECT_EQ(params_.moduleType, 43);
+    EXPECT_EQ(params_.variant, c.variant);
+    EXPECT_EQ(params_.result, c.result);
+    EXPECT_EQ(Has("rewriting EEPROM to T-D01..."), c.rewritten) << All();
+    BYTE words[4] = {};
+    ASSERT_EQ(orb_read_eeprom(0, 4, 1, 12, 4, words) & 0xFFFF, 0u);
+    EXPECT_EQ(words[0] | words[1] << 8, c.rewritten ? 43 : 40);
+    EXPECT_EQ(words[2], c.variant);
+    if (c.rewritten) {
+      EXPECT_EQ(words[3], 0);  // the variant word is written whole
+    }
+  }
 }
 
 TEST_F(EntryTest, AuxiliaryWordOfOptoAndCanModules) {

@@ -81,4 +81,11 @@ TEST_F(TstFileTest, EachReadRewinds) {
   EXPECT_EQ(chk::ReadTstValue(f, nullptr), 0);
 }
 
+TEST_F(TstFileTest, AFailingReadLeavesTheErrorFlagSet) {
+  file_ = fopen(krt::testing::kUnreadableFile, "r");
+  ASSERT_NE(file_, nullptr);
+  EXPECT_EQ(chk::ReadTstValue(file_, "Leak"), 0);
+  EXPECT_TRUE(ferror(file_));
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 #include "krt1_calls.h"
 #include "qvx_resource.h"
 #include "scintilla.h"
+#include "win32/atomic_file.h"
+#include "win32/path.h"
 
 namespace {
 
@@ -315,26 +317,18 @@ bool CInsEditorDialog::AskToSave() {
   return Save();
 }
 
-// Writes the whole text in text mode to a temporary file beside path, then puts it in
-// path's place, so that a failed write leaves the old file whole.
+// Writes the whole text as text mode writes it (each "\n" as "\r\n") in path's place, whole
+// or not at all, so that a failed write leaves the old file as it was.
 bool CInsEditorDialog::WriteText(const CString& path) {
   const CString text = WholeText();
-  const CString temporary = path + ".tmp";
-  bool written = false;
-  CStdioFile file;
-  if (file.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {
-    try {
-      file.WriteString(text);
-      file.Close();
-      written = true;
-    } catch (CException* e) {
-      e->Delete();
-      file.Abort();
-    }
+  std::string out;
+  out.reserve(static_cast<size_t>(text.GetLength()) + static_cast<size_t>(text.GetLength()) / 8);
+  for (const char* p = text.GetString(); *p; ++p) {
+    if (*p == '\n') out += '\r';
+    out += *p;
   }
-  if (written && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) return true;
-  DeleteFileA(temporary);
-  return false;
+  const std::string host = w32::WindowsToHost(path.GetString());
+  return !host.empty() && w32::ReplaceWholeFile(host, out) == 0;
 }
 
 bool CInsEditorDialog::Save() {

@@ -115,14 +115,25 @@ WORD CInsInterpreter::RunFile(LPCTSTR path) {
   m_errorCode = INS_OK;
   ErrorSeen = 0;
   CStdioFile file;
-  if (path == nullptr || !file.Open(path, CFile::modeRead | CFile::typeText)) {
+  // A file that cannot be read to its end is reported as one that cannot be opened.
+  auto notRead = [this] {
     if (m_flags & INS_SHOW_ERRORS) AfxMessageBox("Installation file error.\r\nFile could not be opened!");
     m_errorCode = INS_FILE_NOT_OPENED;
     return m_errorCode;
-  }
+  };
+  if (path == nullptr || !file.Open(path, CFile::modeRead | CFile::typeText)) return notRead();
   const BOOL execute = (m_flags & INS_EXECUTE) != 0;
   CString raw, help, output, error;
-  while (file.ReadString(raw)) {
+  auto next = [&file, &raw]() -> int {
+    try {
+      return file.ReadString(raw) ? 1 : 0;
+    } catch (CFileException* e) {
+      e->Delete();
+      return -1;
+    }
+  };
+  int got;
+  while ((got = next()) > 0) {
     int result = ExecuteLine(raw, execute, help, output, error);
     if (result == INS_LINE_WARNING) {
       if (m_flags & INS_SHOW_WARNINGS)
@@ -137,6 +148,7 @@ WORD CInsInterpreter::RunFile(LPCTSTR path) {
     }
   }
   file.Close();
+  if (got < 0) return notRead();
   if (m_flags & INS_SHOW_FINISHED) ShowBox("Installation finished!", MB_ICONINFORMATION);
   return m_errorCode;
 }

@@ -52,10 +52,12 @@ int CInsInterpreter::QvxDevice(Line& l) {
   }
   QvxDeviceCommand cmd{l.text[1], Word(f[1]), 10, resetAt != 0, ""};
   if (timeoutAt != 0) {
-    // The value is written in decimal digits but read as hexadecimal.
+    // The value is written in decimal digits but read as hexadecimal; the driver takes a
+    // 16-bit time-out, so a larger value is a syntax error, not one cut to its low bits.
     CString value = f[timeoutAt].Mid(8);
     if (!CheckField(value, 100, ins::kDecimalDigits)) return SyntaxError(l);
     cmd.timeout = ReadHex(value);
+    if (cmd.timeout > 0xFFFF) return SyntaxError(l);
   }
   if (resetAt != 0) cmd.osName = resetAt == n ? CString("ROM") : f[resetAt + 1];
   if (!l.execute) return INS_LINE_DONE;

@@ -25,17 +25,26 @@ int SplitTokens(const CString& text, LPCTSTR separators, CStringArray& tokens) {
   LPCTSTR p = text;
   int end = text.GetLength();
   while (end > 0 && IsBlank(p[end - 1])) --end;
-  int pos = 0;
-  while (pos < end && IsBlank(p[pos])) ++pos;
-  for (;;) {
-    int cut = pos;
-    while (cut < end && !IsOneOf(p[cut], separators)) ++cut;
-    tokens.Add(CString(p + pos, cut - pos));
-    if (cut >= end) break;
-    pos = cut + 1;
-    while (pos < end && IsBlank(p[pos])) ++pos;
-  }
-  return static_cast<int>(tokens.GetSize());
+  int start = 0;
+  while (start < end && IsBlank(p[start])) ++start;
+  // Two passes over the line: the first counts the tokens, so that the array is sized
+  // once and a line of any length is split in time linear in its length.
+  auto split = [&](auto&& take) {
+    int count = 0;
+    for (int pos = start;;) {
+      int cut = pos;
+      while (cut < end && !IsOneOf(p[cut], separators)) ++cut;
+      take(count++, pos, cut);
+      if (cut >= end) break;
+      pos = cut + 1;
+      while (pos < end && IsBlank(p[pos])) ++pos;
+    }
+    return count;
+  };
+  const int count = split([](int, int, int) {});
+  tokens.SetSize(count);
+  split([&](int i, int from, int to) { tokens[i] = CString(p + from, to - from); });
+  return count;
 }
 
 int CheckField(const CString& text, int maxLength, LPCTSTR allowed) {

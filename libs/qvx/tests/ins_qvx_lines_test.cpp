@@ -49,8 +49,11 @@ const LineCase kLines[] = {
     {"M8DEVICEX 0", 0, kDevice},
     {"M8DEVICE 0 TIMEOUT=20", 0, kDevice},
     {"M8DEVICE 0 TIMEOUT=1A", 1, kDevice},
-    {"M8DEVICE 0 TIMEOUT=" + std::string(100, '9'), 0, kDevice},
-    {"M8DEVICE 0 TIMEOUT=" + std::string(101, '9'), 1, kDevice},
+    {"M8DEVICE 0 TIMEOUT=" + std::string(96, '0') + "9999", 0, kDevice},
+    {"M8DEVICE 0 TIMEOUT=" + std::string(97, '0') + "9999", 1, kDevice},
+    // The driver's time-out has 16 bits: 0x9999 fits, 0x10000 does not.
+    {"M8DEVICE 0 TIMEOUT=10000", 1, kDevice},
+    {"M8DEVICE 0 TIMEOUT=" + std::string(100, '9'), 1, kDevice},
     {"M8DEVICE 0 TIMEOUT 20", 1, kDevice},
     {"M8DEVICE 0 RESET", 0, kDevice},
     {"M8DEVICE 0 RESET QV8OS", 0, kDevice},
@@ -157,8 +160,8 @@ TEST(InsQvxLines, ExecutedCommandsCarryTheFields) {
   ASSERT_EQ(run("m2device 0 reset qv2os.bin"), 0);
   EXPECT_EQ(board.device.family, '2');
   EXPECT_STREQ(board.device.osName, "QV2OS.BIN");
-  ASSERT_EQ(run("M8DEVICE 0 TIMEOUT=" + CString(std::string(100, '9').c_str())), 0);
-  EXPECT_EQ(board.device.timeout, 0xFFFFFFFFu);
+  ASSERT_EQ(run("M8DEVICE 0 TIMEOUT=" + CString(std::string(96, '0').c_str()) + "9999"), 0);
+  EXPECT_EQ(board.device.timeout, 0x9999u);
 
   ASSERT_EQ(run("M6INST prog.exe A 1B 3 123456 80000001"), 0);
   EXPECT_STREQ(board.install.fileName, "PROG.EXE");

@@ -4,6 +4,7 @@
 
 #include "fake_board.h"
 #include "ins_interpreter.h"
+#include "testing/boxes.h"
 #include "testing/home.h"
 #include "win32/path.h"
 
@@ -18,11 +19,20 @@ class InsRunFile : public krt::testing::HomeTest {
   }
 };
 
-TEST_F(InsRunFile, MissingFileGives519) {
-  for (DWORD flags : {0x00u, 0x17u}) {
-    CInsInterpreter ins(flags);
-    EXPECT_EQ(ins.RunFile("C:\\INS\\MISSING.INS"), 519);
-    EXPECT_EQ(ins.GetErrorCode(), 519);
+// A file that cannot be opened, and one whose read fails, give 519 and the same box.
+TEST_F(InsRunFile, MissingOrUnreadableFileGives519) {
+  for (const char* path : {"C:\\INS\\MISSING.INS", krt::testing::kUnreadableFile}) {
+    for (DWORD flags : {0x00u, 0x17u}) {
+      SCOPED_TRACE(testing::Message() << path << " " << flags);
+      krt::testing::BoxResponder boxes;
+      CInsInterpreter ins(flags);
+      EXPECT_EQ(ins.RunFile(path), 519);
+      EXPECT_EQ(ins.GetErrorCode(), 519);
+      std::vector<std::string> texts;
+      for (const auto& box : boxes.Boxes()) texts.push_back(box.text);
+      const std::vector<std::string> expected = {"Installation file error.\r\nFile could not be opened!"};
+      EXPECT_EQ(texts, flags ? expected : std::vector<std::string>{});
+    }
   }
 }
 
@@ -53,12 +63,25 @@ TEST_F(InsRunFile, ChecksEveryLineAndStopsAtTheFirstError) {
   EXPECT_TRUE(board.calls.empty());
 }
 
+// Each long or odd line in a file of its own, with the result that line gives.
 TEST_F(InsRunFile, LongAndOddLinesGetAResult) {
-  std::string odd = "'" + std::string(200000, 'x') + "\n" + "M8PAR 1 2" + std::string(300000, ' ') +
-                    "3\n" + std::string("\x01\xff\r\x1a", 4) + "\nM8PROC 1 2\n";
-  std::string path = Write("odd.ins", odd);
-  CInsInterpreter ins(0);
-  EXPECT_EQ(ins.RunFile(path.c_str()), 4615);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    WORD result;
+  } cases[] = {
+      {"a comment of 200,000 characters", "'" + std::string(200000, 'x') + "\nM8PROC 1 2\n", 0},
+      {"a valid line of 300,000 characters", "M8PAR 1 2" + std::string(300000, ' ') + "3\n", 0},
+      {"a line of 300,000 characters that is wrong at its end", "M8PAR 1 2" + std::string(300000, ' ') + "3G\n", 4615},
+      {"binary bytes, then Ctrl-Z ends the file", "\x01\xff\r\n\x1a\nM8PROC 1 2\n", 4615},
+      {"Ctrl-Z ends the file before a wrong line", "M8PROC 1 2\n\x1aM8LOADMODUL\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = Write("odd.ins", c.bytes);
+    CInsInterpreter ins(0);
+    EXPECT_EQ(ins.RunFile(path.c_str()), c.result);
+  }
 }
 
 }  // namespace

@@ -37,6 +37,18 @@ TEST(SplitTokens, EmptiesTheArrayFirst) {
   EXPECT_STREQ(tokens[0], "X");
 }
 
+// A line of millions of fields is split in one pass (the array is sized once).
+TEST(SplitTokens, ALineOfMillionsOfFields) {
+  const int kFields = 2000000;
+  std::string line;
+  line.reserve(2 * kFields);
+  for (int i = 0; i < kFields; ++i) line += i == kFields - 1 ? "Z" : "7 ";
+  CStringArray tokens;
+  ASSERT_EQ(SplitTokens(line.c_str(), " ", tokens), kFields);
+  EXPECT_STREQ(tokens[0], "7");
+  EXPECT_STREQ(tokens[kFields - 1], "Z");
+}
+
 TEST(CheckField, LengthAndCharacters) {
   const char* hex = "0123456789ABCDEFabcdef";
   EXPECT_EQ(CheckField("", 4, hex), 1);

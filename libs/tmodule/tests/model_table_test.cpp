@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "module_info.h"
+#include "testing/home.h"
 #include "tmodule_fixture.h"
 
 namespace {
@@ -237,6 +239,26 @@ TEST_F(ModelTable, TextsNotWrittenKeepThePreviousModule) {
   EXPECT_EQ(std::string(description), k1024);
   ModuleModel(21, 2, name, description);
   EXPECT_EQ(std::string(description), kD2);
+}
+
+// The installation's module table names every module in the tree as the model table names
+// it on its sheet: a variant line by its sub type, a line for any variant by a sub type no
+// line of its type lists.
+TEST(TreeTable, NamesAgreeWithTheModelTable) {
+  std::istringstream in(krt::testing::ReadHostFile(krt::testing::SourceDir() + "/data/bin/tarbusmod.txt"));
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    unsigned type = 0, variant = 0;
+    std::string name, library, entry;
+    if (!(fields >> type >> std::hex >> variant >> name >> library >> entry)) continue;
+    SCOPED_TRACE(line);
+    ++lines;
+    char model[1000] = "(none)", description[1000] = "";
+    ModuleModel(type, variant == 0xFFFF ? 0xFF : variant, model, description);
+    EXPECT_EQ(name, model);
+  }
+  EXPECT_GT(lines, 0);
 }
 
 }  // namespace

@@ -108,7 +108,10 @@ void QvxFillTaskZero(Board& b) {
   t.file = "(Zox)";
   if (t.params.size() < 256) t.params.resize(256, 0);
   uint8_t* p = t.params.data();
-  p[5] = static_cast<uint8_t>((b.version & 0xFF) >= 64 ? (b.version & 0xFF) - 64 : 0);
+  // The board's revision, 1 for "A": a version given as a number is the revision itself,
+  // one given with its letter ("B1") has the letter's code in its low byte.
+  const unsigned low = b.version & 0xFF;
+  p[5] = static_cast<uint8_t>(low > 64 ? low - 64 : low);
   p[38] = q.cpuType;
   p[39] = q.cpuRevision;
   p[41] = q.manufacturer;

@@ -4,13 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "krt1.h"
+#include "win32/atomic_file.h"
 #include "win32/path.h"
-#include "win32/save_file.h"
 
 namespace {
 
@@ -66,8 +65,8 @@ WORD WINAPI SaveEepromValues(WORD count, const WORD* words, const char* key, con
     std::snprintf(line, sizeof line, "W%02u=%04X\r\n", static_cast<unsigned>(i), static_cast<unsigned>(words[i]));
     text += line;
   }
-  // The file is replaced whole or not at all: a failed save keeps the values saved before.
-  if (!w32::SaveWholeFile(host, text)) return kFileError;
+  // Replaced whole, so that a failed save leaves the previous file as it was.
+  if (w32::ReplaceWholeFile(host, text) != 0) return kFileError;
   ReturnName(fileName, win);
   return kDone;
 }
@@ -76,9 +75,10 @@ WORD WINAPI LoadEepromValues(WORD count, WORD* words, const char* key, const cha
   if (!words || !key || !*key || count == 0 || count > kMaxWords) return kFileError;
   std::string win;
   if (!ChooseFile(false, win)) return kCancelled;
-  std::string host = w32::WindowsToHost(win);
-  std::ifstream in(host, std::ios::binary);
-  if (host.empty() || !in) return kFileError;
+  // Read whole first: a file whose read fails is one that cannot be opened.
+  std::string host = w32::WindowsToHost(win), text;
+  if (host.empty() || !w32::ReadWholeFile(host, text)) return kFileError;
+  std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || Trim(line) != kSignature) return kNotValueFile;
   bool inSection = false, sawCount = false;

@@ -64,8 +64,10 @@ struct ErrorText {
   WORD code;
   const char* text;
 };
+// The driver's own texts for the results it gives.
 const ErrorText kTexts[] = {
-    {QVX_ERR_RESET_TIMEOUT, "The board did not finish its reset in time"},
+    {0, "No error"},
+    {QVX_ERR_RESET_TIMEOUT, "Reset error: TBF stayed high after a hard-reset"},
     {QVX_ERR_BOARD_NOT_REACTING, "Board does not react"},
     {QVX_ERR_MINI_ONLY, "MINI operating system is not active"},
     {QVX_ERR_RAM_OS_NOT_FOUND, "RAM operating system file not found"},
@@ -85,23 +87,23 @@ const ErrorText kTexts[] = {
     {QVX_ERR_SEND_LENGTH, "Data length has been exceeded (send)"},
     {QVX_ERR_RECEIVE_LENGTH, "Data length has been exceeded (receive)"},
     {QVX_ERR_UNKNOWN_MACRO, "Macro command is unknown"},
-    {QVX_ERR_NO_FUNCTION, "Function of a task does not exist"},
+    {QVX_ERR_NO_FUNCTION, "'qvx_call_func': function of a task does not exist"},
     {QVX_ERR_PAR_RW, "Wrong parameter when reading/writing"},
     {QVX_ERR_PAR_READ, "Wrong parameter when reading"},
     {QVX_ERR_PAR_WRITE, "Wrong parameter when writing"},
     {QVX_ERR_EXCLUSIVE, "Exclusive access denied"},
     {QVX_ERR_HANDLE, "Handle invalid"},
     {QVX_ERR_DATA_TYPE, "Used Data Type is wrong"},
-    {QVX_ERR_MDD_SERVICE, "Error in MDD Service"},
-    {QVX_ERR_CHANNEL_SERVICE, "Error in Channel Service"},
+    {QVX_ERR_MDD_SERVICE, "Error in MDD Service (Diagnosis possible)"},
+    {QVX_ERR_CHANNEL_SERVICE, "Error in Channel Service (Diagnosis possible)"},
     {QVX_ERR_MDD_NOT_INSTALLED, "MDD not installed"},
     {QVX_ERR_FLASH_SOFT_STATE, "Soft-State wrong or another Command is not finished yet"},
     {QVX_ERR_FLASH_SERVICE, "Service is wrong"},
-    {QVX_ERR_FLASH_NONE, "No Flash-Eprom"},
+    {QVX_ERR_FLASH_NONE, "No Flash-Eprom (cause EEPROM)"},
     {QVX_ERR_FLASH_IC, "Slot or IC Number is wrong"},
     {QVX_ERR_FLASH_ADDRESS, "Address is wrong"},
     {QVX_ERR_FLASH_NOT_ERASED, "Flash-Eprom is not erased"},
-    {QVX_ERR_FLASH_PROTECTED, "Flash-Eprom is not programmable/eraseable"},
+    {QVX_ERR_FLASH_PROTECTED, "Flash-Eprom is not programmable/eraseable (Timeout)"},
 };
 
 std::string TextOf(WORD cls, WORD code) {
@@ -130,8 +132,11 @@ WORD ShowPendingError(const char* caption) {
   if (cls == 5) {
     std::snprintf(text, sizeof text, "Request from the board's operating system: message %04Xh", qv8_get_message_());
   } else if (cls == 0x0B && (code == 0x42 || code == 0x43)) {
-    std::snprintf(text, sizeof text, "Error class %u, code %u: %s (diagnosis %04Xh)", cls, code,
-                  TextOf(cls, code).c_str(), mdd8_get_diagnosis_());
+    // The box shows the diagnosis itself where the text says that one is possible.
+    std::string what = TextOf(cls, code);
+    what = what.substr(0, what.find(" (Diagnosis possible)"));
+    std::snprintf(text, sizeof text, "Error class %u, code %u: %s (diagnosis %04Xh)", cls, code, what.c_str(),
+                  mdd8_get_diagnosis_());
   } else {
     std::snprintf(text, sizeof text, "Error class %u, code %u: %s", cls, code, TextOf(cls, code).c_str());
   }

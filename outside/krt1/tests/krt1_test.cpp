@@ -86,6 +86,58 @@ TEST_F(Krt1, ErrorBoxShowsAndClearsThePendingError) {
   EXPECT_STREQ(text, "RAM operating system file not found");
 }
 
+// The texts of the driver's results, as the driver's own error texts give them.
+TEST_F(Krt1, ErrorMessagesOfTheDriversResults) {
+  struct Case {
+    WORD result;
+    const char* text;
+  } cases[] = {
+      {0x0000, "No error"},
+      {QVX_ERR_RESET_TIMEOUT, "Reset error: TBF stayed high after a hard-reset"},
+      {QVX_ERR_BOARD_NOT_REACTING, "Board does not react"},
+      {QVX_ERR_MINI_ONLY, "MINI operating system is not active"},
+      {QVX_ERR_RAM_OS_NOT_FOUND, "RAM operating system file not found"},
+      {QVX_STATUS_ROM_OS, "RAM operating system could not be activated"},
+      {QVX_ERR_PROGRAM_NOT_FOUND, "Program file not found"},
+      {QVX_ERR_NO_BOARD_MEMORY, "Not enough memory on the board"},
+      {QVX_ERR_CARD_INVALID, "Card number is invalid"},
+      {QVX_ERR_INTERRUPT, "Interrupt channel is invalid"},
+      {QVX_ERR_NOT_STARTED, "The library has not been initialized"},
+      {QVX_ERR_EEPROM_PARAMETER, "Parameter number for EEPROM is invalid"},
+      {QVX_ERR_QVXM_CALL_ON_QV2, "Call of a QVX-M function for a QVX-2 board"},
+      {QVX_ERR_QV2_CALL_ON_QVXM, "Call of a QVX-2 function for a QVX-M board"},
+      {QVX_ERR_PARAM1, "Parameter #1 is wrong"},
+      {QVX_ERR_PARAM2, "Parameter #2 is wrong"},
+      {QVX_ERR_PARAM3, "Parameter #3 is wrong"},
+      {QVX_ERR_NOT_SUPPORTED, "No support by selected card"},
+      {QVX_ERR_SEND_LENGTH, "Data length has been exceeded (send)"},
+      {QVX_ERR_RECEIVE_LENGTH, "Data length has been exceeded (receive)"},
+      {QVX_ERR_UNKNOWN_MACRO, "Macro command is unknown"},
+      {QVX_ERR_NO_FUNCTION, "'qvx_call_func': function of a task does not exist"},
+      {QVX_ERR_PAR_RW, "Wrong parameter when reading/writing"},
+      {QVX_ERR_PAR_READ, "Wrong parameter when reading"},
+      {QVX_ERR_PAR_WRITE, "Wrong parameter when writing"},
+      {QVX_ERR_EXCLUSIVE, "Exclusive access denied"},
+      {QVX_ERR_HANDLE, "Handle invalid"},
+      {QVX_ERR_DATA_TYPE, "Used Data Type is wrong"},
+      {QVX_ERR_MDD_SERVICE, "Error in MDD Service (Diagnosis possible)"},
+      {QVX_ERR_CHANNEL_SERVICE, "Error in Channel Service (Diagnosis possible)"},
+      {QVX_ERR_MDD_NOT_INSTALLED, "MDD not installed"},
+      {QVX_ERR_FLASH_SOFT_STATE, "Soft-State wrong or another Command is not finished yet"},
+      {QVX_ERR_FLASH_SERVICE, "Service is wrong"},
+      {QVX_ERR_FLASH_NONE, "No Flash-Eprom (cause EEPROM)"},
+      {QVX_ERR_FLASH_IC, "Slot or IC Number is wrong"},
+      {QVX_ERR_FLASH_ADDRESS, "Address is wrong"},
+      {QVX_ERR_FLASH_NOT_ERASED, "Flash-Eprom is not erased"},
+      {QVX_ERR_FLASH_PROTECTED, "Flash-Eprom is not programmable/eraseable (Timeout)"},
+  };
+  for (const Case& c : cases) {
+    char text[300] = {};
+    GetErrorMessage(text, HIBYTE(c.result), LOBYTE(c.result));
+    EXPECT_STREQ(text, c.text) << std::hex << c.result;
+  }
+}
+
 TEST_F(Krt1, EepromValueFilesRoundTripAndRefuseForeignFiles) {
   WORD words[64], back[64];
   for (int i = 0; i < 64; ++i) words[i] = static_cast<WORD>(0x1000 + 7 * i);
@@ -106,6 +158,7 @@ TEST_F(Krt1, EepromValueFilesRoundTripAndRefuseForeignFiles) {
       {"C:\\values\\v39.krt", 32, "[0027]", 0}, {"C:\\values\\V39.KRT", 32, "[0027]", 0},
       {"C:\\values\\v39.krt", 32, "[0009]", 4}, {"C:\\values\\v39.krt", 64, "[0027]", 4},
       {"C:\\values\\other.txt", 32, "[0027]", 3}, {"C:\\values\\none.krt", 32, "[0027]", 2},
+      {krt::testing::kUnreadableFile, 32, "[0027]", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.key);
@@ -121,6 +174,13 @@ TEST_F(Krt1, EepromValueFilesRoundTripAndRefuseForeignFiles) {
   Choose("C:\\values\\v4c.krt");
   EXPECT_EQ(LoadEepromValues(64, back, "[004C]", "", name), 0);
   EXPECT_EQ(back[63], words[63]);
+
+  // A save that fails in mid-write (a full disk) keeps the previous file.
+  const std::string saved = krt::testing::ReadHostFile(home() + "/drive_c/values/v4c.krt");
+  WORD other[64] = {};
+  Choose("C:\\values\\v4c.krt");
+  EXPECT_EQ(krt::testing::WithFileSizeLimit(100, [&] { return SaveEepromValues(64, other, "[004C]", "", name); }), 2);
+  EXPECT_EQ(krt::testing::ReadHostFile(home() + "/drive_c/values/v4c.krt"), saved);
 }
 
 TEST_F(Krt1, BitFields) {

@@ -169,6 +169,23 @@ TEST_F(Qvx, PendingErrorAndCallback) {
   EXPECT_EQ(qv8_read_eeprom_copy(0, 0), 8 | 2 << 8);  // the fault fired once (revision B)
 }
 
+// Parameter byte 5 holds the board's revision (1 for "A") as the bench file gives its
+// version: a number, or a text with the revision letter.
+TEST_F(Qvx, TaskZeroRevisionFollowsTheBoardsVersion) {
+  struct Case {
+    const char* version;
+    BYTE revision;
+  } cases[] = {{"3", 3}, {"1", 1}, {"\"A1\"", 1}, {"\"C2\"", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    bench::UseBenchJson(std::string(R"({"boards": [{"board": 1, "kind": "QVX-8", "version": )") + c.version + "}]}");
+    ASSERT_EQ(qv8_start(1, 0, 1, 0, 0, nullptr, 50), QVX_STATUS_ROM_OS);
+    EXPECT_EQ(qv8_read_par_byte(0, 5), c.revision);
+    EXPECT_EQ(qv8_read_eeprom_copy(0, 0) >> 8 & 0x0F, c.revision);  // as the board's EEPROM word says
+    qv8_exit();
+  }
+}
+
 TEST_F(Qvx, TaskZeroParameterArea) {
   ASSERT_EQ(qv8_start(1, 0, 1, 0, 0, nullptr, 50), QVX_STATUS_ROM_OS);
   EXPECT_EQ(qv8_read_par_byte(0, 5), 'B' - 64);

@@ -367,7 +367,7 @@ BOOL CStdioFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pEr
 UINT CStdioFile::Read(void* lpBuf, UINT nCount) {
   if (nCount == 0) return 0;
   size_t n = fread(lpBuf, 1, nCount, m_pStream);
-  if (n == 0 && ferror(m_pStream)) {
+  if (ferror(m_pStream)) {
     clearerr(m_pStream);
     AfxThrowFileException(CFileException::generic, errno, m_strFileName);
   }
@@ -438,7 +438,8 @@ BOOL CStdioFile::ReadString(CString& rString) {
     if (c == '\n') break;
     line += static_cast<char>(c);
   }
-  if (!any && ferror(m_pStream)) {
+  // A line cut short by a failed read is no line.
+  if (ferror(m_pStream)) {
     clearerr(m_pStream);
     AfxThrowFileException(CFileException::generic, errno, m_strFileName);
   }

@@ -1,6 +1,10 @@
 #include <afx.h>
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -181,6 +185,44 @@ TEST_F(MfcFileTest, StdioTextRoundTrips) {
   app.WriteString("two\n");
   app.Close();
   EXPECT_EQ(ReadHostFile(host("w.bin")), "one\ntwo\n");
+}
+
+// A read that fails, at once or in the middle of a line, throws instead of ending the file.
+TEST_F(MfcFileTest, StdioReadErrorsThrow) {
+  // Memory read through /proc/self/mem: a mapped page reads, the unmapped page after it
+  // fails, so the second line below is cut by a failing read.
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  char* map = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  munmap(map + page, page);
+  const std::string text = "whole\r\ncut short";
+  char* start = map + page - text.size();
+  std::memcpy(start, text.data(), text.size());
+  enum Call { kLine, kBuffer, kRead };
+  for (Call call : {kLine, kBuffer, kRead}) {
+    for (bool midLine : {false, true}) {
+      SCOPED_TRACE(testing::Message() << call << " " << midLine);
+      CStdioFile f(krt::testing::kUnreadableFile, CFile::modeRead | CFile::typeText);
+      CString line;
+      char buf[64];
+      if (midLine) {
+        ASSERT_EQ(fseeko(f.m_pStream, static_cast<off_t>(reinterpret_cast<uintptr_t>(start)), SEEK_SET), 0);
+        ASSERT_TRUE(f.ReadString(line));
+        EXPECT_EQ(line, "whole");
+      }
+      CFileException* thrown = nullptr;
+      try {
+        if (call == kLine) f.ReadString(line);
+        if (call == kBuffer) f.ReadString(buf, sizeof buf);
+        if (call == kRead) f.Read(buf, sizeof buf);
+      } catch (CFileException* e) {
+        thrown = e;
+      }
+      ASSERT_NE(thrown, nullptr);
+      thrown->Delete();
+    }
+  }
+  munmap(map, page);
 }
 
 TEST_F(MfcFileTest, FindFiles) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "win32/types.h"
+#include "wingdi.h"  // LOGFONTA, in the system parameters
 
 // ---- Window styles ----
 #define WS_OVERLAPPED 0x00000000L
@@ -680,6 +681,27 @@
 #define SPI_GETICONTITLELOGFONT 0x001F
 #define SPIF_UPDATEINIFILE 0x0001
 #define SPIF_SENDCHANGE 0x0002
+
+// SPI_GETNONCLIENTMETRICS: the sizes and fonts of window frames, menus, status bars and
+// message boxes (the layout before iPaddedBorderWidth).
+typedef struct tagNONCLIENTMETRICSA {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONTA lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONTA lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONTA lfMenuFont;
+  LOGFONTA lfStatusFont;
+  LOGFONTA lfMessageFont;
+} NONCLIENTMETRICSA, *PNONCLIENTMETRICSA, *LPNONCLIENTMETRICSA;
+typedef NONCLIENTMETRICSA NONCLIENTMETRICS;
 
 // ---- Resource-id names of the predefined cursors and icons ----
 #define IDC_ARROW MAKEINTRESOURCE(32512)

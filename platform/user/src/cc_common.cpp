@@ -24,6 +24,25 @@ FontScope::~FontScope() {
   if (old_) SelectObject(dc_, old_);
 }
 
+HFONT IconTitleFont() {
+  static HFONT font = [] {
+    LOGFONTA lf{};
+    SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof lf, &lf, 0);
+    return CreateFontIndirectA(&lf);
+  }();
+  return font;
+}
+
+HFONT StatusFont() {
+  static HFONT font = [] {
+    NONCLIENTMETRICSA m{};
+    m.cbSize = sizeof m;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
+    return CreateFontIndirectA(&m.lfStatusFont);
+  }();
+  return font;
+}
+
 
 int CompareNoCase(const std::string& a, const std::string& b) {
   std::string fa = Fold(a), fb = Fold(b);

@@ -49,6 +49,12 @@ class FontScope {
   HGDIOBJ old_;
 };
 
+// The fonts Windows' common controls start with until WM_SETFONT gives them another: the
+// icon-title font (tree and list views) and the status font of the non-client metrics
+// (status bars), made once from the system parameters.
+HFONT IconTitleFont();
+HFONT StatusFont();
+
 // The width of a text in the control's font.
 int TextWidth(HWND hwnd, HFONT font, const std::string& text);
 

@@ -951,6 +951,8 @@ LRESULT Handle(List* l, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       l->header =
           CreateWindowExA(0, WC_HEADERA, "", WS_CHILD | HDS_HORZ | ((style & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS), 0, 0,
                           0, 0, hwnd, nullptr, nullptr, nullptr);
+      l->font = user::cc::IconTitleFont();  // until WM_SETFONT gives another
+      if (l->header) SendMessageA(l->header, WM_SETFONT, reinterpret_cast<WPARAM>(l->font), FALSE);
       Layout(l);
       return 0;
     }

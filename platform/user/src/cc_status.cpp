@@ -194,6 +194,8 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_CREATE:
+      // The status font of the non-client metrics, until WM_SETFONT gives another.
+      DefWindowProcA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(user::cc::StatusFont()), FALSE);
       Place(hwnd, s);
       return 0;
     case WM_NCDESTROY:

@@ -807,7 +807,10 @@ void LButtonDblClk(Tree* t, POINT pt) {
 
 LRESULT Handle(Tree* t, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CREATE: Layout(t); return 0;
+    case WM_CREATE:
+      t->font = user::cc::IconTitleFont();  // until WM_SETFONT gives another
+      Layout(t);
+      return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:

@@ -45,6 +45,8 @@ std::mutex& LoadMutex() {
 
 }  // namespace
 
+bool NoDisplayFound() { return !Set("KRT32_HEADLESS") && !DisplayExists(); }
+
 bool LoadDisplayDriver() {
   std::lock_guard<std::mutex> g(LoadMutex());
   if (GetDisplayDriver()) return true;

@@ -581,15 +581,54 @@ int WINAPI GetSystemMetrics(int index) {
   }
 }
 
+namespace {
+
+// The classic scheme's 8-point face, in the given weight.
+LOGFONTA SchemeFont(LONG weight) {
+  LOGFONTA lf{};
+  lf.lfHeight = -11;
+  lf.lfWeight = weight;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+  std::strcpy(lf.lfFaceName, "MS Sans Serif");
+  return lf;
+}
+
+}  // namespace
+
 BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, PVOID data, UINT winIni) {
   switch (action) {
     case SPI_GETWORKAREA:
       if (!data) return FALSE;
       *static_cast<RECT*>(data) = RECT{0, 0, kScreenWidth, kScreenHeight};
       return TRUE;
+    case SPI_GETICONTITLELOGFONT:
+      if (!data) break;
+      *static_cast<LOGFONTA*>(data) = SchemeFont(FW_NORMAL);
+      return TRUE;
+    case SPI_GETNONCLIENTMETRICS: {
+      auto* m = static_cast<NONCLIENTMETRICSA*>(data);
+      if (!m || m->cbSize < sizeof *m) break;
+      m->iBorderWidth = 1;
+      m->iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+      m->iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+      m->iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+      m->iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+      m->lfCaptionFont = SchemeFont(FW_BOLD);
+      m->iSmCaptionWidth = GetSystemMetrics(SM_CYSMCAPTION) - 3;
+      m->iSmCaptionHeight = GetSystemMetrics(SM_CYSMCAPTION) - 1;
+      m->lfSmCaptionFont = SchemeFont(FW_BOLD);
+      m->iMenuWidth = GetSystemMetrics(SM_CXMENUSIZE);
+      m->iMenuHeight = GetSystemMetrics(SM_CYMENUSIZE);
+      m->lfMenuFont = SchemeFont(FW_NORMAL);
+      m->lfStatusFont = SchemeFont(FW_NORMAL);
+      m->lfMessageFont = SchemeFont(FW_NORMAL);
+      return TRUE;
+    }
     default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+      break;
   }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
 }
 

@@ -219,6 +219,44 @@ TEST_F(TrackbarTest, HeldPressPagesOnTheClockUntilTheThumbArrives) {
 
 class StatusTest : public MiscCcTest {};
 
+// A tree view, a list view (and its header) and a status bar that got no WM_SETFONT draw
+// with the fonts Windows' common controls start with: the icon-title font, the status font
+// of the non-client metrics; both the normal-weight 8-point face.
+TEST_F(StatusTest, CommonControlsStartWithTheSystemsFonts) {
+  LOGFONTA iconTitle{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof iconTitle, &iconTitle, 0));
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  for (const LOGFONTA* lf : {&iconTitle, &metrics.lfStatusFont}) {
+    EXPECT_EQ(lf->lfHeight, -11);
+    EXPECT_EQ(lf->lfWeight, FW_NORMAL);
+    EXPECT_STREQ(lf->lfFaceName, "MS Sans Serif");
+  }
+  HWND list = Control(WC_LISTVIEWA, LVS_REPORT, {0, 0, 200, 100}, 101);
+  struct Case {
+    HWND control;
+    const LOGFONTA& expected;
+  } cases[] = {
+      {Control(WC_TREEVIEWA, 0, {0, 0, 200, 100}, 100), iconTitle},
+      {list, iconTitle},
+      {reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0)), iconTitle},
+      {Control(STATUSCLASSNAMEA, 0, {0, 0, 10, 10}, 102, "Ready"), metrics.lfStatusFont},
+  };
+  for (const Case& c : cases) {
+    char cls[32] = "";
+    GetClassNameA(c.control, cls, sizeof cls);
+    SCOPED_TRACE(cls);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(c.control, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTA lf{};
+    ASSERT_EQ(GetObjectA(font, sizeof lf, &lf), int(sizeof lf));
+    EXPECT_EQ(lf.lfHeight, c.expected.lfHeight);
+    EXPECT_EQ(lf.lfWeight, c.expected.lfWeight);
+    EXPECT_STREQ(lf.lfFaceName, c.expected.lfFaceName);
+  }
+}
+
 TEST_F(StatusTest, PartsTextsAndPlacement) {
   HWND s = Control(STATUSCLASSNAMEA, SBARS_SIZEGRIP, {0, 0, 10, 10}, 100, "Ready");
   RECT pc, sr;

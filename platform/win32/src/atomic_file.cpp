@@ -202,6 +202,54 @@ bool AtomicWrite(const std::string& hostPath, std::string_view contents, std::st
       hostPath, [&](const std::string&, bool) { return std::optional<std::string>(std::string(contents)); }, error);
 }
 
+int ReplaceWholeFile(const std::string& hostPath, std::string_view contents, std::string* error) {
+  auto fail = [&](int err, const std::string& what, const std::string& path) {
+    if (error) *error = Describe(what, path, err);
+    return err;
+  };
+  if (hostPath.empty()) return fail(ENOENT, "cannot save", hostPath);
+  // A link is followed, so that the file it names is replaced and the link stays.
+  std::error_code ec;
+  fs::path target = fs::absolute(fs::path(hostPath), ec).lexically_normal();
+  if (ec || !target.has_filename()) return fail(ENOENT, "cannot save", hostPath);
+  if (fs::is_symlink(target, ec)) {
+    fs::path real = fs::weakly_canonical(target, ec);
+    if (!ec) target = real;
+  }
+  const std::string path = target.string();
+  const std::string dir = target.parent_path().string();
+  struct stat old {};
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return fail(EISDIR, "cannot save", path);
+  if (exists && (old.st_mode & 0222) == 0) return fail(EACCES, "cannot save", path);
+
+  std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  Fd out(::mkostemp(tmp.data(), O_CLOEXEC));
+  if (out.get() < 0) return fail(errno, "cannot create a file in", dir);
+  auto abandon = [&](const std::string& what) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(err, what, path);
+  };
+  mode_t mode = 0666;
+  if (exists) {
+    mode = old.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  if (::fchmod(out.get(), mode) != 0) return abandon("cannot set the mode of");
+  if (!WriteAll(out.get(), contents)) return abandon("cannot write");
+  if (::fsync(out.get()) != 0) return abandon("cannot sync");
+  if (::close(out.release()) != 0) return abandon("cannot close");
+  if (AtomicWriteHook hook = g_hook.load()) hook(path);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon("cannot replace");
+  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  return 0;
+}
+
 void SetAtomicWriteHookForTesting(AtomicWriteHook hook) { g_hook.store(hook); }
 
 }  // namespace w32

@@ -29,10 +29,12 @@ struct Stream {
   bool text = true;
   bool append = false;  // every write goes to the end
   bool sawCtrlZ = false;
+  int readError = 0;  // errno of a failed read, reported once what came before it is delivered
   char buf[4096];
   size_t pos = 0, len = 0;  // raw bytes read ahead and not yet delivered: buf[pos, len)
 
-  // Makes at least `want` raw bytes available from pos; false at the end of the file.
+  // Makes at least `want` raw bytes available from pos; false at the end of the file or
+  // when the read fails (readError set).
   bool Fill(size_t want) {
     if (len - pos >= want) return true;
     std::memmove(buf, buf + pos, len - pos);
@@ -41,6 +43,7 @@ struct Stream {
     while (len < want) {
       ssize_t n = read(fd, buf + len, sizeof buf - len);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) readError = errno;
       if (n <= 0) return false;
       len += static_cast<size_t>(n);
     }
@@ -70,7 +73,7 @@ ssize_t StreamRead(void* cookie, char* out, size_t size) {
       return n;
     }
   }
-  while (done < size && !s->sawCtrlZ) {
+  while (done < size && !s->sawCtrlZ && !s->readError) {
     if (!s->Fill(1)) break;
     char c = s->buf[s->pos];
     if (c == kCtrlZ) {
@@ -86,6 +89,13 @@ ssize_t StreamRead(void* cookie, char* out, size_t size) {
     }
     out[done++] = c;
     s->pos += 1;
+  }
+  // A failed read is an error, not the end of the file: the stream's error flag is set
+  // once the bytes read before it are delivered.
+  if (done == 0 && s->readError) {
+    errno = s->readError;
+    s->readError = 0;
+    return -1;
   }
   return static_cast<ssize_t>(done);
 }
@@ -133,6 +143,7 @@ int StreamSeek(void* cookie, off64_t* offset, int whence) {
   }
   s->pos = s->len = 0;
   s->sawCtrlZ = false;
+  s->readError = 0;
   off_t r = lseek(s->fd, target, whence);
   if (r < 0) return -1;
   *offset = r;

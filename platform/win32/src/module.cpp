@@ -210,11 +210,26 @@ const Object* FindByName(const std::vector<Object>& objs, const std::string& soF
   return nullptr;
 }
 
+// Libraries that tests declare not installed (see SetAbsentLibrariesForTesting).
+std::mutex g_absentMutex;
+std::vector<std::string> g_absent;
+
+bool AbsentForTesting(const std::string& soFile) {
+  std::lock_guard<std::mutex> lock(g_absentMutex);
+  for (const std::string& a : g_absent)
+    if (mi::IEquals(LibraryFileName(a), soFile)) return true;
+  return false;
+}
+
 // The host file for a Windows library name, or "" (with t_loadError set).
 std::string ResolveLibrary(const std::string& name) {
   std::string folder, file;
   mi::SplitWindowsName(name, &folder, &file);
   std::string soFile = LibraryFileName(file);
+  if (AbsentForTesting(soFile)) {
+    t_loadError = name + ": not installed (for this test)";
+    return {};
+  }
   if (!folder.empty()) {
     std::string dir = mi::HostPath(folder);
     std::string found = mi::FindInFolder(dir, soFile, false);
@@ -607,4 +622,11 @@ FARPROC LazyProcBind(const char* library, const char* proc) {
 }
 
 }  // namespace detail
+}  // namespace w32
+
+namespace w32 {
+void SetAbsentLibrariesForTesting(const std::vector<std::string>& names) {
+  std::lock_guard<std::mutex> lock(g_absentMutex);
+  g_absent = names;
+}
 }  // namespace w32

@@ -171,9 +171,12 @@ bool SetCurrentWindowsDirectory(std::string_view winPath) {
   return true;
 }
 
-std::string FullWindowsPath(std::string_view in) {
-  if (in.empty()) return {};
-  std::string cwd = CurrentWindowsDirectory();
+std::string StartWindowsDirectory() { return HostToWindows(HostCwd()); }
+
+std::string FullWindowsPath(std::string_view in) { return FullWindowsPathFrom(in, CurrentWindowsDirectory()); }
+
+std::string FullWindowsPathFrom(std::string_view in, const std::string& cwd) {
+  if (in.empty() || cwd.size() < 2) return {};
   char drive;
   std::string rest;  // a path relative to the drive's root
   if (in.size() >= 2 && IsSep(in[0]) && IsSep(in[1])) return {};  // UNC: no network drives

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +132,64 @@ TEST_F(AtomicFile, WriterKilledBeforeRenameLeavesPreviousFileAndFreeLock) {
 
   ASSERT_TRUE(w32::AtomicWrite(path, "after"));
   EXPECT_EQ(ReadHostFile(path), "after");
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(AtomicFile, ReplaceWholeFileLeavesTheFileAloneOrWhole) {
+  const std::string dir = home() + "/save";
+  std::filesystem::create_directories(dir + "/folder.txt");
+  krt::testing::WriteHostFile(dir + "/old.txt", "previous");
+  chmod((dir + "/old.txt").c_str(), 0640);
+  krt::testing::WriteHostFile(dir + "/ro.txt", "read-only");
+  chmod((dir + "/ro.txt").c_str(), 0444);
+  krt::testing::WriteHostFile(dir + "/real.txt", "real");
+  std::filesystem::create_symlink("real.txt", dir + "/link.txt");
+  const std::vector<std::string> before = Names(dir);
+
+  // Saves that succeed: the file holds the new contents; an existing file keeps its mode
+  // and a link stays a link to the replaced file.
+  ASSERT_EQ(w32::ReplaceWholeFile(dir + "/new.txt", "new"), 0);
+  ASSERT_EQ(w32::ReplaceWholeFile(dir + "/old.txt", "next"), 0);
+  ASSERT_EQ(w32::ReplaceWholeFile(dir + "/link.txt", "through the link"), 0);
+  EXPECT_EQ(ReadHostFile(dir + "/new.txt"), "new");
+  EXPECT_EQ(ReadHostFile(dir + "/old.txt"), "next");
+  struct stat st {};
+  ASSERT_EQ(stat((dir + "/old.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.txt"));
+  EXPECT_EQ(ReadHostFile(dir + "/real.txt"), "through the link");
+  std::vector<std::string> expected = before;
+  expected.push_back("new.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(dir), expected);
+
+  // Saves that fail: nothing changes, nothing is left beside the files.
+  struct Case {
+    std::string path;
+    int err;
+  } refused[] = {
+      {dir + "/folder.txt", EISDIR},
+      {dir + "/ro.txt", EACCES},
+      {dir + "/no/such/folder.txt", ENOENT},
+  };
+  for (const Case& c : refused) {
+    std::string error;
+    EXPECT_EQ(w32::ReplaceWholeFile(c.path, "x", &error), c.err) << c.path;
+    EXPECT_NE(error, "") << c.path;
+  }
+  const std::string big(4096, 'b');
+  for (const char* name : {"/old.txt", "/never.txt"})
+    EXPECT_EQ(krt::testing::WithFileSizeLimit(100, [&] { return w32::ReplaceWholeFile(dir + name, big); }), EFBIG);
+  EXPECT_EQ(ReadHostFile(dir + "/old.txt"), "next");
+  EXPECT_EQ(ReadHostFile(dir + "/ro.txt"), "read-only");
+  EXPECT_EQ(Names(dir), expected);
 }
 
 }  // namespace

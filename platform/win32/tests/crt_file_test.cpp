@@ -153,6 +153,19 @@ TEST_F(CrtFileTest, OpenErrors) {
   fclose(f);
 }
 
+TEST_F(CrtFileTest, AFailingReadIsAnErrorNotTheEnd) {
+  for (const char* mode : {"r", "rb"}) {
+    SCOPED_TRACE(mode);
+    FILE* f = fopen(krt::testing::kUnreadableFile, mode);
+    ASSERT_NE(f, nullptr);
+    char buf[16];
+    EXPECT_EQ(fgets(buf, sizeof buf, f), nullptr);
+    EXPECT_TRUE(ferror(f));
+    EXPECT_FALSE(feof(f));
+    fclose(f);
+  }
+}
+
 TEST_F(CrtFileTest, RuntimeFileFunctions) {
   EXPECT_EQ(_mkdir("C:\\d"), 0);
   EXPECT_EQ(_mkdir("C:\\d"), -1);

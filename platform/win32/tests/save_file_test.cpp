@@ -1,4 +1,4 @@
-#include "win32/save_file.h"
+#include "win32/atomic_file.h"
 
 #include <sys/stat.h>
 
@@ -31,11 +31,11 @@ TEST_F(SaveFile, ReplacesTheFileWholeKeepingItsPermissionsAndLeavesNothingBeside
   const std::string folder = home() + "/values";
   const std::string file = folder + "/module.val";
   std::string error;
-  EXPECT_FALSE(w32::SaveWholeFile(folder + "/x", "no folder yet", &error));
+  EXPECT_NE(0, w32::ReplaceWholeFile(folder + "/x", "no folder yet", &error));
   std::filesystem::create_directories(folder);
-  ASSERT_TRUE(w32::SaveWholeFile(file, "first", &error)) << error;
+  ASSERT_EQ(0, w32::ReplaceWholeFile(file, "first", &error)) << error;
   ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-  ASSERT_TRUE(w32::SaveWholeFile(file, "second, longer", &error)) << error;
+  ASSERT_EQ(0, w32::ReplaceWholeFile(file, "second, longer", &error)) << error;
   EXPECT_EQ(ReadHostFile(file), "second, longer");
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -49,7 +49,7 @@ TEST_F(SaveFile, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   std::filesystem::create_directories(folder + "/a folder.val");
   std::string error;
   // A folder cannot be replaced by a file.
-  EXPECT_FALSE(w32::SaveWholeFile(folder + "/a folder.val", "new", &error));
+  EXPECT_NE(0, w32::ReplaceWholeFile(folder + "/a folder.val", "new", &error));
   EXPECT_NE(error.find("a folder.val"), std::string::npos) << error;
   EXPECT_EQ(ReadHostFile(folder + "/kept.val"), "old contents");
   EXPECT_EQ(Folder(folder), (std::vector<std::string>{"a folder.val", "kept.val"}));

@@ -53,7 +53,7 @@ enum EntryTraits : unsigned {
   kBoardLineFromItem = 1u << 3,    // board line shows the item's type and ruled version
   kRuledItemVersion = 1u << 4,     // the version line shows the item version after the letter rule
   kSerialLineOnly = 1u << 5,       // "S/N %s; Production state %s\n" instead of the version line
-  kKeepPresetTd01 = 1u << 6,       // a host-preset type 43 stands; EEPROM identity rewritten after
+  kKeepPresetTd01 = 1u << 6,       // a host-preset type 43 stands; EEPROM identity rewritten after a pass
   kCpuIdentity = 1u << 7,          // type 0xFFFF: identity from EEPROM 12/14; OS line and carrier I/O write
   kOptoRevisionClass = 1u << 8,    // auxiliary word := revision class
   kCanProductionClass = 1u << 9,   // auxiliary word from the production state

@@ -17,7 +17,8 @@ constexpr int kTstKeyMax = 79;
 // The integer of the first entry whose key equals `key`, or 0 (missing key, empty file).
 // A longer key in the file never matches and is skipped whole; an entry whose number does
 // not read as a decimal integer gives no value, and reading goes on where the number
-// stopped.
+// stopped. A read that fails gives 0 and leaves the stream's error flag set (ferror), so
+// that a procedure reports a file it could not read as one it could not open.
 int ReadTstValue(FILE* file, const char* key);
 
 }  // namespace chk

@@ -84,6 +84,9 @@ void WakeDisplayPump();
 // (this one or one installed before). The first top-level window of the process, a
 // message box or a file dialog tries this once by itself.
 bool LoadDisplayDriver();
+// True when windows have no display to show on although none was asked for: no display
+// exists as above and KRT32_HEADLESS is unset.
+bool NoDisplayFound();
 
 // The surface of a top-level window (nullptr for child windows and unknown handles).
 std::shared_ptr<gdi::Surface> WindowSurface(HWND hwnd);

@@ -54,6 +54,13 @@ bool AtomicUpdate(const std::string& hostPath,
 // Replaces a file's contents whole, under the same lock.
 bool AtomicWrite(const std::string& hostPath, std::string_view contents, std::string* error = nullptr);
 
+// Saves a user's file whole: writes a temporary file beside it, syncs it, renames it over
+// the target and syncs the folder. On any failure the temporary file is removed and the
+// previous file (or its absence) stays as it was; nothing else is left beside the file.
+// An existing file that may not be written, or a folder, is refused. Returns 0, or the
+// errno of the failure (with a message in `error`).
+int ReplaceWholeFile(const std::string& hostPath, std::string_view contents, std::string* error = nullptr);
+
 // For tests: called after the temporary file is written and synced and before it is
 // renamed over the old one (a test kills the writer here). Null switches it off.
 using AtomicWriteHook = void (*)(const std::string& hostPath);

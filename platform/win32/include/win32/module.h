@@ -12,6 +12,9 @@
 // non-null then: the process is ending and other libraries may already be finished).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "win32/types.h"
 
 #define DLL_PROCESS_DETACH 0
@@ -74,6 +77,10 @@ BOOL RunStartHooks();
 // The loader's message for the calling thread's last failed LoadLibrary (the dynamic
 // linker's text, or which folders were searched), for diagnostics.
 const char* LastLoadErrorText();
+
+// For tests: LoadLibrary of these names fails as for a library that is not installed, even
+// when an earlier test of the process loaded it. An empty list switches it off.
+void SetAbsentLibrariesForTesting(const std::vector<std::string>& names);
 
 namespace detail {
 [[noreturn]] void LazyProcMissing(const char* library, const char* proc);

@@ -24,10 +24,15 @@ std::string HostToWindows(std::string_view hostPath);
 // into '\\', "." and ".." resolved, trailing dots and spaces trimmed as Windows does.
 // Works lexically; no file need exist. "" for a path that cannot be made absolute.
 std::string FullWindowsPath(std::string_view winPath);
+// The same against a given absolute folder ("C:\x") instead of the current directory.
+std::string FullWindowsPathFrom(std::string_view winPath, const std::string& folder);
 
 // The process's current Windows directory ("C:\x", no trailing '\\' except at a root).
 // Starts as the Windows form of the host working folder.
 std::string CurrentWindowsDirectory();
+// The Windows form of the host working folder the program was started in; a change of
+// the current directory does not change it.
+std::string StartWindowsDirectory();
 // Sets it to an existing folder; false with the Win32 error in GetLastError otherwise.
 bool SetCurrentWindowsDirectory(std::string_view winPath);
 
