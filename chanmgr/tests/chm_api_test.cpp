@@ -254,7 +254,8 @@ TEST_F(ChmApi, TheCallbacksValuesReachTheDriverAsCAB) {
 }
 
 // A failed start leaves nothing pending: the next open that the driver answers succeeds.
-TEST_F(ChmApi, AnOpenAfterAFailedStartSucceeds) {
+// A handle that comes with an error is closed.
+TEST_F(ChmApi, AnOpenAfterAFailedStartSucceedsAndAnOpenWithAnErrorLeavesNoChannel) {
   Fail("qv8_start", QVX_ERR_BOARD_NOT_REACTING);
   int handle = 0;
   ASSERT_EQ(CHM(chm_open_channel)("in0", &handle), CHM_BOARD_ERROR);
@@ -263,6 +264,15 @@ TEST_F(ChmApi, AnOpenAfterAFailedStartSucceeds) {
   EXPECT_EQ(mdd8_check_handle_valid(static_cast<DWORD>(handle)), 1);
   EXPECT_EQ(OpenCount(1, 1), 1);
   EXPECT_EQ(ErrorString(CHM_BOARD_ERROR), ErrorText(QVX_ERR_BOARD_NOT_REACTING));
+  ASSERT_EQ(CHM(chm_close_channel)("in0"), CHM_OK);
+
+  // An error of the caller's own board call, left pending, is reported by the next open;
+  // the handle the driver gave all the same is closed.
+  EXPECT_EQ(qv8_read_par_byte(77, 0), 0);  // no such task
+  EXPECT_EQ(CHM(chm_open_channel)("in0", &handle), CHM_BOARD_ERROR);
+  EXPECT_EQ(handle, 0);
+  EXPECT_EQ(OpenCount(1, 1), 0);
+  EXPECT_EQ(ErrorString(CHM_BOARD_ERROR), ErrorText(QVX_ERR_PARAM1));
 }
 
 TEST_F(ChmApi, InitBoardsStartsAndResetsWithKrt32sZoxSetting) {
