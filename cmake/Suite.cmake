@@ -12,14 +12,14 @@ set(KRT_FUZZ_DIR  ${CMAKE_BINARY_DIR}/fuzz)
 set(KRT_EXPORT_DIR ${CMAKE_BINARY_DIR}/exports)
 
 add_compile_options(
-  -fvisibility=hidden -fvisibility-inlines-hidden
+  -fvisibility=hidden $<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>
   -Wall -Wextra
   -Wno-unused-parameter -Wno-missing-field-initializers
   # GetProcAddress's FARPROC is cast to the export's real type, as on Windows.
   -Wno-cast-function-type)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # A class object passed through "..." is an error (only g++ can tell).
-  add_compile_options(-Werror=conditionally-supported)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Werror=conditionally-supported>)
 endif()
 if(KRT32_WERROR)
   add_compile_options(-Werror)

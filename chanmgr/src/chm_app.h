@@ -15,3 +15,6 @@ class CChmApp : public CWinApp, public CChmModel {
 
 // The library's application object.
 CChmApp& ChmApp();
+
+// Registered with the board library and given to every start and reset.
+void CALLBACK ChmErrorCallback();

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "htmlhelp.h"
 #include "qvxw32.h"
 #include "win32/module.h"
 #include "win32/msgbox.h"
@@ -266,29 +267,14 @@ WORD WINAPI GetTarbusTimeout() {
 
 // ---- help ---------------------------------------------------------------------------------
 
-// Only a plain page name is taken from the caller: a topic naming other folders is refused.
+// The help file's pages lie in the installation's help folder; HTML Help shows the topic
+// (a plain page name only) or, without one, the file's default page.
 WORD WINAPI ShowHelpFile(const char* file, const char* topic, DWORD) {
-  std::string page = topic && *topic ? topic : "";
-  if (page.empty() && file && *file) {
-    page = file;
-    if (size_t dot = page.find_last_of('.'); dot != std::string::npos) page.resize(dot);
-    if (size_t slash = page.find_last_of("\\/"); slash != std::string::npos) page = page.substr(slash + 1);
-    page += ".htm";
-  }
-  if (size_t hash = page.find('#'); hash != std::string::npos) page.resize(hash);
-  if (page.empty() || page.find_first_of("\\/:") != std::string::npos || page == "." || page == "..") {
-    std::fprintf(stderr, "ShowHelpFile: no help page for topic \"%s\"\n", topic ? topic : "");
-    return 1;
-  }
-  std::string winPath = Krt32Path() + "\\help\\" + page;
-  std::string host = w32::WindowsToHost(winPath);
-  std::error_code ec;
-  if (host.empty() || !fs::is_regular_file(host, ec)) {
-    std::fprintf(stderr, "ShowHelpFile: help page %s not found\n", winPath.c_str());
-    return 1;
-  }
-  auto r = reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", winPath.c_str(), nullptr, nullptr, 1));
-  return r > 32 ? 0 : 1;
+  if (!file || !*file) return 1;
+  std::string name = file;
+  if (size_t slash = name.find_last_of("\\/"); slash != std::string::npos) name = name.substr(slash + 1);
+  const std::string help = Krt32Path() + "\\help\\" + name;
+  return HtmlHelpA(nullptr, help.c_str(), HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(topic)) ? 0 : 1;
 }
 
 // ---- errors -------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include "qvxw32.h"
 #include "testing/boxes.h"
 #include "testing/home.h"
+#include "testing/opener.h"
+#include "win32/path.h"
 
 namespace {
 
@@ -282,6 +284,28 @@ TEST_F(Krt1, FoldersRegistryAndUserLevel) {
   // Help: a missing page, and a topic that names another folder, open nothing.
   EXPECT_EQ(ShowHelpFile("krt32.chm", "krt32_help_v39.htm", 0), 1);
   EXPECT_EQ(ShowHelpFile("krt32.chm", "..\\..\\etc\\passwd", 0), 1);
+}
+
+// Help pages lie in the installation's help folder: a topic, or the file's default page.
+TEST_F(Krt1, HelpOpensThePageInTheDesktopsBrowser) {
+  SetKrt32Path(w32::HostToWindows(home()).c_str());
+  krt::testing::WriteHostFile(home() + "/help/krt32.htm", "<html>KRT32</html>");
+  krt::testing::WriteHostFile(home() + "/help/krt32_help_v39.htm", "<html>V-39</html>");
+  krt::testing::DesktopOpener opener;
+  struct Case {
+    const char* topic;
+    WORD result;
+    const char* page;
+  } const cases[] = {{"krt32_help_v39.htm", 0, "krt32_help_v39.htm"}, {"", 0, "krt32.htm"},
+                     {"krt32_help_v43.htm", 1, nullptr}, {"..\\help\\krt32.htm", 1, nullptr}};
+  size_t opened = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShowHelpFile("krt32.chm", c.topic, 0), c.result) << c.topic;
+    if (!c.page) continue;
+    ASSERT_TRUE(opener.WaitForOpened(++opened));
+    EXPECT_EQ(opener.Opened().back(), home() + "/help/" + c.page);
+  }
+  EXPECT_EQ(opener.Opened().size(), opened);
 }
 
 TEST_F(Krt1, ServiceRequestsReachRegisteredFunctions) {

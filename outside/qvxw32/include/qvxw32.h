@@ -57,9 +57,31 @@
 // that one channel reads what another wrote and tests apply input levels; a V-03's line
 // groups drive where CONTROL 0 enables them, and READMODE 2 reads the levels latched by
 // the last trigger.
-#pragma once
+#ifndef QVXW32_H
+#define QVXW32_H
 
+// The header serves C++ (the suite, with the platform's Windows types) and plain C (user
+// programs, with the few types it needs of its own).
+#ifdef __cplusplus
 #include "win32/types.h"
+#define QVXW32_API extern "C" KRT_EXPORT
+#else
+#include <stdint.h>
+#ifndef WINAPI
+#define WINAPI
+#endif
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+#ifndef QVXW32_C_TYPES
+#define QVXW32_C_TYPES
+typedef unsigned char BYTE;
+typedef unsigned short WORD;
+typedef uint32_t DWORD;
+typedef short SHORT;
+#endif
+#define QVXW32_API __attribute__((visibility("default")))
+#endif
 
 // Error codes (class << 8 | code).
 #define QVX_ERR_BOARD_NOT_REACTING 0x0012
@@ -105,6 +127,7 @@
 #define MDD_INFO_ACCESS 67
 #define MDD_INFO_BLOCK_LENGTH 68  // also answered as 69
 #define MDD_INFO_SERIAL_STATE 72  // bit 0 byte waiting, bit 1 transmit ready
+#define MDD_INFO_OPEN_VALUES 80   // 80, 81, 82: the values c, a, b that mdd8_open_channel_callback passed on
 #define MDD_KIND_TRIGGER 1
 #define MDD_KIND_BYTE 3
 #define MDD_KIND_WORD 5
@@ -112,121 +135,121 @@
 #define MDD_KIND_DWORD 7
 #define MDD_KIND_BLOCK 9
 
-typedef void(CALLBACK* QvxErrorCallback)();
+typedef void(CALLBACK* QvxErrorCallback)(void);
 typedef void(CALLBACK* QvxServiceCallback)(DWORD request);
 
 
 // Library
-KRT_API WORD WINAPI qv8_bib_startup(WORD flags);
-KRT_API WORD WINAPI qv8_exit();  // closes every channel of the process, forgets the selection
-KRT_API WORD WINAPI qv8_get_lib_version(DWORD* version, DWORD* date);
-KRT_API WORD WINAPI qv8_get_qvxdrv_version(DWORD* version, DWORD* date);  // version 0: not installed
+QVXW32_API WORD WINAPI qv8_bib_startup(WORD flags);
+QVXW32_API WORD WINAPI qv8_exit(void);  // closes every channel of the process, forgets the selection
+QVXW32_API WORD WINAPI qv8_get_lib_version(DWORD* version, DWORD* date);
+QVXW32_API WORD WINAPI qv8_get_qvxdrv_version(DWORD* version, DWORD* date);  // version 0: not installed
 // "7.C.003" from 0x07430300 (number, letter, build); dates (year << 16 | month << 8 | day) as "15.06.2021".
-KRT_API WORD WINAPI qv8_create_version_string(char* text, DWORD version);
-KRT_API WORD WINAPI qv8_create_date_string(char* text, DWORD date);
+QVXW32_API WORD WINAPI qv8_create_version_string(char* text, DWORD version);
+QVXW32_API WORD WINAPI qv8_create_date_string(char* text, DWORD date);
 
 // Boards
-KRT_API WORD WINAPI qv2_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
-KRT_API WORD WINAPI qv6_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
-KRT_API WORD WINAPI qv7_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
-KRT_API WORD WINAPI qv8_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
-KRT_API WORD WINAPI qv2_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
+QVXW32_API WORD WINAPI qv2_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
+QVXW32_API WORD WINAPI qv6_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
+QVXW32_API WORD WINAPI qv7_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
+QVXW32_API WORD WINAPI qv8_start(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, WORD timeout);
+QVXW32_API WORD WINAPI qv2_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
                       WORD timeout);
-KRT_API WORD WINAPI qv6_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
+QVXW32_API WORD WINAPI qv6_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
                       WORD timeout);
-KRT_API WORD WINAPI qv7_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
+QVXW32_API WORD WINAPI qv7_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
                       WORD timeout);
-KRT_API WORD WINAPI qv8_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
+QVXW32_API WORD WINAPI qv8_reset(WORD card, WORD address, WORD flag, WORD mode, WORD irq, QvxErrorCallback cb, const char* image,
                       WORD timeout);
-KRT_API WORD WINAPI qv8_select_card(WORD card);
-KRT_API WORD WINAPI qv8_get_selected_card();  // 0xFFFF when none
-KRT_API WORD WINAPI qv8_reacting();           // 1 when the selected board reacts
+QVXW32_API WORD WINAPI qv8_select_card(WORD card);
+QVXW32_API WORD WINAPI qv8_get_selected_card(void);  // 0xFFFF when none
+QVXW32_API WORD WINAPI qv8_reacting(void);           // 1 when the selected board reacts
 // Record of `size` bytes (u32 size @0 = 80 in): u32 board type @4, u32 0 @8, u32 connection
 // @12, u32 identifier @16 (unique, 100 or more), u32 interrupt @20, u32 card @24.
 // Non-zero when the board is configured.
-KRT_API WORD WINAPI qv8_get_config(WORD card, void* record, WORD size);
+QVXW32_API WORD WINAPI qv8_get_config(WORD card, void* record, WORD size);
 // Record (16 bytes): u16 card @0, u16 version @2, u32 serial @4, u32 identifier @8,
 // u16 connection @12, u16 board type @14.
-KRT_API WORD WINAPI qv8_get_card_info(void* record);
+QVXW32_API WORD WINAPI qv8_get_card_info(void* record);
 // Lab board: present 1, kind 0 h, 1 a, 2 d, 3 i; revision 1 A, 2 B.
-KRT_API WORD WINAPI qv2_card_check(BYTE* present, BYTE* kind, BYTE* revision);
-KRT_API WORD WINAPI qv8_type_check();  // 1 ROM-Zox, 2 RAM-Zox, 0 Mini-Zox
-KRT_API WORD WINAPI qv8_get_os_version(char* text);
+QVXW32_API WORD WINAPI qv2_card_check(BYTE* present, BYTE* kind, BYTE* revision);
+QVXW32_API WORD WINAPI qv8_type_check(void);  // 1 ROM-Zox, 2 RAM-Zox, 0 Mini-Zox
+QVXW32_API WORD WINAPI qv8_get_os_version(char* text);
 // 2 locks the selected board for this process; another process on the bench gets 0x0819
 // until it is released (0) or the holder ends.
-KRT_API WORD WINAPI qv8_exclusive_lock(WORD mode);
+QVXW32_API WORD WINAPI qv8_exclusive_lock(WORD mode);
 
 // Errors
-KRT_API WORD WINAPI qv8_set_error_handling(QvxErrorCallback cb);
-KRT_API WORD WINAPI qv8_get_error_class_and_code(BYTE* errorClass, BYTE* code);
+QVXW32_API WORD WINAPI qv8_set_error_handling(QvxErrorCallback cb);
+QVXW32_API WORD WINAPI qv8_get_error_class_and_code(BYTE* errorClass, BYTE* code);
 // Record (16 bytes): u16 class @0, u16 code @2, u16 message @4, u16 diagnosis @6,
 // u16 class << 8 | code @8, u16 card @10.
-KRT_API WORD WINAPI qv8_get_error_info(void* record);
-KRT_API WORD WINAPI qv8_get_message();
-KRT_API WORD WINAPI qv8_clear_error();
-KRT_API WORD WINAPI qv8_clear();
+QVXW32_API WORD WINAPI qv8_get_error_info(void* record);
+QVXW32_API WORD WINAPI qv8_get_message(void);
+QVXW32_API WORD WINAPI qv8_clear_error(void);
+QVXW32_API WORD WINAPI qv8_clear(void);
 
 // Service requests: the callback gets the request word; only after qv8_allow_requests.
-KRT_API WORD WINAPI qv8_set_service(QvxServiceCallback cb);
-KRT_API WORD WINAPI qv8_allow_requests();
+QVXW32_API WORD WINAPI qv8_set_service(QvxServiceCallback cb);
+QVXW32_API WORD WINAPI qv8_allow_requests(void);
 
 // Tasks and programs (tasks 1 to 1023; task 0 is the operating system)
-KRT_API WORD WINAPI qv8_transfer_and_install(const char* file, WORD reserved, WORD task, WORD program, WORD irq, WORD flags,
+QVXW32_API WORD WINAPI qv8_transfer_and_install(const char* file, WORD reserved, WORD task, WORD program, WORD irq, WORD flags,
                                      DWORD dataSize);
-KRT_API WORD WINAPI qv8_install_task(WORD task, WORD program, WORD irq, WORD flags, DWORD dataSize, DWORD value);
-KRT_API WORD WINAPI qv8_get_pgm_installed(WORD task);  // 0: none
-KRT_API WORD WINAPI qv8_get_task_number(WORD program, WORD* found);
+QVXW32_API WORD WINAPI qv8_install_task(WORD task, WORD program, WORD irq, WORD flags, DWORD dataSize, DWORD value);
+QVXW32_API WORD WINAPI qv8_get_pgm_installed(WORD task);  // 0: none
+QVXW32_API WORD WINAPI qv8_get_task_number(WORD program, WORD* found);
 // Program (0) and task (256) description blocks; offset 4: program | version char << 16 |
 // revision char << 24; 260 bits 0-2: task type; 264 bits 0-15: parameter area size in
 // bytes; 276/280 data start and end; 512 + TDT length: parameter area start.
-KRT_API WORD WINAPI qv8_get_task_info(WORD task, WORD offset, DWORD* value);
+QVXW32_API WORD WINAPI qv8_get_task_info(WORD task, WORD offset, DWORD* value);
 // Interrupts up to 255 by owner; larger numbers are program numbers. 0xFFFF: none.
-KRT_API WORD WINAPI qv8_get_int_task(WORD irq, WORD* task, BYTE* level);
-KRT_API WORD WINAPI qv8_call_proc(WORD task, WORD proc);
+QVXW32_API WORD WINAPI qv8_get_int_task(WORD irq, WORD* task, BYTE* level);
+QVXW32_API WORD WINAPI qv8_call_proc(WORD task, WORD proc);
 // status 0 ok (the answer repeats the parameters), 1 time-out, 24 no such task or function.
-KRT_API WORD WINAPI qv8_call_func(WORD task, WORD func, WORD count, const void* params, WORD maxAnswer, WORD* answerLength,
+QVXW32_API WORD WINAPI qv8_call_func(WORD task, WORD func, WORD count, const void* params, WORD maxAnswer, WORD* answerLength,
                           void* answer, BYTE* status);
-KRT_API WORD WINAPI qv8_allocate_ram(WORD task, WORD a, WORD b, WORD c, DWORD* size, DWORD* address);
+QVXW32_API WORD WINAPI qv8_allocate_ram(WORD task, WORD a, WORD b, WORD c, DWORD* size, DWORD* address);
 
 // Parameter areas
-KRT_API BYTE WINAPI qv8_read_par_byte(WORD task, WORD offset);
-KRT_API WORD WINAPI qv8_read_par_word(WORD task, WORD offset);
-KRT_API WORD WINAPI qv8_read_par_dword(WORD task, WORD offset, DWORD* value);
-KRT_API WORD WINAPI qv8_read_par_block(WORD task, WORD offset, WORD count, void* buffer);
-KRT_API WORD WINAPI qv8_write_par_byte(WORD task, WORD offset, BYTE value);
-KRT_API WORD WINAPI qv8_write_par_word(WORD task, WORD offset, WORD value);
-KRT_API WORD WINAPI qv8_write_par_dword(WORD task, WORD offset, DWORD value);
-KRT_API WORD WINAPI qv8_write_par_block(WORD task, WORD offset, WORD count, const void* data);
+QVXW32_API BYTE WINAPI qv8_read_par_byte(WORD task, WORD offset);
+QVXW32_API WORD WINAPI qv8_read_par_word(WORD task, WORD offset);
+QVXW32_API WORD WINAPI qv8_read_par_dword(WORD task, WORD offset, DWORD* value);
+QVXW32_API WORD WINAPI qv8_read_par_block(WORD task, WORD offset, WORD count, void* buffer);
+QVXW32_API WORD WINAPI qv8_write_par_byte(WORD task, WORD offset, BYTE value);
+QVXW32_API WORD WINAPI qv8_write_par_word(WORD task, WORD offset, WORD value);
+QVXW32_API WORD WINAPI qv8_write_par_dword(WORD task, WORD offset, DWORD value);
+QVXW32_API WORD WINAPI qv8_write_par_block(WORD task, WORD offset, WORD count, const void* data);
 // Set 4 (104 bytes): u32 card type @16, u32 interrupt @24; set 6 (28 bytes): u32 service
 // request count @12. mode 1 read, 2 write.
-KRT_API WORD WINAPI qv8_parameter_control(WORD set, WORD mode, void* block);
+QVXW32_API WORD WINAPI qv8_parameter_control(WORD set, WORD mode, void* block);
 
 // Task data areas
-KRT_API WORD WINAPI qv8_read_data(WORD task, WORD offset, WORD count, void* buffer);
-KRT_API WORD WINAPI qv8_write_data(WORD task, WORD offset, WORD count, const void* data);
-KRT_API WORD WINAPI qv8_reset_r_pointer(WORD task);
-KRT_API WORD WINAPI qv8_read_data_block(WORD task, WORD count, void* buffer);  // from the read pointer, which advances
+QVXW32_API WORD WINAPI qv8_read_data(WORD task, WORD offset, WORD count, void* buffer);
+QVXW32_API WORD WINAPI qv8_write_data(WORD task, WORD offset, WORD count, const void* data);
+QVXW32_API WORD WINAPI qv8_reset_r_pointer(WORD task);
+QVXW32_API WORD WINAPI qv8_read_data_block(WORD task, WORD count, void* buffer);  // from the read pointer, which advances
 
 // EEPROM (slot 0 the board, 1-10 modules, slot + 32 a J-Port link)
-KRT_API WORD WINAPI qv8_read_eeprom_copy(WORD slot, WORD word);
-KRT_API WORD WINAPI qv8_write_eeprom_copy(WORD slot, WORD word, WORD value);
-KRT_API WORD WINAPI qv8_read_eeprom_direct(WORD area, WORD word);
-KRT_API WORD WINAPI qv8_write_eeprom_direct(WORD area, WORD word, WORD value);
+QVXW32_API WORD WINAPI qv8_read_eeprom_copy(WORD slot, WORD word);
+QVXW32_API WORD WINAPI qv8_write_eeprom_copy(WORD slot, WORD word, WORD value);
+QVXW32_API WORD WINAPI qv8_read_eeprom_direct(WORD area, WORD word);
+QVXW32_API WORD WINAPI qv8_write_eeprom_direct(WORD area, WORD word, WORD value);
 
 // Board memory: the RAM pointer advances with every read and write; the flash reads at
 // 0xFFF80000 + offset (and 0xFFF00000 + offset).
-KRT_API WORD WINAPI qv8_set_ram_pointer(DWORD address);
-KRT_API WORD WINAPI qv8_read_ram(WORD count, void* buffer);
-KRT_API WORD WINAPI qv8_write_ram(WORD count, const void* data);
-KRT_API WORD WINAPI qv8_get_free_ram_size(WORD reserved, DWORD* size);
+QVXW32_API WORD WINAPI qv8_set_ram_pointer(DWORD address);
+QVXW32_API WORD WINAPI qv8_read_ram(WORD count, void* buffer);
+QVXW32_API WORD WINAPI qv8_write_ram(WORD count, const void* data);
+QVXW32_API WORD WINAPI qv8_get_free_ram_size(WORD reserved, DWORD* size);
 
 // 8-bit ports
-KRT_API BYTE WINAPI qv8_in8_port(WORD port);
-KRT_API WORD WINAPI qv8_out8_port(WORD port, BYTE value);
+QVXW32_API BYTE WINAPI qv8_in8_port(WORD port);
+QVXW32_API WORD WINAPI qv8_out8_port(WORD port, BYTE value);
 
 // Macro commands: `format` bits 0-3 the parameter kind, 4-7 the answer kind.
-KRT_API WORD WINAPI qv8_send_macro(WORD code, WORD format, WORD length, WORD answerWord, const void* params, void* answer);
-KRT_API WORD WINAPI qv8_set_macro_interruptible(WORD on);
+QVXW32_API WORD WINAPI qv8_send_macro(WORD code, WORD format, WORD length, WORD answerWord, const void* params, void* answer);
+QVXW32_API WORD WINAPI qv8_set_macro_interruptible(WORD on);
 
 // Flash: selector 0 with id 0x11 (QVX-8) or 6 (QVX-6, QVX-7) addresses the board's device;
 // any other answers 0x0C88. Items 0 maker, 1 device, 2 size exponent | sector exponent << 8,
@@ -235,30 +258,31 @@ KRT_API WORD WINAPI qv8_set_macro_interruptible(WORD on);
 // nothing), 13 program state, 14 end programming. A reset ends either state. The erase
 // takes flash offsets and erases every sector that first..last touches; the top 64 KiB
 // hold the board's Zox until they are erased.
-KRT_API WORD WINAPI qv8_get_flash_info(WORD sel, WORD id, WORD item, WORD param);
-KRT_API WORD WINAPI qv8_set_flash_mode(WORD sel, WORD id, WORD mode, WORD reserved);
-KRT_API WORD WINAPI qv8_erase_flash_sector(WORD sel, WORD id, DWORD first, DWORD last);  // the job number
-KRT_API WORD WINAPI qv8_program_flash(WORD sel, WORD id, DWORD address, WORD count, const void* data);
-KRT_API WORD WINAPI qv8_read_flash(WORD sel, WORD id, DWORD offset, WORD count, void* buffer);
+QVXW32_API WORD WINAPI qv8_get_flash_info(WORD sel, WORD id, WORD item, WORD param);
+QVXW32_API WORD WINAPI qv8_set_flash_mode(WORD sel, WORD id, WORD mode, WORD reserved);
+QVXW32_API WORD WINAPI qv8_erase_flash_sector(WORD sel, WORD id, DWORD first, DWORD last);  // the job number
+QVXW32_API WORD WINAPI qv8_program_flash(WORD sel, WORD id, DWORD address, WORD count, const void* data);
+QVXW32_API WORD WINAPI qv8_read_flash(WORD sel, WORD id, DWORD offset, WORD count, void* buffer);
 
 // Module-driver channels
-KRT_API DWORD WINAPI mdd8_open_channel(WORD task, WORD size, const void* parameterSet);
-KRT_API DWORD WINAPI mdd8_open_channel_callback(WORD task, WORD size, const void* parameterSet, DWORD c, DWORD a, DWORD b);
-KRT_API WORD WINAPI mdd8_close_channel(DWORD* handle);
-KRT_API WORD WINAPI mdd8_check_handle_valid(DWORD handle);  // 1 valid
-KRT_API WORD WINAPI mdd8_reset_driver(WORD task);
-KRT_API BYTE WINAPI mdd8_read_channel_byte(DWORD handle);
-KRT_API WORD WINAPI mdd8_read_channel_word(DWORD handle);
-KRT_API SHORT WINAPI mdd8_read_channel_short(DWORD handle);
-KRT_API DWORD WINAPI mdd8_read_channel_dword(DWORD handle);
-KRT_API WORD WINAPI mdd8_write_channel_byte(DWORD handle, BYTE value);
-KRT_API WORD WINAPI mdd8_write_channel_word(DWORD handle, WORD value);
-KRT_API WORD WINAPI mdd8_write_channel_short(DWORD handle, SHORT value);
-KRT_API WORD WINAPI mdd8_write_channel_dword(DWORD handle, DWORD value);
-KRT_API WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer);  // bytes read
-KRT_API WORD WINAPI mdd8_write_channel_block(DWORD handle, WORD count, const void* data);
-KRT_API WORD WINAPI mdd8_trigger_channel(DWORD handle);
-KRT_API WORD WINAPI mdd8_send_channel_command(DWORD handle, WORD command);  // timers: 166 start, 167 stop
-KRT_API DWORD WINAPI mdd8_get_channel_info(DWORD handle, WORD item);
-KRT_API WORD WINAPI mdd8_get_diagnosis();
+QVXW32_API DWORD WINAPI mdd8_open_channel(WORD task, WORD size, const void* parameterSet);
+QVXW32_API DWORD WINAPI mdd8_open_channel_callback(WORD task, WORD size, const void* parameterSet, DWORD c, DWORD a, DWORD b);
+QVXW32_API WORD WINAPI mdd8_close_channel(DWORD* handle);
+QVXW32_API WORD WINAPI mdd8_check_handle_valid(DWORD handle);  // 1 valid
+QVXW32_API WORD WINAPI mdd8_reset_driver(WORD task);
+QVXW32_API BYTE WINAPI mdd8_read_channel_byte(DWORD handle);
+QVXW32_API WORD WINAPI mdd8_read_channel_word(DWORD handle);
+QVXW32_API SHORT WINAPI mdd8_read_channel_short(DWORD handle);
+QVXW32_API DWORD WINAPI mdd8_read_channel_dword(DWORD handle);
+QVXW32_API WORD WINAPI mdd8_write_channel_byte(DWORD handle, BYTE value);
+QVXW32_API WORD WINAPI mdd8_write_channel_word(DWORD handle, WORD value);
+QVXW32_API WORD WINAPI mdd8_write_channel_short(DWORD handle, SHORT value);
+QVXW32_API WORD WINAPI mdd8_write_channel_dword(DWORD handle, DWORD value);
+QVXW32_API WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer);  // bytes read
+QVXW32_API WORD WINAPI mdd8_write_channel_block(DWORD handle, WORD count, const void* data);
+QVXW32_API WORD WINAPI mdd8_trigger_channel(DWORD handle);
+QVXW32_API WORD WINAPI mdd8_send_channel_command(DWORD handle, WORD command);  // timers: 166 start, 167 stop
+QVXW32_API DWORD WINAPI mdd8_get_channel_info(DWORD handle, WORD item);
+QVXW32_API WORD WINAPI mdd8_get_diagnosis(void);
 
+#endif

@@ -686,6 +686,9 @@ DWORD WINAPI mdd8_get_channel_info(DWORD handle, WORD item) {
       case MDD_INFO_KIND: v = ch.kind; return 0;
       case MDD_INFO_ACCESS: v = ch.access; return 0;
       case MDD_INFO_BLOCK_LENGTH: case 69: v = ch.blockLength; return 0;
+      case MDD_INFO_OPEN_VALUES: v = ch.c; return 0;
+      case MDD_INFO_OPEN_VALUES + 1: v = ch.a; return 0;
+      case MDD_INFO_OPEN_VALUES + 2: v = ch.b; return 0;
       case MDD_INFO_SERIAL_STATE:
         if (ch.device != 0x801) break;
         v = 2u | (ch.block.empty() ? 0u : 1u);
