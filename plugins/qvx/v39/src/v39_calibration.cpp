@@ -25,37 +25,37 @@ BOOL CPage0::OnSetActive() {
 // ---------------------------------------------------------------- step 2
 
 BOOL CPage1::OnSetActive() {
-  CComboBox* range = static_cast<CComboBox*>(GetDlgItem(IDC_CAL_RANGE));
-  range->ResetContent();
-  for (int r = 0; r < kRanges; ++r) range->AddString(InputRangeText(0, r));
-  static_cast<CComboBox*>(GetDlgItem(IDC_CAL_INPUT))->ResetContent();
+  SendDlgItemMessage(IDC_CAL_RANGE, CB_RESETCONTENT);
+  for (int r = 0; r < kRanges; ++r) SendDlgItemMessage(IDC_CAL_RANGE, CB_ADDSTRING, 0, LPARAM(InputRangeText(0, r)));
+  SendDlgItemMessage(IDC_CAL_INPUT, CB_RESETCONTENT);
   SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
   module_->CloseCalibChannel();  // choosing again starts anew
   return CCalibrationPage::OnSetActive();
 }
 
 void CPage1::FillInputs() {
-  CComboBox* box = static_cast<CComboBox*>(GetDlgItem(IDC_CAL_INPUT));
-  box->ResetContent();
+  auto box = [&](UINT message, WPARAM w = 0, LPARAM l = 0) { return SendDlgItemMessage(IDC_CAL_INPUT, message, w, l); };
+  box(CB_RESETCONTENT);
+  auto add = [&](const CString& name, int value) { box(CB_SETITEMDATA, WPARAM(box(CB_ADDSTRING, 0, LPARAM(name.GetString()))), value); };
   for (int n = 0; n < kInputs; ++n) {
     CString name;
     name.Format("AIN-%d", n);
-    box->SetItemData(box->AddString(name), DWORD_PTR(n));
+    add(name, n);
   }
   for (int n = 0; n < 8; ++n) {
     CString name;
     name.Format("AIN-%d DIFF", n);
-    box->SetItemData(box->AddString(name), DWORD_PTR(kFirstDifferentialItem + n));
+    add(name, kFirstDifferentialItem + n);
   }
-  const int range = static_cast<CComboBox*>(GetDlgItem(IDC_CAL_RANGE))->GetCurSel();
-  // Which items a group loses by its link: the current links take only their own range
-  // and use (4x20 mA differential, 8x20 mA single-ended).
+  const int range = int(SendDlgItemMessage(IDC_CAL_RANGE, CB_GETCURSEL));
+  // What a group loses by its link: the current links take only their own range and use
+  // (4x20 mA differential, 8x20 mA single-ended).
   auto drop = [&](int group, bool singleEnded, bool differentialItems) {
-    for (int i = box->GetCount() - 1; i >= 0; --i) {
-      const int value = int(box->GetItemData(i));
+    for (int i = int(box(CB_GETCOUNT)) - 1; i >= 0; --i) {
+      const int value = int(box(CB_GETITEMDATA, WPARAM(i)));
       const bool diff = value >= kFirstDifferentialItem;
       const int input = diff ? value - kFirstDifferentialItem : value;
-      if (GroupOf(input) == group && ((diff && differentialItems) || (!diff && singleEnded))) box->DeleteString(UINT(i));
+      if (GroupOf(input) == group && ((diff && differentialItems) || (!diff && singleEnded))) box(CB_DELETESTRING, WPARAM(i));
     }
   };
   for (int group : {int(kGroupA), int(kGroupB)}) {
@@ -76,11 +76,11 @@ BOOL CPage1::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CPage1::OnWizardNext() {
-  CComboBox* range = static_cast<CComboBox*>(GetDlgItem(IDC_CAL_RANGE));
-  CComboBox* input = static_cast<CComboBox*>(GetDlgItem(IDC_CAL_INPUT));
-  if (range->GetCurSel() < 0 || input->GetCurSel() < 0) return -1;
-  const int value = int(input->GetItemData(input->GetCurSel()));
-  module_->calibRange = BYTE(range->GetCurSel());
+  const int range = int(SendDlgItemMessage(IDC_CAL_RANGE, CB_GETCURSEL));
+  const int item = int(SendDlgItemMessage(IDC_CAL_INPUT, CB_GETCURSEL));
+  if (range < 0 || item < 0) return -1;
+  const int value = int(SendDlgItemMessage(IDC_CAL_INPUT, CB_GETITEMDATA, WPARAM(item)));
+  module_->calibRange = BYTE(range);
   module_->calibDifferential = value >= kFirstDifferentialItem ? 1 : 0;
   module_->calibChannel = BYTE(module_->calibDifferential ? value - kFirstDifferentialItem : value);
   v39_->OpenCalibChannel();
