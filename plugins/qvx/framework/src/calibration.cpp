@@ -1,6 +1,8 @@
 // The calibration wizards' sheet, page rule, measurement and output arithmetic.
 #include "qvx_module/calibration.h"
 
+#include <cmath>
+
 #include "qvx_module/qvx_driver.h"
 
 namespace qvxmod {
@@ -19,10 +21,13 @@ OutputCalibration ComputeOutputCalibration(short s1, short s2, short m1, short m
   const float ds = float(s2) - float(s1), dm = float(m2) - float(m1);
   const float gain = 4096.0f * ds / dm - 4096.0f;
   const float offset = float(s1) * dm / ds - float(m1);
-  if (gain > 127.0f || gain < -128.0f || offset > 127.0f || offset < -128.0f) return r;
-  auto round = [](float v) { return static_cast<signed char>(v >= 0 ? int(v + 0.5f) : int(v - 0.5f)); };
-  r.gain = round(gain);
-  r.offset = round(offset);
+  // Half away from zero, then judged as the signed byte it becomes: 127.4 is 127, while
+  // -128.6 (-129) and 127.5 (128) do not fit.
+  auto round = [](float v) { return std::trunc(v >= 0 ? v + 0.5f : v - 0.5f); };
+  const float g = round(gain), o = round(offset);
+  if (!(g >= -128.0f && g <= 127.0f && o >= -128.0f && o <= 127.0f)) return r;
+  r.gain = static_cast<signed char>(g);
+  r.offset = static_cast<signed char>(o);
   r.valid = true;
   return r;
 }

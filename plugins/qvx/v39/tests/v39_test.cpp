@@ -461,6 +461,8 @@ TEST_F(V39, DifferentialUseHidesThePartnerAndReadsThePair) {
   EXPECT_EQ(Item(input, IDC_IN_VALUE + 2), "3.750");
   EXPECT_EQ(Item(input, IDC_IN_VALUE + 10), "1.250");
   EXPECT_EQ(OpenChannelCount(), 17);  // both channels stay open, none twice
+  Click(input, IDC_IO_EXIT);
+  EXPECT_EQ(OpenChannelCount(), 0);
 }
 
 TEST_F(V39, ARangeOnceOpenedIsReusedAndTheTeardownClosesEveryChannel) {

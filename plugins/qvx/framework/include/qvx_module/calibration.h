@@ -29,8 +29,8 @@ struct OutputCalibration {
 };
 
 // s1, s2: the raw values written to the output; m1, m2: the raw values measured for them.
-// Single precision on the raw values; invalid when either pair is equal or a factor lies
-// outside -128 ... 127 before it is rounded half away from zero.
+// Single precision on the raw values, each factor rounded half away from zero; invalid
+// when either pair is equal or a rounded factor does not fit a signed byte.
 OutputCalibration ComputeOutputCalibration(short s1, short s2, short m1, short m2);
 
 // Runs the wizard over `pages` (in step order) modally above `owner`, then closes the
