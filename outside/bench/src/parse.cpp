@@ -325,6 +325,15 @@ class Reader {
         m.gainError = g->get<double>();
       }
       Get(*e, ep, "offset", m.offsetError);
+      if (auto n = e->find("noise"); n != e->end()) {
+        if (!n->is_array()) Fail(ep + "/noise", "a list of counts is expected");
+        for (size_t i = 0; i < n->size(); ++i) {
+          const json& c = (*n)[i];
+          if (!c.is_number_integer() || c.get<int64_t>() < -32768 || c.get<int64_t>() > 32767)
+            Fail(ep + "/noise/" + std::to_string(i), "a whole number of counts is expected");
+          m.noiseCounts.push_back(c.get<int32_t>());
+        }
+      }
     }
     if (auto b = j.find("stuckBits"); b != j.end()) {
       std::string bp = ptr + "/stuckBits";

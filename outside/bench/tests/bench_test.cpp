@@ -92,6 +92,10 @@ TEST_F(BenchFile, BrokenFilesNameTheirPlace) {
       {R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [{"slot": 3, "kind": "ORB-P11", "cpu": {"flash": {"badSectors": [16]}}}]}]})",
        ": /boards/0/modules/0/cpu/flash/badSectors/0: the number 16 is larger than 15"},
       {R"({"boards": {}})", ": /boards: a list of boards is expected"},
+      {R"({"boards": [{"board": 0, "kind": "QVX-8", "modules": [{"slot": 1, "kind": "V-39", "analogError": {"noise": [1, 2.5]}}]}]})",
+       ": /boards/0/modules/0/analogError/noise/1: a whole number of counts is expected"},
+      {R"({"boards": [{"board": 0, "kind": "QVX-8", "modules": [{"slot": 1, "kind": "V-39", "analogError": {"noise": 3}}]}]})",
+       ": /boards/0/modules/0/analogError/noise: a list of counts is expected"},
   };
   for (const auto& c : cases) {
     std::string path = Write("broken.json", c.text);

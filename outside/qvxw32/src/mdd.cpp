@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -106,7 +108,8 @@ Code Describe(WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
 // span. A corrected channel (FLAGS bit 2 clear) applies the range's calibration word of
 // the module EEPROM (gain G in the low byte, offset O in the high byte, signed):
 // bipolar raw + O + G (raw + 2048) / 2048; positive raw + O + G raw / 2048; negative
-// raw (1 + G / 2048) - O.
+// raw (1 + G / 2048) - O. A module's `noise` adds its repeating sequence of counts, one
+// count per conversion.
 constexpr uint16_t kV39Program = 1068;
 
 struct V39Range {
@@ -139,6 +142,17 @@ double V39LinkFactor(const Module& m, uint16_t input) {
   }
 }
 
+// The converter's noise: the next count of the module's repeating sequence, one per
+// conversion; the position is this process's, by board and slot.
+int32_t NextNoise(const Module& m, uint16_t board) {
+  if (m.noiseCounts.empty()) return 0;
+  static std::mutex mutex;
+  static std::map<std::pair<uint16_t, uint16_t>, size_t> position;
+  std::lock_guard lock(mutex);
+  size_t& p = position[{board, m.slot}];
+  return m.noiseCounts[p++ % m.noiseCounts.size()];
+}
+
 int32_t V39Counts(const Module& m, const Channel& ch, uint16_t input) {
   V39Range r;
   if (!FindV39Range(ch.range, &r)) return 0;
@@ -149,7 +163,7 @@ int32_t V39Counts(const Module& m, const Channel& ch, uint16_t input) {
   double value = signal(input);
   if (ch.device == 0x202 && input < 8) value -= signal(static_cast<uint16_t>(input + 8));  // its partner
   double converter = value / V39LinkFactor(m, input);
-  double counts = converter * r.counts / r.fullScale * (1.0 + m.gainError) + m.offsetError;
+  double counts = converter * r.counts / r.fullScale * (1.0 + m.gainError) + m.offsetError + NextNoise(m, ch.board);
   int lo = r.kind == 0 ? 0 : r.kind == 1 ? -4095 : -2048, hi = r.kind == 0 ? 4095 : r.kind == 1 ? 0 : 2047;
   auto clamp = [&](double v) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), lo, hi)); };
   int32_t raw = clamp(counts);

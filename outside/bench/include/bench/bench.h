@@ -196,6 +196,7 @@ struct Module {
   std::map<uint16_t, int32_t> outputs;  // analog outputs: the value the output really drives
   double gainError = 0;                 // converter error of uncorrected readings and outputs
   int32_t offsetError = 0;
+  std::vector<int32_t> noiseCounts;     // counts added to successive conversions, repeating (none: no noise)
   int32_t outputLimit = 10000000;       // outputs are clamped to +- this value
   uint64_t digitalIn = 0;               // levels applied to the digital lines (bit = line)
   uint64_t digitalOut = 0;              // levels the module drives

@@ -118,3 +118,7 @@ WORD CSlotModule::CloseChannel(int index) {
   if (index < 0 || size_t(index) >= handle.size()) return qvxw::mdd8_close_channel(nullptr);
   return qvxw::mdd8_close_channel(&handle[size_t(index)]);
 }
+
+void CSlotModule::CloseCalibChannel() {
+  if (calibHandle != 0) qvxw::mdd8_close_channel(&calibHandle);
+}

@@ -56,6 +56,16 @@ class CSlotModule {
   // MDD channel handles, 0 when not open.
   std::vector<DWORD> handle;
 
+  // The calibration state while a wizard runs: the chosen input or output, its range and
+  // use, the channel opened for it, the two pairs of raw values and the result.
+  BYTE calibChannel = 0;
+  BYTE calibRange = 0;
+  BYTE calibDifferential = 0;
+  DWORD calibHandle = 0;
+  short reference1 = 0, reference2 = 0;  // inputs: measured; outputs: written
+  short true1 = 0, true2 = 0;            // inputs: entered; outputs: measured
+  int gain = 0, offset = 0;              // judged before they become bytes
+
   void SetTitle(CString caption) { title = caption; }
   // 0 when the module's driver program runs under the slot's task (installed now or
   // before), 1 after a box told why not.
@@ -89,6 +99,8 @@ class CSlotModule {
   void OpenOutputChannels();
   // Closes channel `index` (its handle becomes 0); the driver's result.
   WORD CloseChannel(int index);
+  // Closes the calibration channel when it is open.
+  void CloseCalibChannel();
 
   // The module part's child dialog objects (their windows are made by the main dialog).
   virtual CConfigDialog* NewConfigDialog() = 0;

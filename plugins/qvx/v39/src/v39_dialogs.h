@@ -1,0 +1,103 @@
+// A_V39's configuration dialog, input dialog and calibration pages.
+#pragma once
+
+#include <afxwin.h>
+
+#include "qvx_module/calibration.h"
+#include "qvx_module/module_dialogs.h"
+#include "v39_module.h"
+
+class CV39Config : public CConfigDialog {
+ public:
+  CV39Config(BYTE slot, CV39Module* module) : CConfigDialog(v39::IDD_CONFIG, slot, module), v39_(module) {}
+
+ protected:
+  void FillControls() override;
+  void CollectControls() override;
+  void OnCalibration() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  CV39Module* v39_;
+};
+
+class CV39Input : public CInOutDialog {
+ public:
+  CV39Input(BYTE slot, CV39Module* module) : CInOutDialog(v39::IDD_INPUT, slot, module), v39_(module) {}
+
+ protected:
+  void SetUpChannels() override;
+  void ReadAll() override;
+  void TearDownChannels() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void SetUpGroup(int group);
+  void ShowRow(int input, bool show);
+  void CheckAccess();
+
+  CV39Module* v39_;
+};
+
+// Step 1: the instruction.
+class CPage0 : public CCalibrationPage {
+ public:
+  explicit CPage0(CV39Module* module) : CCalibrationPage(v39::IDD_CALIB_START, module) {}
+
+ protected:
+  BOOL OnSetActive() override;
+};
+
+// Step 2: the range and the input.
+class CPage1 : public CCalibrationPage {
+ public:
+  explicit CPage1(CV39Module* module) : CCalibrationPage(v39::IDD_CALIB_SELECT, module), v39_(module) {}
+
+ protected:
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void FillInputs();
+  CV39Module* v39_;
+};
+
+// Steps 3 and 4: a reference.
+class CReferencePage : public CCalibrationPage {
+ public:
+  CReferencePage(UINT idd, int which, CV39Module* module) : CCalibrationPage(idd, module), which_(which), v39_(module) {}
+
+ protected:
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+
+ private:
+  int which_;
+  CV39Module* v39_;
+  float value_ = 0;
+};
+
+class CPage2 : public CReferencePage {
+ public:
+  explicit CPage2(CV39Module* module) : CReferencePage(v39::IDD_CALIB_REFERENCE1, 1, module) {}
+};
+
+class CPage3 : public CReferencePage {
+ public:
+  explicit CPage3(CV39Module* module) : CReferencePage(v39::IDD_CALIB_REFERENCE2, 2, module) {}
+};
+
+// Step 5: the result.
+class CPage4 : public CCalibrationPage {
+ public:
+  explicit CPage4(CV39Module* module) : CCalibrationPage(v39::IDD_CALIB_RESULT, module), v39_(module) {}
+
+ protected:
+  BOOL OnSetActive() override;
+  BOOL OnWizardFinish() override;
+
+ private:
+  CV39Module* v39_;
+};
