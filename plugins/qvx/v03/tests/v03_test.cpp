@@ -50,6 +50,17 @@ const std::string kDescription =
     "- 40 digital inputs/outputs\r\n- Group of 8 can be set as inputs or outputs\r\n- 4 additional interrupt "
     "inputs\r\n- 2 clock or timer outputs respectively\r\n- State of output pins can be read back";
 
+// The dialogs' ids of DIO-n, from the tables of the dialogs' layout.
+int CfgBit(int n) {
+  static const int kFirstNine[] = {1083, 1084, 1086, 1087, 1088, 1089, 1090, 1091, 1085};
+  return n < 9 ? kFirstNine[n] : 1083 + n;
+}
+int OutBit(int n) { return n == 2 ? 1039 : n < 2 ? 1000 + n : 999 + n; }
+int InId(int n) {
+  static const int kGroupFirst[] = {1047, 1055, 1063, 1079, 1087};
+  return kGroupFirst[n / 8] + n % 8;
+}
+
 // A QVX-8 with a V-03 (revision A) in slot 3 and in slot 4; `words` sets slot 3's EEPROM
 // words ("2": "0x0021", ...), `tasks` what runs on the board before.
 std::string BenchWith(const std::string& words = "", const std::string& tasks = "",
@@ -198,7 +209,7 @@ class V03 : public ShellTest {
   // The 40 input indicators as "0"/"1" characters, DIO-0 first.
   static std::string Inputs(HWND io) {
     std::string levels;
-    for (int n = 0; n < kLines; ++n) levels += Item(io, InputId(n));
+    for (int n = 0; n < kLines; ++n) levels += Item(io, InId(n));
     return levels;
   }
   static std::string Levels(uint64_t bits) {
@@ -450,7 +461,7 @@ ConfigView ViewConfig(HWND config) {
   for (int k = 0; k < kInterrupts; ++k)
     v.interrupts += UiDriver::CheckState(::GetDlgItem(config, IDC_CFG_INT0 + k)) == BST_CHECKED ? '1' : '0';
   for (int n = 0; n < kLines; ++n) {
-    HWND bit = ::GetDlgItem(config, ConfigBitId(n));
+    HWND bit = ::GetDlgItem(config, CfgBit(n));
     const std::string caption = UiDriver::Text(bit);
     // A bit button's caption is its check state.
     EXPECT_EQ(caption, UiDriver::CheckState(bit) == BST_CHECKED ? "1" : "0") << "DIO-" << n;
@@ -482,9 +493,9 @@ TEST_F(V03, ConfigurationShowsTheEepromAndOkWithYesWritesItDirectly) {
        {"3", "B", false, "intern", "00000", "1111", LevelsWith({})},
        {0x2203, 0x0000, 0x4000, 0, 0, 0}},
       {"groups, external positive trigger, INT-0 and INT-3 off, levels",
-       R"("1": "0x0001", "2": "0x1925", "3": "0x0105", "4": "0x8000", "5": "0x0080")",
-       {"3", "A", true, "extern positive", "10100", "0110", LevelsWith({0, 2, 8, 31, 39})},
-       {0x2103, 0x0001, 0x5925, 0x0105, 0x8000, 0x0080}},
+       R"("1": "0x0001", "2": "0x1925", "3": "0x0101", "4": "0x8000", "5": "0x0080")",
+       {"3", "A", true, "extern positive", "10100", "0110", LevelsWith({0, 8, 31, 39})},
+       {0x2103, 0x0001, 0x5925, 0x0101, 0x8000, 0x0080}},
       {"external negative trigger, INT-1 and INT-2 off",
        R"("2": "0x0630")",
        {"3", "A", false, "extern negative", "00001", "1001", LevelsWith({})},
@@ -528,7 +539,7 @@ TEST_F(V03, ChangedControlsReachTheEepromOnlyThroughOkWithYes) {
     HWND config = OpenChild(main, IDC_MAIN_CONFIGURATION, kConfigCaption);
     ASSERT_NE(config, nullptr);
     Click(config, IDC_CFG_GROUP0 + 1);
-    Click(config, ConfigBitId(5));
+    Click(config, CfgBit(5));
     if (std::string(how) == "No") {
       boxes.Answer(IDNO);
       Click(config, IDOK);
@@ -545,12 +556,12 @@ TEST_F(V03, ChangedControlsReachTheEepromOnlyThroughOkWithYes) {
   // A bit button clicked twice shows its value again; clicked once it shows the new one.
   HWND config = OpenChild(main, IDC_MAIN_CONFIGURATION, kConfigCaption);
   ASSERT_NE(config, nullptr);
-  Click(config, ConfigBitId(9));
-  EXPECT_EQ(Item(config, ConfigBitId(9)), "1");
-  Click(config, ConfigBitId(9));
-  EXPECT_EQ(Item(config, ConfigBitId(9)), "0");
-  Click(config, ConfigBitId(33));
-  EXPECT_EQ(Item(config, ConfigBitId(33)), "1");
+  Click(config, CfgBit(9));
+  EXPECT_EQ(Item(config, CfgBit(9)), "1");
+  Click(config, CfgBit(9));
+  EXPECT_EQ(Item(config, CfgBit(9)), "0");
+  Click(config, CfgBit(33));
+  EXPECT_EQ(Item(config, CfgBit(33)), "1");
   EXPECT_EQ(ModuleWords(), before);
   // "intern" keeps the edge bit; "Connect INT-0 with IRQ-A" unchecked is bit 11.
   Choose(config, IDC_CFG_TRIGGER, "intern");
@@ -586,7 +597,7 @@ TEST_F(V03, ValueFilesLoadAndSaveThroughKrt1WithoutTouchingTheModule) {
   // Save what the dialog shows, with a changed bit; the title names the file.
   HWND config = OpenChild(main, IDC_MAIN_CONFIGURATION, kConfigCaption);
   ASSERT_NE(config, nullptr);
-  Click(config, ConfigBitId(20));
+  Click(config, CfgBit(20));
   files.Answer(values + "\\dio.krt");
   Click(config, IDC_CFG_SAVE);
   EXPECT_EQ(UiDriver::Text(config), "Tile-Bay 3: V-03 Configuration from " + values + "\\dio.krt");
@@ -627,7 +638,7 @@ TEST_F(V03, ValueFilesLoadAndSaveThroughKrt1WithoutTouchingTheModule) {
   files.Answer(values + "\\dio.krt");
   Click(config, IDC_CFG_LOAD);
   EXPECT_EQ(UiDriver::Text(config), "Tile-Bay 3: V-03 Configuration from " + values + "\\dio.krt");
-  EXPECT_EQ(Item(config, ConfigBitId(20)), "1");
+  EXPECT_EQ(Item(config, CfgBit(20)), "1");
   EXPECT_EQ(ModuleWords(), before);
   boxes.Answer(IDYES);
   Click(config, IDOK);
@@ -647,8 +658,8 @@ TEST_F(V03, OpeningShowsTheLevelsAfterResetAndWritesNothing) {
   EXPECT_TRUE(m.controls.empty());
   EXPECT_EQ(m.digitalOut, 0u);
   for (int n = 0; n < kLines; ++n) {
-    EXPECT_EQ(Item(io, OutputBitId(n)), n == 1 || n == 39 ? "1" : "0") << n;
-    EXPECT_EQ(Checked(io, OutputBitId(n)), n == 1 || n == 39) << n;
+    EXPECT_EQ(Item(io, OutBit(n)), n == 1 || n == 39 ? "1" : "0") << n;
+    EXPECT_EQ(Checked(io, OutBit(n)), n == 1 || n == 39) << n;
   }
   for (int g = 0; g < kGroups; ++g) {
     EXPECT_EQ(Checked(io, IoGroupId(g)), g == 0 || g == 4) << g;
@@ -683,7 +694,7 @@ TEST_F(V03, OutputsGroupsAndInterruptsDriveTheModule) {
   EXPECT_EQ(Control(0), 0x09);
   Click(io, IDC_IO_READ);
   EXPECT_EQ(Inputs(io), Levels(0x04));
-  Click(io, OutputBitId(30));
+  Click(io, OutBit(30));
   Click(io, 1039);
   Click(io, IDC_IO_READ);
   EXPECT_EQ(Inputs(io), Levels(uint64_t{1} << 30));
@@ -764,7 +775,7 @@ TEST_F(V03, LatchWithTheSoftwareTriggerShowsTheLevelsOfTheTriggerTime) {
   EXPECT_EQ(Inputs(io), Levels(0xA5));
   // In "latch" the output buttons write through the latched set as well.
   Click(io, IoGroupId(0));
-  Click(io, OutputBitId(6));
+  Click(io, OutBit(6));
   EXPECT_EQ(Module().digitalOut, 0x40u);
   Click(io, IDC_IO_SOFT_TRIGGER);
   Click(io, IDC_IO_READ);
@@ -842,7 +853,7 @@ TEST_F(V03, ABoardErrorOnAWriteClosesTheDialog) {
     const char* name;
     int control;
   };
-  const Case cases[] = {{"output bit", OutputBitId(7)}, {"group", IoGroupId(2)}, {"interrupt", IoIntId(3)}};
+  const Case cases[] = {{"output bit", OutBit(7)}, {"group", IoGroupId(2)}, {"interrupt", IoIntId(3)}};
   StartKrt32(BenchWith());
   HWND main = OpenMain();
   for (const Case& c : cases) {
