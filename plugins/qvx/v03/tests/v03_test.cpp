@@ -284,6 +284,17 @@ TEST_F(V03, TheDefaultBenchsV03OpensItsAssistantAndTakesItsKeysInKrt32sLoop) {
   EXPECT_EQ(::GetFocus(), ::GetDlgItem(main, IDC_MAIN_INOUT));
 }
 
+TEST_F(V03, HelpOpensTheV03Topic) {
+  StartKrt32(BenchWith());
+  HWND main = OpenMain();
+  ASSERT_NE(main, nullptr);
+  testing::internal::CaptureStderr();
+  ::SendMessageA(main, WM_COMMAND, ID_HELP, 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("\\help\\krt32_help_v03.htm"), std::string::npos) << said;
+  EXPECT_EQ(said.find("not found"), std::string::npos) << said;  // the page is installed
+}
+
 // ---------------------------------------------------------------- the entry
 
 TEST_F(V03, EntryRefusesSlotsAbove10AndIgnoresTheHighBits) {
