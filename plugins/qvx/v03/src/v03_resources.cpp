@@ -296,7 +296,7 @@ const user::DialogItem kIoItems[] = {
     CheckBox("Connect INT-1 with IRQ-B", 1095, {216, 174, 98, 10}),
     CheckBox("Connect INT-2 with IRQ-E", 1096, {216, 186, 98, 10}),
     CheckBox("Connect INT-3 with IRQ-D", 1097, {216, 198, 98, 10}),
-    CheckBox("Read automatically", IDC_IO_AUTO, {325, 156, 70, 10}),
+    CheckBox("Read automatically", IDC_IO_AUTO, {325, 156, 80, 10}),
     PushButton("Read inputs", IDC_IO_READ, {325, 172, 70, 14}),
     DefPushButton("E&xit", IDOK, {325, 196, 70, 14}),
 };
@@ -304,7 +304,7 @@ const user::DialogInitEntry kIoInit[] = {
     {IDC_IO_READ_MODE, "direct"}, {IDC_IO_READ_MODE, "latch"},
     {IDC_IO_TRIGGER, "intern"}, {IDC_IO_TRIGGER, "extern positive"}, {IDC_IO_TRIGGER, "extern negative"}};
 const user::DialogTemplate kIo = {
-    .style = kWindow, .rect = {0, 0, 400, 217}, .font = kFont, .items = kIoItems, .init = kIoInit};
+    .style = kWindow, .rect = {0, 0, 412, 217}, .font = kFont, .items = kIoItems, .init = kIoInit};
 
 const user::StringEntry kStrings[] = {
     {1, "Do you want to transfer this configuration into module EEPROM?"},
