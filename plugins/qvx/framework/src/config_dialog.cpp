@@ -20,15 +20,24 @@ enum : WORD { kValuesDone = 0, kFileNotOpened = 2, kNoValueFile = 3, kWrongValue
 
 }  // namespace
 
+// Load and Save are found by the library's ids (OnCommand).
 BEGIN_MESSAGE_MAP(CConfigDialog, CDialog)
-ON_BN_CLICKED(IDC_CONFIG_LOAD, OnLoad)
-ON_BN_CLICKED(IDC_CONFIG_SAVE, OnSave)
 ON_BN_CLICKED(IDC_CONFIG_CALIBRATION, OnCalibration)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CConfigDialog::CConfigDialog(UINT idd, BYTE slot, CSlotModule* module)
     : CModuleDialog(idd), slot_(slot), module_(module) {}
+
+BOOL CConfigDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const DialogIds& ids = CPluginApp::Get().Ids();
+  const int id = LOWORD(wParam);
+  if (HIWORD(wParam) == BN_CLICKED) {
+    if (id == ids.configLoad) return OnLoad(), TRUE;
+    if (id == ids.configSave) return OnSave(), TRUE;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
 
 void CConfigDialog::SetCaptionTail(const CString& tail) {
   CPluginApp& app = CPluginApp::Get();
@@ -45,16 +54,17 @@ BOOL CConfigDialog::OnInitDialog() {
 }
 
 void CConfigDialog::Fill() {
+  const DialogIds& ids = CPluginApp::Get().Ids();
   CString type;
   type.Format("%d", int(module_->typeId));
-  SetDlgItemText(IDC_CONFIG_TYPE, type);
-  SetDlgItemText(IDC_CONFIG_REVISION, RevisionText(module_->revision));
-  CheckDlgButton(IDC_CONFIG_RESET_INIT, module_->resetInit == 1 ? BST_CHECKED : BST_UNCHECKED);
+  SetDlgItemText(ids.configType, type);
+  SetDlgItemText(ids.configRevision, RevisionText(module_->revision));
+  CheckDlgButton(ids.configResetInit, module_->resetInit == 1 ? BST_CHECKED : BST_UNCHECKED);
   FillControls();
 }
 
 void CConfigDialog::Collect() {
-  module_->resetInit = IsDlgButtonChecked(IDC_CONFIG_RESET_INIT) == BST_CHECKED ? 1 : 0;
+  module_->resetInit = IsDlgButtonChecked(CPluginApp::Get().Ids().configResetInit) == BST_CHECKED ? 1 : 0;
   CollectControls();
 }
 

@@ -6,16 +6,25 @@
 
 using namespace qvxmod;
 
+// Its buttons are found by the library's ids (OnCommand).
 BEGIN_MESSAGE_MAP(CInOutDialog, CDialog)
-ON_BN_CLICKED(IDC_IO_AUTO, OnAuto)
-ON_BN_CLICKED(IDC_IO_READ, OnRead)
-ON_BN_CLICKED(IDC_IO_EXIT, StopTimerAndClose)
 ON_WM_TIMER()
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CInOutDialog::CInOutDialog(UINT idd, BYTE slot, CSlotModule* module)
     : CModuleDialog(idd), slot_(slot), module_(module), timerId_(slot), periodMs_(CPluginApp::Get().constants.timerMs) {}
+
+BOOL CInOutDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const DialogIds& ids = CPluginApp::Get().Ids();
+  const int id = LOWORD(wParam);
+  if (HIWORD(wParam) == BN_CLICKED) {
+    if (id == ids.ioAuto) return OnAuto(), TRUE;
+    if (id == ids.ioRead) return OnRead(), TRUE;
+    if (id == ids.ioExit) return StopTimerAndClose(), TRUE;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
 
 BOOL CInOutDialog::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -28,8 +37,9 @@ BOOL CInOutDialog::OnInitDialog() {
 
 void CInOutDialog::OnAuto() {
   KillTimer(timerId_);
-  const bool automatic = IsDlgButtonChecked(IDC_IO_AUTO) == BST_CHECKED;
-  if (CWnd* read = GetDlgItem(IDC_IO_READ)) read->EnableWindow(!automatic);
+  const DialogIds& ids = CPluginApp::Get().Ids();
+  const bool automatic = IsDlgButtonChecked(ids.ioAuto) == BST_CHECKED;
+  if (CWnd* read = GetDlgItem(ids.ioRead)) read->EnableWindow(!automatic);
   if (automatic && periodMs_) SetTimer(timerId_, periodMs_);
 }
 

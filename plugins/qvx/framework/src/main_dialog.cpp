@@ -6,11 +6,8 @@
 
 using namespace qvxmod;
 
+// The buttons are found by the library's ids (OnCommand).
 BEGIN_MESSAGE_MAP(CMainDialog, CDialog)
-ON_BN_CLICKED(IDC_MAIN_INOUT, OnInOut)
-ON_BN_CLICKED(IDC_MAIN_CONFIG, OnConfiguration)
-ON_BN_CLICKED(IDC_MAIN_RESET_MDD, OnResetMdd)
-ON_BN_CLICKED(IDC_MAIN_EXIT, OnExit)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
@@ -30,7 +27,20 @@ void CModuleDialog::DeleteSelf() {
   delete this;
 }
 
-CMainDialog::CMainDialog(BYTE slot, CSlotModule* module) : CModuleDialog(IDD_MAIN_DIALOG), slot_(slot), module_(module) {}
+CMainDialog::CMainDialog(BYTE slot, CSlotModule* module)
+    : CModuleDialog(UINT(CPluginApp::Get().Ids().mainDialog)), slot_(slot), module_(module) {}
+
+BOOL CMainDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const DialogIds& ids = CPluginApp::Get().Ids();
+  const int id = LOWORD(wParam);
+  if (HIWORD(wParam) == BN_CLICKED) {
+    if (id == ids.mainInOut) return OnInOut(), TRUE;
+    if (id == ids.mainConfig) return OnConfiguration(), TRUE;
+    if (id == ids.mainResetMdd) return OnResetMdd(), TRUE;
+    if (id == ids.mainExit) return OnExit(), TRUE;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
 
 CMainDialog::~CMainDialog() {
   CPluginApp::Get().slotOpen[slot_] = 0;
@@ -41,11 +51,12 @@ BOOL CMainDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   CPluginApp& app = CPluginApp::Get();
   SetWindowText(app.SlotCaption(slot_, app.Text(&PluginStrings::assistantTitle)));
-  SetDlgItemText(IDC_MAIN_DESCRIPTION, app.Text(&PluginStrings::description));
+  const DialogIds& ids = app.Ids();
+  SetDlgItemText(ids.mainDescription, app.Text(&PluginStrings::description));
   if (font_.CreatePointFont(200, "Arial"))
-    if (CWnd* model = GetDlgItem(IDC_MAIN_MODEL)) model->SetFont(&font_);
-  SetDlgItemText(IDC_MAIN_MODEL, app.Text(&PluginStrings::modelName));
-  if (app.constants.strings.inOutButton) SetDlgItemText(IDC_MAIN_INOUT, app.Text(&PluginStrings::inOutButton));
+    if (CWnd* model = GetDlgItem(ids.mainModel)) model->SetFont(&font_);
+  SetDlgItemText(ids.mainModel, app.Text(&PluginStrings::modelName));
+  if (app.constants.strings.inOutButton) SetDlgItemText(ids.mainInOut, app.Text(&PluginStrings::inOutButton));
   module_->mainWindow = m_hWnd;
   module_->ReadOpenChannels();
   module_->EndAccess();
@@ -57,8 +68,9 @@ BOOL CMainDialog::OnInitDialog() {
 }
 
 void CMainDialog::EnableChildButtons(BOOL enable) {
-  if (CWnd* b = GetDlgItem(IDC_MAIN_CONFIG)) b->EnableWindow(enable);
-  if (CWnd* b = GetDlgItem(IDC_MAIN_INOUT)) b->EnableWindow(enable);
+  const DialogIds& ids = CPluginApp::Get().Ids();
+  if (CWnd* b = GetDlgItem(ids.mainConfig)) b->EnableWindow(enable);
+  if (CWnd* b = GetDlgItem(ids.mainInOut)) b->EnableWindow(enable);
 }
 
 void CMainDialog::OnInOut() {
@@ -66,7 +78,8 @@ void CMainDialog::OnInOut() {
   module_->ReadEeprom();
   if (module_->EndAccess() == 1) return;
   module_->DecodeEeprom();
-  module_->NewInOutDialog()->MakeOrDelete(this);
+  // A module part that finds its channels unusable makes no dialog.
+  if (CInOutDialog* dialog = module_->NewInOutDialog()) dialog->MakeOrDelete(this);
 }
 
 void CMainDialog::OnConfiguration() {
@@ -74,7 +87,7 @@ void CMainDialog::OnConfiguration() {
   module_->ReadEeprom();
   if (module_->EndAccess() == 1) return;
   module_->DecodeEeprom();
-  module_->NewConfigDialog()->MakeOrDelete(this);
+  if (CConfigDialog* dialog = module_->NewConfigDialog()) dialog->MakeOrDelete(this);
 }
 
 void CMainDialog::OnResetMdd() {

@@ -14,8 +14,14 @@ constexpr WORD kInstallFlags = 0x800;
 constexpr BYTE kControlHandle = 4, kOutputHandle = 4, kFirstLineHandle = 5;
 
 // The installation's refusals: task-modal, stop icon, no owner, the slot's caption.
-void InstallMessage(const char* text, const CString& title) {
+void InstallMessage(const CString& text, const CString& title) {
   ::MessageBoxA(nullptr, text, title, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+// The library's own text of a refusal, or the framework's when it has none.
+CString InstallText(UINT qvxmod::PluginStrings::*role, const char* fallback) {
+  const CPluginApp& app = CPluginApp::Get();
+  return app.constants.strings.*role ? app.Text(role) : CString(fallback);
 }
 
 }  // namespace
@@ -43,10 +49,12 @@ WORD CSlotModule::InstallDriver() {
     // The failure stays the only box: the driver's pending error would otherwise come up
     // at the next EndAccess anywhere, under another slot's caption.
     qvxw::qv8_clear_error();
-    InstallMessage("MDD could not be installed!", title);
+    InstallMessage(InstallText(&qvxmod::PluginStrings::notInstalled, "MDD could not be installed!"), title);
     return 1;
   }
-  InstallMessage("QVX-M Device Driver could not be installed!\r\nAnother programm is already installed at this tasknumber!",
+  InstallMessage(InstallText(&qvxmod::PluginStrings::anotherProgram,
+                             "QVX-M Device Driver could not be installed!\r\nAnother programm is already installed at this "
+                             "tasknumber!"),
                  title);
   return 1;
 }

@@ -38,6 +38,8 @@ class CMainDialog : public CModuleDialog {
   void OnOK() override {}
   void OnCancel() override { DestroyWindow(); }
   void PostNcDestroy() override { DeleteSelf(); }
+  // The buttons by the library's ids.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnInOut();
   afx_msg void OnConfiguration();
   afx_msg void OnResetMdd();
@@ -75,6 +77,7 @@ class CConfigDialog : public CModuleDialog {
   void OnOK() override;
   void OnCancel() override { DestroyWindow(); }
   void PostNcDestroy() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnLoad();
   afx_msg void OnSave();
   afx_msg void OnClose() { DestroyWindow(); }
@@ -102,6 +105,7 @@ class CInOutDialog : public CModuleDialog {
   void OnOK() override {}
   void OnCancel() override { StopTimerAndClose(); }
   void PostNcDestroy() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnAuto();
   afx_msg void OnRead();
   afx_msg void OnTimer(UINT_PTR id);

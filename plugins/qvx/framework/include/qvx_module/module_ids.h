@@ -35,4 +35,26 @@ constexpr int IDC_IO_EXIT = 1022;  // "E&xit"
 constexpr int kFirstModuleControl = 1100;
 constexpr int kFirstModuleDialog = 140;
 
+// The ids by which the framework finds its dialogs and common controls. A plug-in whose
+// templates number them otherwise gives its own (PluginConstants::ids); these are the
+// framework's.
+struct DialogIds {
+  int mainDialog = IDD_MAIN_DIALOG;
+  int mainInOut = IDC_MAIN_INOUT;
+  int mainConfig = IDC_MAIN_CONFIG;
+  int mainResetMdd = IDC_MAIN_RESET_MDD;
+  int mainExit = IDC_MAIN_EXIT;
+  int mainModel = IDC_MAIN_MODEL;
+  int mainDescription = IDC_MAIN_DESCRIPTION;
+  int configLoad = IDC_CONFIG_LOAD;
+  int configSave = IDC_CONFIG_SAVE;
+  int configResetInit = IDC_CONFIG_RESET_INIT;
+  int configType = IDC_CONFIG_TYPE;
+  int configRevision = IDC_CONFIG_REVISION;
+  int ioAuto = IDC_IO_AUTO;
+  int ioRead = IDC_IO_READ;
+  int ioExit = IDC_IO_EXIT;
+};
+inline constexpr DialogIds kFrameworkIds{};
+
 }  // namespace qvxmod

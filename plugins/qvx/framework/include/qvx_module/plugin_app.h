@@ -10,6 +10,7 @@
 
 #include <afxwin.h>
 
+#include "qvx_module/module_ids.h"
 #include "qvx_module/slot_module.h"
 #include "win32/export.h"
 
@@ -33,6 +34,9 @@ struct PluginStrings {
   UINT closeWindows;      // "Please close windows before Reset MDD."
   UINT openChannels;      // "There are opened MDD channels!\r\nPlease close all opened channels."
   UINT inOutButton;       // the input/output button's text; 0 keeps "In&put"
+  // The installation's refusals; 0 keeps the framework's texts.
+  UINT notInstalled;      // "MDD could not be installed!"
+  UINT anotherProgram;    // another program holds the slot's task
 };
 
 struct PluginConstants {
@@ -44,6 +48,7 @@ struct PluginConstants {
   EepromWrite write;         // the EEPROM words written on OK, and how
   UINT timerMs;              // the input dialog's polling period; 0: no timer
   PluginStrings strings;
+  const DialogIds* ids = nullptr;  // the plug-in's template ids; null: the framework's
 };
 
 }  // namespace qvxmod
@@ -74,6 +79,8 @@ class CPluginApp : public CWinApp {
 
   // A text of the library's string table by role.
   CString Text(UINT qvxmod::PluginStrings::*role) const;
+  // The ids of the library's dialogs and common controls.
+  const qvxmod::DialogIds& Ids() const { return constants.ids ? *constants.ids : qvxmod::kFrameworkIds; }
   // The slot word, the slot number formatted with " %d: ", then `tail`.
   CString SlotCaption(int slot, const CString& tail) const;
   // One of the library's own messages: task-modal, exclamation icon, its title.
