@@ -252,7 +252,11 @@ KRT_API WORD WINAPI a_instoflash(const char* insPath, DWORD cpuHandle, DWORD boa
   in.Report("Checking Flash ...");
   if (WORD code = in.ReadFlashInfo()) return code;
   in.Report("Checking INS file Syntax ...");
-  if (!flashcall::a_qvx_install || WORD(flashcall::a_qvx_install(in.insPath, 8)) != 0) return FLASH_INS_ERROR;
+  // The interpreter resolves a relative name against KRT1's INS folder; it checks the file
+  // that is installed, named in full.
+  char full[4096] = {};
+  CString checked = GetFullPathNameA(in.insPath, sizeof full, full, nullptr) ? CString(full) : in.insPath;
+  if (!flashcall::a_qvx_install || WORD(flashcall::a_qvx_install(checked, 8)) != 0) return FLASH_INS_ERROR;
   if (WORD code = in.ReadHeaders()) return code;
   const DWORD s = in.flashInfo.sectorSize;
   if (system) {
