@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "internal.h"
+#include "flash_store.h"
 #include "win32/clock.h"
 #include "win32/path.h"
 
@@ -172,6 +173,10 @@ namespace {
 std::string BoardFile(const std::string& dir, uint16_t board) {
   return dir + "/board-" + std::to_string(board) + ".json";
 }
+// The folder of the board's flash sector files.
+std::string FlashFolder(const std::string& dir, uint16_t board) {
+  return dir + "/board-" + std::to_string(board) + ".flash";
+}
 }  // namespace
 
 // The board's state, reloaded when its state file changed since it was last read.
@@ -184,6 +189,7 @@ Board* Bench::Fresh(uint16_t board) {
   if (known == impl_->stamps.end() || !(known->second == now)) {
     Board b = init->second;
     std::string text;
+    FlashStoreScope flash(FlashFolder(StateDir(), board));
     if (now.exists && w32::ReadWholeFile(path, text, &now)) ApplyState(b, text);
     impl_->boards[board] = std::move(b);
     impl_->stamps[board] = now;
@@ -200,19 +206,29 @@ Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
   std::optional<Board> changed;
   std::string error;
   w32::FileStamp written;
+  const std::string flashFolder = FlashFolder(StateDir(), board);
+  bool rewritten = false;
+  std::vector<std::string> sectorNames;
   bool ok = w32::AtomicUpdate(
       path,
       [&](const std::string& current, bool exists) -> std::optional<std::string> {
         Board b = init->second;
-        if (exists) ApplyState(b, current);
+        {
+          FlashStoreScope flash(flashFolder);
+          if (exists) ApplyState(b, current);
+        }
         code = f(b);
         if (code) return std::nullopt;
+        FlashStoreScope flash(flashFolder);
         std::string text = SerializeState(b);
+        sectorNames = flash.Named();
         changed = std::move(b);
         if (exists && text == current) return std::nullopt;
+        rewritten = true;
         return text;
       },
       &error, &written);
+  if (ok && rewritten) PruneFlashSectors(flashFolder, sectorNames);
   if (!ok) {
     std::fprintf(stderr, "bench: %s\n", error.c_str());
     return orb::kTimeout;
