@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,8 @@ ORB_PROC(orb_connect_cpu);
 ORB_PROC(orb_read_flash);
 ORB_PROC(orb_write_flash);
 ORB_PROC(orb_erase_flash);
+ORB_PROC(orb_reset_board);
+ORB_PROC(orb_task_info);
 #undef ORB_PROC
 const w32::LazyProc<decltype(::SetMddPath)> SetMddPath_("krt1.dll", "SetMddPath");
 
@@ -509,6 +514,92 @@ TEST_F(FlashInstaller, LongFoldersAndPathsWithoutAFolder) {
   GetCurrentDirectoryA(sizeof after, after);
   EXPECT_STREQ(after, w32::HostToWindows(folder_).c_str());
   SetCurrentDirectoryA(before);
+}
+
+// The shipped sample installation on the default bench's ORB-P11 (board 0, slot 3), with
+// the shipped loader and module drivers; the loader checks it when the ROM Zox starts.
+class SampleInstallation : public ModuleBenchTest {
+ protected:
+  void SetUp() override {
+    ModuleBenchTest::SetUp();
+    json_ = krt::testing::ReadHostFile(krt::testing::SourceDir() + "/data/bench/default.json");
+    UseBench(json_);
+    ASSERT_EQ(orb_connect_cpu_(0, 3, 0, nullptr, &cpu_), 0u);
+    folder_ = home() + "/ins";
+    for (const char* f : {"orbp11.ins", "tloader.bin", "p11data.fls"})
+      krt::testing::WriteHostFile(folder_ + "/" + f,
+                                  krt::testing::ReadHostFile(krt::testing::SourceDir() + "/data/ins/" + f));
+  }
+  std::string SystemText() {
+    std::vector<char> buffer(8192);
+    DWORD length = DWORD(buffer.size());
+    EXPECT_EQ(a_get_system_ins(cpu_, 0, 3, 0, 3, &length, buffer.data()), 0);
+    return std::string(buffer.data(), length);
+  }
+  // Resets the carrier and reads what the loader made of the flash.
+  std::pair<std::string, std::string> ResetAndCheck() {
+    EXPECT_EQ(orb_reset_board_(0, 100), 0u);
+    std::pair<std::string, std::string> seen;
+    B().View(0, [&](const bench::Board* b) {
+      const bench::Cpu& c = *b->ModuleAt(3, 0)->cpu;
+      seen = {c.installCheck, c.loader};
+      return 0;
+    });
+    return seen;
+  }
+
+  std::string json_;
+  std::string folder_;
+  DWORD cpu_ = 0;
+};
+
+TEST_F(SampleInstallation, InstallsReadsBackInAnotherProcessAndPassesTheLoader) {
+  ASSERT_EQ(a_instoflash(w32::HostToWindows(folder_ + "/orbp11.ins").c_str(), cpu_, 0, 3, 0, 3, 2, nullptr), 0);
+  const std::string text = SystemText();
+  EXPECT_EQ(text.rfind("' AUTOMATIC INSTALLATION OF THE ORB-P11 ON BOARD 0, SLOT 3\n", 0), 0u);
+  for (const char* expected :
+       {"ORBLOADMDD SLOT=1 LAYER=0 PROGNO=8fff\n'FLASH FILE=\"MT_MSG.EXE\"\n",
+        "ORBLOADMDD SLOT=1 LAYER=0 PROGNO=8015\n'FLASH FILE=\"MDD8015.EXE\"\n",
+        "ORBLOADMDD SLOT=2 LAYER=0 PROGNO=8028\n", "ORBLOADMDD SLOT=5 LAYER=0 PROGNO=8014\n",
+        "ORBFLASHFILE FILE=\"P11DATA.FLS\"\n'FLASH "})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+
+  // Another process on the same machine reads the same text from the flash.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bench::Bench::Install(nullptr);
+    bench::UseBenchJson(json_);
+    DWORD cpu = 0;
+    std::vector<char> buffer(8192);
+    DWORD length = DWORD(buffer.size());
+    bool same = orb_connect_cpu_(0, 3, 0, nullptr, &cpu) == 0 &&
+                a_get_system_ins(cpu, 0, 3, 0, 3, &length, buffer.data()) == 0 &&
+                std::string(buffer.data(), length) == text;
+    _exit(same ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(ResetAndCheck(), std::make_pair(std::string("accepted"), std::string("2C")));
+  DWORD cpu = 0, value = 0;
+  ASSERT_EQ(orb_connect_cpu_(0, 3, 0, nullptr, &cpu), 0u);
+  ASSERT_EQ(orb_task_info_(cpu, 0x20, 4, &value), 0u);
+  EXPECT_EQ(char(value >> 16), '2');
+  EXPECT_EQ(char(value >> 24), 'C');
+}
+
+TEST_F(SampleInstallation, TheLoaderRefusesChangedDriverBytes) {
+  ASSERT_EQ(a_instoflash(w32::HostToWindows(folder_ + "/orbp11.ins").c_str(), cpu_, 0, 3, 0, 3, 2, nullptr), 0);
+  const std::string text = SystemText();
+  const size_t range = text.find("'FLASH 0", text.find("PROGNO=8028\n"));  // the line behind its file name
+  ASSERT_NE(range, std::string::npos);
+  unsigned address = 0, length = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + range, "'FLASH %8x %8x", &address, &length), 2);
+  std::string zeros(64, '\0');  // programming clears the signature's bits
+  ASSERT_EQ(orb_write_flash_(cpu_, 3, 0, 3, address, DWORD(zeros.size()), zeros.data()), 0u);
+  EXPECT_EQ(ResetAndCheck(), std::make_pair(std::string("signature of program 8028"), std::string("2B")));
 }
 
 }  // namespace

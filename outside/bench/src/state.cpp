@@ -254,6 +254,8 @@ std::string SerializeState(const Board& b) {
       cj["nextHostBlock"] = c.nextHostBlock;
       cj["rtc"] = {c.rtcSeconds, c.rtcAt, c.rtcStatus};
       cj["systemIns"] = c.systemIns;
+      cj["loader"] = c.loader;
+      cj["installCheck"] = c.installCheck;
       cj["led"] = c.led;
       cj["badSectors"] = c.flash.badSectors;
       cj["progVersions"] = NumberMap(c.progVersions);
@@ -331,6 +333,8 @@ void ApplyState(Board& b, const std::string& text) {
         if (cj.contains("io")) ApplyNumberMap(c.io, cj["io"]);
         c.nextHostBlock = cj.value("nextHostBlock", c.nextHostBlock);
         c.systemIns = cj.value("systemIns", c.systemIns);
+        c.loader = cj.value("loader", c.loader);
+        c.installCheck = cj.value("installCheck", c.installCheck);
         c.led = cj.value("led", c.led);
         if (cj.contains("badSectors")) c.flash.badSectors = cj["badSectors"].get<std::set<uint32_t>>();
         if (cj.contains("progVersions")) ApplyNumberMap(c.progVersions, cj["progVersions"]);
