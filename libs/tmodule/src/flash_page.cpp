@@ -437,7 +437,7 @@ void CProppageFlash::OnButtonFlashErase() {
       if (first.Present() && first.insType == 0) {
         in.eraseFirst = 0;
         in.eraseCount = 1;
-      } else if (second.Present() && second.insType == 0) {
+      } else if (second.Present() && second.insType == 0 && first.userStart / S < in.SectorsBelowZox()) {
         in.eraseFirst = first.userStart / S;
         in.eraseCount = 1;
       } else {
