@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   flashformat::ReadAt read = [&](uint32_t offset, void* out, size_t length) -> size_t {
-    if (offset >= size) return 0;
+    if (offset >= size || length == 0) return 0;
     size_t n = length < size - offset ? length : size - offset;
     std::memcpy(out, data + offset, n);
     return n;
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             &program);
 
   BYTE header[FlashHeader::kSize] = {};
-  std::memcpy(header, data, size < sizeof header ? size : sizeof header);
+  if (size) std::memcpy(header, data, size < sizeof header ? size : sizeof header);
   BYTE again[FlashHeader::kSize];
   FlashHeader::FromBytes(header).ToBytes(again);
   if (std::memcmp(header, again, sizeof header) != 0) __builtin_trap();  // what is read is written back

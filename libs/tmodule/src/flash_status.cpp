@@ -68,8 +68,14 @@ void CDialogFlashStatus::OnSysCommand(UINT id, LPARAM lParam) {
 }
 
 LRESULT CDialogFlashStatus::OnDone(WPARAM result, LPARAM) {
+  // The worker's end may still need this thread (a message it sends while it winds up):
+  // the wait serves incoming sends.
   if (worker) {
-    ::WaitForSingleObject(worker->m_hThread, INFINITE);
+    HANDLE thread = worker->m_hThread;
+    while (::MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+      MSG msg;
+      ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
   }
   if (result == 0)
     AfxMessageBox("Process was finished successfully!", MB_ICONINFORMATION | MB_OK);

@@ -269,6 +269,7 @@ TEST_F(FlashPage, NewRomZox) {
     SCOPED_TRACE(c.name);
     UseFlash(16 * S, "");
     Write(15 * S + 7, std::string(1, '\0'));  // the old Zox
+    Write(14 * S + 9, "K");                    // below the Zox's 65,536 bytes: never erased
     File("ORBP11-A.ROE", c.file);
     if (c.failedWrites) {
       bench::Fault f;
@@ -294,6 +295,7 @@ TEST_F(FlashPage, NewRomZox) {
     const bool written = std::string(c.last) == "Process was finished successfully!";
     EXPECT_EQ(Read(15 * S, 65523) == image, written);
     EXPECT_EQ(Read(15 * S + 7, 1), written ? "\x5A" : c.failedWrites ? "\xFF" : std::string(1, '\0'));
+    EXPECT_EQ(Read(14 * S + 9, 1), "K");
     B().ClearFaults();
     DestroyWindow(sheet_);
     sheet_ = nullptr;
