@@ -31,10 +31,10 @@ const w32::LazyProc<decltype(::SetUserMode)> SetUserMode_("krt1.dll", "SetUserMo
 
 constexpr DWORD S = 65536;
 
-std::string Bench(DWORD size, const char* loader) {
+std::string Bench(DWORD size, const char* loader, int manufacturer = 137) {
   return std::string(R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
       {"slot": 3, "kind": "ORB-P11", "cpu": {"os": "rom", "romZox": true, "loader": ")") +
-         loader + R"(", "flash": {"manufacturer": 137, "size": )" + std::to_string(size) +
+         loader + R"(", "flash": {"manufacturer": )" + std::to_string(manufacturer) + R"(, "size": )" + std::to_string(size) +
          R"(, "sectorSize": 65536}}}]}]})";
 }
 
@@ -56,8 +56,8 @@ class FlashPage : public ModuleBenchTest {
     SetUserMode_(0);
     ModuleBenchTest::TearDown();
   }
-  void UseFlash(DWORD size, const char* loader) {
-    UseBench(Bench(size, loader));
+  void UseFlash(DWORD size, const char* loader, int manufacturer = 137) {
+    UseBench(Bench(size, loader, manufacturer));
     ASSERT_EQ(orb_connect_cpu_(0, 3, 0, nullptr, &cpu_), 0u);
   }
   void File(const std::string& name, const std::string& bytes) { krt::testing::WriteHostFile(folder_ + "/" + name, bytes); }
@@ -139,6 +139,22 @@ TEST_F(FlashPage, InformationFieldsAndHeaderDump) {
   EXPECT_EQ(lines[24], "INS Type:\t1 hex");
   EXPECT_EQ(lines[25], "-----------------------------------");
   EXPECT_EQ(lines[26 + 24], "INS Type:\t0 hex");
+}
+
+TEST_F(FlashPage, Manufacturers) {
+  const std::pair<int, const char*> cases[] = {
+      {0x20, " 20h  (ST Microelectronics)"},
+      {0x2C, " 2Ch  (Micron Technology)"},
+      {0x89, " 89h  (Intel)"},
+      {0x01, " Unknown manufacturer"},
+  };
+  for (const auto& [id, text] : cases) {
+    UseFlash(16 * S, "", id);
+    Open();
+    EXPECT_EQ(Text(IDC_FLASH_MANUFACTURER), text);
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+  }
 }
 
 TEST_F(FlashPage, EraseModes) {
