@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "internal.h"
+#include "flash_store.h"
 #include "win32/clock.h"
 #include "win32/path.h"
 
@@ -191,6 +192,11 @@ bool EnsureLive(BoardCache& c, const std::string& dir, uint16_t board, bool crea
   c.loaded = false;
   return true;
 }
+
+// The folder of the board's flash sector files.
+std::string FlashFolder(const std::string& dir, uint16_t board) {
+  return dir + "/board-" + std::to_string(board) + ".flash";
+}
 }  // namespace
 
 // Brings a board up to date with the shared state, under the live file's lock: the durable
@@ -202,6 +208,7 @@ void Bench::Sync(uint16_t board, const std::string& dir) {
   if (!c.loaded || c.durableGeneration != live.DurableGeneration()) {
     Board b = init;
     std::string text;
+    FlashStoreScope flash(FlashFolder(dir, board));
     if (w32::ReadWholeFile(BoardFile(dir, board), text)) {
       ApplyState(b, text);
       c.durableText = text;
@@ -236,6 +243,7 @@ Board* Bench::Fresh(uint16_t board) {
   if (!c.loaded || !(c.stamp == now)) {
     Board b = init->second;
     std::string text;
+    FlashStoreScope flash(FlashFolder(StateDir(), board));
     if (now.exists && w32::ReadWholeFile(path, text, &now)) ApplyState(b, text);
     impl_->boards[board] = std::move(b);
     c.stamp = now;
@@ -258,12 +266,15 @@ Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
   Sync(board, dir);
   Board b = impl_->boards[board];
   if (Code code = f(b)) return code;
+  const std::string flashFolder = FlashFolder(dir, board);
+  FlashStoreScope flash(flashFolder);
   std::string text = SerializeState(b);
   if (text != c.durableText) {
     if (!w32::AtomicWrite(BoardFile(dir, board), text, &error)) {
       std::fprintf(stderr, "bench: %s\n", error.c_str());
       return orb::kTimeout;
     }
+    PruneFlashSectors(flashFolder, flash.Named());
     c.live->DurableWritten();
     c.durableGeneration = c.live->DurableGeneration();
     c.durableText = std::move(text);

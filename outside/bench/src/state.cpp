@@ -5,6 +5,7 @@
 
 #include "adapter_internal.h"
 #include "internal.h"
+#include "flash_store.h"
 
 namespace bench {
 
@@ -207,7 +208,10 @@ std::string SerializeState(const Board& b) {
       cj["zox"] = c.zox;
       cj["runningAt"] = c.runningAt;
       json sectors = json::object();
-      for (const auto& [index, bytes] : c.flash.sectors) sectors[std::to_string(index)] = Hex(bytes.data(), bytes.size());
+      for (const auto& [index, bytes] : c.flash.sectors) {
+        std::string name = StoreFlashSector(bytes);  // a file of its own; else the bytes inline
+        sectors[std::to_string(index)] = name.empty() ? Hex(bytes.data(), bytes.size()) : name;
+      }
       cj["flash"] = sectors;
       json tasks = json::array();
       for (const auto& [number, t] : c.tasks) tasks.push_back(TaskState(t));
@@ -220,6 +224,8 @@ std::string SerializeState(const Board& b) {
       cj["nextHostBlock"] = c.nextHostBlock;
       cj["rtc"] = {c.rtcSeconds, c.rtcAt, c.rtcStatus};
       cj["systemIns"] = c.systemIns;
+      cj["loader"] = c.loader;
+      cj["installCheck"] = c.installCheck;
       cj["led"] = c.led;
       cj["badSectors"] = c.flash.badSectors;
       cj["progVersions"] = NumberMap(c.progVersions);
@@ -274,7 +280,10 @@ void ApplyState(Board& b, const std::string& text) {
         c.flash.sectors.clear();
         if (cj.contains("flash"))
           for (auto& [key, v] : cj["flash"].items()) {
-            auto bytes = Unhex(v.get<std::string>());
+            const std::string& text = v.get_ref<const std::string&>();
+            std::vector<uint8_t> bytes;
+            if (text.size() == 2 * size_t(c.flash.sectorSize)) bytes = Unhex(text);
+            else if (!LoadFlashSector(text, c.flash.sectorSize, &bytes)) continue;
             if (bytes.size() == c.flash.sectorSize) c.flash.sectors[static_cast<uint32_t>(std::stoul(key))] = bytes;
           }
         c.tasks.clear();
@@ -290,6 +299,8 @@ void ApplyState(Board& b, const std::string& text) {
         if (cj.contains("io")) ApplyNumberMap(c.io, cj["io"]);
         c.nextHostBlock = cj.value("nextHostBlock", c.nextHostBlock);
         c.systemIns = cj.value("systemIns", c.systemIns);
+        c.loader = cj.value("loader", c.loader);
+        c.installCheck = cj.value("installCheck", c.installCheck);
         c.led = cj.value("led", c.led);
         if (cj.contains("badSectors")) c.flash.badSectors = cj["badSectors"].get<std::set<uint32_t>>();
         if (cj.contains("progVersions")) ApplyNumberMap(c.progVersions, cj["progVersions"]);

@@ -236,6 +236,7 @@ KRT_API DWORD WINAPI orb_load_zox(DWORD cpu, const char* image) {
       c.zox = name;
       c.tasks = c.resident;
       c.runningAt = NowMs() + c.zoxStartMs;
+      if (os == 1) CheckFlashInstallations(c);  // the ROM Zox starts the flash's loader
       reportsError = c.zoxLoadReportsError;
       return 0;
     });

@@ -232,6 +232,7 @@ KRT_API DWORD WINAPI orb_reset_board(WORD board, WORD timeout) {
         m.cpu->zox = m.cpu->romZox ? "ROM" : "";
         m.cpu->runningAt = bd.readyAt;
         m.cpu->tasks = m.cpu->resident;
+        if (m.cpu->romZox) CheckFlashInstallations(*m.cpu);  // the ROM Zox starts the flash's loader
       }
       return bd.resetMs > static_cast<uint32_t>(timeout) * 100u ? orb::kTimeout : 0;
     });

@@ -157,6 +157,9 @@ struct Cpu {
   uint8_t tiInterrupt = 0x1C;
   std::string systemIns;  // path of the INS file last installed into the flash
   uint8_t led = 0;        // the on-board LED (macros 30, 31, 33)
+  // What the loader made of the flash's installations when the OS last started: empty
+  // before any start, "accepted", or the first check that failed.
+  std::string installCheck;
 };
 
 // Calibration points a channel received, per channel index and range.
@@ -427,6 +430,13 @@ struct ModuleKind {
   bool cpu;
 };
 const ModuleKind* FindModuleKind(const std::string& name);
+
+// The loader's look at a CPU module's flash when its OS starts: a present version-3 header
+// at 0 (and one at its User start) with the install record's values and its INF range below
+// the Zox area, the loader image behind it, and for every module driver its INF names the
+// program's signature at its flash range. An accepted installation at 0 makes the loader
+// task answer the loader image's version characters. Sets cpu.installCheck.
+void CheckFlashInstallations(Cpu& cpu);
 
 }  // namespace bench
 KRT_END_EXPORTS
