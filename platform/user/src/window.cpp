@@ -878,6 +878,7 @@ HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {
 }
 
 HWND WINAPI GetTopWindow(HWND hwnd) {
+  InitOnce();  // the desktop is made under WinLock: before it is held here
   std::lock_guard<std::mutex> g(WinLock());
   Window* w = hwnd ? LookupOrFail(hwnd) : Desktop();
   if (!w || w->children.empty()) return nullptr;
@@ -981,6 +982,7 @@ void CollectDescendants(Window* w, std::vector<HWND>& out) {
 }  // namespace
 
 BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
+  InitOnce();
   std::vector<HWND> list;
   {
     std::lock_guard<std::mutex> g(WinLock());
@@ -994,6 +996,7 @@ BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
 }
 
 BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
+  InitOnce();
   std::vector<HWND> list;
   {
     std::lock_guard<std::mutex> g(WinLock());
@@ -1005,6 +1008,7 @@ BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
 }
 
 BOOL WINAPI EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam) {
+  InitOnce();
   std::vector<HWND> list;
   {
     std::lock_guard<std::mutex> g(WinLock());
@@ -1018,6 +1022,7 @@ BOOL WINAPI EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam) {
 }
 
 HWND WINAPI FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
+  InitOnce();
   std::lock_guard<std::mutex> g(WinLock());
   if (parent == HWND_MESSAGE) return nullptr;
   Window* p = parent ? LookupOrFail(parent) : Desktop();

@@ -35,6 +35,14 @@ const Msg kCreateVisibleChild[] = {{WM_NCCREATE, sent},
                                    {WM_WINDOWPOSCHANGED, sent},
                                    {0, 0}};
 
+// The window manager starts with whatever call comes first: here a search of the desktop's
+// windows, which must not wait on the lock that starting it takes.
+TEST(WindowManagerStart, AFindAsTheFirstCallStartsItAndFindsNothing) {
+  EXPECT_EQ(FindWindowA("NoSuchClass", nullptr), nullptr);
+  EXPECT_EQ(GetTopWindow(nullptr), nullptr);
+  EXPECT_NE(GetDesktopWindow(), nullptr);
+}
+
 TEST_F(UserTest, CreationSendsMessagesInWindowsOrder) {
   HWND top = Make(WS_OVERLAPPEDWINDOW);
   ASSERT_TRUE(top);
