@@ -304,4 +304,19 @@ TEST_F(LoadMddTest, LoadsInARowWithoutLoadTimeNeverHang) {
   EXPECT_TRUE(Shown().empty());
 }
 
+TEST_F(LoadMddTest, DialogEndedBeforeItsWindowIsUpStillEnds) {
+  auto rounds = reinterpret_cast<void (*)(int, BOOL)>(
+      ::GetProcAddress(::GetModuleHandleA("a_tfixture"), "a_tfixture_dialog_rounds"));
+  ASSERT_NE(rounds, nullptr);
+  for (BOOL askedFirst : {FALSE, TRUE}) {
+    SCOPED_TRACE(askedFirst ? "asked before the worker started" : "asked at once");
+    const int64_t before = clock.Now();
+    rounds(20, askedFirst);
+    EXPECT_EQ(::FindWindowA(nullptr, "Loading MDD..."), nullptr);
+    if (!askedFirst) {
+      EXPECT_GE(clock.Now() - before, 20 * 600);
+    }
+  }
+}
+
 }  // namespace
