@@ -384,9 +384,18 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
   Bench* b = Bench::Current();
   if (!b) return orb::kNotInitialised;
   if (!channel) return Finish(b, orb::kBadParameter);
+  Place place;
   {
     std::lock_guard lock(g_mutex);
-    if (!g_channels.erase(*channel)) return Finish(b, orb::kInvalidHandle);
+    auto it = g_channels.find(*channel);
+    if (it == g_channels.end()) return Finish(b, orb::kInvalidHandle);
+    place = it->second.place;
+  }
+  // A failing close leaves the channel open.
+  if (Code c = b->Check("orb_close_channel", place.board, place.slot, place.layer)) return Finish(b, c);
+  {
+    std::lock_guard lock(g_mutex);
+    g_channels.erase(*channel);
   }
   b->NoteChannelClosed(*channel);
   *channel = 0;

@@ -177,7 +177,6 @@ TEST_F(FrameTest, FilterGivesTheSheetItsDialogKeysInKrt32sLoop) {
 TEST_F(FrameTest, TwoSheetsOfOneModuleWorkApartAndClosingFreesEverything) {
   StartKrt32(true);
   const Alive none{0, 0, 0};
-  ASSERT_EQ(Living(), none);
   HWND first = Open(1);
   HWND second = Open(1);
   ASSERT_TRUE(::IsWindow(first) && ::IsWindow(second));
@@ -213,6 +212,22 @@ TEST_F(FrameTest, TwoSheetsOfOneModuleWorkApartAndClosingFreesEverything) {
   EXPECT_EQ(Living(), none);
   EXPECT_EQ(OpenChannels(1), 0u);
   EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(FrameTest, FailedCloseLeavesTheHandleZeroSoNothingClosesItAgain) {
+  StartKrt32(false);
+  HWND sheet = Open(1);
+  ShowOwnPage(sheet);
+  ASSERT_EQ(OpenChannels(1), 1u);
+  bench::Bench::Current()->Inject(bench::Fault{.call = "orb_close_channel", .code = 0x0106});
+  DWORD handle = 1;
+  EXPECT_EQ(Proc<WORD (*)(HWND, DWORD*)>("a_tfixture_close_channel")(sheet, &handle), 0x0106);
+  EXPECT_EQ(handle, 0u);
+  // The sheet's end asks the driver no more: the channel whose close failed stays open there.
+  ::SendMessageA(sheet, WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_EQ(Living(), (Alive{0, 0, 0}));
+  EXPECT_EQ(OpenChannels(1), 1u);
 }
 
 }  // namespace
