@@ -253,6 +253,9 @@ TEST_F(LoadMddTest, SecondCallReturnsAtOnceWhateverTheDriverWouldAnswer) {
 TEST_F(LoadMddTest, LoadingDialogIsUpWhileTheDriverLoadsOntoTheCpuModule) {
   UseBench(Bench(Cpu("ORB-P11", R"("os": "rom", "mddLoadMs": 1500)") + "," + Module()));
   CModuleInfo& ctx = Context(0);
+  // The window manager is set up before the watcher's first look (FindWindow must not be
+  // the process's first window call: it would wait on itself).
+  ::GetDesktopWindow();
   clock.Hold();
   std::string caption, text;
   std::atomic<bool> loadWaited{false};
