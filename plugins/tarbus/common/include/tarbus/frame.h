@@ -93,8 +93,8 @@ class CTarbusSheet : public CPropertySheet {
 
   // Constructor steps after the base: the context with its position, identification,
   // pages by the row, title, the modeless window owned by the opening parent and its big
-  // icon. When
-  // the window could not be made, GetSafeHwnd() stays null and the caller deletes the sheet.
+  // icon. When the window could not be made, GetSafeHwnd() stays null and the caller
+  // deletes the sheet.
   void Build(const tarbus::SheetRow& row, DWORD board, DWORD boardType, DWORD slot, DWORD layer);
 
   virtual void NewContext() = 0;
