@@ -384,6 +384,30 @@ void Bench::RaiseServiceRequest(uint16_t board, uint32_t request) {
   if (l) l(board, request);
 }
 
+void Bench::NoteChannelOpened(uint32_t handle, uint16_t board, uint16_t slot, uint16_t layer,
+                              std::vector<uint8_t> descriptor) {
+  std::unique_lock lock(impl_->mutex);
+  impl_->channels[handle] = Impl::OpenChannel{board, slot, layer, std::move(descriptor)};
+}
+
+void Bench::NoteChannelClosed(uint32_t handle) {
+  std::unique_lock lock(impl_->mutex);
+  impl_->channels.erase(handle);
+}
+
+void Bench::ForgetChannels() {
+  std::unique_lock lock(impl_->mutex);
+  impl_->channels.clear();
+}
+
+std::vector<std::vector<uint8_t>> Bench::OpenChannels(uint16_t board, uint16_t slot, uint16_t layer) const {
+  std::unique_lock lock(impl_->mutex);
+  std::vector<std::vector<uint8_t>> open;
+  for (const auto& [handle, ch] : impl_->channels)
+    if (ch.board == board && ch.slot == slot && ch.layer == layer) open.push_back(ch.descriptor);
+  return open;
+}
+
 void Bench::SetPending(Family family, Code code) {
   std::unique_lock lock(Lock());
   impl_->pending[family] = code;

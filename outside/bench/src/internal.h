@@ -36,6 +36,11 @@ struct Bench::Impl {
   std::map<uint16_t, BoardCache> cache;
   std::vector<FaultState> faults;
   std::map<Family, Code> pending;
+  struct OpenChannel {
+    uint16_t board, slot, layer;
+    std::vector<uint8_t> descriptor;
+  };
+  std::map<uint32_t, OpenChannel> channels;  // by handle (handles grow, so in opening order)
   uint32_t qvxLibVersion = 0x07430300;     // "7.C.003"
   uint32_t qvxDriverVersion = 0x07430100;  // 0: the kernel driver is not installed
 };

@@ -239,6 +239,7 @@ class Reader {
     Get(j, p, "loader", c.loader);
     Get(j, p, "zoxStartMs", c.zoxStartMs);
     Get(j, p, "zoxLoadReportsError", c.zoxLoadReportsError);
+    Get(j, p, "mddLoadMs", c.mddLoadMs);
     Get(j, p, "maxParams", c.maxParams);
     Get(j, p, "maxAnswer", c.maxAnswer);
     Get(j, p, "osSuffix", c.osSuffix);
@@ -405,6 +406,7 @@ class Reader {
     Get(j, ptr, "serial", m.serial);
     Get(j, ptr, "reacts", m.reacts);
     Get(j, ptr, "identifyError", m.identifyError);
+    Get(j, ptr, "mddNoHandle", m.mddNoHandle);
     Get(j, ptr, "chipVersion", m.chipVersion);
     Get(j, ptr, "averaging", m.averaging);
     if (auto r = j.find("refusedValues"); r != j.end()) {
@@ -447,6 +449,7 @@ class Reader {
     Get(j, ptr, "serial", b.serial);
     Get(j, ptr, "reacting", b.reacting);
     Get(j, ptr, "resetMs", b.resetMs);
+    Get(j, ptr, "pcDrivers", b.pcDrivers);
     Get(j, ptr, "flash", b.flash);
     if (auto q = j.find("quorinfo"); q != j.end()) {
       std::string qp = ptr + "/quorinfo";

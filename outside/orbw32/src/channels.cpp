@@ -326,8 +326,11 @@ DWORD WriteTyped(const char* call, DWORD handle, int64_t value) {
 }  // namespace
 
 void CloseAllChannels() {
-  std::lock_guard lock(g_mutex);
-  g_channels.clear();
+  {
+    std::lock_guard lock(g_mutex);
+    g_channels.clear();
+  }
+  if (Bench* b = Bench::Current()) b->ForgetChannels();
 }
 
 }  // namespace orbw32
@@ -366,8 +369,12 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
     });
     if (c) return c;
     uint32_t h = NewHandle();
-    std::lock_guard lock(g_mutex);
-    g_channels[h] = ch;
+    {
+      std::lock_guard lock(g_mutex);
+      g_channels[h] = ch;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(descriptor);
+    bb.NoteChannelOpened(h, place->board, place->slot, place->layer, std::vector<uint8_t>(bytes, bytes + size));
     *channel = h;
     return 0;
   });
@@ -377,8 +384,20 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
   Bench* b = Bench::Current();
   if (!b) return orb::kNotInitialised;
   if (!channel) return Finish(b, orb::kBadParameter);
-  std::lock_guard lock(g_mutex);
-  if (!g_channels.erase(*channel)) return Finish(b, orb::kInvalidHandle);
+  Place place;
+  {
+    std::lock_guard lock(g_mutex);
+    auto it = g_channels.find(*channel);
+    if (it == g_channels.end()) return Finish(b, orb::kInvalidHandle);
+    place = it->second.place;
+  }
+  // A failing close leaves the channel open.
+  if (Code c = b->Check("orb_close_channel", place.board, place.slot, place.layer)) return Finish(b, c);
+  {
+    std::lock_guard lock(g_mutex);
+    g_channels.erase(*channel);
+  }
+  b->NoteChannelClosed(*channel);
   *channel = 0;
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "driver.h"
 #include "orbw32.h"
+#include "win32/clock.h"
 #include "win32/path.h"
 
 using namespace bench;
@@ -939,13 +940,24 @@ bool DriverFits(uint16_t program, const Module& m) {
 }  // namespace
 
 // A module's driver runs on a CPU module whose OS is ROM-Zox, RAM-Zox or Cezox, as a task
-// of its program (one per program, from task 0x200 on), or on the PC.
+// of its program (one per program, from task 0x200 on), or on the PC where the board lets
+// drivers run there. Installing a program the CPU module does not run yet takes its
+// `mddLoadMs`, waited out on the one clock. Faults apply at the module whose driver loads.
 KRT_API DWORD WINAPI orb_load_mdd(DWORD cpu, WORD slot, WORD layer, DWORD, WORD program, void*, DWORD* driver) {
   if (driver) *driver = 0;
-  return OnCpu("orb_load_mdd", cpu, [&](Bench& b, const Place& p) -> Code {
+  Bench* bp = Bench::Current();
+  if (!bp) return orb::kNotInitialised;
+  std::optional<Place> cp = CpuOf(cpu);
+  if (!cp) return Finish(bp, orb::kInvalidHandle);
+  const Place p = *cp;
+  return Run("orb_load_mdd", p.board, slot, layer, [&](Bench& b) -> Code {
     if (!driver) return orb::kBadParameter;
+    bool noHandle = false;
     auto check = [&](const Board* bd) -> Code {
-      if (!p.pc) {
+      if (p.pc) {
+        if (Code e = BoardUsable(bd)) return e;
+        if (!bd->pcDrivers) return orb::kNoMdd;
+      } else {
         const Module* host = nullptr;
         if (Code e = RunningCpu(bd, p, &host)) return e;
         if (host->cpu->os != 1 && host->cpu->os != 2 && host->cpu->os != 6) return orb::kNoMdd;
@@ -953,8 +965,10 @@ KRT_API DWORD WINAPI orb_load_mdd(DWORD cpu, WORD slot, WORD layer, DWORD, WORD 
       const Module* m = nullptr;
       if (Code e = ModuleUsable(bd, slot, layer, &m)) return e;
       if (!DriverFits(program, *m)) return orb::kNoMdd;
+      noHandle = m->mddNoHandle;
       return 0;
     };
+    uint32_t loadMs = 0;
     Code c = p.pc ? b.View(p.board, check) : b.Change(p.board, [&](Board& bd) -> Code {
       if (Code e = check(&bd)) return e;
       Cpu& host = *bd.ModuleAt(p.slot, p.layer)->cpu;
@@ -967,9 +981,12 @@ KRT_API DWORD WINAPI orb_load_mdd(DWORD cpu, WORD slot, WORD layer, DWORD, WORD 
       t.program = program;
       t.file = "(driver)";
       host.tasks[number] = t;
+      loadMs = host.mddLoadMs;
       return 0;
     });
     if (c) return c;
+    if (loadMs) ::Sleep(loadMs);
+    if (noHandle) return 0;
     uint32_t h = NewHandle();
     std::lock_guard lock(g_mutex);
     g_drivers[h] = Driver{Place{p.board, slot, layer, false}, program};

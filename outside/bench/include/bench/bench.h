@@ -132,6 +132,7 @@ struct Cpu {
   std::string zox;                 // last image loaded ("ROM" or a path)
   uint64_t runningAt = 0;          // the OS runs from this time on (ms on the bench clock)
   uint32_t zoxStartMs = 0;         // how long a Zox load takes before the OS runs
+  uint32_t mddLoadMs = 0;          // how long installing a module driver on it takes
   bool zoxLoadReportsError = false;  // the load answers an error, yet the OS runs later
   std::string loader = "1A";       // version characters of the loader task (0x20); empty = none
   uint16_t maxParams = 1024, maxAnswer = 1024;
@@ -184,6 +185,7 @@ struct Module {
   uint32_t serial = 0;
   bool reacts = true;
   Code identifyError = 0;  // 0xC02 / 0x85E1: present but not identified
+  bool mddNoHandle = false;  // a fault: loading its driver succeeds without giving a handle
   uint16_t chipVersion = 0x0319;
   uint32_t averaging = 16;  // values a channel averages (channel item 65)
   std::set<int32_t> refusedValues;  // calibration values a channel refuses
@@ -294,6 +296,7 @@ struct Board {
   uint32_t serial = 0;
   bool reacting = true;
   uint32_t resetMs = 0;      // a reset takes this long
+  bool pcDrivers = true;     // module drivers can run on the PC for this board
   uint64_t readyAt = 0;      // reacting again from this time on
   uint16_t timeout = 0;      // last orb_set_timeout value
   uint32_t led = 0;
@@ -384,6 +387,16 @@ class Bench {
   using ServiceListener = std::function<void(uint16_t board, uint32_t request)>;
   void SetServiceListener(ServiceListener listener);
   void RaiseServiceRequest(uint16_t board, uint32_t request);
+
+  // Channels the newer family's driver holds open in this process, with the descriptor
+  // bytes each was opened with (tests see what the suite opened and left open).
+  void NoteChannelOpened(uint32_t handle, uint16_t board, uint16_t slot, uint16_t layer,
+                         std::vector<uint8_t> descriptor);
+  void NoteChannelClosed(uint32_t handle);
+  void ForgetChannels();
+  // The descriptors of the channels open on the module at (board, slot, layer), in the
+  // order they were opened.
+  std::vector<std::vector<uint8_t>> OpenChannels(uint16_t board, uint16_t slot, uint16_t layer) const;
 
   // The driver's pending error of each family (per process).
   void SetPending(Family family, Code code);

@@ -1,0 +1,44 @@
+// The modal dialog that shows while a module's driver loads (template 4002, "Loading
+// MDD..."), or any other dialog of that kind ("Processing Query"), run on a worker thread
+// of its own while the UI thread works, and ended by the UI thread when the work is done.
+//
+// Ending is a handshake, so that an end asked before the worker has made the dialog's
+// window is not lost: the UI thread marks the end as asked; the dialog ends itself as soon
+// as it finds the mark while initialising; a dialog that is up is told to end; then the UI
+// thread waits until the worker has left DoModal.
+#pragma once
+
+#include <afxwin.h>
+
+#include <mutex>
+
+#include "tarbus/frame_ids.h"
+
+class CLoadingDialog : public CDialog {
+ public:
+  explicit CLoadingDialog(UINT templateId = IDD_LOADING_MDD, CWnd* parent = nullptr);
+
+  // Asks the dialog to end: at once when its window is up, else when it initialises.
+  void AskEnd();
+
+ protected:
+  BOOL OnInitDialog() override;
+  afx_msg LRESULT OnEndAsked(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  std::mutex mutex_;
+  bool endAsked_ = false;
+  HWND window_ = nullptr;  // set once the window is up
+};
+
+// The worker's procedure: the dialog's DoModal; 0 when its modal loop ended.
+UINT AFX_CDECL LoadingDlgThreadProc(LPVOID dialog);
+
+// Starts the worker that shows `dialog` modally (normal priority, default stack); its
+// thread object is kept for EndLoadingDialog. Null when the thread could not start.
+CWinThread* BeginLoadingDialog(CLoadingDialog* dialog);
+// From the thread that began it: waits 500 ms, ends the dialog, waits 100 ms and until the
+// worker has left DoModal, then frees the thread object. The dialog object stays the
+// caller's.
+void EndLoadingDialog(CLoadingDialog* dialog, CWinThread* worker);
