@@ -171,7 +171,9 @@ void ProcedureState::WriteRelays(const std::vector<WORD>& relays, const char* fo
   }
   DWORD length = static_cast<DWORD>(2 * n);
   DWORD code = orb_write_channel_block(hCHcpsa, &length, bytes);
-  if (Failed(code)) ReportDriverError(code, format);
+  if (!Failed(code)) return;
+  if (format) ReportDriverError(code, format);
+  else orb_clear_error();
 }
 
 INT32 ProcedureState::MeasureConnection(ConnectionSet set) {

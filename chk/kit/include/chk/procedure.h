@@ -135,7 +135,8 @@ struct ProcedureState {
   INT32 ReadAdc();
   void CloseAdc(bool report = false);
   void ReadAdcOffset();
-  // The relays of a set of connections, the matrix reset first.
+  // The relays of a set of connections, the matrix reset first. WriteRelays with a null
+  // format leaves a failure unreported.
   std::vector<WORD> RouteSet(ConnectionSet set);
   void WriteRelays(const std::vector<WORD>& relays, const char* format = "orb_write_channel_block(hCHcpsa): %s\n");
   // Switches a set and reads the ADC at once.
