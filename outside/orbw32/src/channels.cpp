@@ -117,8 +117,20 @@ uint32_t TimerValue(const Module& m, const Desc& s) {
 void LoadTimer(Module& m, const Desc& s, uint32_t count) {
   m.counters[s.first] = count & 0xFFFF;
   bool gated = (s.flags & 8) != 0;
-  if (gated) m.timerAt.erase(s.first);  // stands until the gate opens
-  else m.timerAt[s.first] = NowMs();
+  if (gated && !m.timerAt.count(s.first)) return;  // stands until the gate opens
+  m.timerAt[s.first] = NowMs();
+}
+
+// A running timer also counts down while it is read: each reading takes about 100 of its
+// ticks of bus time (so two readings in a row differ on a clock that stands still).
+constexpr uint32_t kTicksPerRead = 100;
+bool TimerRunning(const Module& m, const Desc& s) {
+  return m.timerAt.count(s.first) && (s.flags & 4) && !m.pins.standingTimers.count(s.first);
+}
+uint32_t TimerReading(const Module& m, const Desc& s, uint32_t reads) {
+  if (m.pins.standingTimers.count(s.first)) return m.counters.count(s.first) ? m.counters.at(s.first) : 0;
+  uint32_t v = TimerValue(m, s);
+  return TimerRunning(m, s) ? (v - kTicksPerRead * reads) & 0xFFFF : v;
 }
 
 int32_t Clamp(int64_t v, int64_t limit) { return static_cast<int32_t>(std::clamp(v, -limit, limit)); }
@@ -310,6 +322,7 @@ void Remember(DWORD handle, const Channel& ch) {
   if (auto it = g_channels.find(handle); it != g_channels.end()) {
     it->second.value = ch.value;
     it->second.block = ch.block;
+    it->second.reads = ch.reads;
   }
 }
 
@@ -320,7 +333,7 @@ Code ReadOne(const Channel& ch, const Module& m, const Board& bd, int64_t& v) {
   else if (AnalogOut(s)) v = m.held.count(s.first) ? m.held.at(s.first) : 0;
   else if (Digital(s)) v = Lines(bd, m, s);
   else if (Led(s)) v = m.pins.ledReadback ? *m.pins.ledReadback : s.first < m.leds.size() ? m.leds[s.first] : 0;
-  else if (Timer(s)) v = m.pins.standingTimers.count(s.first) ? TimerValue(m, s) : (TimerValue(m, s) - 100ull * ch.reads) & 0xFFFF;
+  else if (Timer(s)) v = TimerReading(m, s, ch.reads);
   else if (Counting(s)) v = m.counters.count(s.first) ? m.counters.at(s.first) : 0;
   else v = ch.value;
   return 0;
@@ -342,6 +355,7 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
     m.leds[s.first] = static_cast<uint8_t>(v);
   } else if (Timer(s)) {
     LoadTimer(m, s, static_cast<uint32_t>(v));
+    ch.reads = 0;
   } else if (Counting(s)) {
     m.counters[s.first] = static_cast<uint32_t>(v);
   } else {
@@ -528,8 +542,12 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
     if (command == 122 && Timer(ch.desc)) {  // the software gate
       if (size != 4 || !data) return orb::kBadParameter;
       uint32_t open = Get32(data, 0);
-      uint32_t now = TimerValue(m, ch.desc);
+      uint32_t now = TimerReading(m, ch.desc, ch.reads);
       m.counters[ch.desc.first] = now;  // the count it has reached
+      {
+        std::lock_guard lock(g_mutex);
+        if (auto it = g_channels.find(channel); it != g_channels.end()) it->second.reads = 0;
+      }
       if (open) m.timerAt[ch.desc.first] = NowMs();
       else m.timerAt.erase(ch.desc.first);
       return 0;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,7 @@ const PluginCase& PluginCaseAt(size_t i) {
   static const PluginCase cases[] = {
       {"chk_ain", ModuleBench(R"("kind": "T-A06", "variant": 2)"), "Board: Type f0h, Version B/2, Ser.no.: 240001",
          "Unknown module"},
-      {"chk_dig", ModuleBench(R"("kind": "T-D02", "variant": 0)"), "Board: Type f0h", "Module type not supported"},
+      {"chk_dig", ModuleBench(R"("kind": "T-D02", "variant": 3)"), "Board: Type f0h", "Module type not supported"},
       {"chk_relay", ModuleBench(R"("kind": "T-D10", "variant": 1)"), "Board: Type f0h",
          "Module type not yet supported"},
       {"chk_cnt", ModuleBench(R"("kind": "T-C01")"), "Board: Type f0h", "Module type not supported"},
@@ -296,11 +297,14 @@ TEST_F(TesthostTest, DefaultsTestTheDefaultBenchsStation) {
       {{"chk_dig"}, "module type 36, variant 1,"},
       {{"chk_cpu"}, "module type 36, variant 1,"},
       {{"chk_brd"}, "module type 238, variant 0,"},
-      {{"chk_dig", "--board", "5", "--adapter", "5:0", "--cpu", "6:0"}, "module type 40, variant 1,"},
+      // (An empty tolerance file folder ends the T-D02/i's test at once.)
+      {{"chk_dig", "--board", "5", "--adapter", "5:0", "--cpu", "6:0", "--tst", "<home>"}, "module type 40, variant 1,"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.identity);
     c.args.insert(c.args.end(), {"--report", report()});
+    for (std::string& a : c.args)
+      if (a == "<home>") a = std::filesystem::path(report()).parent_path().string();
     Child child(c.args, BuildDir() + "/bench/default.json");
     child.Finish();
     const std::string& out = child.output();
