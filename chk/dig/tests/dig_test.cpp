@@ -71,12 +71,12 @@ int Output(DWORD, const char* format, ...) {
 }
 void Done(DWORD) { ++g_run->doneCalls; }
 
-// A carrier with a CPU module at 3:0, the T-X01 at 4:0 and the module (its JSON members)
-// at 4:1.
-std::string Station(const std::string& module) {
+// A carrier with a CPU module at 3:0, the T-X01 at 4:0 (`adapter`: more of its members)
+// and the module (its JSON members) at 4:1.
+std::string Station(const std::string& module, const std::string& adapter) {
   return R"({"boards": [{"board": 0, "kind": "ORB-240", "version": "B2", "serial": 240001, "modules": [
       {"slot": 3, "layer": 0, "kind": "ORB-P11"},
-      {"slot": 4, "layer": 0, "kind": "T-X01"},
+      {"slot": 4, "layer": 0, "kind": "T-X01")" + adapter + R"(},
       {"slot": 4, "layer": 1, )" + module + "}]}]}";
 }
 
@@ -106,7 +106,7 @@ class DigTest : public krt::testing::VirtualClockTest {
     r.ledAnswer = ledAnswer_;
     r.abortAfter = abortAfter_;
     g_run = &r;
-    bench::UseBenchJson(Station(module));
+    bench::UseBenchJson(Station(module, adapter_));
     for (const bench::Fault& f : faults) bench::Bench::Current()->Inject(f);
     TestParams& p = r.params;
     p.board = 0;
@@ -136,6 +136,7 @@ class DigTest : public krt::testing::VirtualClockTest {
 
   int ledAnswer_ = 1;
   std::string abortAfter_;
+  std::string adapter_;  // more members of the T-X01
   std::vector<std::unique_ptr<DigRun>> runs_;
   std::filesystem::path previous_, tst_;
 };
@@ -271,6 +272,110 @@ TEST_F(DigTest, ModuleFaultsAreFound) {
     EXPECT_TRUE(r.HasPrefix("test completed, ")) << r.All();
     EXPECT_EQ(r.Count("##wcr"), 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// MDD-TEST runs: which sections run, and the driver's refusals of what a module lacks.
+TEST_F(DigTest, MddTestRuns) {
+  struct Case {
+    const char* module;
+    bool pinTests;
+    std::vector<std::string> present, absent;
+  } cases[] = {
+      {R"("kind": "T-D02", "variant": 0, "version": "B1")", false, {},
+       {"testing interrupts...", "testing timer...", "testing watchdog...", "testing Callback", "testing DEVICE_"}},
+      {R"("kind": "T-D03", "variant": 2, "version": "B1")", false, {}, {"testing interrupts...", "testing DEVICE_"}},
+      {R"("kind": "T-D01", "variant": 1, "version": "B1")", true, {"testing interrupts...", "testing watchdog..."}, {}},
+      {R"("kind": "T-D02", "variant": 1, "version": "A1")", false,
+       {"testing interrupts...", "Timer not supported for Rev. A\n", "Watchdog not supported for Rev. A\n"},
+       {"testing timer...", "testing watchdog..."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    DigRun& r = RunDig(c.module, chk::kFlagMddTest);
+    EXPECT_EQ(r.params.result, 0u) << r.All();
+    EXPECT_EQ(r.Count("==========================MDD-TEST==========================\n"), 1);
+    for (const char* s : kPinSections) EXPECT_EQ(r.HasPrefix(s), c.pinTests) << s;
+    for (const std::string& s : c.present) EXPECT_TRUE(r.HasPrefix(s)) << s;
+    for (const std::string& s : c.absent) EXPECT_FALSE(r.HasPrefix(s)) << s;
+  }
+
+  // A driver that answers otherwise: the interrupt channel (the 77th channel opened on the
+  // module, after 38 input and 38 output channels) opens with another code.
+  DigRun& r = RunDig(R"("kind": "T-D02", "variant": 0, "version": "B1")", chk::kFlagMddTest, 0,
+                     {{"orb_open_channel", 0x0F08, 1, 76, 0, 4, 1}});
+  EXPECT_EQ(r.Count("testing Callback...FAILED\n"), 1) << r.All();
+  EXPECT_EQ(r.Count("MDD gave Error Code f08h on unsupported callback\n"), 1);
+  EXPECT_EQ(r.params.result, 21u);
+}
+
+// The LED: a wrong read-back and a "no" give one "FAILED"; a watchdog that never releases
+// ends its loop at the first pass.
+TEST_F(DigTest, LedAndWatchdogFailures) {
+  ledAnswer_ = 0;
+  DigRun& r = RunDig(R"("kind": "T-D02", "variant": 1, "version": "B1", "pins": {"ledReadback": 0, "watchdogStuck": true})",
+                     chk::kFlagMddTest);
+  ASSERT_NE(r.Index("testing LED..."), std::string::npos) << r.All();
+  EXPECT_EQ(r.Count("FAILED\n"), 2) << "the LED's and the watchdog's";
+  EXPECT_EQ(r.Count("reading back LED status gave wrong result: 0\n"), 25);
+  EXPECT_EQ(r.Count("LED did not react\n"), 1);
+  int tristate = 0;
+  for (const auto& t : r.texts) tristate += t.rfind("voltage on Tri-State pin too high: ", 0) == 0;
+  EXPECT_EQ(tristate, 1);
+  EXPECT_FALSE(r.HasPrefix("missed ")) << "no pass completed, no time-out missed";
+  EXPECT_EQ(r.Count("test completed, 27 errors found\n"), 1) << r.All();
+}
+
+// The frame: abort points, the self-test's second attempt, the calibration defaults and
+// driver failures that fail no check.
+TEST_F(DigTest, FrameEdgeCases) {
+  const std::string td02 = R"("kind": "T-D02", "variant": 0, "version": "B1")";
+  // An abort found right after the drivers are loaded: nothing more is printed, status 2.
+  abortAfter_ = "Version B/1; S/N ";
+  DigRun& early = RunDig(td02, chk::kFlagMddTest);
+  EXPECT_EQ(early.Count("Test aborted on user request!\n"), 1) << early.All();
+  EXPECT_FALSE(early.HasPrefix("T-X01 MDD"));
+  EXPECT_EQ(early.params.result, 1u);
+  EXPECT_EQ(early.Count("##wcr"), 1);
+  EXPECT_EQ(chk::ReadTestStatus(&early.params), chk::kStatusFailed);
+
+  // An abort in the input test ends it at its first channel.
+  abortAfter_ = "testing functionality of input channels...";
+  DigRun& inputs = RunDig(td02, chk::kFlagMddTest);
+  size_t heading = inputs.Index(abortAfter_);
+  ASSERT_NE(heading, std::string::npos);
+  EXPECT_EQ(inputs.texts[heading + 1], "Test aborted on user request!\n");
+  EXPECT_EQ(inputs.params.result, 1u);
+  abortAfter_.clear();
+
+  // A self-test that fails once is made again; the T-D03 makes one attempt only.
+  bench::Fault once{"orb_read_channel_long", 0xA8E0, 1, 2, 0, 4, 0};  // the self-test's zero reference
+  DigRun& retried = RunDig(td02, chk::kFlagMddTest, 0, {once});
+  EXPECT_EQ(retried.Count("T-X01 selftest:\n"), 2) << retried.All();
+  EXPECT_EQ(retried.params.result, 0u) << retried.All();
+  DigRun& single = RunDig(R"("kind": "T-D03", "variant": 2)", chk::kFlagMddTest, 0, {once});
+  EXPECT_EQ(single.Count("T-X01 selftest:\n"), 1);
+  EXPECT_EQ(single.Count("Test aborted!\n"), 1);
+  EXPECT_NE(single.params.result, 0u);
+  EXPECT_FALSE(single.HasPrefix("testing functionality"));
+
+  // Driver failures alone: "no errors found" and result 6 (a T-D03 goes on when a channel
+  // does not close).
+  DigRun& driver = RunDig(R"("kind": "T-D03", "variant": 2)", chk::kFlagMddTest, 0,
+                          {{"orb_close_channel", 0xA3E0, 2, 0, 0, 4, 1}});
+  EXPECT_EQ(driver.Count("test completed, no errors found\n"), 1) << driver.All();
+  EXPECT_TRUE(driver.HasPrefix("orb_close_channel(hCHdio): "));
+  EXPECT_EQ(driver.params.result, 6u);
+
+  // An unreadable calibration block: both lines, the defaults, the test goes on.
+  adapter_ = R"(, "adapter": {"calibration": false})";
+  DigRun& defaults = RunDig(td02, chk::kFlagMddTest);
+  EXPECT_EQ(defaults.Count("**Using default values\n"), 2) << "the self-test's and the frame's";
+  EXPECT_TRUE(defaults.HasPrefix("**Could not read calibration data from EEPROM! ("));
+  EXPECT_TRUE(defaults.HasPrefix("testing LED..."));
 }
 
 }  // namespace

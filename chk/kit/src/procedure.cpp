@@ -207,9 +207,11 @@ void ProcedureState::ReadAdapterCalibration(bool second) {
     ReportDriverError(lastCode_, "orb_open_channel(TX01_CTRL_EEPROM_DATA): %s\n");
   BYTE block[80] = {};
   DWORD length = sizeof block;
-  orb_read_channel_block(calibrationChannel, &length, block);
+  DWORD read = orb_read_channel_block(calibrationChannel, &length, block);
   DWORD code = orb_close_channel(&calibrationChannel);
   calibrationChannel = 0;
+  // A block that could not be read is no calibration, whatever the closing says.
+  if (!Failed(code) && (Failed(read) || length < 20)) code = Failed(read) ? read : 0xFFFF;
   if (Failed(code)) {
     Print("**Could not read calibration data from EEPROM! (%x)\n", static_cast<unsigned>(code & 0xFFFF));
     Print("**Using default values\n");

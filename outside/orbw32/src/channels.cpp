@@ -490,13 +490,18 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
   Bench* b = Bench::Current();
   if (!b) return orb::kNotInitialised;
   if (!channel) return Finish(b, orb::kBadParameter);
+  Place place;
   {
     std::lock_guard lock(g_mutex);
-    if (!g_channels.erase(*channel)) return Finish(b, orb::kInvalidHandle);
+    auto it = g_channels.find(*channel);
+    if (it == g_channels.end()) return Finish(b, orb::kInvalidHandle);
+    place = it->second.place;
+    g_channels.erase(it);
   }
   QuietChannel(*channel);  // no callback of the channel runs or comes after this
   *channel = 0;
-  return 0;
+  // An injected failure is reported; the channel is closed all the same.
+  return Finish(b, b->Check("orb_close_channel", place.board, place.slot, place.layer));
 }
 
 // Calibration: 101/102 reference values, 103/104 actual values (i32, 4 bytes), 105 erases
