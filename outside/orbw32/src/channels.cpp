@@ -217,7 +217,10 @@ uint32_t Lines(const Board& bd, const Module& m, const Desc& s) {
   uint64_t levels;
   if (s.kind == 0x101) levels = in;
   else if (s.kind == 0x102) levels = m.digitalOut;
-  else levels = (m.digitalOut & m.outputLines) | (in & ~m.outputLines);
+  else {
+    uint64_t outputs = m.watchdogReleased ? m.outputLines & ~0xFull : m.outputLines;  // let go by the watchdog
+    levels = (m.digitalOut & outputs) | (in & ~outputs);
+  }
   return s.first >= 64 ? 0 : static_cast<uint32_t>(levels >> s.first) & LineMask(s);
 }
 

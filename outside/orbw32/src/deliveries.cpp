@@ -3,9 +3,9 @@
 //
 // An action is due at a time of the one clock. The driver thread runs each action when its
 // time has come, one at a time, in time order. Under the virtual clock the queue is a clock
-// source: before time moves past an action's time, the advancing thread hands the due
-// actions to the driver thread and waits until they have run, so a Sleep or timed wait of
-// the program first sees every callback due before its end.
+// source: when time reaches an action's time, the advancing thread hands the due actions to
+// the driver thread and waits until they have run, so a Sleep or timed wait of the program
+// first sees every callback due before its end.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -69,8 +69,10 @@ class Dispatcher final : public clk::ClockSource {
  private:
   bool Due(int64_t now) const {
     if (queue_.empty()) return false;
+    // Under the virtual clock only what time has reached is run: the advancing thread hands
+    // it over, so that nothing runs ahead of the program's own waits.
     int64_t due = queue_.front().due;
-    return due <= now || due <= handedUpTo_;
+    return clk::IsVirtual() ? due <= handedUpTo_ : due <= now;
   }
 
   void Loop() {
