@@ -18,6 +18,9 @@
 //  - LEDs, counters and timers keep a value per index; other kinds keep what was written.
 // A module marked uncalibrated refuses to open a corrected analog channel until its
 // calibration exists (kNotCalibrated).
+//
+// Channel callbacks (interrupt events, watchdog time-outs) run on the driver thread
+// (deliveries.h); orb_close_channel returns when none of the channel's runs or will come.
 #include <algorithm>
 #include <cstring>
 #include <limits>
