@@ -149,9 +149,10 @@ void InputTest(DigState& s) {
     for (; v <= levelTrue + 500000; v += 50000) {
       s.CheckAbortRequest();
       int level = 0;
-      bool ok = SetDacs(s, v) && ReadLine(s, l, &level);
+      bool dac = SetDacs(s, v);
+      bool ok = dac && ReadLine(s, l, &level);
       if (!ok && t.stopOnChannelFailure) {
-        s.CountError();
+        if (dac) s.CountError();  // a failed read counts; a failed DAC write only ends the ramp
         break;
       }
       if (ok && level) break;

@@ -293,11 +293,11 @@ bool ProcedureState::SetUp(const FrameSetup& setup, DWORD* result) {
       }
       break;
     }
-    if (aborted) {
+    if (aborted && setup.selftestAttempts > 1) {
       *result = r;
       return true;
     }
-    if (attempt >= setup.selftestAttempts) {
+    if (aborted || attempt >= setup.selftestAttempts) {
       Print("Test aborted!\n");
       *result = r;
       return true;

@@ -314,6 +314,29 @@ TEST_F(TesthostTest, DefaultsTestTheDefaultBenchsStation) {
   }
 }
 
+// The run has the tolerance file folder as its current folder: the installation's tst
+// folder unless --tst names another. (The adapter's driver is made to fail, so that the
+// run ends right after its tolerance file was read.)
+TEST_F(TesthostTest, TheRunFindsItsToleranceFilesInTheTstFolder) {
+  const std::string bench =
+      Bench(R"({"faults": [{"call": "orb_load_mdd", "code": 41184}],)" + ModuleBench(R"("kind": "T-D02", "variant": 0)").substr(1));
+  struct Case {
+    std::vector<std::string> more;
+    const char* text;
+  } cases[] = {
+      {{}, "orb_load_mdd(... 4,0,0,0x8080,NULL ...): "},
+      {{"--tst", home()}, "Could not open the configuration file! Test aborted!\n"},
+  };
+  for (const Case& c : cases) {
+    Child child(Args("chk_dig", c.more), bench);
+    EXPECT_EQ(child.Finish(), 1);
+    EXPECT_EQ(Count(child.output(), c.text), 1) << child.output();
+  }
+  Child missing(Args("chk_dig", {"--tst", home() + "/none"}), bench);
+  EXPECT_EQ(missing.Finish(), 2);
+  EXPECT_EQ(Count(missing.output(), "testhost: cannot use the tolerance file folder "), 1) << missing.output();
+}
+
 TEST_F(TesthostTest, HelpDocumentsTheOptionsAndExitStatus) {
   Child child({"--help"}, Bench(ModuleBench(R"("kind": "T-D10")")));
   EXPECT_EQ(child.Finish(), 0);
