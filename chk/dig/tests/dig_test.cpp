@@ -378,4 +378,26 @@ TEST_F(DigTest, FrameEdgeCases) {
   EXPECT_TRUE(defaults.HasPrefix("testing LED..."));
 }
 
+// The T-D03 tests lines 0..15 and 20..35 only; the T-D02's 16..18 and 36..38 are single
+// lines of their own.
+TEST_F(DigTest, ChannelSetsOfTheMembers) {
+  const std::string late = R"("pins": {"lineOnVolts": {"16": 9, "36": 9}})";
+  DigRun& td03 = RunDig(R"("kind": "T-D03", "variant": 2, )" + late, chk::kFlagMddTest);
+  EXPECT_EQ(td03.params.result, 0u) << td03.All();
+  DigRun& td02 = RunDig(R"("kind": "T-D02", "variant": 0, )" + late, chk::kFlagMddTest);
+  EXPECT_EQ(td02.Count("input channel 16 did not switch on until 3.0 V\n"), 1) << td02.All();
+  EXPECT_EQ(td02.Count("input channel 36 did not switch on until 3.0 V\n"), 1);
+  EXPECT_EQ(td02.Count("test completed, 2 errors found\n"), 1);
+}
+
+// Each run counts only its own interrupts: two T-D01 runs on a module that loses one of
+// its 500 both miss one.
+TEST_F(DigTest, EachRunCountsItsOwnInterrupts) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    DigRun& r = RunDig(R"("kind": "T-D01", "variant": 1, "pins": {"lostInterrupts": 1})", chk::kFlagMddTest);
+    EXPECT_EQ(r.Count("missed 1 of 500 interrupts\n"), 1) << r.All();
+  }
+}
+
 }  // namespace
