@@ -6,6 +6,7 @@
 
 #include <afx.h>
 
+#include "chk/procedure.h"
 #include "chk/report.h"
 #include "orbw32.h"
 
@@ -136,6 +137,15 @@ void RewriteTd01Identity(TestParams* p, WORD slot, WORD layer, DWORD* result) {
   if (ok) Print(p, "OK\n");
 }
 
+// A T-D01 run that ended before its tests gives the module back the identity words it
+// had before the run, where its procedure changed them. Only failures are reported.
+void RestoreIdentity(TestParams* p, WORD slot, WORD layer, const BYTE (&words)[4]) {
+  for (DWORD at : {12u, 14u}) {
+    DWORD code = orb_write_eeprom(p->board, slot, layer, at, 2, &words[at - 12]);
+    if (Failed(code)) ReportDriverFailure(p, "orb_write_eeprom(...): %s\n", code);
+  }
+}
+
 void PrintAoutWarning(TestParams* p) {
   Print(p, "WARNING!\n");
   Print(p, "wrong type number (60 instead of 50) for this module\n");
@@ -264,7 +274,7 @@ int RunEntry(const EntrySpec& spec, TestParams* p) {
   }
 
   DWORD result;
-  bool tested = false;  // a procedure ran
+  std::string finished;
   Lookup found = Find(spec, dispatchType, variant);
   if (found.entry && found.entry->procedure) {
     PrintHeading(p, *found.entry, variant);
@@ -275,8 +285,25 @@ int RunEntry(const EntrySpec& spec, TestParams* p) {
     else
       Print(p, "Version %c/%d; S/N %s; Production state %s\n", Letter(shownVersion), Number(shownVersion),
             serial.c_str(), state.c_str());
+    // The identity words as they were, for a T-D01 run that ends before its tests.
+    BYTE identity[4] = {};
+    bool haveIdentity = false;
+    if ((traits & kKeepPresetTd01) && type == kTypeTd01) {
+      haveIdentity = !Failed(orb_read_eeprom(p->board, slot, layer, 12, 4, identity));
+      if (!haveIdentity) orb_clear_error();
+    }
+    ResetIdentityProgress();
     result = found.entry->procedure(p);
-    tested = true;
+    if ((traits & kKeepPresetTd01) && type == kTypeTd01) {
+      finished = TimeText();
+      // The module is made a T-D01 only by a T-D01 test that reached its tests and passed;
+      // a run that ended before them or failed gets back the words it changed.
+      IdentityProgress progress = GetIdentityProgress();
+      if (progress == IdentityProgress::Tested && result == kResultPassed)
+        RewriteTd01Identity(p, slot, layer, &result);
+      else if (progress != IdentityProgress::Untouched && haveIdentity)
+        RestoreIdentity(p, slot, layer, identity);
+    }
   } else {
     // Not in the table, or a listed item whose test this build does not hold: the
     // plug-in's answer for what it does not test.
@@ -284,11 +311,7 @@ int RunEntry(const EntrySpec& spec, TestParams* p) {
     result = kResultNotSupported;
   }
 
-  std::string finished = TimeText();
-  // The module is made a T-D01 only by a T-D01 test that ran and passed, never by a run
-  // that tested nothing or found it faulty.
-  if ((traits & kKeepPresetTd01) && type == kTypeTd01 && tested && result == kResultPassed)
-    RewriteTd01Identity(p, slot, layer, &result);
+  if (finished.empty()) finished = TimeText();
 
   if (ReadTestStatus(p) == kStatusAborted) result = kResultAborted;
   Print(p, result ? "##wcr" : "##wcg");

@@ -146,7 +146,7 @@ struct MemberCase {
 TEST_F(EntryTest, EveryPluginIdentifiesItsItemAndRejectsWhatItDoesNotTest) {
   const MemberCase cases[] = {
       {"chk_ain", "2.C.010", ModuleBench(R"("kind": "T-A01", "variant": 1)"), "Unknown module\n", false, true},
-      {"chk_dig", "2.A.006", ModuleBench(R"("kind": "T-D02", "variant": 1)"),
+      {"chk_dig", "2.A.006", ModuleBench(R"("kind": "T-D02", "variant": 3)"),
        "Module type not supported in this library\n", false, true},
       {"chk_relay", "1.A.005", ModuleBench(R"("kind": "T-D10", "variant": 0)"), "Module type not yet supported\n",
        false, true},
@@ -260,7 +260,6 @@ TEST_F(EntryTest, PresetTd01IsKeptAndTheIdentityRewrittenAfterAPass) {
   } cases[] = {
       {"chk_fixture", 0, true, chk::kResultPassed},
       {"chk_fixture", 1, false, chk::kResultChecksFailed},
-      {"chk_dig", 1, false, chk::kResultNotSupported},  // no T-D01 test: nothing tested
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.plugin) + " " + std::to_string(c.variant));
@@ -281,6 +280,23 @@ TEST_F(EntryTest, PresetTd01IsKeptAndTheIdentityRewrittenAfterAPass) {
       EXPECT_EQ(words[3], 0);  // the variant word is written whole
     }
   }
+}
+
+// A preset type 43 stands; a T-D01 run that ends before its tests (here: no tolerance
+// file in the current folder) leaves the module's identity words as they were.
+TEST_F(EntryTest, PresetTd01IsKeptAndAnEarlyEndLeavesTheIdentity) {
+  UseBench(ModuleBench(R"("kind": "T-D02", "variant": 1)"));
+  params_.moduleType = 43;
+  EXPECT_EQ(Run("chk_dig"), 1);
+  EXPECT_EQ(params_.moduleType, 43);
+  EXPECT_EQ(params_.variant, 1);
+  EXPECT_EQ(Count("Could not open the configuration file! Test aborted!\n"), 1) << All();
+  EXPECT_FALSE(Has("rewriting EEPROM to T-D01...")) << All();
+  BYTE words[4] = {};
+  ASSERT_EQ(orb_read_eeprom(0, 4, 1, 12, 4, words) & 0xFFFF, 0u);
+  EXPECT_EQ(words[0] | words[1] << 8, 40);
+  EXPECT_EQ(words[2], 1);
+  ExpectFailedEnd(chk::kResultAborted);
 }
 
 TEST_F(EntryTest, AuxiliaryWordOfOptoAndCanModules) {

@@ -78,7 +78,7 @@ class Reader {
   bool ok_ = true;
 };
 
-constexpr uint32_t kLiveLayout = 0x4C560001;
+constexpr uint32_t kLiveLayout = 0x4C560002;
 
 }  // namespace
 
@@ -100,6 +100,7 @@ std::string EncodeLive(const Board& b) {
     w.Num(m.digitalLatch);
     w.Num(m.inputLatch);
     w.Num(m.interruptEdges);
+    w.U8(m.watchdogReleased ? 1 : 0);
     w.Map(m.counters);
     w.Map(m.timerAt);
     w.Bytes(m.leds);
@@ -131,6 +132,7 @@ void CopyLive(Board& to, const Board& from) {
     m.digitalLatch = f.digitalLatch;
     m.inputLatch = f.inputLatch;
     m.interruptEdges = f.interruptEdges;
+    m.watchdogReleased = f.watchdogReleased;
     m.counters = f.counters;
     m.timerAt = f.timerAt;
     m.leds = f.leds;
@@ -165,6 +167,7 @@ static bool DecodeInto(Board& decoded, std::string_view blob) {
     m.digitalLatch = r.Num<uint64_t>();
     m.inputLatch = r.Num<uint64_t>();
     m.interruptEdges = r.Num<uint32_t>();
+    m.watchdogReleased = r.Num<uint8_t>() != 0;
     r.Map(m.counters);
     r.Map(m.timerAt);
     std::vector<uint8_t> leds;

@@ -31,6 +31,7 @@ void Loads(const Module& m, std::vector<PinLoad>& out) {
     out.push_back({pin, "GND", m.pins.inputOhms.value_or(kInputOhms), {}, {}});
     uint16_t line = static_cast<uint16_t>(c);
     bool output = (m.outputLines >> c) & 1;
+    if (c <= 3 && m.watchdogReleased) output = false;  // the watchdog let the output port go
     if (!output || m.pins.deadOutputs.count(line)) continue;
     bool high = (m.digitalOut >> c) & 1;
     if (auto s = m.pins.stuckOutputs.find(line); s != m.pins.stuckOutputs.end()) high = s->second;
@@ -40,10 +41,14 @@ void Loads(const Module& m, std::vector<PinLoad>& out) {
 }
 
 std::optional<uint64_t> Digital(const Module& m, const AdapterSolution& s) {
-  double on = m.pins.onVolts.value_or(kOnVolts), off = m.pins.offVolts.value_or(kOffVolts);
+  double allOn = m.pins.onVolts.value_or(kOnVolts), allOff = m.pins.offVolts.value_or(kOffVolts);
   uint64_t levels = 0;
   for (int c = 0; c < 40; ++c) {
     if (!HasLine(m, c)) continue;
+    uint16_t line = static_cast<uint16_t>(c);
+    auto lineOn = m.pins.lineOnVolts.find(line), lineOff = m.pins.lineOffVolts.find(line);
+    double on = lineOn != m.pins.lineOnVolts.end() ? lineOn->second : allOn;
+    double off = lineOff != m.pins.lineOffVolts.end() ? lineOff->second : allOff;
     double v = s.Pin(c + 1);
     bool was = (m.inputLatch >> c) & 1;
     bool now = v >= on ? true : v <= off ? false : was;

@@ -119,6 +119,27 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
       r.Fail(at, "0 (stuck low) or 1 (stuck high) is expected");
     p.stuckOutputs[c] = v.is_boolean() ? v.get<bool>() : v.get<int>() == 1;
   });
+  r.Channels(j, "lineOnVolts", [&](uint16_t c, const json& v, const std::string& at) {
+    p.lineOnVolts[c] = r.Number(v, at, -30, 30);
+  });
+  r.Channels(j, "lineOffVolts", [&](uint16_t c, const json& v, const std::string& at) {
+    p.lineOffVolts[c] = r.Number(v, at, -30, 30);
+  });
+  std::optional<double> lost;
+  r.Get(j, "lostInterrupts", lost, 0, 1e9);
+  if (lost) p.lostInterrupts = static_cast<uint32_t>(*lost);
+  if (auto t = j.find("standingTimers"); t != j.end()) {
+    if (!t->is_array()) r.Fail("/standingTimers", "a list of timers is expected");
+    for (size_t i = 0; i < t->size(); ++i)
+      p.standingTimers.insert(static_cast<uint16_t>(r.Number((*t)[i], "/standingTimers/" + std::to_string(i), 0, 15)));
+  }
+  if (auto w = j.find("watchdogStuck"); w != j.end()) {
+    if (!w->is_boolean()) r.Fail("/watchdogStuck", "true or false is expected");
+    p.watchdogStuck = w->get<bool>();
+  }
+  std::optional<double> led;
+  r.Get(j, "ledReadback", led, 0, 255);
+  if (led) p.ledReadback = static_cast<uint8_t>(*led);
 }
 
 }  // namespace bench

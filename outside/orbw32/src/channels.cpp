@@ -18,6 +18,9 @@
 //  - LEDs, counters and timers keep a value per index; other kinds keep what was written.
 // A module marked uncalibrated refuses to open a corrected analog channel until its
 // calibration exists (kNotCalibrated).
+//
+// Channel callbacks (interrupt events, watchdog time-outs) run on the driver thread
+// (deliveries.h); orb_close_channel returns when none of the channel's runs or will come.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -26,6 +29,7 @@
 
 #include "bench/adapter.h"
 #include "bench/pins.h"
+#include "deliveries.h"
 #include "driver.h"
 #include "orbw32.h"
 
@@ -51,6 +55,10 @@ struct Channel {
   uint32_t value = 0;          // kinds without a model: the last value written
   std::vector<uint8_t> block;  // ... and the last block written
   std::vector<uint16_t> words;  // the descriptor (the test adapter's driver reads it whole)
+  uint32_t reads = 0;           // timers: readings so far (each costs bus time)
+  uint32_t seenEdges = 0;       // interrupt inputs: the module's rising edges already delivered
+  uint32_t lostLeft = 0;        // ... and how many more the module loses
+  uint64_t armed = 0;           // watchdog: which trigger the pending time-out belongs to
 };
 
 std::mutex g_mutex;
@@ -81,6 +89,15 @@ bool Led(const Desc& s) { return s.kind == 0x402; }
 bool Counting(const Desc& s) { return s.kind >> 8 == 0x05 || s.kind >> 8 == 0x06; }
 bool Uncorrected(const Desc& s) { return (s.flags & 4) != 0; }
 bool Timer(const Desc& s) { return s.kind == 0x501; }
+bool WatchdogDevice(const Desc& s) { return s.kind == 0x503; }
+
+// The digital I/O family (T-D01, T-D02, T-D03) and whether a member has the interrupt
+// input, timers and watchdog (the T-D02/i and the T-D01).
+bool DigitalFamily(const Module& m) { return !m.adapter && (m.type == 40 || m.type == 43); }
+bool DigitalWithTimers(const Module& m) { return m.type == 43 || (m.type == 40 && (m.variant & 0xFF) == 1); }
+constexpr Code kNoCallbackSupport = 3847;  // an interrupt channel with a callback
+constexpr Code kNoDevice = 5600;           // no timer, no watchdog
+constexpr Code kWatchdogExpired = 4576;    // a trigger after the watchdog released its outputs
 
 // Timers (kind 0x0501; wiring: bit 2 the 1 MHz clock, bit 3 a software gate, which
 // control 122 opens with 1 and closes with 0): a loaded count runs down at 1 MHz on the
@@ -103,8 +120,20 @@ uint32_t TimerValue(const Module& m, const Desc& s) {
 void LoadTimer(Module& m, const Desc& s, uint32_t count) {
   m.counters[s.first] = count & 0xFFFF;
   bool gated = (s.flags & 8) != 0;
-  if (gated) m.timerAt.erase(s.first);  // stands until the gate opens
-  else m.timerAt[s.first] = NowMs();
+  if (gated && !m.timerAt.count(s.first)) return;  // stands until the gate opens
+  m.timerAt[s.first] = NowMs();
+}
+
+// A running timer also counts down while it is read: each reading takes about 100 of its
+// ticks of bus time (so two readings in a row differ on a clock that stands still).
+constexpr uint32_t kTicksPerRead = 100;
+bool TimerRunning(const Module& m, const Desc& s) {
+  return m.timerAt.count(s.first) && (s.flags & 4) && !m.pins.standingTimers.count(s.first);
+}
+uint32_t TimerReading(const Module& m, const Desc& s, uint32_t reads) {
+  if (m.pins.standingTimers.count(s.first)) return m.counters.count(s.first) ? m.counters.at(s.first) : 0;
+  uint32_t v = TimerValue(m, s);
+  return TimerRunning(m, s) ? (v - kTicksPerRead * reads) & 0xFFFF : v;
 }
 
 int32_t Clamp(int64_t v, int64_t limit) { return static_cast<int32_t>(std::clamp(v, -limit, limit)); }
@@ -191,7 +220,10 @@ uint32_t Lines(const Board& bd, const Module& m, const Desc& s) {
   uint64_t levels;
   if (s.kind == 0x101) levels = in;
   else if (s.kind == 0x102) levels = m.digitalOut;
-  else levels = (m.digitalOut & m.outputLines) | (in & ~m.outputLines);
+  else {
+    uint64_t outputs = m.watchdogReleased ? m.outputLines & ~0xFull : m.outputLines;  // let go by the watchdog
+    levels = (m.digitalOut & outputs) | (in & ~outputs);
+  }
   return s.first >= 64 ? 0 : static_cast<uint32_t>(levels >> s.first) & LineMask(s);
 }
 
@@ -200,6 +232,61 @@ std::optional<Channel> ChannelOf(DWORD h) {
   auto it = g_channels.find(h);
   if (it == g_channels.end()) return std::nullopt;
   return it->second;
+}
+
+// An interrupt input's callback gets one event for each rising edge of line 0 since the
+// last change (less those the module loses); the event's first byte has bit 0 set.
+void DeliverInterrupts(uint16_t board, const Board& bd) {
+  std::lock_guard lock(g_mutex);
+  for (auto& [handle, ch] : g_channels) {
+    if (ch.desc.kind != 0x101 || !ch.callback || ch.place.board != board) continue;
+    const Module* m = bd.ModuleAt(ch.place.slot, ch.place.layer);
+    if (!m || m->interruptEdges == ch.seenEdges) continue;
+    uint32_t edges = m->interruptEdges - ch.seenEdges;
+    ch.seenEdges = m->interruptEdges;
+    for (uint32_t i = 0; i < edges; ++i) {
+      if (ch.lostLeft) {
+        --ch.lostLeft;
+        continue;
+      }
+      DWORD h = handle;
+      OrbChannelCallback callback = ch.callback;
+      void* user = ch.user;
+      QueueDelivery(h, 0, [h, callback, user] {
+        BYTE event[4] = {1, 0, 0, 0};
+        callback(h, user, sizeof event, event);
+      });
+    }
+  }
+}
+
+// The watchdog's time-out: `armed` names the trigger it belongs to; a later trigger makes
+// it void. Unless the module's watchdog is stuck, the output port's lines are let go and
+// the callback is called once.
+void ArmWatchdog(DWORD handle, Channel& ch) {
+  uint64_t armed = ++ch.armed;
+  uint32_t timeout = ch.words.size() > 8 ? (ch.words[7] | static_cast<uint32_t>(ch.words[8]) << 16) : 0;
+  Place p = ch.place;
+  OrbChannelCallback callback = ch.callback;
+  void* user = ch.user;
+  QueueDelivery(handle, static_cast<int64_t>(timeout) + 1, [handle, armed, p, callback, user] {
+    {
+      std::lock_guard lock(g_mutex);
+      auto it = g_channels.find(handle);
+      if (it == g_channels.end() || it->second.armed != armed) return;
+    }
+    Bench* b = Bench::Current();
+    if (!b) return;
+    bool released = false;
+    b->ChangeVolatile(p.board, [&](Board& bd) -> Code {
+      Module* m = bd.ModuleAt(p.slot, p.layer);
+      if (!m || m->pins.watchdogStuck) return 0;
+      m->watchdogReleased = released = true;
+      SettleStations(bd);
+      return 0;
+    });
+    if (released && callback) callback(handle, user, 0, nullptr);
+  });
 }
 
 // What a channel call does to the module: reads it, changes its volatile state (outputs,
@@ -225,7 +312,10 @@ DWORD OnChannel(const char* call, DWORD handle, Access access, F f) {
     auto change = [&](Board& bd) -> Code {
       if (Code c = ModuleUsable(&bd, p.slot, p.layer, nullptr)) return c;
       Code c = f(*ch, *bd.ModuleAt(p.slot, p.layer), static_cast<const Board&>(bd));
-      if (!c) SettleStations(bd);  // inputs on a test adapter follow the new pin voltages
+      if (!c) {
+        SettleStations(bd);  // inputs on a test adapter follow the new pin voltages
+        DeliverInterrupts(p.board, bd);
+      }
       return c;
     };
     return access == Access::kVolatile ? bb.ChangeVolatile(p.board, change) : bb.Change(p.board, change);
@@ -238,6 +328,7 @@ void Remember(DWORD handle, const Channel& ch) {
   if (auto it = g_channels.find(handle); it != g_channels.end()) {
     it->second.value = ch.value;
     it->second.block = ch.block;
+    it->second.reads = ch.reads;
   }
 }
 
@@ -247,8 +338,8 @@ Code ReadOne(const Channel& ch, const Module& m, const Board& bd, int64_t& v) {
   if (AnalogIn(s)) v = InputValue(bd, m, ch);
   else if (AnalogOut(s)) v = m.held.count(s.first) ? m.held.at(s.first) : 0;
   else if (Digital(s)) v = Lines(bd, m, s);
-  else if (Led(s)) v = s.first < m.leds.size() ? m.leds[s.first] : 0;
-  else if (Timer(s)) v = TimerValue(m, s);
+  else if (Led(s)) v = m.pins.ledReadback ? *m.pins.ledReadback : s.first < m.leds.size() ? m.leds[s.first] : 0;
+  else if (Timer(s)) v = TimerReading(m, s, ch.reads);
   else if (Counting(s)) v = m.counters.count(s.first) ? m.counters.at(s.first) : 0;
   else v = ch.value;
   return 0;
@@ -263,12 +354,14 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
     if (s.first < 64) {
       uint64_t mask = static_cast<uint64_t>(LineMask(s)) << s.first;
       m.digitalOut = (m.digitalOut & ~mask) | ((static_cast<uint64_t>(static_cast<uint32_t>(v)) << s.first) & mask);
+      if (s.kind == 0x102 && DigitalFamily(m)) m.outputLines |= mask;  // an output port drives its lines
     }
   } else if (Led(s)) {
     if (s.first >= m.leds.size()) return orb::kBadParameter;
     m.leds[s.first] = static_cast<uint8_t>(v);
   } else if (Timer(s)) {
     LoadTimer(m, s, static_cast<uint32_t>(v));
+    ch.reads = 0;
   } else if (Counting(s)) {
     m.counters[s.first] = static_cast<uint32_t>(v);
   } else {
@@ -307,6 +400,10 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
     if (m.adapter) return AdapterRead(bd, m, ch, out);
     int64_t v = 0;
     if (Code c = ReadOne(ch, m, bd, v)) return c;
+    if (Timer(ch.desc)) {
+      std::lock_guard lock(g_mutex);
+      if (auto it = g_channels.find(handle); it != g_channels.end()) ++it->second.reads;
+    }
     // Analog values saturate at the type's range; bit patterns are cut to its width.
     if (AnalogIn(ch.desc) || AnalogOut(ch.desc))
       v = std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
@@ -326,10 +423,13 @@ DWORD WriteTyped(const char* call, DWORD handle, int64_t value) {
 }  // namespace
 
 void CloseAllChannels() {
+  std::vector<uint32_t> handles;
   {
     std::lock_guard lock(g_mutex);
+    for (const auto& [h, ch] : g_channels) handles.push_back(h);
     g_channels.clear();
   }
+  for (uint32_t h : handles) QuietChannel(h);
   if (Bench* b = Bench::Current()) b->ForgetChannels();
 }
 
@@ -360,6 +460,12 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
       if (m->adapter) return AdapterOpenChannel(ch.words);
       if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
+      if (DigitalFamily(*m) && !DigitalWithTimers(*m)) {
+        if (ch.desc.kind == 0x101 && callback) return kNoCallbackSupport;
+        if (Timer(ch.desc) || WatchdogDevice(ch.desc)) return kNoDevice;
+      }
+      ch.seenEdges = m->interruptEdges;
+      ch.lostLeft = m->pins.lostInterrupts;
       if (m->uncalibrated && !Uncorrected(ch.desc)) {
         const Calibration* cal = CalibrationOf(*m, ch.key);
         if (AnalogIn(ch.desc) && !InputCalibrated(cal)) return orb::kNotCalibrated;
@@ -368,6 +474,17 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       return 0;
     });
     if (c) return c;
+    if (ch.desc.kind == 0x101 && ch.desc.first < 64) {
+      // The digital I/O family's inputs channel makes its lines inputs.
+      bb.ChangeVolatile(place->board, [&](Board& bd) -> Code {
+        Module* m = bd.ModuleAt(place->slot, place->layer);
+        if (!m || !DigitalFamily(*m)) return 0;
+        m->outputLines &= ~(static_cast<uint64_t>(LineMask(ch.desc)) << ch.desc.first);
+        SettleStations(bd);
+        ch.seenEdges = m->interruptEdges;
+        return 0;
+      });
+    }
     uint32_t h = NewHandle();
     {
       std::lock_guard lock(g_mutex);
@@ -397,6 +514,7 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
     std::lock_guard lock(g_mutex);
     g_channels.erase(*channel);
   }
+  QuietChannel(*channel);  // no callback of the channel runs or comes after this
   b->NoteChannelClosed(*channel);
   *channel = 0;
   return 0;
@@ -445,10 +563,20 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
     if (command == 122 && Timer(ch.desc)) {  // the software gate
       if (size != 4 || !data) return orb::kBadParameter;
       uint32_t open = Get32(data, 0);
-      uint32_t now = TimerValue(m, ch.desc);
+      uint32_t now = TimerReading(m, ch.desc, ch.reads);
       m.counters[ch.desc.first] = now;  // the count it has reached
+      {
+        std::lock_guard lock(g_mutex);
+        if (auto it = g_channels.find(channel); it != g_channels.end()) it->second.reads = 0;
+      }
       if (open) m.timerAt[ch.desc.first] = NowMs();
       else m.timerAt.erase(ch.desc.first);
+      return 0;
+    }
+    if (command == 166 && WatchdogDevice(ch.desc) && DigitalFamily(m)) {  // re-arm: outputs driven again
+      m.watchdogReleased = false;
+      std::lock_guard lock(g_mutex);
+      if (auto it = g_channels.find(channel); it != g_channels.end()) ArmWatchdog(channel, it->second);
       return 0;
     }
     static const DWORD accepted[] = {122, 166, 167, 184, 190, 191};
@@ -598,6 +726,14 @@ KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const 
   });
 }
 
+// A watchdog starts at its first trigger; each trigger starts its time again. After it
+// released its outputs, a trigger answers kWatchdogExpired until control 166 re-arms it.
 KRT_API DWORD WINAPI orb_trigger_channel(DWORD channel) {
-  return OnChannel("orb_trigger_channel", channel, Access::kRead, [&](Channel&, const Module&, const Board&) -> Code { return 0; });
+  return OnChannel("orb_trigger_channel", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board&) -> Code {
+    if (!WatchdogDevice(ch.desc) || !DigitalFamily(m)) return 0;
+    if (m.watchdogReleased) return kWatchdogExpired;
+    std::lock_guard lock(g_mutex);
+    if (auto it = g_channels.find(channel); it != g_channels.end()) ArmWatchdog(channel, it->second);
+    return 0;
+  });
 }

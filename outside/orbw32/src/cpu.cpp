@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/pins.h"
 #include "driver.h"
 #include "orbw32.h"
 #include "win32/clock.h"
@@ -985,6 +986,18 @@ KRT_API DWORD WINAPI orb_load_mdd(DWORD cpu, WORD slot, WORD layer, DWORD, WORD 
       return 0;
     });
     if (c) return c;
+    if (program == 0x8028) {
+      // The digital I/O driver starts with every line an input and the watchdog idle.
+      b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
+        if (Module* m = bd.ModuleAt(slot, layer)) {
+          m->outputLines = 0;
+          m->digitalOut = 0;
+          m->watchdogReleased = false;
+          SettleStations(bd);
+        }
+        return 0;
+      });
+    }
     if (loadMs) ::Sleep(loadMs);
     if (noHandle) return 0;
     uint32_t h = NewHandle();

@@ -21,7 +21,7 @@ const char* kBench = R"({"boards": [
      {"slot": 3, "kind": "ORB-P11"},
      {"slot": 4, "kind": "T-A05", "rangeCodes": [36, 37, 101, 102]},
      {"slot": 5, "kind": "T-C01"},
-     {"slot": 6, "kind": "T-D02"}
+     {"slot": 6, "kind": "T-D02", "variant": 1}
   ]}]})";
 
 class Channels : public krt::testing::HomeTest {
@@ -226,7 +226,9 @@ TEST_F(Channels, TimersRunOnTheBenchClock) {
   ASSERT_EQ(orb_channel_control(timer, 122, 4, &close), 0u);
   now += 100;
   orb_read_channel_ushort(timer, &count);
-  EXPECT_EQ(count, 30000);  // stands while closed
+  EXPECT_EQ(count, 29900);  // the running reading took 100 ticks; it stands while closed
+  orb_read_channel_ushort(timer, &count);
+  EXPECT_EQ(count, 29900);
   DWORD periodic = Open(d02, {0x0501, 1, 1, 0x85, 0x22, 1, 1});  // no gate, mode 2
   ASSERT_EQ(orb_write_channel_ushort(periodic, 1000), 0u);
   now += 7;  // 7000 ticks: seven periods

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <cstdio>
@@ -203,6 +204,20 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The procedures open their tolerance files by plain name: the run has the tst folder
+  // as its current folder. Paths of the host's own files stay where they were given.
+  std::string reportFile = o.reportFile.empty() ? std::string() : std::filesystem::absolute(o.reportFile).string();
+  std::string tstFolder = o.tstFolder;
+  if (tstFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::path installed = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "tst";
+    if (!ec && std::filesystem::is_directory(installed, ec)) tstFolder = installed.string();
+  }
+  if (!tstFolder.empty() && chdir(tstFolder.c_str()) != 0) {
+    std::fprintf(stderr, "testhost: cannot use the tolerance file folder %s: %s\n", tstFolder.c_str(), std::strerror(errno));
+    return 2;
+  }
+
   Session session(o, std::move(*answers));
   g_session = &session;
   TestParams& p = session.params();
@@ -254,7 +269,7 @@ int main(int argc, char** argv) {
   }
   if (out.problem.empty()) out.exitCode = out.verdict == testhost::Verdict::Pass ? 0 : 1;
 
-  std::string reportPath = o.reportFile.empty() ? DefaultReportPath(o.plugin) : o.reportFile;
+  std::string reportPath = reportFile.empty() ? DefaultReportPath(o.plugin) : reportFile;
   bool reported = WriteReport(reportPath, o, p, started, session.Transcript(), out);
   if (p.cpuHandle) orb_exit_cpu(&p.cpuHandle);
 

@@ -33,6 +33,9 @@ const char kUsage[] =
     "  --calibrator-port N  COM port 1..4 of the process calibrator (default 1)\n"
     "  --answers FILE       answers to the run's prompts, one a line, in order\n"
     "  --report FILE        test report file (default: a new file in $KRT32_HOME/reports)\n"
+    "  --tst DIR            folder of the tests' tolerance files (*.tst); the run has it\n"
+    "                       as its current folder (default: the installation's tst\n"
+    "                       folder beside bin, when there is one)\n"
     "  --help               show this text\n"
     "\n"
     "Prompts of the run: a question (yes/no: y, yes, 1 or n, no, 0), a request to\n"
@@ -143,6 +146,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       o.answersFile = value;
     } else if (arg == "--report") {
       o.reportFile = value;
+    } else if (arg == "--tst") {
+      o.tstFolder = value;
     } else {
       return fail("unknown option " + arg);
     }

@@ -33,6 +33,7 @@ struct Options {
   BYTE calibratorPort = 1;
   std::string answersFile;  // empty: answers from standard input
   std::string reportFile;   // empty: a new file under $KRT32_HOME/reports
+  std::string tstFolder;    // empty: the installation's tst folder, when there is one
   bool help = false;
 };
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,7 @@ const PluginCase& PluginCaseAt(size_t i) {
   static const PluginCase cases[] = {
       {"chk_ain", ModuleBench(R"("kind": "T-A06", "variant": 2)"), "Board: Type f0h, Version B/2, Ser.no.: 240001",
          "Unknown module"},
-      {"chk_dig", ModuleBench(R"("kind": "T-D02", "variant": 0)"), "Board: Type f0h", "Module type not supported"},
+      {"chk_dig", ModuleBench(R"("kind": "T-D02", "variant": 3)"), "Board: Type f0h", "Module type not supported"},
       {"chk_relay", ModuleBench(R"("kind": "T-D10", "variant": 1)"), "Board: Type f0h",
          "Module type not yet supported"},
       {"chk_cnt", ModuleBench(R"("kind": "T-C01")"), "Board: Type f0h", "Module type not supported"},
@@ -296,11 +297,14 @@ TEST_F(TesthostTest, DefaultsTestTheDefaultBenchsStation) {
       {{"chk_dig"}, "module type 36, variant 1,"},
       {{"chk_cpu"}, "module type 36, variant 1,"},
       {{"chk_brd"}, "module type 238, variant 0,"},
-      {{"chk_dig", "--board", "5", "--adapter", "5:0", "--cpu", "6:0"}, "module type 40, variant 1,"},
+      // (An empty tolerance file folder ends the T-D02/i's test at once.)
+      {{"chk_dig", "--board", "5", "--adapter", "5:0", "--cpu", "6:0", "--tst", "<home>"}, "module type 40, variant 1,"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.identity);
     c.args.insert(c.args.end(), {"--report", report()});
+    for (std::string& a : c.args)
+      if (a == "<home>") a = std::filesystem::path(report()).parent_path().string();
     Child child(c.args, BuildDir() + "/bench/default.json");
     child.Finish();
     const std::string& out = child.output();
@@ -308,6 +312,29 @@ TEST_F(TesthostTest, DefaultsTestTheDefaultBenchsStation) {
     EXPECT_EQ(Count(out, "[verdict] "), 1) << out;
     EXPECT_EQ(Count(ReadHostFile(report()), c.identity), 1) << ReadHostFile(report());
   }
+}
+
+// The run has the tolerance file folder as its current folder: the installation's tst
+// folder unless --tst names another. (The adapter's driver is made to fail, so that the
+// run ends right after its tolerance file was read.)
+TEST_F(TesthostTest, TheRunFindsItsToleranceFilesInTheTstFolder) {
+  const std::string bench =
+      Bench(R"({"faults": [{"call": "orb_load_mdd", "code": 41184}],)" + ModuleBench(R"("kind": "T-D02", "variant": 0)").substr(1));
+  struct Case {
+    std::vector<std::string> more;
+    const char* text;
+  } cases[] = {
+      {{}, "orb_load_mdd(... 4,0,0,0x8080,NULL ...): "},
+      {{"--tst", home()}, "Could not open the configuration file! Test aborted!\n"},
+  };
+  for (const Case& c : cases) {
+    Child child(Args("chk_dig", c.more), bench);
+    EXPECT_EQ(child.Finish(), 1);
+    EXPECT_EQ(Count(child.output(), c.text), 1) << child.output();
+  }
+  Child missing(Args("chk_dig", {"--tst", home() + "/none"}), bench);
+  EXPECT_EQ(missing.Finish(), 2);
+  EXPECT_EQ(Count(missing.output(), "testhost: cannot use the tolerance file folder "), 1) << missing.output();
 }
 
 TEST_F(TesthostTest, HelpDocumentsTheOptionsAndExitStatus) {

@@ -43,6 +43,12 @@ struct PinSettings {
   std::map<uint16_t, double> noisyChannels;   // a channel's noise, in codes
   std::set<uint16_t> deadOutputs;             // outputs that drive nothing
   std::map<uint16_t, bool> stuckOutputs;      // outputs that stay low (false) or high (true)
+  std::map<uint16_t, double> lineOnVolts, lineOffVolts;  // a digital input's own thresholds
+  // Digital I/O modules with interrupt input, timers and watchdog.
+  uint32_t lostInterrupts = 0;      // rising edges whose interrupt never arrives
+  std::set<uint16_t> standingTimers;  // timers whose count stands
+  bool watchdogStuck = false;       // the watchdog never releases its outputs
+  std::optional<uint8_t> ledReadback;  // the LED reads back this value whatever was written
 };
 
 // What a channel asks of the module's converter: descriptor kind, channel, flags (bit 2
