@@ -36,7 +36,13 @@ endif()
 # Shared libraries must resolve every symbol at link time, except under clang's sanitizers,
 # whose runtime is linked into the executable only and resolved from it at load.
 set(KRT_SHARED_LINK_OPTIONS -Wl,--exclude-libs,ALL -Wl,--enable-new-dtags)
-if(NOT (KRT32_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+# Programs hide the symbols of the archives they link, as libraries do. Clang links its
+# sanitizer runtime into the program as such an archive, and the libraries resolve the
+# runtime's entries from the program at load: those builds keep the archives' symbols.
+set(KRT_PROGRAM_LINK_OPTIONS -Wl,--exclude-libs,ALL)
+if(KRT32_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(KRT_PROGRAM_LINK_OPTIONS)
+else()
   list(APPEND KRT_SHARED_LINK_OPTIONS -Wl,--no-undefined)
 endif()
 
@@ -124,7 +130,7 @@ function(krt_program name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KRT_BIN_DIR})
   _krt_runpath(${name} "")
-  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  target_link_options(${name} PRIVATE ${KRT_PROGRAM_LINK_OPTIONS})
   if(A_LIBS)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
   endif()
@@ -163,12 +169,16 @@ endfunction()
 
 # A fuzz target defines LLVMFuzzerTestOneInput. With KRT32_FUZZ (clang) it links libFuzzer;
 # otherwise it links a replay main and runs its corpus as a test.
+# DEPENDS names libraries the target loads by name.
 function(krt_fuzz name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KRT_FUZZ_DIR})
   _krt_runpath(${name} "/../bin")
   target_link_libraries(${name} PRIVATE ${A_LIBS})
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
   if(A_CORPUS)
     get_filename_component(corpus "${A_CORPUS}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   else()
@@ -177,9 +187,14 @@ function(krt_fuzz name)
   if(KRT32_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # scripts/fuzz starts each target from its seed corpus, named here.
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-seeds/${name} "${corpus}\n")
   else()
     target_link_libraries(${name} PRIVATE plat_fuzz_replay)
+    # Each replay gets a home of its own, so that nothing reaches the user's.
+    set(home ${CMAKE_BINARY_DIR}/fuzz-home/${name})
     add_test(NAME fuzz.${name} COMMAND ${name} ${corpus})
-    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KRT32_HEADLESS=1" TIMEOUT 300)
+    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "KRT32_HEADLESS=1;KRT32_HOME=${home}" TIMEOUT 300)
+    file(MAKE_DIRECTORY ${home})
   endif()
 endfunction()

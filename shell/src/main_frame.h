@@ -104,6 +104,9 @@ class CMainFrame : public CMDIFrameWnd {
   // ---- Tarbus tree ----
   void BuildTarbusTree(int mode, DWORD boardType);
   void ReadTarbusModuleTable();
+  // Names entries first..last whose module type a line of the table file at path gives;
+  // a missing file shows the box of errorString.
+  void ReadQvxTableFile(const CString& path, UINT errorString, ModuleSlotEntry* entries, int first, int last);
   int LoadCpuModuleZox();
   WORD ShowOrbBoardError(WORD code);
   BYTE FindCpuModuleTypes() const;
@@ -174,7 +177,6 @@ class CMainFrame : public CMDIFrameWnd {
  private:
   // The common older-family builder of board types 2, 6, 7 and 8.
   void BuildQvxTree(int boardType, int mode);
-  void ReadQvxTableFile(const CString& path, UINT errorString, ModuleSlotEntry* entries, int first, int last);
 };
 
 // The running frame (the application's main window), or null.

@@ -99,6 +99,9 @@ std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::strin
   } catch (const LoadFailure& f) {
     if (error) *error = f.message;
     return nullptr;
+  } catch (const std::exception& e) {  // what the JSON reader refuses beyond its syntax (a number too large)
+    if (error) *error = "bench file " + origin + ": " + e.what();
+    return nullptr;
   }
   b->impl_->boards = b->impl_->initial;
   b->impl_->qvxLibVersion = settings.qvxLibVersion;

@@ -2,6 +2,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "gdi/image.h"
@@ -64,12 +65,12 @@ bool ParseHeader(const BYTE* p, size_t size, DibFormat& f, size_t& consumed, boo
   } else {
     if (hsize < 40 || size < hsize) return false;
     f.width = (int32_t)Rd32(p + 4);
-    int32_t h = (int32_t)Rd32(p + 8);
+    int64_t h = (int32_t)Rd32(p + 8);
     f.bpp = Rd16(p + 14);
     f.compression = Rd32(p + 16);
     uint32_t used = Rd32(p + 32);
     f.topDown = h < 0;
-    f.height = h < 0 ? -h : h;
+    f.height = (int)std::min<int64_t>(h < 0 ? -h : h, INT32_MAX);
     if (f.bpp <= 8) ncolors = used ? (int)std::min<uint32_t>(used, 1u << f.bpp) : 1 << f.bpp;
     else ncolors = (int)std::min<uint32_t>(used, 256);
     if (f.compression == BI_BITFIELDS) {
@@ -82,7 +83,7 @@ bool ParseHeader(const BYTE* p, size_t size, DibFormat& f, size_t& consumed, boo
       }
     }
   }
-  if (f.width <= 0 || f.width > 32768 || f.height > 32768) return false;
+  if (f.width <= 0 || f.width > 32768 || f.height <= 0 || f.height > 32768) return false;
   if (!(f.bpp == 1 || f.bpp == 4 || f.bpp == 8 || f.bpp == 16 || f.bpp == 24 || f.bpp == 32)) return false;
   if (f.compression == BI_RLE8 && f.bpp != 8) return false;
   if (f.compression == BI_RLE4 && f.bpp != 4) return false;
@@ -115,9 +116,14 @@ uint32_t PaletteAt(const DibFormat& f, unsigned i) {
 // Decodes rows into a top-down pixel array (w*h). RLE-compressed data expands first.
 bool DecodePixels(const DibFormat& f, const BYTE* bits, size_t size, std::vector<uint32_t>& out,
                   std::vector<uint8_t>* alpha = nullptr) {
+  const bool rle = f.compression == BI_RLE8 || f.compression == BI_RLE4;
+  // Uncompressed rows must all be there. A few bytes of runs can describe any size: past
+  // 4096 by 4096 pixels such an image is taken for damaged rather than spending seconds and
+  // hundreds of megabytes on it.
+  if (rle ? (uint64_t)f.width * f.height > 4096u * 4096u : (size_t)f.Stride() * f.height > size) return false;
   out.assign((size_t)f.width * f.height, 0);
   if (alpha) alpha->assign(out.size(), 0);
-  if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
+  if (rle) {
     std::vector<uint8_t> idx((size_t)f.width * f.height, 0);
     size_t i = 0;
     int x = 0, y = 0;  // y counts from the bottom
@@ -156,7 +162,6 @@ bool DecodePixels(const DibFormat& f, const BYTE* bits, size_t size, std::vector
     return true;
   }
   size_t stride = f.Stride();
-  if (stride * f.height > size) return false;
   for (int row = 0; row < f.height; ++row) {
     const BYTE* r = bits + stride * row;
     int dy = f.topDown ? row : f.height - 1 - row;
@@ -318,6 +323,13 @@ HICON AddIcon(std::shared_ptr<IconObj> icon) {
 std::shared_ptr<IconObj> DecodeIconImage(const BYTE* p, size_t size) {
   auto icon = std::make_shared<IconObj>();
   if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) {
+    // The size the header claims, before the decoder allocates it: a few compressed bytes
+    // can claim any size, and past 4096 by 4096 pixels the image is taken for damaged.
+    auto be32 = [p](size_t at) {
+      return uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | p[at + 3];
+    };
+    if (size < 24 || std::memcmp(p + 12, "IHDR", 4) != 0 || (uint64_t)be32(16) * be32(20) > 4096u * 4096u)
+      return nullptr;
     struct Reader {
       const BYTE* p;
       size_t n, at;

@@ -66,6 +66,10 @@ std::vector<Line> Parse(const std::string& text) {
   return lines;
 }
 
+// Whether a line ends with a line feed: a last line may end with a lone "\r", which is
+// no line end.
+bool Ended(const Line& l) { return !l.eol.empty() && l.eol.back() == '\n'; }
+
 std::string Join(const std::vector<Line>& lines) {
   std::string out;
   for (const auto& l : lines) out += l.text + l.eol;
@@ -212,7 +216,7 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
       host,
       [&](const std::string& current, bool) -> std::optional<std::string> {
         std::vector<Line> lines = Parse(current);
-        const std::string eol = lines.empty() || lines.front().eol.empty() ? "\r\n" : lines.front().eol;
+        const std::string eol = lines.empty() || !Ended(lines.front()) ? "\r\n" : lines.front().eol;
         auto entryLine = [&](const std::string& k) {
           Line l;
           l.kind = Line::Entry;
@@ -233,7 +237,7 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
         }
         if (s == lines.size()) {
           if (!value) return std::nullopt;
-          if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = eol;
+          if (!lines.empty() && !Ended(lines.back())) lines.back().eol = eol;
           if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back(Line{Line::Other, "", eol});
           Line header;
           header.kind = Line::Section;
@@ -261,7 +265,7 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
         // A new key goes after the section's last non-blank line.
         size_t at = end;
         while (at > s + 1 && Trim(lines[at - 1].text).empty()) --at;
-        if (lines[at - 1].eol.empty()) lines[at - 1].eol = eol;
+        if (!Ended(lines[at - 1])) lines[at - 1].eol = eol;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entryLine(*key));
         return Join(lines);
       },

@@ -1,0 +1,3 @@
+Leak = 25
+Tolerance = 150
+ADCDegression = 20
