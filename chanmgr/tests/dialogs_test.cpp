@@ -290,4 +290,177 @@ TEST_F(ChmDialogs, ModuleSheetTypesBySlotCancelAndChannels) {
   }
 }
 
+// The read/write dialog on channels of a generic driver at task 9 of the QVX-8 in card 1,
+// with card 2 selected whenever the dialog is used.
+CChmModel* g_model = nullptr;
+void CALLBACK ErrorCallback() { ChmOnBoardError(*g_model); }
+
+constexpr WORD kTask = 9;
+
+std::vector<BYTE> Set(WORD device, WORD first = 0, WORD last = 0, size_t size = 12) {
+  std::vector<BYTE> cps(size, 0);
+  cps[0] = BYTE(device), cps[1] = BYTE(device >> 8);
+  cps[2] = BYTE(first), cps[4] = BYTE(last);
+  if (device == 0x601) cps[26] = 6;  // a counter of six bytes: a block
+  return cps;
+}
+
+class ReadWrite : public ChmDialogs {
+ protected:
+  void SetUp() override {
+    ChmDialogs::SetUp();
+    bench::UseBenchJson(R"({"boards": [
+      {"board": 1, "kind": "QVX-8", "qvx": {"os": "ram", "tasks": [{"task": 9, "program": 1280}]}},
+      {"board": 2, "kind": "QVX-8"}]})");
+    g_model = &m_;
+    ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, &ErrorCallback, 50), 0);
+    ASSERT_EQ(qv8_start(2, 0, 0, 0, 0, &ErrorCallback, 50), 0);
+    CHM_BOARD_INFO board = Board(0x10000001, 1);
+    board.mddTaskNumber = kTask;
+    m_.m_boards.Add(board);
+  }
+  void TearDown() override {
+    qv8_exit();
+    qv8_set_error_handling(nullptr);
+    bench::Bench::Install(nullptr);
+    g_model = nullptr;
+    ChmDialogs::TearDown();
+  }
+  // An open channel of the model; card 2 is selected afterwards.
+  DWORD Open(const char* name, const std::vector<BYTE>& cps, DWORD parent = 0x10000001) {
+    const DWORD id = 0x30000001 + DWORD(m_.m_channels.GetSize());
+    CHM_CHANNEL_INFO& c = m_.m_channels.ElementAt(m_.AddChannel(Channel(id, parent, name), DWORD(cps.size())));
+    c.cpsSize = DWORD(cps.size());
+    std::memcpy(c.cps, cps.data(), cps.size());
+    qv8_select_card(1);
+    c.handle = mdd8_open_channel(kTask, WORD(cps.size()), cps.data());
+    c.status = c.handle ? CHM_STATUS_OPEN : CHM_STATUS_CONFIGURED;
+    qv8_select_card(2);
+    return id;
+  }
+  DWORD Handle(DWORD id) { return m_.m_channels.ElementAt(m_.FindChannel(id)).handle; }
+  static void Press(HWND dialog, int id) {
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
+  }
+};
+
+TEST_F(ReadWrite, EachDataKindWritesAndReadsInHexadecimal) {
+  krt::testing::BoxResponder boxes;
+  struct Case {
+    const char* name;
+    std::vector<BYTE> cps;
+    const char* mask;  // what both edits show at first
+    bool readable, writable;
+    const char* typed;                       // written with the Write button
+    std::function<DWORD(DWORD)> written;     // what the channel then holds
+    DWORD expectWritten;
+    std::function<void(DWORD)> preset;       // the channel's value before Read
+    const char* read;                        // what Read shows
+  };
+  const Case cases[] = {
+      {"byte", Set(0x102), "00", true, true, "7f", [](DWORD h) { return DWORD(mdd8_read_channel_byte(h)); }, 0x7F,
+       [](DWORD h) { mdd8_write_channel_byte(h, 0x05); }, "05"},
+      {"word", Set(0x101), "0000", true, false, nullptr, nullptr, 0, nullptr, "0000"},
+      {"short", Set(0x203), "0000", true, true, "fffe", [](DWORD h) { return DWORD(WORD(mdd8_read_channel_short(h))); },
+       0xFFFE, [](DWORD h) { mdd8_write_channel_short(h, 0x1234); }, "1234"},
+      {"dword", Set(0x501), "00000000", true, true, "89abcdef", [](DWORD h) { return mdd8_read_channel_dword(h); },
+       0x89ABCDEF, [](DWORD h) { mdd8_write_channel_dword(h, 0x01020304); }, "01020304"},
+      {"block", Set(0x601, 0, 0, 28), "00 00 00 00 00 00", true, true, "01 02 03 04 05 06",
+       [](DWORD h) {
+         BYTE b[6] = {};
+         mdd8_read_channel_block(h, 6, b);
+         return DWORD(b[0] | b[1] << 8 | b[2] << 16 | DWORD(b[5]) << 24);
+       },
+       0x06030201, [](DWORD h) { const BYTE b[6] = {0xA0, 1, 2, 3, 4, 0xFF}; mdd8_write_channel_block(h, 6, b); },
+       "a0 01 02 03 04 ff"},
+      {"inputs", Set(0x201, 0, 1), "00 00 00 00", true, false, nullptr, nullptr, 0, nullptr, "00 00 00 00"},
+      {"trigger", Set(0x301), "", false, true, nullptr, nullptr, 0, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DWORD id = Open(c.name, c.cps);
+    ASSERT_NE(Handle(id), 0u);
+    auto* dialog = new CReadWriteDialog(m_, id);
+    HWND h = dialog->m_hWnd;
+    ASSERT_TRUE(IsWindow(h));
+    EXPECT_EQ(UiDriver::Text(h), std::string("Channel Read Write [") + c.name + "]");
+    EXPECT_EQ(qv8_get_selected_card(), 2);
+    EXPECT_EQ(Text(h, IDC_RW_WRITE_DATA), c.mask);
+    EXPECT_EQ(Text(h, IDC_RW_READ_DATA), c.mask);
+    std::string mask = c.mask;
+    for (char& ch : mask)
+      if (ch == '0') ch = 'h';
+    EXPECT_EQ(std::string(dialog->m_writeEdit.GetMask().GetString()), mask);
+    EXPECT_EQ(UiDriver::Enabled(GetDlgItem(h, IDC_RW_READ)), c.readable);
+    EXPECT_EQ(UiDriver::Enabled(GetDlgItem(h, IDC_RW_WRITE)), c.writable);
+    if (c.typed) {
+      std::string digits = c.typed;
+      std::erase(digits, ' ');
+      dialog->m_writeEdit.SetData(digits.c_str());
+      EXPECT_EQ(Text(h, IDC_RW_WRITE_DATA), c.typed);
+      Press(h, IDC_RW_WRITE);
+      EXPECT_EQ(qv8_get_selected_card(), 2);
+      qv8_select_card(1);
+      EXPECT_EQ(c.written(Handle(id)), c.expectWritten);
+      qv8_select_card(2);
+    }
+    if (c.preset) {
+      qv8_select_card(1);
+      c.preset(Handle(id));
+      qv8_select_card(2);
+    }
+    Press(h, IDC_RW_READ);
+    EXPECT_EQ(Text(h, IDC_RW_READ_DATA), c.read);
+    EXPECT_EQ(qv8_get_selected_card(), 2);
+    ASSERT_TRUE(IsWindow(h));
+    SendMessageA(h, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_FALSE(IsWindow(h));
+  }
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(ReadWrite, ClosedDeletedAndFailingChannelsEndTheDialog) {
+  krt::testing::BoxResponder boxes;
+  std::vector<std::string> texts;
+  // A closed channel, then a deleted one.
+  for (bool deleted : {false, true}) {
+    const DWORD id = Open(deleted ? "gone" : "shut", Set(0x102));
+    auto* dialog = new CReadWriteDialog(m_, id);
+    HWND h = dialog->m_hWnd;
+    CHM_CHANNEL_INFO& c = m_.m_channels.ElementAt(m_.FindChannel(id));
+    qv8_select_card(1);
+    mdd8_close_channel(&c.handle);
+    qv8_select_card(2);
+    c.status = CHM_STATUS_CONFIGURED;
+    if (deleted) m_.DeleteChannel(id);
+    Press(h, deleted ? IDC_RW_WRITE : IDC_RW_READ);
+    EXPECT_FALSE(IsWindow(h));
+  }
+  // A board error in a write: the handler's box, and the dialog ends.
+  const DWORD trigger = Open("trigger", Set(0x301));
+  auto* dialog = new CReadWriteDialog(m_, trigger);
+  HWND h = dialog->m_hWnd;
+  bench::Fault f;
+  f.call = "mdd8_trigger_channel";
+  f.code = QVX_ERR_HANDLE;
+  bench::Bench::Current()->Inject(f);
+  Press(h, IDC_RW_WRITE);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(qv8_get_selected_card(), 2);
+  // A channel whose board is not configured.
+  const DWORD orphan = Open("orphan", Set(0x102), 0x10000099);
+  dialog = new CReadWriteDialog(m_, orphan);
+  h = dialog->m_hWnd;
+  UiDriver::RunUntilIdle();
+  EXPECT_FALSE(IsWindow(h));
+  for (const auto& box : boxes.Boxes()) texts.push_back(box.text);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0], "Channel not opened");
+  EXPECT_EQ(texts[1], "Channel not defined");
+  EXPECT_NE(texts[2].find("\nError Class: bh\nError Code: 40h"), std::string::npos) << texts[2];
+  EXPECT_EQ(boxes.Boxes()[2].caption, "CHM - Error Handler");
+  EXPECT_EQ(texts[3], "Configuration Error");
+  EXPECT_EQ(boxes.Boxes()[0].type, static_cast<UINT>(MB_ICONSTOP));
+}
+
 }  // namespace
