@@ -161,10 +161,7 @@ void BoardBlock(const CChmModel& model, const CHM_BOARD_INFO& board, DWORD task,
 DWORD ChmBoardIdentifier(DWORD card) {
   BYTE record[80] = {};
   record[0] = sizeof record;
-  if (qv8_get_config(static_cast<WORD>(card), record, sizeof record) == 0) {
-    qv8_clear_error();  // a card the library does not know is no error of the writing
-    return card;
-  }
+  if (qv8_get_config(static_cast<WORD>(card), record, sizeof record) == 0) return card;
   return static_cast<DWORD>(record[16] | record[17] << 8 | record[18] << 16 | static_cast<DWORD>(record[19]) << 24);
 }
 

@@ -270,6 +270,15 @@ class InsFileRun : public krt::testing::VirtualClockTest {
   }
 };
 
+// The DEVICE line names a board by the identifier the board library keeps, or by its card
+// number when the library knows no such board.
+TEST_F(InsFileRun, BoardIdentifiers) {
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8"}, {"board": 3, "kind": "QVX-8"}]})");
+  EXPECT_EQ(ChmBoardIdentifier(1), 0x310u);
+  EXPECT_EQ(ChmBoardIdentifier(3), 0x330u);
+  EXPECT_EQ(ChmBoardIdentifier(7), 7u);
+}
+
 TEST_F(InsFileRun, TheInterpreterInstallsWhatTheFileSays) {
   namespace fs = std::filesystem;
   const std::string folder = home() + "/drivers";
