@@ -49,6 +49,17 @@ CHM_API int CHM_CALL chm_get_config_name(char* buffer);
  * cancelled, open or of no known parent type, CHM_NOT_DEFINED for an unknown name. */
 CHM_API int CHM_CALL chm_config_channel(const char* name);
 
+/* Writes the INS file that installs the configuration's module drivers and the channel
+ * manager's board task (at the task number given) with its channel records: CHM_OK,
+ * CHM_FILE_ERROR when the file cannot be written, or -1 for a board of no known type (the
+ * boards before it are in the file). */
+CHM_API int CHM_CALL chm_create_insfile(const char* path, int task);
+
+/* Lets the user configure the board with the card number, or the module in the slot of
+ * that board: CHM_OK after OK; CHM_UNKNOWN when cancelled or when there is no such record. */
+CHM_API int CHM_CALL chm_config_board(int card);
+CHM_API int CHM_CALL chm_config_module(int card, int slot);
+
 /* ---- boards and drivers ---- */
 
 /* Starts (mode 0) or resets (mode 1) every configured board: CHM_OK or CHM_BOARD_ERROR. */

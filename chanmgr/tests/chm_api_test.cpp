@@ -403,3 +403,22 @@ TEST_F(ChmApi, PathsFromTheProgramsFolderAndTheSettings) {
 }
 
 }  // namespace
+
+// The INS file and the configuration sheets through the library's exports.
+TEST_F(ChmApi, InsFileAndConfigurationSheetsThroughTheExports) {
+  krt::testing::BoxResponder boxes;
+  const std::string host = home() + "/plant.ins";
+  // The board of type 5 ends the file after card 1's block.
+  EXPECT_EQ(CHM(chm_create_insfile)(w32::HostToWindows(host).c_str(), 12), -1);
+  const std::string text = krt::testing::ReadHostFile(host);
+  EXPECT_EQ(text.rfind("' ****", 0), 0u);
+  EXPECT_NE(text.find("\r\nM8DEVICE 310 TIMEOUT=30\r\n"), std::string::npos);  // card 1's identifier
+  EXPECT_NE(text.find("' channel: in0\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("Board number: 4"), std::string::npos);
+  EXPECT_EQ(CHM(chm_config_module)(1, 9), CHM_UNKNOWN);  // an empty slot
+  EXPECT_EQ(CHM(chm_config_board)(9), CHM_UNKNOWN);      // no such card
+  std::vector<std::string> texts;
+  for (const auto& box : boxes.Boxes()) texts.push_back(box.text);
+  EXPECT_EQ(texts, std::vector<std::string>(3, "Configuration Error"));
+  EXPECT_EQ(qv8_get_selected_card(), 2);
+}

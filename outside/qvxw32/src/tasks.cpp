@@ -407,7 +407,8 @@ WORD WINAPI qv8_read_data_block(WORD task, WORD count, void* buffer) {
 
 // Every command code below 0x80 is a command of the operating system. Two act on a task's
 // data area (the channel manager's board-side records): 0x48 (task word) resets the write
-// pointer, 0x4B with parameters (u16 length, u16 task, ...) appends the record.
+// pointer; 0x4B, a length-format command whose parameters begin with the task word,
+// appends the bytes after that word.
 namespace {
 
 // The macro commands the boards' operating systems know (their code bytes); others are
@@ -428,8 +429,8 @@ bool KnownMacro(unsigned code) {
 //  01 the board type and operating system (answer bytes 0 and 1); 22 the free memory
 //  (u32); 43 whether task t is installed (1/0); 4E the task that runs program p (0xFFFF
 //  none); 58/59/5A read a parameter byte/word/dword of task t at offset o; 5C/5D/5E write
-//  one; 48 resets task t's data write pointer; 4B appends a record to a task's data area
-//  (its task word at byte 2). The answer is as long as the format says; bytes a command
+//  one; 48 resets task t's data write pointer; 4B appends the bytes after its task word to
+//  that task's data area. The answer is as long as the format says; bytes a command
 //  does not fill are 0.
 WORD WINAPI qv8_send_macro(WORD code, WORD format, WORD length, WORD answerWord, const void* params, void* answer) {
   return Run("qv8_send_macro", std::nullopt, [&](Bench& b, uint16_t card) -> Code {
@@ -478,14 +479,15 @@ WORD WINAPI qv8_send_macro(WORD code, WORD format, WORD length, WORD answerWord,
       } else if (code == 0x48 && n >= 2) {
         std::lock_guard lock(Proc().mutex);
         Proc().writePointers[Key(card, Get16(p))] = 0;
-      } else if (code == 0x4B && n >= 4) {
-        Task* t = FindTask(bd, Get16(p, 2));
+      } else if (code == 0x4B && n >= 2) {
+        Task* t = FindTask(bd, Get16(p));
         if (!t) return QVX_ERR_PARAM3;
         std::lock_guard lock(Proc().mutex);
         uint32_t& wp = Proc().writePointers[Key(card, t->number)];
-        if (static_cast<uint64_t>(wp) + n > t->data.size()) return QVX_ERR_SEND_LENGTH;
-        std::memcpy(t->data.data() + wp, p, n);
-        wp += n;
+        const uint32_t bytes = n - 2;  // what follows the task word
+        if (static_cast<uint64_t>(wp) + bytes > t->data.size()) return QVX_ERR_SEND_LENGTH;
+        std::memcpy(t->data.data() + wp, p + 2, bytes);
+        wp += bytes;
       }
       return 0;
     });
