@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "channel_context.h"
+#include "digital_descriptors.h"
 #include "chm_records.h"
 #include "sheet_config.h"
 #include "type_descriptor.h"
@@ -86,6 +87,13 @@ KRT_API int WINAPI ConfigChannel(int silent, CHM_CHANNEL_CONFIG* config) {
   CChannelContext context(config);
   if (silent) {
     context.ParseCpsText();
+    // The text does not carry the V-47's data size: it follows from the counters.
+    if (config->parentType == 47) {
+      int first = 0, last = 0;
+      context.GetIndexFirst(&first);
+      context.GetIndexLast(&last);
+      context.SetCpsValue(kV47DataSizeOffset, 2, V47DataSize(first, last));
+    }
     *config->status = static_cast<int>(CHM_STATUS_CONFIGURED);
     return 0;
   }

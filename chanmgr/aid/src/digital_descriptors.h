@@ -60,5 +60,6 @@ class CTypeDescriptor47 : public CTypeDescriptor {
   CHM_DESCRIPTOR_PARAM(Time);
 };
 
-// The offset of the V-47's data size (2 bytes per counter of the channel).
+// The offset of the V-47's data size, and the size: 2 bytes per counter of the channel.
 constexpr int kV47DataSizeOffset = 26;
+constexpr int V47DataSize(int first, int last) { return last >= first ? 2 * (last - first + 1) : 2; }

@@ -328,7 +328,7 @@ void CPageV47Counter::OnOK() {
     if (IsShown(IDC_V47_INTERRUPT_FIRST + i) && Ticked(IDC_V47_INTERRUPT_FIRST + i)) interrupts |= 1u << i;
   m_context->SetInterrupt(static_cast<int>(interrupts));
   // The driver reads 2 bytes per counter of the channel.
-  m_context->SetCpsValue(kV47DataSizeOffset, 2, static_cast<int>(2 * (last - first + 1)));
+  m_context->SetCpsValue(kV47DataSizeOffset, 2, V47DataSize(static_cast<int>(first), static_cast<int>(last)));
 
   m_context->BuildCpsText();
   *Config().status = static_cast<int>(CHM_STATUS_CONFIGURED);
