@@ -17,6 +17,7 @@
 #include "testing/boxes.h"
 #include "testing/clock.h"
 #include "testing/home.h"
+#include "testing/opener.h"
 #include "testing/ui_driver.h"
 #include "win32/module.h"
 #include "win32/path.h"
@@ -187,6 +188,39 @@ TEST_F(OpenConfigured, ATypedCanIdentifierReachesTheDriverAfterSaveAndReload) {
   EXPECT_EQ(DriverWords(handle, 7), (std::vector<WORD>{0xD02, 0, 0, 0x20, 0x4567, 0x0123, 100}));
 
   EXPECT_TRUE(RefusedAsOpen("bus"));
+}
+
+// The Help button shows the topic of the page in view.
+TEST_F(OpenConfigured, HelpShowsTheTopicOfEachPage) {
+  krt::testing::DesktopOpener opener;
+  const struct {
+    const char* channel;
+    const char* topic;
+  } pages[] = {{"in", "channeldlg_advanced.htm"},
+               {"bus", "channeldlg_v49can.htm"},
+               {"count", "channeldlg_qv2counter.htm"},
+               {"cascade", "channeldlg_v47counter.htm"}};
+  std::vector<std::string> topics;
+  UiDriver ui;
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.channel);
+    ui.WhenShown(std::string("Quorva Channel Configuration - [") + p.channel + "]", [&](HWND sheet) {
+      ui.ClickButton(sheet, IDHELP);
+      UiDriver::RunUntilIdle();
+      ui.ClickTab(reinterpret_cast<HWND>(::SendMessage(sheet, PSM_GETTABCONTROL, 0, 0)), 1);
+      UiDriver::RunUntilIdle();
+      ui.ClickButton(sheet, IDHELP);
+      UiDriver::RunUntilIdle();
+      ui.ClickButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(CHM(chm_config_channel)(p.channel), CHM_UNKNOWN);
+    topics.push_back("channeldlg_general.htm");
+    topics.push_back(p.topic);
+  }
+  ASSERT_TRUE(opener.WaitForOpened(topics.size()));
+  std::vector<std::string> opened;
+  for (const std::string& path : opener.Opened()) opened.push_back(path.substr(path.find_last_of('/') + 1));
+  EXPECT_EQ(opened, topics);
 }
 
 }  // namespace

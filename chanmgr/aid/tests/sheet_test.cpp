@@ -265,9 +265,8 @@ TEST_F(Sheet, LabBoardCounterModes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char text[200];
-    std::snprintf(text, sizeof text, "(0,2)DEVICE:601;(6,2)FLAGS:1;(8,2)READMODE:2;(e,2)MODE:%lx",
-                  static_cast<unsigned long>(c.mode));
+    CString text;
+    text.Format("(0,2)DEVICE:601;(6,2)FLAGS:1;(8,2)READMODE:2;(e,2)MODE:%lx", c.mode);
     const INT_PTR i = AddConfigured(c.name, kLab, 0x601, text);
     EXPECT_EQ(Configure(i,
                         [&](HWND sheet) {
@@ -316,9 +315,8 @@ TEST_F(Sheet, CanPage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    char text[200];
-    std::snprintf(text, sizeof text, "(0,2)DEVICE:%lx;(6,2)FLAGS:10;(8,4)CANID:1234567;(c,2)TIMEOUT:64",
-                  static_cast<unsigned long>(c.device));
+    CString text;
+    text.Format("(0,2)DEVICE:%lx;(6,2)FLAGS:10;(8,4)CANID:1234567;(c,2)TIMEOUT:64", c.device);
     const INT_PTR i = AddConfigured(c.name, kV49, c.device, text);
     EXPECT_EQ(Configure(i,
                         [&](HWND sheet) {
