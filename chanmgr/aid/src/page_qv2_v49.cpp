@@ -121,9 +121,10 @@ void CPageQV2Counter::ShowMode(DWORD mode) {
     Show(IDC_COMBO_READMODE, TRUE);
     Show(IDC_LABEL_READMODE, TRUE);
     for (const Item& r : kQv2ReadModes) AddItem(IDC_COMBO_READMODE, r.text, r.data);
-    Combo(IDC_COMBO_READMODE).SetCurSel(0);
+    // "Direct" unless the stored read mode is one of the two.
     int readMode = 0;
-    if (m_context->GetReadMode(&readMode)) SelectData(IDC_COMBO_READMODE, static_cast<DWORD>(readMode));
+    if (!m_context->GetReadMode(&readMode) || !SelectData(IDC_COMBO_READMODE, static_cast<DWORD>(readMode)))
+      Combo(IDC_COMBO_READMODE).SetCurSel(0);
   }
   Show(IDC_CHECK_EXCLUSIVE, TRUE);
   int flags = 0;

@@ -255,18 +255,19 @@ TEST_F(Sheet, AnOpenChannelIsRefusedWithABox) {
 TEST_F(Sheet, LabBoardCounterModes) {
   struct Case {
     const char* name;
-    DWORD mode;
+    DWORD mode, readMode;
     const char* choose;  // a new counting mode, or none
-    DWORD stored;
+    DWORD stored, storedReadMode;
   } cases[] = {
-      {"as stored", 0x8142, nullptr, 0x8142},
-      {"incremental", 0x8142, "Incremental 2", 6},
-      {"mode 4", 0x0044, nullptr, 0x0044},  // no item: MODE stays as it was
+      {"as stored", 0x8142, 2, nullptr, 0x8142, 2},
+      {"incremental", 0x8142, 2, "Incremental 2", 6, 2},
+      {"mode 4", 0x0044, 2, nullptr, 0x0044, 2},          // no item: MODE stays as it was
+      {"no such read mode", 0x0005, 4, nullptr, 5, 1},  // "Direct" offered and stored
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CString text;
-    text.Format("(0,2)DEVICE:601;(6,2)FLAGS:1;(8,2)READMODE:2;(e,2)MODE:%lx", c.mode);
+    text.Format("(0,2)DEVICE:601;(6,2)FLAGS:1;(8,2)READMODE:%lx;(e,2)MODE:%lx", c.readMode, c.mode);
     const INT_PTR i = AddConfigured(c.name, kLab, 0x601, text);
     EXPECT_EQ(Configure(i,
                         [&](HWND sheet) {
@@ -277,8 +278,10 @@ TEST_F(Sheet, LabBoardCounterModes) {
                             EXPECT_EQ(Selected(sheet, kQv2Input), "IP-9");
                             EXPECT_TRUE(Ticked(sheet, kQv2Autostart) && Ticked(sheet, kQv2Wide));
                             EXPECT_FALSE(Shown(sheet, kQv2RefTime) || Shown(sheet, kReadMode));
-                          } else {
+                          } else if (c.mode == 0x0044) {
                             EXPECT_EQ(Selected(sheet, kQv2Mode), "(none)");
+                          } else {
+                            EXPECT_EQ(Selected(sheet, kReadMode), "Direct");
                           }
                           EXPECT_TRUE(Ticked(sheet, kExclusive));
                           if (c.choose) {
@@ -294,7 +297,7 @@ TEST_F(Sheet, LabBoardCounterModes) {
               0);
     EXPECT_EQ(Param(i, 14), c.stored);
     EXPECT_EQ(Param(i, 6), 1u);
-    EXPECT_EQ(Param(i, 8), 2u);
+    EXPECT_EQ(Param(i, 8), c.storedReadMode);
     EXPECT_EQ(At(i).status, CHM_STATUS_CONFIGURED);
   }
   EXPECT_EQ(boxes_.Count(), 0u);
