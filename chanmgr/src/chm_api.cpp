@@ -71,7 +71,7 @@ CHM_API int CHM_CALL chm_config_channel(const char* name) {
   CHM_ENTER();
   const int index = ChannelIndex(name);
   if (index < 0) return CHM_NOT_DEFINED;
-  if (ChmApp().m_channels.ElementAt(index).status == CHM_STATUS_OPEN) return CHM_UNKNOWN;
+  // ChanAid1 refuses an open channel with its own box.
   return ChmApp().ConfigureChannelAt(FALSE, index);
 }
 

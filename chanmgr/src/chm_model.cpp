@@ -238,6 +238,18 @@ int CChmModel::ConfigureChannelAt(BOOL silent, INT_PTR c) {
   const CHM_MODULE_TYPE* entry = nullptr;
   for (INT_PTR i = 0; i < m_moduleTypes.GetSize() && entry == nullptr; ++i)
     if (m_moduleTypes.ElementAt(i).typeId == parentType) entry = &m_moduleTypes.ElementAt(i);
+  // A module type that ChanAid1 describes without offering it for new modules (the V-47,
+  // which comes from files) is configured through the first entry, as its MDD settings
+  // are, when ChanAid1 says its driver serves the channel's device.
+  if (entry == nullptr && GetIdKind(m_channels.ElementAt(c).parentId) == CHM_ID_MODULE) {
+    const int m = FindModule(m_channels.ElementAt(c).parentId);
+    int supported = 0;
+    if (m >= 0) {
+      CHM_MDD_CONFIG mdd = MddConfigOf(m_modules.ElementAt(m));
+      CallMDDCheckDevice(static_cast<int>(m_channels.ElementAt(c).type), &mdd, &supported);
+    }
+    if (supported) entry = &m_moduleTypes.ElementAt(0);
+  }
   if (entry == nullptr || entry->configChannel == nullptr) return 1;
 
   CHM_CHANNEL_INFO& channel = m_channels.ElementAt(c);

@@ -4,10 +4,13 @@
 #include <afxwin.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "channel_context.h"
+#include "digital_descriptors.h"
 #include "chm_records.h"
+#include "sheet_config.h"
 #include "type_descriptor.h"
 
 namespace {
@@ -65,9 +68,9 @@ KRT_API int WINAPI RegisterModule(int command, CHM_REGISTER_INFO* record) {
   return 0;
 }
 
-// Configures one channel: allocates its parameter set when it has none and, silently,
-// rebuilds the set from its text. 0 configured (status 257), 1 not: a parent type without
-// channels or without a descriptor, or the interactive sheet (not offered here).
+// Configures one channel: allocates its parameter set when it has none and rebuilds the
+// set from its text (silent) or shows the channel sheet. 0 configured (status 257), 1 not:
+// a parent type without channels or without a descriptor, an open channel, or Cancel.
 KRT_API int WINAPI ConfigChannel(int silent, CHM_CHANNEL_CONFIG* config) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   if (config == nullptr) return 1;
@@ -81,9 +84,37 @@ KRT_API int WINAPI ConfigChannel(int silent, CHM_CHANNEL_CONFIG* config) {
   }
   // The driver receives the set the descriptor laid out, whatever size a file gave.
   *config->cpsSize = size;
-  if (!silent) return 1;
   CChannelContext context(config);
-  context.ParseCpsText();
+  if (silent) {
+    context.ParseCpsText();
+    // The text does not carry the V-47's data size: it follows from the counters.
+    if (config->parentType == 47) {
+      int first = 0, last = 0;
+      context.GetIndexFirst(&first);
+      context.GetIndexLast(&last);
+      context.SetCpsValue(kV47DataSizeOffset, 2, V47DataSize(first, last));
+    }
+    *config->status = static_cast<int>(CHM_STATUS_CONFIGURED);
+    return 0;
+  }
+  if (*config->status == static_cast<int>(CHM_STATUS_OPEN)) {
+    ::MessageBoxA(nullptr, "This channel is opened.\r\nPlease close and try again.", AfxGetAppName(), MB_OK);
+    return 1;
+  }
+  // The pages store defaults and fall-backs while they fill their lists; a configured
+  // channel gets its set back on Cancel, so that block and text keep agreeing.
+  BYTE kept[kChmLargestCpsSize];
+  std::memcpy(kept, config->cps, sizeof kept);
+  const bool configured = *config->status == static_cast<int>(CHM_STATUS_CONFIGURED);
+  CSheetConfig sheet(&context);
+  g_currentSheet = &sheet;
+  const INT_PTR answer = sheet.DoModal();
+  g_currentSheet = nullptr;
+  if (answer != IDOK) {
+    if (configured) std::memcpy(config->cps, kept, sizeof kept);
+    return 1;
+  }
+  context.BuildCpsText();
   *config->status = static_cast<int>(CHM_STATUS_CONFIGURED);
   return 0;
 }

@@ -347,3 +347,89 @@ int CTypeDescriptor49::QueryCanId(CDWordArray* list, int* offset, int* size, CHM
 int CTypeDescriptor49::QueryTimeout(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY) {
   return NoValues(list, offset, size, kCanTimeout, 2);
 }
+
+// ---------------------------------------------------------------- V-47
+
+namespace {
+constexpr int kV47Mode = 12, kV47CounterInput = 14, kV47CounterOutput = 16, kV47CommandInput = 18,
+              kV47Interrupt = 20, kV47Time = 22;
+}  // namespace
+
+int CTypeDescriptor47::QueryDevice(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY) {
+  return Answer(list, offset, size, kDevice, 2, [](CDWordArray& l) { Add(l, {kDevCounter}); });
+}
+
+int CTypeDescriptor47::GetCpsSize() { return 28; }
+
+// One counter, counting up, read and written directly.
+int CTypeDescriptor47::SetDefaults(CHM_CPS* cps, CHM_PARAM_QUERY q) {
+  if (q.device != kDevCounter) {
+    Put(cps, kDevice, 2, static_cast<DWORD>(q.device));
+    return 0;
+  }
+  PutStandard(cps, q.device, 0, 0, kModeDirect, kModeDirect);
+  Put(cps, kV47Mode, 2, 1);
+  for (int o = kV47CounterInput; o < kV47DataSizeOffset; o += 2) Put(cps, o, 2, 0);
+  Put(cps, kV47DataSizeOffset, 2, 2);
+  return 0;
+}
+
+int CTypeDescriptor47::GetMddDefaults(CHM_MDD_CONFIG* c) {
+  PutMdd(c, "qv8d2f00.lib", 0x426, c->number, 0, 0, 0x800);
+  return 0;
+}
+
+int CTypeDescriptor47::GetIndexName(CString& text, CHM_PARAM_QUERY q) {
+  text = q.device == kDevCounter ? IndexText("COUNTER-%lu", q.indexFirst) : CString();
+  return 0;
+}
+
+int CTypeDescriptor47::QueryIndexFirst(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY q) {
+  return Answer(list, offset, size, kIndexFirst, 2, [&](CDWordArray& l) {
+    if (q.device == kDevCounter) AddRun(l, 0, 2);
+  });
+}
+
+// Counters cascade upwards: from the first up to counter 2.
+int CTypeDescriptor47::QueryIndexLast(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY q) {
+  return Answer(list, offset, size, kIndexLast, 2, [&](CDWordArray& l) {
+    if (q.device == kDevCounter) FirstTo(l, q.indexFirst, 2);
+  });
+}
+
+int CTypeDescriptor47::QueryFlags(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY q) {
+  return Answer(list, offset, size, kFlags, 2, [&](CDWordArray& l) {
+    if (q.device == kDevCounter) Add(l, {kFlagExclusive});
+  });
+}
+
+int CTypeDescriptor47::QueryReadMode(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY q) {
+  return Answer(list, offset, size, kReadMode, 2, [&](CDWordArray& l) {
+    if (q.device == kDevCounter) Add(l, {kModeDirect});
+  });
+}
+
+int CTypeDescriptor47::QueryWriteMode(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY q) {
+  return Answer(list, offset, size, kTenth, 2, [&](CDWordArray& l) {
+    if (q.device == kDevCounter) Add(l, {kModeDirect});
+  });
+}
+
+int CTypeDescriptor47::QueryMode(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY) {
+  return NoValues(list, offset, size, kV47Mode, 2);
+}
+int CTypeDescriptor47::QueryCounterInput(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY) {
+  return NoValues(list, offset, size, kV47CounterInput, 2);
+}
+int CTypeDescriptor47::QueryCounterOutput(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY) {
+  return NoValues(list, offset, size, kV47CounterOutput, 2);
+}
+int CTypeDescriptor47::QueryCommandInput(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY) {
+  return NoValues(list, offset, size, kV47CommandInput, 2);
+}
+int CTypeDescriptor47::QueryInterrupt(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY) {
+  return NoValues(list, offset, size, kV47Interrupt, 2);
+}
+int CTypeDescriptor47::QueryTime(CDWordArray* list, int* offset, int* size, CHM_PARAM_QUERY) {
+  return NoValues(list, offset, size, kV47Time, 2);
+}

@@ -88,6 +88,7 @@ CTypeDescriptor* CreateTypeDescriptor(int typeId) {
     case 29: return new CTypeDescriptor29;
     case 39: return new CTypeDescriptor39;
     case 43: return new CTypeDescriptor43;
+    case 47: return new CTypeDescriptor47;
     case 49: return new CTypeDescriptor49;
     case kChmBoardType2: return new CTypeDescriptorBoard2;
     case kChmBoardType8: return new CTypeDescriptorBoard8;

@@ -208,10 +208,10 @@ TEST_F(ChanAid, NewChannelsGetABlockOfTheirParentTypesSize) {
   }
 }
 
-TEST_F(ChanAid, ParentTypesWithoutADescriptorAndTheSheet) {
+TEST_F(ChanAid, ParentTypesWithoutADescriptor) {
   krt::testing::BoxResponder boxes;
   for (int silent : {1, 0}) {
-    for (int type : {41, 47, kQvx7, 0x1234}) {
+    for (int type : {41, kQvx7, 0x1234}) {
       SCOPED_TRACE(std::to_string(silent) + " " + std::to_string(type));
       int size = 3, status = static_cast<int>(CHM_STATUS_NEW);
       char text[kChmTextSize] = "(0,2)DEVICE:201";
@@ -227,19 +227,6 @@ TEST_F(ChanAid, ParentTypesWithoutADescriptorAndTheSheet) {
       EXPECT_EQ(status, static_cast<int>(CHM_STATUS_NEW));
     }
   }
-  // Interactively the block is made ready, but without the sheet nothing is configured.
-  int size = 0, status = static_cast<int>(CHM_STATUS_CONFIGURED);
-  char text[kChmTextSize] = "(0,2)DEVICE:202";
-  CHM_CHANNEL_CONFIG config = {};
-  config.cpsText = text;
-  config.cpsSize = &size;
-  config.status = &status;
-  config.parentType = 39;
-  EXPECT_EQ(configChannel_(0, &config), 1);
-  EXPECT_EQ(size, 12);
-  EXPECT_EQ(status, static_cast<int>(CHM_STATUS_CONFIGURED));
-  EXPECT_STREQ(text, "(0,2)DEVICE:202");
-  std::free(config.cps);
   EXPECT_EQ(boxes.Count(), 0u);
 }
 
@@ -249,7 +236,7 @@ TEST_F(ChanAid, DriverDefaultsAndDeviceChecks) {
     int result, supported;
   } checks[] = {
       {39, 0x201, 0, 1}, {39, 0x203, 0, 0},    {kQvx8, 0x402, 0, 1},
-      {kQvx7, 0x201, 1, 0}, {41, 0x201, 1, 0}, {47, 0x601, 1, 0},
+      {kQvx7, 0x201, 1, 0}, {41, 0x201, 1, 0}, {47, 0x601, 0, 1}, {47, 0x201, 0, 0},
   };
   for (const Case& c : checks) {
     SCOPED_TRACE(std::to_string(c.typeId) + " " + std::to_string(c.device));

@@ -311,6 +311,22 @@ const TypeCase kTypes[] = {
       {0x102, 1, "DOUT-1"}, {kOther, 0, kUnchanged}},
      {"qv8d3100.exe", 0x439, false, 0x79, 0, 0x989}},
 
+    {"V47", 47, 28,
+     HeadAnd({{WriteMode, 10, 2}, {Mode, 12, 2}, {CounterInput, 14, 2}, {CounterOutput, 16, 2}, {CommandInput, 18, 2},
+              {Interrupt, 20, 2}, {Time, 22, 2}}),
+     {{Device, 0, 0, 0, {0x601}},
+      {IndexFirst, 0x601, 0, 0, {0, 1, 2}},
+      {IndexFirst, 0x201, 0, 0, {}},
+      {IndexLast, 0x601, 1, 0, {1, 2}},
+      {Flags, 0x601, 0, 0, {1}},
+      {ReadMode, 0x601, 0, 0, {1}},
+      {WriteMode, 0x601, 0, 0, {1}},
+      {Mode, 0x601, 0, 0, {}},
+      {Interrupt, 0x601, 0, 0, {}}},
+     {},  // the data size behind the layout: V47DefaultsHoldTheDataSize
+     {{0x601, 2, "COUNTER-2"}, {kOther, 0, ""}},
+     {"qv8d2f00.lib", 0x426, false, 0, 0, 0x800}},
+
     {"QVX2", static_cast<int>(kChmBoardType2), 16, HeadAnd({{WriteMode, 10, 2}, {Range, 12, 2}, {Mode, 14, 2}}),
      {{Device, 0, 0, 0, {0x201, 0x202, 0x203, 0x101, 0x102, 0x402, 0x501, 0x401}},
       {IndexFirst, 0x201, 0, 0, Run(0, 23)},
@@ -572,8 +588,19 @@ TEST(Descriptors, LayoutsFitTheirSetsAndFlagsAreSingleBits) {
   }
 }
 
-TEST(Descriptors, OnlyThirteenTypesHaveOne) {
-  for (int type : {0, 1, 41, 47, static_cast<int>(kChmBoardType6), static_cast<int>(kChmBoardType7), 20, -1}) {
+// The counter module's set ends in the data size its driver reads: 2 bytes per counter.
+TEST(Descriptors, V47DefaultsHoldTheDataSize) {
+  std::unique_ptr<CTypeDescriptor> d(CreateTypeDescriptor(47));
+  std::array<BYTE, kChmLargestCpsSize> cps;
+  cps.fill(0xEE);
+  ASSERT_EQ(d->SetDefaults(cps.data(), Query(0x601)), 0);
+  const std::array<BYTE, kChmLargestCpsSize> expected = {0x01, 0x06, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0,
+                                                        0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0};
+  EXPECT_EQ(cps, expected);
+}
+
+TEST(Descriptors, OnlyTheDescribedTypesHaveOne) {
+  for (int type : {0, 1, 41, static_cast<int>(kChmBoardType6), static_cast<int>(kChmBoardType7), 20, -1}) {
     SCOPED_TRACE(type);
     std::unique_ptr<CTypeDescriptor> d(CreateTypeDescriptor(type));
     EXPECT_EQ(d, nullptr);

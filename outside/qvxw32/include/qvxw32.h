@@ -128,6 +128,7 @@ typedef short SHORT;
 #define MDD_INFO_BLOCK_LENGTH 68  // also answered as 69
 #define MDD_INFO_SERIAL_STATE 72  // bit 0 byte waiting, bit 1 transmit ready
 #define MDD_INFO_OPEN_VALUES 80   // 80, 81, 82: the values c, a, b that mdd8_open_channel_callback passed on
+#define MDD_INFO_SET_WORDS 96     // 96 + n: word n of the parameter set the channel was opened with
 #define MDD_KIND_TRIGGER 1
 #define MDD_KIND_BYTE 3
 #define MDD_KIND_WORD 5

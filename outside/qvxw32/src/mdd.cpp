@@ -40,8 +40,66 @@ uint32_t EncodeDate(const std::tm& t) {
          static_cast<uint32_t>(t.tm_mday) << 8 | static_cast<uint32_t>(t.tm_wday);
 }
 
+constexpr uint16_t kV49Program = 1081;    // the CAN module's driver
+constexpr uint16_t kQvx8BaseProgram = 1279;  // the QVX-8's base driver at task 11
+constexpr uint32_t kLargestCanId = 0x1FFFFFFF;  // 29 bits
+
+// The EEPROM an EEPROM channel's index names: 0 the board's own, n the module's in slot n.
+const bench::Eeprom* NamedEeprom(const Board& bd, uint16_t index) {
+  if (index == 0) return &bd.eeprom;
+  const Module* m = bd.ModuleAt(index, 0);
+  return m ? &m->eeprom : nullptr;
+}
+
+// The channels only a module's own driver serves: the V-49's bus and alarm channels (its
+// 14-byte set, the identifier a 32-bit value at offset 8) and the QVX-8 base driver's
+// square wave and EEPROM channels (its 18-byte set). False when the set is not one of them.
+bool DescribeDriverChannel(uint16_t program, const Board* bd, WORD size, const uint8_t* set, Channel& ch,
+                           uint16_t* diag, Code* code) {
+  const bool can = program == kV49Program && size == 14;
+  const bool base = program == kQvx8BaseProgram && size == 18;
+  *code = 0;
+  switch (ch.device) {
+    case 0xD01: case 0xD02:  // BUS-IN, BUS-OUT: one frame of 8 bytes
+      if (!can) return false;
+      if (Get32(set, 8) > kLargestCanId) {
+        *diag = DiagAt(8);
+        *code = QVX_ERR_MDD_SERVICE;
+        return true;
+      }
+      ch.kind = MDD_KIND_BLOCK;
+      ch.blockLength = 8;
+      ch.access = ch.device == 0xD01 ? 1 : 2;
+      return true;
+    case 0xF01:  // ALARM
+      if (!can) return false;
+      ch.kind = MDD_KIND_BYTE;
+      ch.access = 1;
+      return true;
+    case 0x901:  // SQRWAVE: the period
+      if (!base) return false;
+      ch.kind = MDD_KIND_DWORD;
+      ch.access = 2;
+      return true;
+    case 0xA01: {  // EEPROM: its words
+      if (!base) return false;
+      const bench::Eeprom* e = bd ? NamedEeprom(*bd, ch.first) : nullptr;
+      if (!e || e->image.empty() || ch.first != ch.last) {
+        *diag = DiagAt(2);
+        *code = QVX_ERR_MDD_SERVICE;
+        return true;
+      }
+      ch.kind = MDD_KIND_BLOCK;
+      ch.blockLength = static_cast<uint16_t>(std::min<size_t>(e->image.size(), 0xFFFE));
+      ch.access = 3;
+      return true;
+    }
+    default: return false;
+  }
+}
+
 // The channel a parameter set describes: device code, index range, data kind and access.
-Code Describe(WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
+Code Describe(uint16_t program, const Board* bd, WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
   if (!set || (size != 12 && size != 14 && size != 16 && size != 18 && size != 28)) {
     *diag = kDiagBadSet;
     return QVX_ERR_MDD_SERVICE;
@@ -58,6 +116,12 @@ Code Describe(WORD size, const uint8_t* set, Channel& ch, uint16_t* diag) {
     return QVX_ERR_MDD_SERVICE;
   }
   const bool single = ch.first == ch.last;
+  Code driverCode = 0;
+  if (DescribeDriverChannel(program, bd, size, set, ch, diag, &driverCode)) {
+    if (driverCode) return driverCode;
+    ch.block.assign(ch.blockLength, 0);
+    return 0;
+  }
   switch (ch.device) {
     case 0x101: ch.kind = MDD_KIND_WORD; ch.access = 1; break;                    // digital inputs
     case 0x102: case 0x103: ch.kind = MDD_KIND_BYTE; ch.access = 3; break;        // digital outputs, lines
@@ -446,7 +510,7 @@ DWORD Open(const char* call, WORD task, WORD size, const void* set, DWORD c, DWO
           const Module* m = bd.ModuleAt(task, 0);
           if (!m || (m->eeprom.Word(0) & 0xFF) != d.moduleType) return QVX_ERR_MDD_NOT_INSTALLED;
         }
-      if (Code e = Describe(size, static_cast<const uint8_t*>(set), ch, &diag)) return e;
+      if (Code e = Describe(t->program, &bd, size, static_cast<const uint8_t*>(set), ch, &diag)) return e;
       CountChannels(bd, task, +1);
       return 0;
     });
@@ -625,8 +689,38 @@ WORD WINAPI mdd8_write_channel_short(DWORD h, SHORT v) {
 }
 WORD WINAPI mdd8_write_channel_dword(DWORD h, DWORD v) { return WriteValue("mdd8_write_channel_dword", h, v); }
 
+// The board and index of an EEPROM channel.
+std::optional<std::pair<uint16_t, uint16_t>> EepromChannel(DWORD handle) {
+  std::lock_guard lock(Proc().mutex);
+  auto it = Proc().channels.find(handle);
+  if (it == Proc().channels.end() || it->second.device != 0xA01) return std::nullopt;
+  return std::make_pair(it->second.board, it->second.first);
+}
+
+std::optional<std::vector<uint8_t>> EepromBytes(DWORD handle) {
+  auto where = EepromChannel(handle);
+  Bench* b = Bench::Current();
+  if (!where || !b) return std::nullopt;
+  return b->View(where->first, [&](const Board* bd) -> std::optional<std::vector<uint8_t>> {
+    const bench::Eeprom* e = bd ? NamedEeprom(*bd, where->second) : nullptr;
+    if (!e) return std::nullopt;
+    return e->image;
+  });
+}
+
+void WriteEeprom(DWORD handle, WORD count, const void* data) {
+  auto where = EepromChannel(handle);
+  Bench* b = Bench::Current();
+  if (!where || !b) return;
+  b->Change(where->first, [&](Board& bd) -> Code {
+    bench::Eeprom* e = const_cast<bench::Eeprom*>(NamedEeprom(bd, where->second));
+    return e ? e->Write(0, count, static_cast<const uint8_t*>(data)) : 1;
+  });
+}
+
 WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer) {
   WORD n = 0;
+  std::optional<std::vector<uint8_t>> eeprom = EepromBytes(handle);
   std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
   OnChannel("mdd8_read_channel_block", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 1) || ch.kind != MDD_KIND_BLOCK || !buffer) {
@@ -640,6 +734,7 @@ WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer) {
       }
       return 0;
     }
+    if (eeprom) ch.block.assign(eeprom->begin(), eeprom->begin() + std::min(eeprom->size(), ch.block.size()));
     n = static_cast<WORD>(std::min<size_t>(count, ch.block.size()));
     std::memcpy(buffer, ch.block.data(), n);
     return 0;
@@ -648,7 +743,7 @@ WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer) {
 }
 
 WORD WINAPI mdd8_write_channel_block(DWORD handle, WORD count, const void* data) {
-  return OnChannel("mdd8_write_channel_block", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  WORD r = OnChannel("mdd8_write_channel_block", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 2) || ch.kind != MDD_KIND_BLOCK || !data || count > ch.block.size()) {
       *diag = kDiagNotWritable;
       return QVX_ERR_CHANNEL_SERVICE;
@@ -656,6 +751,8 @@ WORD WINAPI mdd8_write_channel_block(DWORD handle, WORD count, const void* data)
     std::memcpy(ch.block.data(), data, count);
     return 0;
   });
+  if (!r) WriteEeprom(handle, count, data);
+  return r;
 }
 
 // A trigger latches the levels of the module's lines (read by line groups in READMODE 2).
@@ -703,11 +800,16 @@ DWORD WINAPI mdd8_get_channel_info(DWORD handle, WORD item) {
       case MDD_INFO_OPEN_VALUES: v = ch.c; return 0;
       case MDD_INFO_OPEN_VALUES + 1: v = ch.a; return 0;
       case MDD_INFO_OPEN_VALUES + 2: v = ch.b; return 0;
+      default:
+        if (item >= MDD_INFO_SET_WORDS && static_cast<size_t>(item - MDD_INFO_SET_WORDS) < ch.words.size()) {
+          v = ch.words[item - MDD_INFO_SET_WORDS];
+          return 0;
+        }
+        break;
       case MDD_INFO_SERIAL_STATE:
         if (ch.device != 0x801) break;
         v = 2u | (ch.block.empty() ? 0u : 1u);
         return 0;
-      default: break;
     }
     *diag = kDiagItem;
     return QVX_ERR_CHANNEL_SERVICE;

@@ -511,6 +511,66 @@ TEST_F(Qvx, VersionsAndMacros) {
 
 // The V-39's inputs convert the applied signals by range and link, with the converter's
 // error when uncorrected, and through the range's calibration word when corrected.
+// The channels only a driver of its own serves: the QVX-8 base driver's square wave and
+// EEPROM channels (18-byte sets), the V-49 driver's bus and alarm channels (14-byte sets
+// with a 29-bit identifier at offset 8). Other drivers and other sets refuse them.
+TEST_F(Qvx, BaseAndCanDriverChannels) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "qvx": {"os": "ram"},
+      "modules": [{"slot": 1, "kind": "V-39", "eeprom": {"size": 48}}, {"slot": 3, "kind": "V-49"}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/base.lib", "x");
+  HostFile("mdd/can.exe", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\mdd\\base.lib", 0, 11, 1279, 0x90, 0x802, 0), 0);
+  ASSERT_EQ(qv8_transfer_and_install("C:\\mdd\\can.exe", 0, 3, 1081, 0x79, 0x989, 0), 0);
+  struct Case {
+    WORD task, size;
+    std::vector<WORD> set;
+    DWORD kind, access, length;  // kind 0: refused with the diagnosis in `length`
+  } cases[] = {
+      {11, 18, {0x901, 0, 0, 0, 0, 1, 0, 0, 0}, MDD_KIND_DWORD, 2, 0},
+      {11, 18, {0xA01, 1, 1, 0, 1, 1, 0, 0, 0}, MDD_KIND_BLOCK, 3, 48},
+      {11, 18, {0xA01, 2, 2, 0, 1, 1, 0, 0, 0}, 0, 0, 0x0102},  // no module in slot 2
+      {11, 12, {0x901, 0, 0, 0, 0, 1}, 0, 0, 0x0100},           // not the base driver's set
+      {3, 14, {0xD01, 0, 0, 0, 0x4567, 0x0123, 0}, MDD_KIND_BLOCK, 1, 8},
+      {3, 14, {0xD02, 0, 0, 0, 0x07FF, 0, 0}, MDD_KIND_BLOCK, 2, 8},
+      {3, 14, {0xF01, 0, 0, 0, 0, 0, 0}, MDD_KIND_BYTE, 1, 0},
+      {3, 14, {0xD02, 0, 0, 0, 0, 0x2000, 0}, 0, 0, 0x0108},    // more than 29 bits
+      {11, 18, {0xD01, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0x0100},  // not the CAN driver
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.set[0]) + " at " + std::to_string(c.task));
+    DWORD h = mdd8_open_channel(c.task, c.size, c.set.data());
+    if (c.kind == 0) {
+      EXPECT_EQ(h, 0u);
+      EXPECT_EQ(mdd8_get_diagnosis(), c.length);
+      qv8_clear_error();
+      continue;
+    }
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(mdd8_get_channel_info(h, MDD_INFO_KIND), c.kind);
+    EXPECT_EQ(mdd8_get_channel_info(h, MDD_INFO_ACCESS), c.access);
+    EXPECT_EQ(mdd8_get_channel_info(h, MDD_INFO_BLOCK_LENGTH), c.length);
+    for (size_t i = 0; i < c.set.size(); ++i)
+      EXPECT_EQ(mdd8_get_channel_info(h, static_cast<WORD>(MDD_INFO_SET_WORDS + i)), c.set[i]) << i;
+    mdd8_close_channel(&h);
+  }
+
+  // An EEPROM channel reads and writes the EEPROM its index names.
+  WORD set[9] = {0xA01, 1, 1, 0, 1, 1, 0, 0, 0};
+  DWORD h = mdd8_open_channel(11, 18, set);
+  const BYTE words[4] = {0x34, 0x12, 0x78, 0x56};
+  EXPECT_EQ(mdd8_write_channel_block(h, sizeof words, words), 0);
+  bench::Bench::Current()->View(1, [&](const bench::Board* bd) {
+    const std::vector<uint8_t>& image = bd->ModuleAt(1, 0)->eeprom.image;
+    EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.begin() + 4), std::vector<uint8_t>(words, words + 4));
+    return 0;
+  });
+  BYTE back[48] = {};
+  EXPECT_EQ(mdd8_read_channel_block(h, sizeof back, back), sizeof back);
+  EXPECT_EQ(std::vector<BYTE>(back, back + 4), std::vector<BYTE>(words, words + 4));
+}
+
 TEST_F(Qvx, V39InputsConvertAndCorrect) {
   bench::Bench::Install(nullptr);
   bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 1, "kind": "V-39",
