@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_input_file.h"
 #include "krt32_app.h"
 #include "main_frame.h"
 #include "shell_resource.h"
@@ -37,27 +38,8 @@ DWORD WINAPI ModuleInfo(WORD, WORD slot, WORD layer, void* record) {
 DWORD WINAPI ClearError() { return 0; }
 
 const std::string& TempFile() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/module_tables_XXXXXX";
-    int fd = mkstemp(name.data());
-    if (fd >= 0) close(fd);
-    return name;
-  }();
+  static const std::string path = fuzzing::NewTempFile("module_tables");
   return path;
-}
-
-// Writes the input to a file of its own, with the host's calls (the suite's fopen takes
-// Windows paths).
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) std::abort();
-  for (size_t done = 0; done < size;) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += size_t(n);
-  }
-  close(fd);
 }
 
 }  // namespace
@@ -72,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CMainFrame* frame = new CMainFrame;
   (void)app;
 
-  WriteFile(TempFile(), data, size);
+  fuzzing::WriteInput(TempFile(), data, size);
   const CString path = w32::HostToWindows(TempFile()).c_str();
 
   frame->tarbusModuleTablePath = path;

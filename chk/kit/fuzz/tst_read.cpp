@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_input_file.h"
 #include "chk/tstfile.h"
 #include "win32/crt_file.h"
 #include "win32/path.h"
@@ -16,33 +17,14 @@
 namespace {
 
 const std::string& TempFile() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/tst_read_XXXXXX";
-    int fd = mkstemp(name.data());
-    if (fd >= 0) close(fd);
-    return name;
-  }();
+  static const std::string path = fuzzing::NewTempFile("tst_read");
   return path;
-}
-
-// Writes the input to a file of its own, with the host's calls (the suite's fopen takes
-// Windows paths).
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) std::abort();
-  for (size_t done = 0; done < size;) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += size_t(n);
-  }
-  close(fd);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  WriteFile(TempFile(), data, size);
+  fuzzing::WriteInput(TempFile(), data, size);
   FILE* f = w32_fopen(w32::HostToWindows(TempFile()).c_str(), "r");
   if (!f) std::abort();
   // The first few words of the file as keys, then fixed ones.

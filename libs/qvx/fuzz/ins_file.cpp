@@ -7,37 +7,21 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_input_file.h"
 #include "ins_interpreter.h"
 #include "win32/path.h"
 
 namespace {
 
 const std::string& TempFile() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/ins_file_XXXXXX.ins";
-    int fd = mkstemps(name.data(), 4);
-    if (fd >= 0) close(fd);
-    return name;
-  }();
+  static const std::string path = fuzzing::NewTempFile("ins_file", ".ins");
   return path;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) std::abort();
-  for (size_t done = 0; done < size;) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += size_t(n);
-  }
-  close(fd);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  WriteFile(TempFile(), data, size);
+  fuzzing::WriteInput(TempFile(), data, size);
   const std::string path = w32::HostToWindows(TempFile());
   for (DWORD flags : {DWORD(0), DWORD(INS_FLASHFILE_SILENT)}) {
     CInsInterpreter check(flags);

@@ -9,32 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_input_file.h"
 #include "krt1.h"
 #include "user/dialog_files.h"
 #include "win32/path.h"
 
 namespace {
-
-std::string TempFile(const char* stem) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/" + stem + "_XXXXXX";
-  int fd = mkstemp(name.data());
-  if (fd >= 0) close(fd);
-  return name;
-}
-
-// Writes the input to a file of its own, with the host's calls (the suite's fopen takes
-// Windows paths).
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) std::abort();
-  for (size_t done = 0; done < size;) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += size_t(n);
-  }
-  close(fd);
-}
 
 // KRT1 asks the platform's file dialog for the file; without a display the dialog asks
 // this responder, which names the file of the moment.
@@ -47,12 +27,12 @@ class Chooser final : public user::FileDialogResponder {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string input = TempFile("eeprom_values"), again = TempFile("eeprom_again");
+  static const std::string input = fuzzing::NewTempFile("eeprom_values"), again = fuzzing::NewTempFile("eeprom_again");
   static Chooser chooser;
   static const bool installed = (user::SetFileDialogResponder(&chooser), true);
   (void)installed;
 
-  WriteFile(input, data, size);
+  fuzzing::WriteInput(input, data, size);
   static const struct {
     WORD count;
     const char* key;

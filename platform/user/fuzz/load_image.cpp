@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_input_file.h"
 #include "user/resource.h"
 #include "win32/error.h"
 #include "win32/path.h"
@@ -17,31 +18,14 @@
 namespace {
 
 const std::string& TempFile() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/load_image_XXXXXX";
-    int fd = mkstemp(name.data());
-    if (fd >= 0) close(fd);
-    return name;
-  }();
+  static const std::string path = fuzzing::NewTempFile("load_image");
   return path;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) std::abort();
-  for (size_t done = 0; done < size;) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += size_t(n);
-  }
-  close(fd);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  WriteFile(TempFile(), data, size);
+  fuzzing::WriteInput(TempFile(), data, size);
   const std::string path = w32::HostToWindows(TempFile());
   static const struct {
     UINT type;

@@ -10,31 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input_file.h"
 #include "win32/path.h"
 #include "win32/profile.h"
 
 namespace {
 
 const std::string& TempFile() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/profile_XXXXXX.ini";
-    int fd = mkstemps(name.data(), 4);
-    if (fd >= 0) close(fd);
-    return name;
-  }();
+  static const std::string path = fuzzing::NewTempFile("profile", ".ini");
   return path;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) std::abort();
-  for (size_t done = 0; done < size;) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += size_t(n);
-  }
-  close(fd);
 }
 
 std::vector<std::string> List(const char* section, const std::string& file) {
@@ -73,7 +57,7 @@ std::vector<std::string> Values(const std::string& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  WriteFile(TempFile(), data, size);
+  fuzzing::WriteInput(TempFile(), data, size);
   const std::string file = w32::HostToWindows(TempFile());
   const std::vector<std::string> before = Values(file);
   if (!WritePrivateProfileStringA("FuzzSection", "FuzzKey", "written", file.c_str())) return 0;
