@@ -64,4 +64,15 @@ const ModuleKind* FindModuleKind(const std::string& name) {
   return nullptr;
 }
 
+uint8_t DefaultConverterBits(uint16_t type, uint16_t variant) {
+  switch (type) {
+    case 20: return 24;                                   // T-A07
+    case 21: return 20;                                   // T-A06
+    case 32: return 16;                                   // T-A05
+    case 36: return variant == 7 || variant == 8 ? 12 : 14;  // T-A01 family; T-A02/L, /5
+    case 50: return variant == 2 || variant == 3 ? 14 : 16;  // T-O05
+    default: return 16;                                   // T-M01, T-M02 and the rest
+  }
+}
+
 }  // namespace bench

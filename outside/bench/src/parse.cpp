@@ -309,6 +309,11 @@ class Reader {
   void SignalBlock(const json& j, const std::string& ptr, Module& m) const {
     Get(j, ptr, "uncalibrated", m.uncalibrated);
     Get(j, ptr, "outputLimit", m.outputLimit);
+    m.converterBits = DefaultConverterBits(m.type, m.variant);
+    Get(j, ptr, "converterBits", m.converterBits);
+    if (m.converterBits < 1 || m.converterBits > 31) Fail(ptr + "/converterBits", "1 to 31 bits are expected");
+    Get(j, ptr, "span", m.span);
+    if (m.span == 0) Fail(ptr + "/span", "a span above 0 is expected");
     Get(j, ptr, "digitalIn", m.digitalIn);
     Get(j, ptr, "mddId", m.mddId);
     if (auto s = j.find("signals"); s != j.end()) {

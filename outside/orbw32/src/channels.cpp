@@ -9,11 +9,13 @@
 //
 // What a channel reads and writes is the module's state on the bench:
 //  - analog inputs read the signal applied to their first index; uncorrected they read it
-//    through the module's converter error; corrected, through the calibration made with
-//    controls 101/102 (the raw readings at the two reference values), or ideally when the
-//    module is factory calibrated;
-//  - analog outputs hold the value written (clamped to the module's limit) and drive it
-//    through the converter error, corrected by the calibration of 101-104;
+//    through the module's converter (its gain and offset error, then whole steps of its
+//    resolution); corrected, through the calibration made with controls 101/102 (the raw
+//    readings at the two reference values), or ideally to the step when the module is
+//    factory calibrated;
+//  - analog outputs hold the value written (clamped to the module's limit) and drive the
+//    converter's code for it through the converter error, corrected by the calibration of
+//    101-104;
 //  - digital channels read and write the bits first..last of the module's lines;
 //  - LEDs, counters and timers keep a value per index; other kinds keep what was written.
 // A module marked uncalibrated refuses to open a corrected analog channel until its
@@ -22,9 +24,11 @@
 // Channel callbacks (interrupt events, watchdog time-outs) run on the driver thread
 // (deliveries.h); orb_close_channel returns when none of the channel's runs or will come.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <type_traits>
 
 #include "bench/adapter.h"
@@ -59,6 +63,10 @@ struct Channel {
   uint32_t seenEdges = 0;       // interrupt inputs: the module's rising edges already delivered
   uint32_t lostLeft = 0;        // ... and how many more the module loses
   uint64_t armed = 0;           // watchdog: which trigger the pending time-out belongs to
+  // A calibration run staged on this channel: its points so far (bits of cal.have), and
+  // what a calibrated output held and drove before the run drove its reference values.
+  Calibration staged;
+  std::optional<int32_t> heldBefore, drivenBefore;
 };
 
 std::mutex g_mutex;
@@ -137,6 +145,18 @@ uint32_t TimerReading(const Module& m, const Desc& s, uint32_t reads) {
 }
 
 int32_t Clamp(int64_t v, int64_t limit) { return static_cast<int32_t>(std::clamp(v, -limit, limit)); }
+constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+
+// The module's converter: 2^bits steps over its span, centred on 0, saturating at its ends.
+double Step(const Module& m) { return static_cast<double>(m.span) / static_cast<double>(1ull << m.converterBits); }
+int64_t ConverterCode(const Module& m, double value) {
+  int64_t half = 1ll << (m.converterBits - 1);
+  return std::clamp<int64_t>(std::llround(value / Step(m)), -half, half - 1);
+}
+// The value of a whole number of steps (millionths of the unit).
+int32_t StepsValue(const Module& m, int64_t code) {
+  return Clamp(std::llround(static_cast<double>(code) * Step(m)), kInt32Max);
+}
 
 // The range code a module's channel was opened with (word 5 of a plain descriptor), 0 when
 // its descriptor has another form.
@@ -156,11 +176,23 @@ int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t ind
   return it == m.signals.end() ? 0 : it->second;
 }
 
-// What the converter of an uncorrected input reads for a signal.
+// What the converter of an uncorrected input reads for a signal: its error applies to the
+// signal, then the reading is a whole number of steps. A module on a test adapter reads
+// through its own model's converter, which makes the steps.
 int32_t RawInput(const Board& bd, const Module& m, const Channel& ch, uint16_t index) {
-  int64_t signal = Signal(bd, m, ch, index);
-  return Clamp(static_cast<int64_t>(static_cast<double>(signal) * (1.0 + m.gainError)) + m.offsetError,
-               std::numeric_limits<int32_t>::max());
+  std::optional<int32_t> pinCode;
+  int64_t signal = Signal(bd, m, ch, index, &pinCode);
+  double analog = static_cast<double>(signal) * (1.0 + m.gainError) + m.offsetError;
+  if (pinCode) return Clamp(static_cast<int64_t>(static_cast<double>(signal) * (1.0 + m.gainError)) + m.offsetError, kInt32Max);
+  return StepsValue(m, ConverterCode(m, analog));
+}
+
+// What a factory-calibrated input reads: the signal to the converter's step.
+int32_t IdealInput(const Board& bd, const Module& m, const Channel& ch, uint16_t index) {
+  std::optional<int32_t> pinCode;
+  int64_t signal = Signal(bd, m, ch, index, &pinCode);
+  if (pinCode) return Clamp(signal, kInt32Max);
+  return StepsValue(m, ConverterCode(m, static_cast<double>(signal)));
 }
 
 const Calibration* CalibrationOf(const Module& m, uint32_t key) {
@@ -169,7 +201,7 @@ const Calibration* CalibrationOf(const Module& m, uint32_t key) {
 }
 
 bool InputCalibrated(const Calibration* c) { return c && (c->have & 3) == 3 && c->raw1 != c->raw2; }
-bool OutputCalibrated(const Calibration* c) { return c && c->have == 0xF && c->act1 != c->act2; }
+bool OutputCalibrated(const Calibration* c) { return c && c->have == 0xF && c->act1 != c->act2 && c->raw1 != c->raw2; }
 
 // Raw samples (mode 6): the converter's code where the module's model gives one.
 bool RawSamples(const Desc& s) { return (s.flags & 7) == 6; }
@@ -185,27 +217,44 @@ int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
   if (Uncorrected(ch.desc)) return raw;
   const Calibration* c = CalibrationOf(m, ch.key);
   if (InputCalibrated(c)) {
-    int64_t v = c->ref1 + (static_cast<int64_t>(raw) - c->raw1) * (static_cast<int64_t>(c->ref2) - c->ref1) /
-                              (static_cast<int64_t>(c->raw2) - c->raw1);
-    return Clamp(v, std::numeric_limits<int32_t>::max());
+    double v = c->ref1 + (static_cast<double>(raw) - c->raw1) * (static_cast<double>(c->ref2) - c->ref1) /
+                             (static_cast<double>(c->raw2) - c->raw1);
+    return Clamp(std::llround(std::clamp(v, -1e12, 1e12)), kInt32Max);
   }
-  return Clamp(Signal(bd, m, ch, ch.desc.first), std::numeric_limits<int32_t>::max());  // factory calibrated
+  return IdealInput(bd, m, ch, ch.desc.first);  // factory calibrated
+}
+
+// The output's converter given a value: it drives the code for it, through its error.
+// Returns the value of the code driven.
+int32_t Drive(Module& m, uint16_t index, double value, bool withError) {
+  int64_t code = ConverterCode(m, value);
+  double analog = static_cast<double>(code) * Step(m);
+  if (withError) analog = analog * (1.0 + m.gainError) + m.offsetError;
+  m.outputs[index] = Clamp(std::llround(analog), m.outputLimit);
+  return StepsValue(m, code);
 }
 
 void WriteOutput(Module& m, const Channel& ch, uint16_t index, int32_t requested) {
   int32_t held = Clamp(requested, m.outputLimit);
   m.held[index] = held;
   const Calibration* c = CalibrationOf(m, ch.key);
-  int64_t code = held;
   if (!Uncorrected(ch.desc) && OutputCalibrated(c)) {
-    code = c->ref1 + (static_cast<int64_t>(held) - c->act1) * (static_cast<int64_t>(c->ref2) - c->ref1) /
-                         (static_cast<int64_t>(c->act2) - c->act1);
-  } else if (!Uncorrected(ch.desc) && !m.uncalibrated) {
-    m.outputs[index] = held;  // factory calibrated: it drives what it holds
-    return;
+    // The code that the measured points say gives the value held.
+    double code = c->raw1 + (static_cast<double>(held) - c->act1) * (static_cast<double>(c->raw2) - c->raw1) /
+                                (static_cast<double>(c->act2) - c->act1);
+    Drive(m, index, code, true);
+  } else {
+    Drive(m, index, held, Uncorrected(ch.desc) || m.uncalibrated);  // factory calibrated: no error
   }
-  int64_t drives = static_cast<int64_t>(static_cast<double>(code) * (1.0 + m.gainError)) + m.offsetError;
-  m.outputs[index] = Clamp(drives, m.outputLimit);
+}
+
+// Puts back what an output held and drove before a calibration run drove its references.
+void RestoreOutput(Module& m, const Channel& ch) {
+  uint16_t index = ch.desc.first;
+  if (ch.heldBefore) m.held[index] = *ch.heldBefore;
+  else m.held.erase(index);
+  if (ch.drivenBefore) m.outputs[index] = *ch.drivenBefore;
+  else m.outputs.erase(index);
 }
 
 uint32_t LineMask(const Desc& s) {
@@ -332,6 +381,87 @@ void Remember(DWORD handle, const Channel& ch) {
   }
 }
 
+// Keeps a channel's staged calibration run after a control.
+void KeepStaged(DWORD handle, const Channel& ch) {
+  std::lock_guard lock(g_mutex);
+  if (auto it = g_channels.find(handle); it != g_channels.end()) {
+    it->second.staged = ch.staged;
+    it->second.heldBefore = ch.heldBefore;
+    it->second.drivenBefore = ch.drivenBefore;
+  }
+}
+
+// A closed channel's staged run ends unstored: an output being calibrated drives and holds
+// again what it did before.
+void DropRun(const Channel& ch) {
+  if (!ch.staged.have || !AnalogOut(ch.desc)) return;
+  Bench* b = Bench::Current();
+  if (!b) return;
+  b->ChangeVolatile(ch.place.board, [&](Board& bd) -> Code {
+    if (Module* m = bd.ModuleAt(ch.place.slot, ch.place.layer)) RestoreOutput(*m, ch);
+    return 0;
+  });
+}
+
+// One point of a calibration run (controls 101 to 104, the value in millionths of the
+// unit). The run is staged on the channel: 101 starts it (a staged run starts again), an
+// input measures its raw reading at each reference, an output drives each reference value
+// uncorrected so that it can be measured (103, 104 the values measured at the first and
+// second reference). The last point (102 on an input, 104 on an output) computes the
+// calibration and stores it in the module, replacing the one it had.
+Code CalibrationPoint(Channel& ch, Module& m, const Board& bd, DWORD command, int32_t value) {
+  Calibration& st = ch.staged;
+  const bool input = AnalogIn(ch.desc), output = AnalogOut(ch.desc);
+  if (!input && !output) return 0;  // other kinds take the points without a model
+  if (input && command > 102) return orb::kChannelCommand;
+  if (command != 101 && !(st.have & 1)) return orb::kCalibrationOrder;
+  const uint16_t index = ch.desc.first;
+  switch (command) {
+    case 101:
+      if (output) {
+        if (st.have) RestoreOutput(m, ch);
+        auto held = m.held.find(index);
+        auto driven = m.outputs.find(index);
+        ch.heldBefore = held == m.held.end() ? std::nullopt : std::optional<int32_t>(held->second);
+        ch.drivenBefore = driven == m.outputs.end() ? std::nullopt : std::optional<int32_t>(driven->second);
+      }
+      st = Calibration{};
+      st.ref1 = value;
+      st.have = 1;
+      if (input) {
+        st.raw1 = RawInput(bd, m, ch, index);
+      } else {
+        m.held[index] = Clamp(value, m.outputLimit);
+        st.raw1 = Drive(m, index, m.held[index], true);
+      }
+      return 0;
+    case 102:
+      if (input) {
+        int32_t raw = RawInput(bd, m, ch, index);
+        if (raw == st.raw1 || value == st.ref1) return orb::kChannelValue;  // the two points coincide
+        m.calibration[ch.key] = Calibration{st.ref1, value, st.raw1, raw, 3, st.raw1, raw};
+        st = Calibration{};
+        return 0;
+      }
+      m.held[index] = Clamp(value, m.outputLimit);
+      st.ref2 = value;
+      st.raw2 = Drive(m, index, m.held[index], true);
+      st.have |= 2;
+      return 0;
+    case 103:
+      st.act1 = value;
+      st.have |= 4;
+      return 0;
+    default:  // 104
+      if ((st.have & 7) != 7) return orb::kCalibrationOrder;
+      if (value == st.act1 || st.raw1 == st.raw2) return orb::kChannelValue;
+      m.calibration[ch.key] = Calibration{st.ref1, st.ref2, st.act1, value, 0xF, st.raw1, st.raw2};
+      RestoreOutput(m, ch);
+      st = Calibration{};
+      return 0;
+  }
+}
+
 // One reading of a channel, as a signed 64-bit value.
 Code ReadOne(const Channel& ch, const Module& m, const Board& bd, int64_t& v) {
   const Desc& s = ch.desc;
@@ -423,13 +553,15 @@ DWORD WriteTyped(const char* call, DWORD handle, int64_t value) {
 }  // namespace
 
 void CloseAllChannels() {
-  std::vector<uint32_t> handles;
+  std::map<uint32_t, Channel> closed;
   {
     std::lock_guard lock(g_mutex);
-    for (const auto& [h, ch] : g_channels) handles.push_back(h);
-    g_channels.clear();
+    closed.swap(g_channels);
   }
-  for (uint32_t h : handles) QuietChannel(h);
+  for (const auto& [handle, ch] : closed) {
+    QuietChannel(handle);
+    DropRun(ch);
+  }
   if (Bench* b = Bench::Current()) b->ForgetChannels();
 }
 
@@ -501,45 +633,48 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
   Bench* b = Bench::Current();
   if (!b) return orb::kNotInitialised;
   if (!channel) return Finish(b, orb::kBadParameter);
-  Place place;
+  Channel closed;
   {
     std::lock_guard lock(g_mutex);
     auto it = g_channels.find(*channel);
     if (it == g_channels.end()) return Finish(b, orb::kInvalidHandle);
-    place = it->second.place;
+    closed = it->second;
   }
   // A failing close leaves the channel open.
+  const Place& place = closed.place;
   if (Code c = b->Check("orb_close_channel", place.board, place.slot, place.layer)) return Finish(b, c);
   {
     std::lock_guard lock(g_mutex);
     g_channels.erase(*channel);
   }
   QuietChannel(*channel);  // no callback of the channel runs or comes after this
+  DropRun(closed);
   b->NoteChannelClosed(*channel);
   *channel = 0;
   return 0;
 }
 
-// Calibration: 101/102 reference values, 103/104 actual values (i32, 4 bytes), 105 erases
-// the channel's calibration; the points are kept in the module's state. 171/172 switch a
-// digital channel's lines to output / input. Other controls the drivers know are accepted.
+// Calibration: 101/102 reference values, 103/104 actual values (i32, 4 bytes), staged on
+// the channel until the last point stores the calibration in the module (CalibrationPoint);
+// 105 erases the channel's calibration. 171/172 switch a digital channel's lines to output
+// / input. Other controls the drivers know are accepted.
 KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD size, void* data) {
-  bool calibration = (command >= 101 && command <= 105) || command == 148;
-  Access access = calibration ? Access::kDurable : Access::kVolatile;
+  Access access = command == 105 || command == 148 ? Access::kDurable : Access::kVolatile;
+  if (command >= 101 && command <= 104) {
+    // Only the last point of a run changes what the module keeps.
+    std::optional<Channel> open = ChannelOf(channel);
+    bool last = open && ((command == 102 && AnalogIn(open->desc)) || (command == 104 && AnalogOut(open->desc)));
+    access = last ? Access::kDurable : open && AnalogIn(open->desc) ? Access::kRead : Access::kVolatile;
+  }
   return OnChannel("orb_channel_control", channel, access, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     if (command >= 101 && command <= 104) {
       if (size != 4 || !data) return orb::kBadParameter;
       int32_t value;
       std::memcpy(&value, data, 4);
       if (m.refusedValues.count(value)) return orb::kChannelValue;
-      Calibration& cal = m.calibration[ch.key];
-      int32_t* fields[] = {&cal.ref1, &cal.ref2, &cal.act1, &cal.act2};
-      *fields[command - 101] = value;
-      cal.have |= static_cast<uint8_t>(1u << (command - 101));
-      // An input's driver measures the reference it is told about.
-      if (AnalogIn(ch.desc) && command == 101) cal.raw1 = RawInput(bd, m, ch, ch.desc.first);
-      if (AnalogIn(ch.desc) && command == 102) cal.raw2 = RawInput(bd, m, ch, ch.desc.first);
-      return 0;
+      Code c = CalibrationPoint(ch, m, bd, command, value);
+      if (!c) KeepStaged(channel, ch);
+      return c;
     }
     if (command == 105) {
       m.calibration.erase(ch.key);

@@ -86,6 +86,7 @@ const ErrorText kErrorTexts[] = {
     {orb::kChannelItem, "Channel information not available."},
     {orb::kNotCalibrated, "Channel is not calibrated."},
     {orb::kChannelKind, "The channel does not support this access."},
+    {orb::kCalibrationOrder, "Calibration point out of order: start with the first reference value."},
     {orb::kNoMemory, "Memory address not available."},
     {orb::kNoRtc, "No real-time clock available."},
     {orb::kRtcValue, "Date or time out of range."},

@@ -11,6 +11,8 @@ namespace {
 
 namespace orb = bench::orb;
 
+constexpr double kStep16 = 20000000.0 / 65536;  // a 16-bit converter's step over +-10 V
+
 // T-A06 at slot 1: factory calibrated, with a converter error. T-M02 at slot 2: its
 // analog channels are not calibrated yet.
 const char* kBench = R"({"boards": [
@@ -72,7 +74,7 @@ TEST_F(Channels, AnalogInputsReadTheirSignal) {
   ASSERT_EQ(orb_read_channel_long(corrected, &v), 0u);
   EXPECT_EQ(v, 2500000);  // factory calibrated: the signal itself
   ASSERT_EQ(orb_read_channel_long(raw, &v), 0u);
-  EXPECT_EQ(v, 2525000 + 2000);  // through the converter's gain and offset error
+  EXPECT_EQ(v, 2527008);  // through the converter's gain and offset error, to its 20-bit step (19.07 uV)
   ASSERT_EQ(orb_read_channel_long(other, &v), 0u);
   EXPECT_EQ(v, 0);
   Signal(1, 3, -40000000);
@@ -83,15 +85,15 @@ TEST_F(Channels, AnalogInputsReadTheirSignal) {
   orb_clear_error();
   // Block: one i32 per channel from the first on.
   DWORD block = Open(drv, {0x0202, 2, 4, 0, 1});
-  Signal(1, 2, 7);
-  Signal(1, 4, 9);
+  Signal(1, 2, 390625);  // whole steps of the converter
+  Signal(1, 4, -781250);
   int32_t values[4] = {};
   uint32_t len = sizeof values;
   ASSERT_EQ(orb_read_channel_block(block, &len, values), 0u);
   EXPECT_EQ(len, 12u);
-  EXPECT_EQ(values[0], 7);
-  EXPECT_EQ(values[1], -40000000);
-  EXPECT_EQ(values[2], 9);
+  EXPECT_EQ(values[0], 390625);
+  EXPECT_EQ(values[1], -10000000);  // the converter saturates at the end of its span
+  EXPECT_EQ(values[2], -781250);
 }
 
 // Calibration on demand: the corrected channel of an uncalibrated module does not open;
@@ -115,7 +117,7 @@ TEST_F(Channels, CalibrationOnDemandCorrectsInputs) {
     Signal(2, 1, applied);
     INT32 v = 0;
     ASSERT_EQ(orb_read_channel_long(ch, &v), 0u);
-    EXPECT_NEAR(v, applied, 2) << applied;
+    EXPECT_NEAR(v, applied, kStep16) << applied;  // within the converter's step
   }
   // Erasing the calibration makes the channel uncalibrated again.
   DWORD again = Open(drv, {0x0202, 1, 1, 4, 1, 0, 102});
@@ -133,7 +135,8 @@ TEST_F(Channels, AnalogOutputsHoldAndDrive) {
   INT32 v = 0;
   ASSERT_EQ(orb_read_channel_long(out, &v), 0u);
   EXPECT_EQ(v, 4000000);
-  EXPECT_EQ(Module(2, &bench::Module::outputs)[0], 3920000 - 15000);
+  // The converter's code for 4 V (13107 steps of 305.18 uV), through its error.
+  EXPECT_EQ(Module(2, &bench::Module::outputs)[0], 3904940);
   ASSERT_EQ(orb_write_channel_long(out, 25000000), 0u);
   orb_read_channel_long(out, &v);
   EXPECT_EQ(v, 10000000);  // clamped to the module's range
@@ -147,7 +150,7 @@ TEST_F(Channels, AnalogOutputsHoldAndDrive) {
   DWORD corrected = Open(drv, {0x0203, 0, 0, 1, 1, 1, 102});
   ASSERT_NE(corrected, 0u);
   ASSERT_EQ(orb_write_channel_long(corrected, 6000000), 0u);
-  EXPECT_NEAR(Module(2, &bench::Module::outputs)[0], 6000000, 2);
+  EXPECT_NEAR(Module(2, &bench::Module::outputs)[0], 6000000, kStep16);
   // DAC blocks: one i32 per output.
   DWORD pair = Open(drv, {0x0203, 0, 1, 5, 1, 1, 102});
   int32_t dac[2] = {1000, -2000};

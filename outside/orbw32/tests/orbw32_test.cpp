@@ -472,7 +472,16 @@ TEST_F(Orb, DriversAndCalibrationChannels) {
   DWORD ch = 0;
   ASSERT_EQ(orb_open_channel(drv, sizeof desc, desc, nullptr, nullptr, &ch), 0u);
   int32_t ref1 = 1000000, ref2 = 9000000, refused = -1;
+  // The calibrator applies each reference before its point is sent.
+  auto apply = [&](int32_t signal) {
+    B().Change(0, [&](bench::Board& b) -> bench::Code {
+      b.ModuleAt(1, 0)->signals[3] = signal;
+      return 0;
+    });
+  };
+  apply(ref1);
   EXPECT_EQ(orb_channel_control(ch, 101, 4, &ref1), 0u);
+  apply(ref2);
   EXPECT_EQ(orb_channel_control(ch, 102, 4, &ref2), 0u);
   EXPECT_EQ(orb_channel_control(ch, 101, 4, &refused) & 0xFFFF, orb::kChannelValue);
   EXPECT_EQ(orb_channel_control(ch, 999, 4, &ref1) & 0xFFFF, orb::kChannelCommand);

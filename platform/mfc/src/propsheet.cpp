@@ -527,6 +527,12 @@ BOOL CPropertySheet::ShowPage(int nPage, int dir, bool askCurrent) {
   if (old && old != page && old->m_hWnd) ::ShowWindow(old->m_hWnd, SW_HIDE);
   s.active = nPage;
   if (s.tab) ::SendMessageA(s.tab, TCM_SETCURSEL, WPARAM(nPage), 0);
+  // A wizard takes the title of a page that has one (PSP_USETITLE) as its caption.
+  if (IsWizard() && (page->m_psp.dwFlags & PSP_USETITLE)) {
+    CString text = page->GetTitle();
+    if (m_psh.dwFlags & PSH_PROPTITLE) text = CString("Properties for ") + text;
+    ::SetWindowTextA(m_hWnd, text);
+  }
   if (HWND help = ::GetDlgItem(m_hWnd, IDHELP))
     ::EnableWindow(help, (page->m_psp.dwFlags & PSP_HASHELP) || (m_psh.dwFlags & PSH_HASHELP));
   if (focusLost && ::IsWindowVisible(m_hWnd) && InWindow(m_hWnd, focus ? focus : m_hWnd)) {

@@ -260,17 +260,22 @@ TEST_F(PropertySheets, WizardWalkedByItsButtons) {
   d.buttons = PSWIZB_BACK | PSWIZB_FINISH;
   d.refuseFinish = 1;
   for (CLogPage* p : {&a, &b, &c, &d}) wizard.AddPage(p);
+  // A page with a title of its own gives the wizard its caption; one without leaves it.
+  b.m_psp.pszTitle = "Step 2";
+  b.m_psp.dwFlags |= PSP_USETITLE;
   wizard.SetWizardMode();
   auto button = [&](int id) { return ::GetDlgItem(wizard.m_hWnd, id); };
   ui_.When([&] { return wizard.m_hWnd && ::IsWindowVisible(wizard.m_hWnd); },
            [&] {
              EXPECT_EQ(Tab(wizard), nullptr);
+             EXPECT_EQ(UiDriver::Text(wizard.m_hWnd), "Calibration");
              EXPECT_FALSE(UiDriver::Enabled(button(ID_WIZBACK)));
              EXPECT_TRUE(UiDriver::Visible(button(ID_WIZNEXT)));
              EXPECT_FALSE(UiDriver::Visible(button(ID_WIZFINISH)));
              ui_.ClickButton(wizard.m_hWnd, ID_WIZNEXT);
              UiDriver::RunUntilIdle();
              EXPECT_EQ(wizard.GetActivePage(), &b);
+             EXPECT_EQ(UiDriver::Text(wizard.m_hWnd), "Step 2");
              EXPECT_TRUE(UiDriver::Enabled(button(ID_WIZBACK)));
              ui_.ClickButton(wizard.m_hWnd, ID_WIZNEXT);  // refused: stays
              UiDriver::RunUntilIdle();
@@ -295,8 +300,8 @@ TEST_F(PropertySheets, WizardWalkedByItsButtons) {
            });
   EXPECT_EQ(wizard.DoModal(), ID_WIZFINISH);
   EXPECT_EQ(log_, (std::vector<std::string>{
-                      "Alpha:init", "Alpha:set", "Alpha:next", "Alpha:kill", "Beta:init", "Beta:set",
-                      "Beta:next", "Beta:next", "Beta:kill", "Delta:init", "Delta:set", "Delta:kill",
+                      "Alpha:init", "Alpha:set", "Alpha:next", "Alpha:kill", "Step 2:init", "Step 2:set",
+                      "Step 2:next", "Step 2:next", "Step 2:kill", "Delta:init", "Delta:set", "Delta:kill",
                       "Gamma:init", "Gamma:set", "Gamma:kill", "Delta:set", "Delta:finish", "Delta:finish"}));
 }
 

@@ -59,6 +59,7 @@ constexpr Code kChannelValue = 0x1402;
 constexpr Code kChannelItem = 0x1403;
 constexpr Code kNotCalibrated = 0x1404;     // a corrected channel opened where no calibration exists
 constexpr Code kChannelKind = 0x1405;       // the channel does not take this access
+constexpr Code kCalibrationOrder = 0x1406;  // a calibration point before the points it follows
 constexpr Code kNoMemory = 0x0A20;          // CPU memory address not mapped
 constexpr Code kNoRtc = 0x0A30;             // no real-time clock (OS not running it)
 constexpr Code kRtcValue = 0x0A31;          // date or time out of range
@@ -163,10 +164,11 @@ struct Cpu {
   std::string installCheck;
 };
 
-// Calibration points a channel received, per channel index and range.
-// Inputs: the driver keeps the raw readings it took at the two reference points (raw1,
-// raw2) and corrects linearly between them. Outputs: the values measured at the two
-// reference outputs (act1, act2) give the inverse that makes the output hit its value.
+// A channel's calibration as the module keeps it, per channel index and kind.
+// Inputs: the raw readings taken at the two reference values (raw1, raw2) correct linearly
+// between them. Outputs: the codes driven for the two reference values (raw1, raw2) and
+// the values measured there (act1, act2) give the inverse that makes the output hit its
+// value.
 struct Calibration {
   int32_t ref1 = 0, ref2 = 0, act1 = 0, act2 = 0;
   uint8_t have = 0;  // bits 0..3: ref1, ref2, act1, act2 received
@@ -201,6 +203,10 @@ struct Module {
   std::map<uint16_t, int32_t> outputs;  // analog outputs: the value the output really drives
   double gainError = 0;                 // converter error of uncorrected readings and outputs
   int32_t offsetError = 0;
+  // The analog converter's resolution: 2^converterBits steps over `span` (millionths of the
+  // unit, centred on 0). Raw readings and the codes an output drives are whole steps.
+  uint8_t converterBits = 16;
+  uint32_t span = 20000000;
   std::vector<int32_t> noiseCounts;     // counts added to successive conversions, repeating (none: no noise)
   int32_t outputLimit = 10000000;       // outputs are clamped to +- this value
   uint64_t digitalIn = 0;               // levels applied to the digital lines (bit = line)
@@ -444,6 +450,8 @@ struct ModuleKind {
   bool cpu;
 };
 const ModuleKind* FindModuleKind(const std::string& name);
+// The resolution of a newer-family module's analog converter by type and variant (bits).
+uint8_t DefaultConverterBits(uint16_t type, uint16_t variant);
 
 // The loader's look at a CPU module's flash when its OS starts: a present version-3 header
 // at 0 (and one at its User start) with the install record's values and its INF range below
