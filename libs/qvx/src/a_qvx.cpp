@@ -10,6 +10,7 @@
 #include "ins_editor.h"
 #include "ins_interpreter.h"
 #include "item_dialogs.h"
+#include "memory_dialog.h"
 #include "krt1_calls.h"
 
 namespace {
@@ -58,6 +59,11 @@ KRT_API HWND WINAPI a_qvx_cpu(WORD type) {
 KRT_API HWND WINAPI a_qvx_fpga(WORD type) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   return OpenModelessItem(CFpgaDialog::item, type, kFpgaItem, &CItemDialog::Make<CFpgaDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_memory(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CMemoryDialog::item, type, kMemoryItem, &CItemDialog::Make<CMemoryDialog>);
 }
 
 // Installs the family's base module-driver library under task on the board started last;
