@@ -11,6 +11,7 @@
 #include "ins_interpreter.h"
 #include "item_dialogs.h"
 #include "memory_dialog.h"
+#include "task_dialog.h"
 #include "krt1_calls.h"
 
 namespace {
@@ -64,6 +65,11 @@ KRT_API HWND WINAPI a_qvx_fpga(WORD type) {
 KRT_API HWND WINAPI a_qvx_memory(WORD type) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   return OpenModelessItem(CMemoryDialog::item, type, kMemoryItem, &CItemDialog::Make<CMemoryDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_task(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CTaskDialog::item, type, kTaskItem, &CItemDialog::Make<CTaskDialog>);
 }
 
 // Installs the family's base module-driver library under task on the board started last;

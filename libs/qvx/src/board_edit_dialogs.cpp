@@ -67,6 +67,12 @@ void CSaveMemoryDialog::OnBrowse() {
   SetDlgItemText(IDC_FILE, GetOpenFileNameA(&ofn) ? name : "");
 }
 
+BOOL CTaskParamDialog::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SendDlgItemMessage(IDC_VALUE, EM_LIMITTEXT, 2);
+  return TRUE;
+}
+
 void CTaskParamDialog::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
   DDX_Text(pDX, IDC_VALUE, text);

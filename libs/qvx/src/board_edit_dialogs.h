@@ -51,6 +51,7 @@ class CTaskParamDialog : public CDialog {
   WORD value = 0;
 
  protected:
+  BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   void OnOK() override;
 };
