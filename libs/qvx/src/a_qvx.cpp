@@ -10,6 +10,7 @@
 #include "ins_editor.h"
 #include "ins_interpreter.h"
 #include "item_dialogs.h"
+#include "channel_dialogs.h"
 #include "memory_dialog.h"
 #include "task_dialog.h"
 #include "krt1_calls.h"
@@ -70,6 +71,16 @@ KRT_API HWND WINAPI a_qvx_memory(WORD type) {
 KRT_API HWND WINAPI a_qvx_task(WORD type) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   return OpenModelessItem(CTaskDialog::item, type, kTaskItem, &CItemDialog::Make<CTaskDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_led(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CLedDialog::item, type, kLedItem, &CItemDialog::Make<CLedDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_timer(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CTimerDialog::item, type, kTimerItem, &CItemDialog::Make<CTimerDialog>);
 }
 
 // Installs the family's base module-driver library under task on the board started last;

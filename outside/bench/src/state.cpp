@@ -123,6 +123,8 @@ json QvxState(const QvxBoard& q) {
   j["srqArmed"] = q.srqArmed;
   j["set4"] = Hex(q.set4.data(), q.set4.size());
   j["serialRx"] = {Hex(q.serialRx[0].data(), q.serialRx[0].size()), Hex(q.serialRx[1].data(), q.serialRx[1].size())};
+  j["leds"] = {q.leds[0], q.leds[1]};
+  for (const auto& t : q.timers) j["timers"].push_back({t.interval, t.running});
   json f;
   f["sectors"] = ByteMap(q.flash.sectors);
   f["softState"] = q.flash.softState;
@@ -172,6 +174,13 @@ void ApplyQvx(QvxBoard& q, const json& j) {
     q.serialRx[0] = Unhex(j["serialRx"][0].get<std::string>());
     q.serialRx[1] = Unhex(j["serialRx"][1].get<std::string>());
   }
+  if (j.contains("leds") && j["leds"].size() == 2)
+    for (size_t i = 0; i < 2; ++i) q.leds[i] = j["leds"][i].get<uint8_t>();
+  if (j.contains("timers") && j["timers"].size() == 3)
+    for (size_t i = 0; i < 3; ++i) {
+      q.timers[i].interval = j["timers"][i][0].get<uint32_t>();
+      q.timers[i].running = j["timers"][i][1].get<bool>();
+    }
   if (j.contains("flash")) {
     const json& f = j["flash"];
     if (f.contains("sectors")) ApplyByteMap(q.flash.sectors, f["sectors"], q.flash.SectorSize());

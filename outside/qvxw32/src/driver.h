@@ -94,6 +94,11 @@ void RunAutoInstallation(Board& bd);
 // Closes this process's channels of a board (all tasks, or one task).
 void CloseChannels(uint16_t board, int task = -1);
 
+// The base board's own devices behind a channel that no module models: what a write or a
+// command leaves on the board (LEDs, timers).
+void BaseDeviceWrite(const Channel& ch, uint32_t value);
+void BaseDeviceCommand(const Channel& ch, uint16_t command);
+
 // Waits on the platform clock (reset and start times).
 void WaitMs(uint64_t ms);
 

@@ -522,7 +522,9 @@ T ReadValue(const char* call, DWORD handle) {
 }
 
 WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
+  Channel written;
   WORD r = OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
+    written = ch;
     if (!(ch.access & 2) || ch.kind == MDD_KIND_TRIGGER) {
       *diag = kDiagNotWritable;
       return QVX_ERR_CHANNEL_SERVICE;
@@ -531,7 +533,8 @@ WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
     else ch.value = value;
     return 0;
   });
-  if (!r) WithModule(handle, true, [&](Module& m, const Channel& ch) { WriteModule(m, ch, value); });
+  if (!r && !WithModule(handle, true, [&](Module& m, const Channel& ch) { WriteModule(m, ch, value); }))
+    BaseDeviceWrite(written, value);
   if (!r) DriveV09(handle, static_cast<int16_t>(value));
   return r;
 }
@@ -683,14 +686,18 @@ WORD WINAPI mdd8_trigger_channel(DWORD handle) {
 }
 
 WORD WINAPI mdd8_send_channel_command(DWORD handle, WORD command) {
-  return OnChannel("mdd8_send_channel_command", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  Channel sent;
+  WORD r = OnChannel("mdd8_send_channel_command", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (ch.device == 0x501 && (command == 166 || command == 167)) {
       ch.running = command == 166;
+      sent = ch;
       return 0;
     }
     *diag = kDiagItem;
     return QVX_ERR_CHANNEL_SERVICE;
   });
+  if (!r) BaseDeviceCommand(sent, command);
+  return r;
 }
 
 DWORD WINAPI mdd8_get_channel_info(DWORD handle, WORD item) {

@@ -280,6 +280,13 @@ struct QvxBoard {
   uint8_t srqArmed = 0;           // SRQ trigger sequence seen so far
   std::vector<uint8_t> set4 = std::vector<uint8_t>(104, 0);  // parameter set 4
   std::vector<uint8_t> serialRx[2];                          // lab board serial ports' received bytes
+  // Base-board devices behind the module driver's channels.
+  uint8_t leds[2] = {0, 0};       // the internal and the external LED
+  struct Timer {
+    uint32_t interval = 0;        // us, as last written
+    bool running = false;         // started by command 166, stopped by 167
+  };
+  Timer timers[3];                // A, B, C
   QvxFlash flash;
 };
 
