@@ -83,6 +83,11 @@ KRT_API HWND WINAPI a_qvx_timer(WORD type) {
   return OpenModelessItem(CTimerDialog::item, type, kTimerItem, &CItemDialog::Make<CTimerDialog>);
 }
 
+KRT_API HWND WINAPI a_qvx_time_date(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CTimeDateDialog::item, type, kTimeDateItem, &CItemDialog::Make<CTimeDateDialog>);
+}
+
 // Installs the family's base module-driver library under task on the board started last;
 // folder ends with a path separator. 0 installed or already there, 1 after an error box
 // or for another type.

@@ -53,3 +53,34 @@ class CTimerDialog : public CItemDialog {
   DWORD max_[3] = {};
   UINT interval_[3] = {};
 };
+
+// Reads and sets the board's real-time clock (IDD 143).
+class CTimeDateDialog : public CItemDialog {
+ public:
+  static constexpr UINT IDD = 143;
+  static ModelessItem item;
+  enum : int {
+    IDC_HOUR = 1000, IDC_MINUTE = 1001, IDC_SECOND = 1002, IDC_DAY = 1007, IDC_MONTH = 1009, IDC_YEAR = 1011,
+    IDC_WEEKDAY = 1095, IDC_OK = 1027, IDC_CANCEL = 1028, IDC_UPDATE = 1106, IDC_SYSTEM_TIME = 1098,
+  };
+
+  CTimeDateDialog() : CItemDialog(IDD, item, "krt32_help_timedate.htm"), board_(CurrentBoard) {}
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void PostNcDestroy() override;
+  afx_msg void OnFieldKillFocus();
+  afx_msg void OnWrite();
+  afx_msg void OnUpdate() { Read(); }
+  afx_msg void OnSystemTime();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void Read();
+
+  CBoard* board_;
+  UINT hour_ = 0, minute_ = 0, second_ = 0, day_ = 1, month_ = 1, year_ = 1900;
+  int weekday_ = -1;
+  bool checking_ = false;  // a check of the fields is running (its message has the focus)
+};

@@ -2,6 +2,7 @@
 #include <afxwin.h>
 
 #include "channel_dialogs.h"
+#include "user/cc_updown.h"
 #include "user/resource.h"
 
 namespace {
@@ -63,12 +64,45 @@ const user::DialogTemplate kTimer = {
     .items = kTimerItems,
 };
 
+using D = CTimeDateDialog;
+constexpr DWORD kSpin = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS;
+
+// A field with its spin control attached (the spin follows its buddy in the template).
+#define SPIN_FIELD(label, x, y, edit, spin, extra)                                  \
+  LText(label, -1, {x, y + 2, 35, 8}), EditText(edit, {x + 38, y, 34, 12}, ES_NUMBER), \
+      Control(UPDOWN_CLASSA, "", spin, {x + 72, y, 10, 12}, kSpin | extra)
+
+const user::DialogItem kTimeDateItems[] = {
+    SPIN_FIELD("Hour:", 7, 7, D::IDC_HOUR, 1005, 0),
+    SPIN_FIELD("Minute:", 7, 24, D::IDC_MINUTE, 1004, 0),
+    SPIN_FIELD("Second:", 7, 41, D::IDC_SECOND, 1003, 0),
+    SPIN_FIELD("Day:", 100, 7, D::IDC_DAY, 1008, 0),
+    SPIN_FIELD("Month:", 100, 24, D::IDC_MONTH, 1010, 0),
+    SPIN_FIELD("Year:", 100, 41, D::IDC_YEAR, 1012, UDS_NOTHOUSANDS),
+    LText("Week-day:", -1, {7, 62, 40, 8}),
+    ComboBox(D::IDC_WEEKDAY, {45, 60, 80, 90}, CBS_DROPDOWNLIST | WS_VSCROLL),
+    DefPushButton("&OK", D::IDC_OK, {7, 82, 45, 14}),
+    PushButton("&Cancel", D::IDC_CANCEL, {55, 82, 45, 14}),
+    PushButton("Up&date", D::IDC_UPDATE, {103, 82, 45, 14}),
+    PushButton("S&ystem Time", D::IDC_SYSTEM_TIME, {151, 82, 45, 14}),
+};
+#undef SPIN_FIELD
+const user::DialogTemplate kTimeDate = {
+    .style = kItemWindow,
+    .rect = {0, 0, 203, 103},
+    .caption = "Time / Date",
+    .font = kFont,
+    .items = kTimeDateItems,
+};
+
 const user::DialogEntry kDialogs[] = {
     {CLedDialog::IDD, &kLed},
+    {CTimeDateDialog::IDD, &kTimeDate},
     {CTimerDialog::IDD, &kTimer},
 };
 const user::StringEntry kStrings[] = {
     {17, "QVX-8 - LED"},   {18, "QVX-6 - LED"},   {19, "QVX-2 - LED"},
+    {20, "QVX-8 - Time / Date"}, {21, "QVX-6 - Time / Date"}, {22, "QVX-2 - Time / Date"},
     {35, "QVX-8 - Timer"}, {36, "QVX-6 - Timer"}, {37, "QVX-2 - Timer"},
 };
 const user::ResourceTable kResources = {.dialogs = kDialogs, .strings = kStrings};

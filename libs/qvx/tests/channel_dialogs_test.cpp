@@ -2,7 +2,12 @@
 // and timer channels of the bench, with what their closing leaves on the board.
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <ctime>
+
 #include "item_window_fixture.h"
+#include "testing/clock.h"
 #include "testing/home.h"
 
 namespace {
@@ -11,6 +16,7 @@ using krt::testing::UiDriver;
 
 const w32::LazyProc<ItemProc> Led("A_QVX", "a_qvx_led");
 const w32::LazyProc<ItemProc> Timer("A_QVX", "a_qvx_timer");
+const w32::LazyProc<ItemProc> TimeDate("A_QVX", "a_qvx_time_date");
 const w32::LazyProc<DWORD(WORD, WORD, const char*)> InstallMdd("A_QVX", "a_qvx_install_mdd");
 
 const char* kBench = R"({"boards": [{"board": 1, "kind": "QVX-6"}, {"board": 2, "kind": "QVX-2"}]})";
@@ -141,6 +147,104 @@ TEST_F(ChannelDialogs, UnknownTimerMaximaClampNothing) {
   SetDlgItemTextA(w, 1007, "4000000");
   SendMessageA(w, WM_COMMAND, MAKEWPARAM(1007, EN_KILLFOCUS), LPARAM(GetDlgItem(w, 1007)));
   EXPECT_EQ(Text(w, 1007), "4000000");
+}
+
+
+// Seconds since 1970 of a date and time of the clock's calendar.
+int64_t ClockSeconds(int y, int m, int d, int hh, int mm, int ss) {
+  std::tm t{};
+  t.tm_year = y - 1900, t.tm_mon = m - 1, t.tm_mday = d, t.tm_hour = hh, t.tm_min = mm, t.tm_sec = ss;
+  return int64_t(timegm(&t));
+}
+
+TEST_F(ChannelDialogs, TimeAndDateOfTheBoardClock) {
+  krt::testing::VirtualClock clock;
+  Ready(6, 1);
+  B().Change(1, [](bench::Board& b) {
+    b.qvx.clockSet = true;
+    b.qvx.clockSeconds = ClockSeconds(2024, 2, 29, 13, 14, 15);
+    b.qvx.clockSetAtMs = bench::NowMs();
+    return bench::Code(0);
+  });
+  auto fields = [](HWND w) {
+    std::vector<std::string> f;
+    for (int id : {1000, 1001, 1002, 1007, 1009, 1011, 1095}) f.push_back(Text(w, id));
+    return f;
+  };
+  auto boardClock = [] {
+    return Qvx(1, [](const bench::QvxBoard& q) { return q.clockSet ? q.clockSeconds : int64_t(-1); });
+  };
+  HWND w = Keep(TimeDate(6));
+  ASSERT_TRUE(IsWindow(w));
+  EXPECT_EQ(Text(w), "QVX-6 - Time / Date");
+  EXPECT_EQ(fields(w), (std::vector<std::string>{"13", "14", "15", "29", "2", "2024", "Thursday"}));
+  // The clock runs on the bench clock; Update reads it again.
+  clock.Advance(2000);
+  Command(w, 1106);
+  EXPECT_EQ(Text(w, 1002), "17");
+
+  // The year's spin goes to 2411, the check to 2155: OK then writes nothing.
+  int low = 0, high = 0;
+  SendMessageA(GetDlgItem(w, 1012), UDM_GETRANGE32, WPARAM(&low), LPARAM(&high));
+  EXPECT_EQ(std::make_pair(low, high), std::make_pair(1900, 2411));
+  SetDlgItemTextA(w, 1011, "2200");
+  Command(w, 1027);
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Boxes()[0].text, "Please enter an integer between 1900 and 2155.");
+  EXPECT_TRUE(IsWindow(w));
+  EXPECT_EQ(boardClock(), ClockSeconds(2024, 2, 29, 13, 14, 15));
+  // Leaving the field runs the check once.
+  SetFocus(GetDlgItem(w, 1011));
+  SetFocus(GetDlgItem(w, 1027));
+  EXPECT_EQ(boxes_.Count(), 2u);
+
+  // System Time fills the fields; Cancel leaves the board's clock.
+  Command(w, 1098);
+  SYSTEMTIME now = {};
+  GetLocalTime(&now);
+  EXPECT_EQ(Text(w, 1011), std::to_string(now.wYear));
+  Command(w, 1028);
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(boardClock(), ClockSeconds(2024, 2, 29, 13, 14, 15));
+  EXPECT_EQ(OpenChannels(1), 0);
+
+  // OK sets the clock, which then runs.
+  w = Keep(TimeDate(6));
+  ASSERT_TRUE(IsWindow(w));
+  const struct {
+    int id;
+    const char* text;
+  } entered[] = {{1000, "23"}, {1001, "59"}, {1002, "58"}, {1007, "31"}, {1009, "12"}, {1011, "2030"}};
+  for (const auto& e : entered) SetDlgItemTextA(w, e.id, e.text);
+  Command(w, 1027);
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(boardClock(), ClockSeconds(2030, 12, 31, 23, 59, 58));
+  clock.Advance(3000);
+  w = Keep(TimeDate(6));
+  EXPECT_EQ(fields(w), (std::vector<std::string>{"0", "0", "1", "1", "1", "2031", "Wednesday"}));
+  EXPECT_EQ(boxes_.Count(), 2u);
+}
+
+TEST_F(ChannelDialogs, AnImpossibleDateIsRefusedByTheBoard) {
+  Ready(6, 1);
+  B().Change(1, [](bench::Board& b) {
+    b.qvx.clockSet = true;
+    b.qvx.clockSeconds = ClockSeconds(2024, 6, 15, 10, 0, 0);
+    b.qvx.clockSetAtMs = bench::NowMs();
+    return bench::Code(0);
+  });
+  HWND w = Keep(TimeDate(6));
+  ASSERT_TRUE(IsWindow(w));
+  SetDlgItemTextA(w, 1007, "31");
+  SetDlgItemTextA(w, 1009, "2");
+  Command(w, 1027);
+  // The board refuses the date (class 2, code 16) and keeps its own; the time is written.
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Boxes()[0].text.rfind("Error class 2, code 16", 0), 0u) << boxes_.Boxes()[0].text;
+  EXPECT_FALSE(IsWindow(w));
+  w = Keep(TimeDate(6));
+  EXPECT_EQ(Text(w, 1009), "6");
+  EXPECT_EQ(Text(w, 1007), "15");
 }
 
 }  // namespace

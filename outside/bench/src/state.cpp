@@ -125,6 +125,7 @@ json QvxState(const QvxBoard& q) {
   j["serialRx"] = {Hex(q.serialRx[0].data(), q.serialRx[0].size()), Hex(q.serialRx[1].data(), q.serialRx[1].size())};
   j["leds"] = {q.leds[0], q.leds[1]};
   for (const auto& t : q.timers) j["timers"].push_back({t.interval, t.running});
+  if (q.clockSet) j["clock"] = {q.clockSeconds, q.clockSetAtMs};
   json f;
   f["sectors"] = ByteMap(q.flash.sectors);
   f["softState"] = q.flash.softState;
@@ -181,6 +182,11 @@ void ApplyQvx(QvxBoard& q, const json& j) {
       q.timers[i].interval = j["timers"][i][0].get<uint32_t>();
       q.timers[i].running = j["timers"][i][1].get<bool>();
     }
+  q.clockSet = j.contains("clock") && j["clock"].size() == 2;
+  if (q.clockSet) {
+    q.clockSeconds = j["clock"][0].get<int64_t>();
+    q.clockSetAtMs = j["clock"][1].get<uint64_t>();
+  }
   if (j.contains("flash")) {
     const json& f = j["flash"];
     if (f.contains("sectors")) ApplyByteMap(q.flash.sectors, f["sectors"], q.flash.SectorSize());

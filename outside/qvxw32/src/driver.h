@@ -1,6 +1,8 @@
 // Internals of QVXW32 shared by its source files.
 #pragma once
 
+#include <optional>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -98,6 +100,10 @@ void CloseChannels(uint16_t board, int task = -1);
 // command leaves on the board (LEDs, timers).
 void BaseDeviceWrite(const Channel& ch, uint32_t value);
 void BaseDeviceCommand(const Channel& ch, uint16_t command);
+// The board clock's time (0x701) or date (0x702) word; null for another device.
+std::optional<uint32_t> BaseDeviceRead(const Channel& ch);
+// 0, or the error a write of value to the channel gets (an impossible time or date).
+Code BaseDeviceCheck(const Channel& ch, uint32_t value);
 
 // Waits on the platform clock (reset and start times).
 void WaitMs(uint64_t ms);

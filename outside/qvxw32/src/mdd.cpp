@@ -492,6 +492,14 @@ T ReadValue(const char* call, DWORD handle) {
   std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
   std::optional<uint32_t> modelled;
   WithModule(handle, false, [&](const Module& m, const Channel& ch) { modelled = ReadModule(m, ch); });
+  std::optional<uint32_t> clock;
+  std::optional<Channel> channel;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it != Proc().channels.end()) channel = it->second;
+  }
+  if (channel) clock = BaseDeviceRead(*channel);
   OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 1)) {
       *diag = kDiagNotReadable;
@@ -510,6 +518,10 @@ T ReadValue(const char* call, DWORD handle) {
       v = static_cast<T>(*modelled);
       return 0;
     }
+    if (clock) {
+      v = static_cast<T>(*clock);
+      return 0;
+    }
     if (ch.device == 0x801) {  // serial: the next byte received, 0 when none
       v = ch.block.empty() ? 0 : ch.block.front();
       if (!ch.block.empty()) ch.block.erase(ch.block.begin());
@@ -525,6 +537,7 @@ WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
   Channel written;
   WORD r = OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
     written = ch;
+    if (Code refused = BaseDeviceCheck(ch, value)) return refused;
     if (!(ch.access & 2) || ch.kind == MDD_KIND_TRIGGER) {
       *diag = kDiagNotWritable;
       return QVX_ERR_CHANNEL_SERVICE;

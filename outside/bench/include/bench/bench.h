@@ -287,6 +287,11 @@ struct QvxBoard {
     bool running = false;         // started by command 166, stopped by 167
   };
   Timer timers[3];                // A, B, C
+  // The real-time clock: the host's local time until a write sets it; from then on the
+  // time written, running on the bench clock.
+  bool clockSet = false;
+  int64_t clockSeconds = 0;       // the time set, in seconds since 1970-01-01 00:00 of its calendar
+  uint64_t clockSetAtMs = 0;      // the bench clock when it was set
   QvxFlash flash;
 };
 
