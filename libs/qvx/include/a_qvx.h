@@ -19,6 +19,8 @@ KRT_API HWND WINAPI a_qvx_task(WORD type);
 KRT_API HWND WINAPI a_qvx_led(WORD type);
 KRT_API HWND WINAPI a_qvx_timer(WORD type);
 KRT_API HWND WINAPI a_qvx_time_date(WORD type);
+// The modeless serial-interface window.
+KRT_API HWND WINAPI a_qvx_serial_interface(WORD type);
 // The modal INS editor (the argument is not used).
 KRT_API void WINAPI a_qvx_ins(DWORD reserved);
 KRT_API WORD WINAPI a_qvx_srq_test(WORD type, DWORD value);

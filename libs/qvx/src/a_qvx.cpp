@@ -12,6 +12,7 @@
 #include "item_dialogs.h"
 #include "channel_dialogs.h"
 #include "memory_dialog.h"
+#include "serial_dialog.h"
 #include "task_dialog.h"
 #include "krt1_calls.h"
 
@@ -86,6 +87,11 @@ KRT_API HWND WINAPI a_qvx_timer(WORD type) {
 KRT_API HWND WINAPI a_qvx_time_date(WORD type) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   return OpenModelessItem(CTimeDateDialog::item, type, kTimeDateItem, &CItemDialog::Make<CTimeDateDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_serial_interface(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CSerialDialog::item, type, kSerialItem, &CItemDialog::Make<CSerialDialog>);
 }
 
 // Installs the family's base module-driver library under task on the board started last;

@@ -126,6 +126,7 @@ json QvxState(const QvxBoard& q) {
   j["leds"] = {q.leds[0], q.leds[1]};
   for (const auto& t : q.timers) j["timers"].push_back({t.interval, t.running});
   if (q.clockSet) j["clock"] = {q.clockSeconds, q.clockSetAtMs};
+  for (const auto& l : q.serial) j["serial"].push_back({l.settings, Hex(l.rx.data(), l.rx.size()), l.busyUntilMs});
   json f;
   f["sectors"] = ByteMap(q.flash.sectors);
   f["softState"] = q.flash.softState;
@@ -181,6 +182,12 @@ void ApplyQvx(QvxBoard& q, const json& j) {
     for (size_t i = 0; i < 3; ++i) {
       q.timers[i].interval = j["timers"][i][0].get<uint32_t>();
       q.timers[i].running = j["timers"][i][1].get<bool>();
+    }
+  if (j.contains("serial") && j["serial"].size() == 2)
+    for (size_t i = 0; i < 2; ++i) {
+      q.serial[i].settings = j["serial"][i][0].get<uint16_t>();
+      q.serial[i].rx = Unhex(j["serial"][i][1].get<std::string>());
+      q.serial[i].busyUntilMs = j["serial"][i][2].get<uint64_t>();
     }
   q.clockSet = j.contains("clock") && j["clock"].size() == 2;
   if (q.clockSet) {

@@ -25,6 +25,15 @@ void BaseClockWrite(const Channel& ch, uint32_t value);
 
 void BaseDeviceWrite(const Channel& ch, uint32_t value) {
   if (ch.device == 0x701 || ch.device == 0x702) return BaseClockWrite(ch, value);
+  if (ch.device == 0x801) {  // the line is looped back: what is sent is received
+    Bench* b = Bench::Current();
+    if (b && ch.first <= 1)
+      b->Change(ch.board, [&](Board& bd) -> Code {
+        bd.qvx.serial[ch.first].rx.push_back(static_cast<uint8_t>(value));
+        return 0;
+      });
+    return;
+  }
   if (ch.device != 0x402 && ch.device != 0x501) return;
   Bench* b = Bench::Current();
   if (!b) return;
@@ -152,6 +161,57 @@ void BaseClockWrite(const Channel& ch, uint32_t value) {
     q.clockSetAtMs = NowMs();
     return 0;
   });
+}
+
+}  // namespace qvxw32
+
+// ---- serial channels ---------------------------------------------------------------------
+
+namespace qvxw32 {
+
+namespace {
+
+// Runs f on the line of the channel's unit (A 0, B 1), when the board has it.
+template <class F>
+void OnLine(const Channel& ch, bool change, F f) {
+  Bench* b = Bench::Current();
+  if (!b || ch.first > 1) return;
+  if (change)
+    b->Change(ch.board, [&](Board& bd) -> Code {
+      f(bd.qvx.serial[ch.first]);
+      return 0;
+    });
+  else
+    b->View(ch.board, [&](const Board* bd) {
+      if (bd) f(const_cast<QvxBoard::SerialLine&>(bd->qvx.serial[ch.first]));
+      return 0;
+    });
+}
+
+}  // namespace
+
+void BaseSerialOpen(const Channel& ch) {
+  // The settings word stands at byte 16 of the 18-byte parameter set (word 8).
+  const uint16_t settings = ch.words.size() > 8 ? ch.words[8] : 0;
+  OnLine(ch, true, [&](QvxBoard::SerialLine& l) { l.settings = settings; });
+}
+
+uint8_t BaseSerialRead(const Channel& ch) {
+  uint8_t v = 0;
+  OnLine(ch, true, [&](QvxBoard::SerialLine& l) {
+    if (l.rx.empty()) return;
+    v = l.rx.front();
+    l.rx.erase(l.rx.begin());
+  });
+  return v;
+}
+
+uint32_t BaseSerialState(const Channel& ch) {
+  uint32_t v = 0;
+  OnLine(ch, false, [&](const QvxBoard::SerialLine& l) {
+    v = (NowMs() >= l.busyUntilMs ? 2u : 0u) | (l.rx.empty() ? 0u : 1u);
+  });
+  return v;
 }
 
 }  // namespace qvxw32

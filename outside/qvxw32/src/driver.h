@@ -104,6 +104,11 @@ void BaseDeviceCommand(const Channel& ch, uint16_t command);
 std::optional<uint32_t> BaseDeviceRead(const Channel& ch);
 // 0, or the error a write of value to the channel gets (an impossible time or date).
 Code BaseDeviceCheck(const Channel& ch, uint32_t value);
+// Serial channels (0x801) on the board: the settings applied at opening, the next byte
+// received (0 when none) and the state word (bit 0 a byte waits, bit 1 transmitter ready).
+void BaseSerialOpen(const Channel& ch);
+uint8_t BaseSerialRead(const Channel& ch);
+uint32_t BaseSerialState(const Channel& ch);
 
 // Waits on the platform clock (reset and start times).
 void WaitMs(uint64_t ms);

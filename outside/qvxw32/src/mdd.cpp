@@ -454,9 +454,12 @@ DWORD Open(const char* call, WORD task, WORD size, const void* set, DWORD c, DWO
       if (code == QVX_ERR_MDD_SERVICE) return Fail(code, diag), 0;
       return code;
     }
-    std::lock_guard lock(Proc().mutex);
-    handle = Proc().nextHandle++;
-    Proc().channels[handle] = ch;
+    {
+      std::lock_guard lock(Proc().mutex);
+      handle = Proc().nextHandle++;
+      Proc().channels[handle] = ch;
+    }
+    if (ch.device == 0x801) BaseSerialOpen(ch);
     return 0;
   });
   return handle;
@@ -500,7 +503,8 @@ T ReadValue(const char* call, DWORD handle) {
     if (it != Proc().channels.end()) channel = it->second;
   }
   if (channel) clock = BaseDeviceRead(*channel);
-  OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  bool serial = false;
+  const WORD r = OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 1)) {
       *diag = kDiagNotReadable;
       return QVX_ERR_CHANNEL_SERVICE;
@@ -522,14 +526,14 @@ T ReadValue(const char* call, DWORD handle) {
       v = static_cast<T>(*clock);
       return 0;
     }
-    if (ch.device == 0x801) {  // serial: the next byte received, 0 when none
-      v = ch.block.empty() ? 0 : ch.block.front();
-      if (!ch.block.empty()) ch.block.erase(ch.block.begin());
+    if (ch.device == 0x801) {  // serial: the board's next byte received, read below
+      serial = true;
       return 0;
     }
     v = static_cast<T>(ch.value);
     return 0;
   });
+  if (!r && serial && channel) v = static_cast<T>(BaseSerialRead(*channel));
   return v;
 }
 
@@ -542,8 +546,7 @@ WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
       *diag = kDiagNotWritable;
       return QVX_ERR_CHANNEL_SERVICE;
     }
-    if (ch.device == 0x801) ch.block.push_back(static_cast<uint8_t>(value));  // line looped back
-    else ch.value = value;
+    ch.value = value;  // a serial byte goes onto the board's line below
     return 0;
   });
   if (!r && !WithModule(handle, true, [&](Module& m, const Channel& ch) { WriteModule(m, ch, value); }))
@@ -715,7 +718,8 @@ WORD WINAPI mdd8_send_channel_command(DWORD handle, WORD command) {
 
 DWORD WINAPI mdd8_get_channel_info(DWORD handle, WORD item) {
   DWORD v = 0;
-  OnChannel("mdd8_get_channel_info", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  std::optional<Channel> serial;
+  const WORD r = OnChannel("mdd8_get_channel_info", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     switch (item) {
       case MDD_INFO_KIND: v = ch.kind; return 0;
       case MDD_INFO_ACCESS: v = ch.access; return 0;
@@ -725,13 +729,14 @@ DWORD WINAPI mdd8_get_channel_info(DWORD handle, WORD item) {
       case MDD_INFO_OPEN_VALUES + 2: v = ch.b; return 0;
       case MDD_INFO_SERIAL_STATE:
         if (ch.device != 0x801) break;
-        v = 2u | (ch.block.empty() ? 0u : 1u);
+        serial = ch;
         return 0;
       default: break;
     }
     *diag = kDiagItem;
     return QVX_ERR_CHANNEL_SERVICE;
   });
+  if (!r && serial) v = BaseSerialState(*serial);
   return v;
 }
 
