@@ -12,6 +12,15 @@ KRT_API DWORD WINAPI a_qvx_install_mdd(WORD type, WORD task, LPCSTR folder);
 // The modeless CPU and FPGA information windows; 0 when none opened.
 KRT_API HWND WINAPI a_qvx_cpu(WORD type);
 KRT_API HWND WINAPI a_qvx_fpga(WORD type);
+// The modeless memory and task windows.
+KRT_API HWND WINAPI a_qvx_memory(WORD type);
+KRT_API HWND WINAPI a_qvx_task(WORD type);
+// The modeless LED, timer and time/date windows, each on channels it closes when it goes.
+KRT_API HWND WINAPI a_qvx_led(WORD type);
+KRT_API HWND WINAPI a_qvx_timer(WORD type);
+KRT_API HWND WINAPI a_qvx_time_date(WORD type);
+// The modeless serial-interface window.
+KRT_API HWND WINAPI a_qvx_serial_interface(WORD type);
 // The modal INS editor (the argument is not used).
 KRT_API void WINAPI a_qvx_ins(DWORD reserved);
 KRT_API WORD WINAPI a_qvx_srq_test(WORD type, DWORD value);

@@ -10,6 +10,10 @@
 #include "ins_editor.h"
 #include "ins_interpreter.h"
 #include "item_dialogs.h"
+#include "channel_dialogs.h"
+#include "memory_dialog.h"
+#include "serial_dialog.h"
+#include "task_dialog.h"
 #include "krt1_calls.h"
 
 namespace {
@@ -58,6 +62,36 @@ KRT_API HWND WINAPI a_qvx_cpu(WORD type) {
 KRT_API HWND WINAPI a_qvx_fpga(WORD type) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   return OpenModelessItem(CFpgaDialog::item, type, kFpgaItem, &CItemDialog::Make<CFpgaDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_memory(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CMemoryDialog::item, type, kMemoryItem, &CItemDialog::Make<CMemoryDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_task(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CTaskDialog::item, type, kTaskItem, &CItemDialog::Make<CTaskDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_led(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CLedDialog::item, type, kLedItem, &CItemDialog::Make<CLedDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_timer(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CTimerDialog::item, type, kTimerItem, &CItemDialog::Make<CTimerDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_time_date(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CTimeDateDialog::item, type, kTimeDateItem, &CItemDialog::Make<CTimeDateDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_serial_interface(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CSerialDialog::item, type, kSerialItem, &CItemDialog::Make<CSerialDialog>);
 }
 
 // Installs the family's base module-driver library under task on the board started last;

@@ -40,6 +40,7 @@ BOARD_PROC(qv8_read_eeprom_direct);
 BOARD_PROC(qv8_write_eeprom_direct);
 BOARD_PROC(qv8_set_ram_pointer);
 BOARD_PROC(qv8_read_ram);
+BOARD_PROC(qv8_write_ram);
 BOARD_PROC(qv8_get_free_ram_size);
 BOARD_PROC(qv8_in8_port);
 BOARD_PROC(qv8_out8_port);

@@ -123,6 +123,10 @@ json QvxState(const QvxBoard& q) {
   j["srqArmed"] = q.srqArmed;
   j["set4"] = Hex(q.set4.data(), q.set4.size());
   j["serialRx"] = {Hex(q.serialRx[0].data(), q.serialRx[0].size()), Hex(q.serialRx[1].data(), q.serialRx[1].size())};
+  j["leds"] = {q.leds[0], q.leds[1]};
+  for (const auto& t : q.timers) j["timers"].push_back({t.interval, t.running});
+  if (q.clockSet) j["clock"] = {q.clockSeconds, q.clockSetAtMs};
+  for (const auto& l : q.serial) j["serial"].push_back({l.settings, Hex(l.rx.data(), l.rx.size()), l.busyUntilMs});
   json f;
   f["sectors"] = ByteMap(q.flash.sectors);
   f["softState"] = q.flash.softState;
@@ -171,6 +175,24 @@ void ApplyQvx(QvxBoard& q, const json& j) {
   if (j.contains("serialRx")) {
     q.serialRx[0] = Unhex(j["serialRx"][0].get<std::string>());
     q.serialRx[1] = Unhex(j["serialRx"][1].get<std::string>());
+  }
+  if (j.contains("leds") && j["leds"].size() == 2)
+    for (size_t i = 0; i < 2; ++i) q.leds[i] = j["leds"][i].get<uint8_t>();
+  if (j.contains("timers") && j["timers"].size() == 3)
+    for (size_t i = 0; i < 3; ++i) {
+      q.timers[i].interval = j["timers"][i][0].get<uint32_t>();
+      q.timers[i].running = j["timers"][i][1].get<bool>();
+    }
+  if (j.contains("serial") && j["serial"].size() == 2)
+    for (size_t i = 0; i < 2; ++i) {
+      q.serial[i].settings = j["serial"][i][0].get<uint16_t>();
+      q.serial[i].rx = Unhex(j["serial"][i][1].get<std::string>());
+      q.serial[i].busyUntilMs = j["serial"][i][2].get<uint64_t>();
+    }
+  q.clockSet = j.contains("clock") && j["clock"].size() == 2;
+  if (q.clockSet) {
+    q.clockSeconds = j["clock"][0].get<int64_t>();
+    q.clockSetAtMs = j["clock"][1].get<uint64_t>();
   }
   if (j.contains("flash")) {
     const json& f = j["flash"];

@@ -1,6 +1,8 @@
 // Internals of QVXW32 shared by its source files.
 #pragma once
 
+#include <optional>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -93,6 +95,20 @@ void RunAutoInstallation(Board& bd);
 
 // Closes this process's channels of a board (all tasks, or one task).
 void CloseChannels(uint16_t board, int task = -1);
+
+// The base board's own devices behind a channel that no module models: what a write or a
+// command leaves on the board (LEDs, timers).
+void BaseDeviceWrite(const Channel& ch, uint32_t value);
+void BaseDeviceCommand(const Channel& ch, uint16_t command);
+// The board clock's time (0x701) or date (0x702) word; null for another device.
+std::optional<uint32_t> BaseDeviceRead(const Channel& ch);
+// 0, or the error a write of value to the channel gets (an impossible time or date).
+Code BaseDeviceCheck(const Channel& ch, uint32_t value);
+// Serial channels (0x801) on the board: the settings applied at opening, the next byte
+// received (0 when none) and the state word (bit 0 a byte waits, bit 1 transmitter ready).
+void BaseSerialOpen(const Channel& ch);
+uint8_t BaseSerialRead(const Channel& ch);
+uint32_t BaseSerialState(const Channel& ch);
 
 // Waits on the platform clock (reset and start times).
 void WaitMs(uint64_t ms);

@@ -518,9 +518,12 @@ DWORD Open(const char* call, WORD task, WORD size, const void* set, DWORD c, DWO
       if (code == QVX_ERR_MDD_SERVICE) return Fail(code, diag), 0;
       return code;
     }
-    std::lock_guard lock(Proc().mutex);
-    handle = Proc().nextHandle++;
-    Proc().channels[handle] = ch;
+    {
+      std::lock_guard lock(Proc().mutex);
+      handle = Proc().nextHandle++;
+      Proc().channels[handle] = ch;
+    }
+    if (ch.device == 0x801) BaseSerialOpen(ch);
     return 0;
   });
   return handle;
@@ -556,7 +559,16 @@ T ReadValue(const char* call, DWORD handle) {
   std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
   std::optional<uint32_t> modelled;
   WithModule(handle, false, [&](const Module& m, const Channel& ch) { modelled = ReadModule(m, ch); });
-  OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  std::optional<uint32_t> clock;
+  std::optional<Channel> channel;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it != Proc().channels.end()) channel = it->second;
+  }
+  if (channel) clock = BaseDeviceRead(*channel);
+  bool serial = false;
+  const WORD r = OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 1)) {
       *diag = kDiagNotReadable;
       return QVX_ERR_CHANNEL_SERVICE;
@@ -574,28 +586,35 @@ T ReadValue(const char* call, DWORD handle) {
       v = static_cast<T>(*modelled);
       return 0;
     }
-    if (ch.device == 0x801) {  // serial: the next byte received, 0 when none
-      v = ch.block.empty() ? 0 : ch.block.front();
-      if (!ch.block.empty()) ch.block.erase(ch.block.begin());
+    if (clock) {
+      v = static_cast<T>(*clock);
+      return 0;
+    }
+    if (ch.device == 0x801) {  // serial: the board's next byte received, read below
+      serial = true;
       return 0;
     }
     v = static_cast<T>(ch.value);
     return 0;
   });
+  if (!r && serial && channel) v = static_cast<T>(BaseSerialRead(*channel));
   return v;
 }
 
 WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
+  Channel written;
   WORD r = OnChannel(call, handle, [&](Channel& ch, uint16_t* diag) -> Code {
+    written = ch;
+    if (Code refused = BaseDeviceCheck(ch, value)) return refused;
     if (!(ch.access & 2) || ch.kind == MDD_KIND_TRIGGER) {
       *diag = kDiagNotWritable;
       return QVX_ERR_CHANNEL_SERVICE;
     }
-    if (ch.device == 0x801) ch.block.push_back(static_cast<uint8_t>(value));  // line looped back
-    else ch.value = value;
+    ch.value = value;  // a serial byte goes onto the board's line below
     return 0;
   });
-  if (!r) WithModule(handle, true, [&](Module& m, const Channel& ch) { WriteModule(m, ch, value); });
+  if (!r && !WithModule(handle, true, [&](Module& m, const Channel& ch) { WriteModule(m, ch, value); }))
+    BaseDeviceWrite(written, value);
   if (!r) DriveV09(handle, static_cast<int16_t>(value));
   return r;
 }
@@ -780,19 +799,24 @@ WORD WINAPI mdd8_trigger_channel(DWORD handle) {
 }
 
 WORD WINAPI mdd8_send_channel_command(DWORD handle, WORD command) {
-  return OnChannel("mdd8_send_channel_command", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  Channel sent;
+  WORD r = OnChannel("mdd8_send_channel_command", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (ch.device == 0x501 && (command == 166 || command == 167)) {
       ch.running = command == 166;
+      sent = ch;
       return 0;
     }
     *diag = kDiagItem;
     return QVX_ERR_CHANNEL_SERVICE;
   });
+  if (!r) BaseDeviceCommand(sent, command);
+  return r;
 }
 
 DWORD WINAPI mdd8_get_channel_info(DWORD handle, WORD item) {
   DWORD v = 0;
-  OnChannel("mdd8_get_channel_info", handle, [&](Channel& ch, uint16_t* diag) -> Code {
+  std::optional<Channel> serial;
+  const WORD r = OnChannel("mdd8_get_channel_info", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     switch (item) {
       case MDD_INFO_KIND: v = ch.kind; return 0;
       case MDD_INFO_ACCESS: v = ch.access; return 0;
@@ -808,12 +832,13 @@ DWORD WINAPI mdd8_get_channel_info(DWORD handle, WORD item) {
         break;
       case MDD_INFO_SERIAL_STATE:
         if (ch.device != 0x801) break;
-        v = 2u | (ch.block.empty() ? 0u : 1u);
+        serial = ch;
         return 0;
     }
     *diag = kDiagItem;
     return QVX_ERR_CHANNEL_SERVICE;
   });
+  if (!r && serial) v = BaseSerialState(*serial);
   return v;
 }
 

@@ -199,7 +199,8 @@ BYTE WINAPI qv8_in8_port(WORD port) {
       v = rx.empty() ? 0 : rx.front();
       if (!rx.empty()) rx.erase(rx.begin());
     } else if (bd.type == 2 && (serial = SerialPort(port, 2)) >= 0) {
-      v = static_cast<BYTE>(0x08 | (q.serialRx[serial].empty() ? 0x04 : 0x00));
+      const bool ready = NowMs() >= q.serial[serial].busyUntilMs;
+      v = static_cast<BYTE>((ready ? 0x08 : 0x00) | (q.serialRx[serial].empty() ? 0x04 : 0x00));
     } else {
       auto it = q.ports.find(port);
       v = it != q.ports.end() ? it->second : 0xFF;

@@ -289,6 +289,28 @@ struct QvxBoard {
   uint8_t srqArmed = 0;           // SRQ trigger sequence seen so far
   std::vector<uint8_t> set4 = std::vector<uint8_t>(104, 0);  // parameter set 4
   std::vector<uint8_t> serialRx[2];                          // lab board serial ports' received bytes
+  // Base-board devices behind the module driver's channels.
+  uint8_t leds[2] = {0, 0};       // the internal and the external LED
+  struct Timer {
+    uint32_t interval = 0;        // us, as last written
+    bool running = false;         // started by command 166, stopped by 167
+  };
+  Timer timers[3];                // A, B, C
+  // The real-time clock: the host's local time until a write sets it; from then on the
+  // time written, running on the bench clock.
+  // Serial channels A and B of the module driver (device 0x801): the settings word last
+  // applied, what waits to be received (what was sent, looped back, and what a test or the
+  // bench file puts on the line) and until when the transmitter is busy. The lab board's
+  // ports receive into serialRx; their transmitter is busy until serial[n].busyUntilMs too.
+  struct SerialLine {
+    uint16_t settings = 0;
+    std::vector<uint8_t> rx;
+    uint64_t busyUntilMs = 0;
+  };
+  SerialLine serial[2];
+  bool clockSet = false;
+  int64_t clockSeconds = 0;       // the time set, in seconds since 1970-01-01 00:00 of its calendar
+  uint64_t clockSetAtMs = 0;      // the bench clock when it was set
   QvxFlash flash;
 };
 
