@@ -71,6 +71,9 @@ void HandshakeToken(uint8_t token[6]);
 // FALSE: a message was shown and *port is null.
 BOOL OpenPort(const CString& name, DWORD baud, HANDLE* port, COMMTIMEOUTS* timeouts, DCB* lineSettings);
 
+// A message box without an icon, as the macros and the update page show them.
+void PlainBox(const char* text);
+
 // Closes an open port and forgets it.
 void ClosePort(HANDLE* port);
 

@@ -413,7 +413,7 @@ void CProppageWinceUpdateUpdate::OnTimer(UINT_PTR) {
       SetStatus("Writing info header ...");
       header.Set(64, context->compressed == 1 ? kKindCompressed : kKindPlain);
       if (context->WriteMemory(kHeaderAddress, kHeaderSize, header.bytes) != 0) {
-        AfxMessageBox("Error.\r\nError writing flash. Please try again.", MB_OK);
+        bootlink::PlainBox("Error.\r\nError writing flash. Please try again.");
         return StopJob();
       }
       context->ReleaseImage();
@@ -450,19 +450,19 @@ bool CProppageWinceUpdateUpdate::WriteBlock() {
   bool ok = true;
   const uint8_t* image = context->imageBuffer + context->offset;
   if (context->WriteMemory(nextAddress, block, image) != 0) {
-    AfxMessageBox("Error writing flash. Please try again.", MB_OK);
+    bootlink::PlainBox("Error writing flash. Please try again.");
     ok = false;
   }
   std::vector<uint8_t> back(block);
   if (context->ReadMemory(nextAddress, block, back.data()) != 0) {
-    AfxMessageBox("Error reading flash. Please try again.", MB_OK);
+    bootlink::PlainBox("Error reading flash. Please try again.");
     ok = false;
   }
   for (uint32_t i = 0; i < block; ++i)
     if (back[i] != image[i]) {
       CString text;
       text.Format("Flash error at addr. %lxh", nextAddress + i);
-      AfxMessageBox(text, MB_OK);
+      bootlink::PlainBox(text);
       ok = false;
       break;
     }

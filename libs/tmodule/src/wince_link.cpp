@@ -10,7 +10,8 @@ namespace {
 constexpr uint8_t kDefaultToken[6] = {'Q', 'R', 'B', 'O', 'O', 'T'};
 
 void Stop(const char* text) { AfxMessageBox(text, MB_OK | MB_ICONSTOP); }
-void Plain(const CString& text) { AfxMessageBox(text, MB_OK); }
+// The macros' boxes carry no icon.
+void Plain(const CString& text) { bootlink::PlainBox(text); }
 
 void PutU16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
@@ -27,7 +28,9 @@ bool WriteAll(HANDLE port, const uint8_t* data, DWORD size) {
 
 CString AnswerCode(const std::vector<uint8_t>& answer) {
   CString text;
-  text.Format("Error macro answer %0.2x%0.2x", answer[3], answer[2]);
+  // A short error answer lacks its code's bytes: they print as 0.
+  const uint8_t low = answer.size() > 2 ? answer[2] : 0, high = answer.size() > 3 ? answer[3] : 0;
+  text.Format("Error macro answer %0.2x%0.2x", high, low);
   return text;
 }
 
@@ -158,6 +161,13 @@ uint32_t CWinceUpdateContext::MonitorCommand(uint32_t first, uint32_t second) {
 }
 
 namespace bootlink {
+
+void PlainBox(const char* text) {
+  CWnd* main = AfxGetMainWnd();
+  HWND owner = main ? main->GetSafeHwnd() : ::GetActiveWindow();
+  const char* caption = AfxGetAppName();
+  ::MessageBoxA(owner, text, caption ? caption : "a_tmodule", MB_OK);
+}
 
 void HandshakeToken(uint8_t token[6]) {
   std::memcpy(token, kDefaultToken, 6);

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -66,6 +68,22 @@ class MonitorPeer final : public w32::SerialPortPeer {
     }
   }
   void Read(DWORD n) override { read.fetch_add(n); }
+  void AwaitIdle() override {
+    w32::BlockedScope blocked;  // a monitor between the pieces of an answer sleeps on the clock
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait_for(lock, std::chrono::seconds(20), [&] { return gone_ || processed_ >= written.load(); });
+  }
+  // The monitor has done what it does now with the first `n` bytes written.
+  void Processed(uint64_t n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    processed_ = n;
+    idle_.notify_all();
+  }
+  void Gone() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    gone_ = true;
+    idle_.notify_all();
+  }
   void SetPresence(w32::Presence* p) {
     std::lock_guard<std::mutex> lock(mutex_);
     presence_ = p;
@@ -74,6 +92,9 @@ class MonitorPeer final : public w32::SerialPortPeer {
 
  private:
   std::mutex mutex_;
+  std::condition_variable idle_;
+  uint64_t processed_ = 0;
+  bool gone_ = false;
   w32::Presence* presence_ = nullptr;
 };
 
@@ -119,6 +140,7 @@ class Monitor {
   void HangUp() {
     if (master_ >= 0) close(master_);
     master_ = -1;
+    peer_->Gone();
   }
 
   bool Stopping() {
@@ -137,6 +159,7 @@ class Monitor {
         consumed_ += uint64_t(n);
         in.insert(in.end(), buffer, buffer + n);
         Serve(in);
+        peer_->Processed(consumed_);
         continue;
       }
       if (master_ >= 0 && consumed_ < peer_->written.load()) {  // bytes on their way
@@ -154,6 +177,7 @@ class Monitor {
       presence.Unblock();
     }
     peer_->SetPresence(nullptr);
+    peer_->Gone();
   }
 
   // Answers every whole request in `in`, dropping bytes that start none.
@@ -273,7 +297,10 @@ class Monitor {
   void Answer(const std::vector<uint8_t>& bytes) {
     const size_t piece = spec_.pieceBytes ? spec_.pieceBytes : bytes.size();
     for (size_t at = 0; at < bytes.size() && master_ >= 0; at += piece) {
-      if (at && spec_.pieceMs) Sleep(spec_.pieceMs);
+      if (at && spec_.pieceMs) {
+        peer_->Processed(consumed_);  // what comes now comes later
+        Sleep(spec_.pieceMs);
+      }
       const size_t n = std::min(piece, bytes.size() - at);
       size_t done = 0;
       while (done < n) {

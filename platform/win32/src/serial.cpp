@@ -132,7 +132,8 @@ class SerialObject final : public IoObject {
           continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return ErrorFromErrno(errno);
+        if (n == 0) return HungUp() ? ERROR_GEN_FAILURE : ERROR_SUCCESS;  // raw mode: 0 is "nothing yet"
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return ErrorFromErrno(errno);
         return ERROR_SUCCESS;
       }
     };
@@ -142,6 +143,7 @@ class SerialObject final : public IoObject {
     // MAXDWORD interval and multiplier: what has arrived, else the first bytes within the constant.
     if (t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
         t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != MAXDWORD) {
+      if (peer_ && clock::IsVirtual()) peer_->AwaitIdle();
       if (DWORD e = take(); e != ERROR_SUCCESS || *done) return e;
       if (WaitFd(fd_, POLLIN, t.ReadTotalTimeoutConstant)) return take();
       return take();
@@ -161,6 +163,12 @@ class SerialObject final : public IoObject {
       if (hasInterval && *done) {
         int64_t w = std::max<int64_t>(0, lastByte + t.ReadIntervalTimeout - now);
         wait = wait < 0 ? w : std::min(wait, w);
+      }
+      if (peer_ && clock::IsVirtual()) {
+        peer_->AwaitIdle();
+        DWORD got = *done;
+        if (DWORD e = take(); e != ERROR_SUCCESS || *done == count) return e;
+        if (*done != got) continue;  // the device answered: the interval starts again
       }
       if (wait == 0) return take();
       if (!WaitFd(fd_, POLLIN, wait < 0 ? INFINITE : static_cast<DWORD>(wait))) return take();
@@ -300,7 +308,11 @@ class SerialObject final : public IoObject {
     bool rx = flags & (PURGE_RXABORT | PURGE_RXCLEAR), tx = flags & (PURGE_TXABORT | PURGE_TXCLEAR);
     if (rx || tx) {
       int which = rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH;
+      int dropped = 0;
+      if (rx && peer_ && clock::IsVirtual()) peer_->AwaitIdle();
+      if (rx) ioctl(fd_, FIONREAD, &dropped);
       if (tcflush(fd_, which) != 0) return Fail(ErrorFromErrno(errno));
+      if (dropped > 0 && peer_) peer_->Read(DWORD(dropped));  // taken from the port unread
     }
     return TRUE;
   }
@@ -329,6 +341,11 @@ class SerialObject final : public IoObject {
   }
 
  private:
+  // Whether the other end of the line has gone (a pseudo-terminal's master closed).
+  bool HungUp() const {
+    pollfd p = {fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP);
+  }
   static BOOL Fail(DWORD error) {
     SetLastError(error);
     return FALSE;

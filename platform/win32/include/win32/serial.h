@@ -107,12 +107,16 @@ namespace w32 {
 
 // What the server of a registered port learns of the traffic: bytes written to the port
 // (called by WriteFile before it returns, so the server counts as running from then on
-// under the virtual clock) and bytes read from it.
+// under the virtual clock) and bytes taken from it (read, or dropped by PurgeComm).
 class SerialPortPeer {
  public:
   virtual ~SerialPortPeer() = default;
   virtual void Written(DWORD bytes) = 0;
   virtual void Read(DWORD bytes) = 0;
+  // Under the virtual clock, before a read waits for time to pass or a purge drops what
+  // came: returns once the server has done what it does now with everything written (a
+  // simulated device has answered), so that the outcome does not depend on real timing.
+  virtual void AwaitIdle() {}
 };
 
 // Registers, for this process only, the host device of COM<number> (1 to 255) and its
