@@ -83,16 +83,18 @@ bool WaitFd(int fd, short events, DWORD ms) {
   }
   Parker& parker = ThisThreadParker();
   clock::Deadline deadline(ms, parker);
+  // Time moves to the deadline at once (a registered device has been awaited before),
+  // unless another thread is moving it.
   for (;;) {
     {
       BlockedScope blocked;
-      int slice = 5;
-      if (deadline.RealWaitMs() >= 0) slice = static_cast<int>(std::min<int64_t>(slice, deadline.RealWaitMs()));
-      if (poll(&p, 1, slice) > 0) return true;
+      if (poll(&p, 1, 0) > 0) return true;
     }
     if (deadline.Expired()) return false;
-    if (deadline.RealWaitMs() == 0) deadline.Stalled();
-    if (deadline.Expired()) return false;
+    if (!deadline.Stalled()) {
+      BlockedScope blocked;
+      if (poll(&p, 1, 1) > 0) return true;
+    }
   }
 }
 
@@ -192,12 +194,18 @@ class SerialObject final : public IoObject {
       ssize_t n = write(fd_, p + *done, count - *done);
       if (n > 0) {
         *done += static_cast<DWORD>(n);
+        if (peer_) peer_->Written(static_cast<DWORD>(n));
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         err = ErrorFromErrno(errno);
         break;
+      }
+      if (peer_ && clock::IsVirtual()) {  // a simulated device takes what it can first
+        peer_->AwaitIdle();
+        pollfd ready = {fd_, POLLOUT, 0};
+        if (poll(&ready, 1, 0) > 0) continue;
       }
       int64_t wait = -1;
       if (hasTotal) {
@@ -208,7 +216,6 @@ class SerialObject final : public IoObject {
           clock::NowMs() - start >= static_cast<int64_t>(std::min<uint64_t>(total, 0x7FFFFFFF)))
         break;
     }
-    if (*done && peer_) peer_->Written(*done);
     return err;
   }
 
