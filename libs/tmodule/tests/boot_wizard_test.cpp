@@ -119,7 +119,7 @@ class BootWizard : public ModuleBenchTest {
     return out;
   }
   // Page 1 of the update wizard: the port, the image (or erase only), Next.
-  std::vector<Step> UpdateStart(const std::string& image, bool eraseOnly = false) {
+  std::vector<Step> UpdateStart(const std::string& image, bool eraseOnly = false, bool start = true) {
     return {
         {[this] { return Shown(IDD_WINCE_START); },
          [this, image, eraseOnly] {
@@ -141,8 +141,18 @@ class BootWizard : public ModuleBenchTest {
            EXPECT_FALSE(UiDriver::Visible(UiDriver::Control(page_, IDC_WINCE_RESET_START)));
            ui_.ClickButton(Sheet(), ID_WIZNEXT);
          }},
-        {[this] { return Shown(IDD_WINCE_UPDATE); }, [this] { ui_.Click(UiDriver::Control(page_, IDC_WINCE_UPDATE_START)); }},
+        {[this] { return Shown(IDD_WINCE_UPDATE); },
+         [this, start] {
+           if (start) ui_.Click(UiDriver::Control(page_, IDC_WINCE_UPDATE_START));
+         }},
     };
+  }
+  // Steps that cancel the wizard once `ready` holds, after `check`.
+  Step CancelWhen(std::function<bool()> ready, std::function<void()> check = [] {}) {
+    return {ready, [this, check] {
+              check();
+              ui_.ClickButton(Sheet(), IDCANCEL);
+            }};
   }
   std::string ImagePath(const char* name) const {
     return w32::HostToWindows(krt::testing::BuildDir() + "/wince/" + name);
@@ -260,6 +270,89 @@ TEST_F(BootWizard, EraseOnlyErasesTheFileSystem) {
   EXPECT_TRUE(Texts().empty());
   EXPECT_EQ(Flash(0x1000000, 4), std::string(4, '\xFF'));
   EXPECT_EQ(Flash(0x1FBFFFC, 4), std::string(4, '\xFF'));
+}
+
+TEST_F(BootWizard, ACompressedImageIsMarkedInTheHeader) {
+  auto steps = UpdateStart(ImagePath("orbp14_ce_compressed.bin"));
+  steps.push_back({[this] { return Text(IDC_WINCE_UPDATE_STATUS) == "Writing compressed image ..."; }, [] {}});
+  steps.push_back({[this] { return Text(IDC_WINCE_UPDATE_STATUS) == "Updating Windows CE finished" && Enabled(ID_WIZFINISH); },
+                   [this] { ui_.ClickButton(Sheet(), ID_WIZFINISH); }});
+  EXPECT_EQ(Run(a_update_wince, steps), steps.size());
+  const std::string header = Flash(0x20000, 96);
+  EXPECT_EQ(U32(header, 64), 0xFFFFFFF8u);
+  EXPECT_EQ(U32(header, 76), 18432u);
+  EXPECT_EQ(Flash(0x40000, 4), "SCOZ");
+}
+
+TEST_F(BootWizard, AChangedReadBackStopsTheJobAtItsAddress) {
+  // The header read passes; the first block reads back changed at its 7th byte.
+  B().Inject({.call = "bootMonitorRead", .code = 6, .skip = 1, .detail = 2});
+  auto steps = UpdateStart(ImagePath("orbp14_ce.bin"));
+  steps.push_back(CancelWhen([this] { return boxes_.Count() == 1; },
+                             [this] {
+                               EXPECT_FALSE(Enabled(ID_WIZFINISH));
+                               EXPECT_FALSE(Enabled(ID_WIZNEXT));
+                             }));
+  EXPECT_EQ(Run(a_update_wince, steps), steps.size());
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Flash error at addr. 40006h"});
+  EXPECT_EQ(U32(Flash(0x20000, 96), 76), 0u);  // the header was not rewritten
+}
+
+TEST_F(BootWizard, TheHeaderAndTheImageMustBeReadable) {
+  struct Case {
+    const char* name;
+    const char* monitor;
+    std::string image;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a header of an unknown version", R"({"com": 1, "headerVersion": 3})", ImagePath("orbp14_ce.bin"),
+       "Error.\r\nWrong 'info-header' version, please update KRT32."},
+      {"an image that cannot be read", R"({"com": 1})", ImagePath("missing.bin"),
+       "Error.\r\nUnable to read the Windows CE image file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseBench(Bench(c.monitor));
+    const std::string before = Flash(0x20000, 96);
+    const size_t boxesBefore = boxes_.Count();
+    auto steps = UpdateStart(c.image, false, false);
+    steps.push_back(CancelWhen([&] { return boxes_.Count() == boxesBefore + 1; },
+                               [this] {
+                                 EXPECT_FALSE(UiDriver::Enabled(UiDriver::Control(page_, IDC_WINCE_UPDATE_START)));
+                                 EXPECT_FALSE(Enabled(ID_WIZFINISH));
+                               }));
+    EXPECT_EQ(Run(a_update_wince, steps), steps.size());
+    ASSERT_EQ(boxes_.Count(), boxesBefore + 1);
+    EXPECT_EQ(boxes_.Boxes().back().text, c.message);
+    EXPECT_EQ(Flash(0x20000, 96), before);  // nothing erased
+  }
+}
+
+TEST_F(BootWizard, AnAnswerSKeepsTheResetPageTrying) {
+  UseBench(R"({"boards": [{"board": 6, "kind": "ORB-240", "bootMonitor": {"com": 1}}]})");
+  int64_t answered = 0;
+  size_t ran = Run(a_update_wince,
+                   {{[this] { return Shown(IDD_WINCE_START); },
+                     [this] {
+                       ui_.TypeInto(UiDriver::Control(page_, IDC_WINCE_IMAGE), "x.bin");
+                       ui_.ChooseInCombo(UiDriver::Control(page_, IDC_WINCE_PORT), "COM1");
+                     }},
+                    {[this] { return Enabled(ID_WIZNEXT); }, [this] { ui_.ClickButton(Sheet(), ID_WIZNEXT); }},
+                    {[this] { return Shown(IDD_WINCE_RESET); },
+                     [this] { ui_.Click(UiDriver::Control(page_, IDC_WINCE_RESET_START)); }},
+                    {[this] { return Text(IDC_WINCE_RESET_STATUS) == "Trying to connect ORB-P14 ..."; },
+                     [] { bench::SwitchBootMonitor(1, true); }},
+                    {[] { return !bench::BootMonitorOn(1); },  // it answered 'S' and booted
+                     [&] { answered = clock_.Now(); }},
+                    CancelWhen([&] { return clock_.Now() > answered + 100; },
+                               [this] {
+                                 EXPECT_EQ(Text(IDC_WINCE_RESET_STATUS), "Trying to connect ORB-P14 ...");
+                                 EXPECT_FALSE(Enabled(ID_WIZNEXT));
+                               })});
+  EXPECT_EQ(ran, 6u);
+  EXPECT_EQ(B().View(6, [](const bench::Board* b) { return b->cleanBoots; }), 1u);
+  EXPECT_TRUE(Texts().empty());
 }
 
 }  // namespace
