@@ -182,33 +182,13 @@ class Monitor {
 
   // Answers every whole request in `in`, dropping bytes that start none.
   void Serve(std::vector<uint8_t>& in) {
-    const size_t tokenSize = std::strlen(kBootMonitorToken);
     while (!in.empty() && master_ >= 0) {
-      if (in.size() >= tokenSize && std::memcmp(in.data(), kBootMonitorToken, tokenSize) == 0) {
-        in.erase(in.begin(), in.begin() + tokenSize);
-        Token();
-        continue;
-      }
-      size_t need = 0;
-      if (in[0] == 0x2D || in[0] == 0x2C || in[0] == 0x2B) {
-        if (in.size() < 2) return;
-        if (in[0] == 0x2D && in[1] == 0xF8) need = 10;
-        if (in[0] == 0x2C && in[1] == 0x0F) {
-          if (in.size() < 4) return;
-          uint16_t length = GetU16(&in[2]);
-          need = 10 + (length >= 8 ? length - 8u : 0u);
-        }
-        if (in[0] == 0x2B && in[1] == 0x2A) need = 12;
-      }
-      if (need) {
-        if (in.size() < need) return;
-        std::vector<uint8_t> request(in.begin(), in.begin() + need);
-        in.erase(in.begin(), in.begin() + need);
-        if (on.load() && module_) Macro(request);
-        continue;
-      }
-      if (std::memcmp(in.data(), kBootMonitorToken, std::min(in.size(), tokenSize)) == 0) return;  // a token begins
-      in.erase(in.begin());
+      MonitorFrame frame = NextMonitorFrame(in.data(), in.size());
+      if (frame.kind == MonitorFrame::kIncomplete) return;
+      std::vector<uint8_t> request(in.begin(), in.begin() + frame.size);
+      in.erase(in.begin(), in.begin() + frame.size);
+      if (frame.kind == MonitorFrame::kToken) Token();
+      else if (frame.kind != MonitorFrame::kNoise && on.load() && module_) Macro(request);
     }
   }
 
