@@ -119,7 +119,8 @@ class BootWizard : public ModuleBenchTest {
     return out;
   }
   // Page 1 of the update wizard: the port, the image (or erase only), Next.
-  std::vector<Step> UpdateStart(const std::string& image, bool eraseOnly = false, bool start = true) {
+  std::vector<Step> UpdateStart(const std::string& image, bool eraseOnly = false, bool start = true,
+                                bool switchOn = true) {
     return {
         {[this] { return Shown(IDD_WINCE_START); },
          [this, image, eraseOnly] {
@@ -135,7 +136,9 @@ class BootWizard : public ModuleBenchTest {
            ui_.Click(UiDriver::Control(page_, IDC_WINCE_RESET_START));
          }},
         {[this] { return Text(IDC_WINCE_RESET_STATUS) == "Trying to connect ORB-P14 ..."; },
-         [] { bench::SwitchBootMonitor(1, true); }},
+         [switchOn] {
+           if (switchOn) bench::SwitchBootMonitor(1, true);
+         }},
         {[this] { return Text(IDC_WINCE_RESET_STATUS) == "Connection established successfully." && Enabled(ID_WIZNEXT); },
          [this] {
            EXPECT_FALSE(UiDriver::Visible(UiDriver::Control(page_, IDC_WINCE_RESET_START)));
@@ -351,6 +354,28 @@ TEST_F(BootWizard, AnAnswerSKeepsTheResetPageTrying) {
                                  EXPECT_FALSE(Enabled(ID_WIZNEXT));
                                })});
   EXPECT_EQ(ran, 6u);
+  EXPECT_EQ(B().View(6, [](const bench::Board* b) { return b->cleanBoots; }), 1u);
+  EXPECT_TRUE(Texts().empty());
+}
+
+// The default bench's monitors come up by themselves after a while of tokens.
+TEST_F(BootWizard, OnTheDefaultBench) {
+  UseBench(krt::testing::ReadHostFile(krt::testing::BuildDir() + "/bench/default.json"));
+  auto steps = UpdateStart(ImagePath("orbp14_ce.bin"), false, true, false);
+  steps.push_back({[this] { return Text(IDC_WINCE_UPDATE_STATUS) == "Updating Windows CE finished" && Enabled(ID_WIZFINISH); },
+                   [this] { ui_.ClickButton(Sheet(), ID_WIZFINISH); }});
+  EXPECT_EQ(Run(a_update_wince, steps), steps.size());
+  EXPECT_EQ(Flash(0x40000, 25000), krt::testing::ReadHostFile(krt::testing::BuildDir() + "/wince/orbp14_ce.bin"));
+
+  size_t ran = Run(a_clean_boot,
+                   {{[this] { return Shown(IDD_CLEANBOOT_START); },
+                     [this] { ui_.ChooseInCombo(UiDriver::Control(page_, IDC_CLEANBOOT_PORT), "COM2"); }},
+                    {[this] { return Enabled(ID_WIZNEXT); }, [this] { ui_.ClickButton(Sheet(), ID_WIZNEXT); }},
+                    {[this] { return Shown(IDD_CLEANBOOT_RESET); },
+                     [this] { ui_.Click(UiDriver::Control(page_, IDC_CLEANBOOT_START)); }},
+                    {[this] { return Text(IDC_CLEANBOOT_STATUS) == "Clean Boot successful." && Enabled(ID_WIZFINISH); },
+                     [this] { ui_.ClickButton(Sheet(), ID_WIZFINISH); }}});
+  EXPECT_EQ(ran, 4u);
   EXPECT_EQ(B().View(6, [](const bench::Board* b) { return b->cleanBoots; }), 1u);
   EXPECT_TRUE(Texts().empty());
 }
