@@ -17,7 +17,6 @@
 #include "testing/clock.h"
 #include "testing/ui_driver.h"
 #include "tmodule_fixture.h"
-#include "user/dialog.h"
 #include "win32/path.h"
 
 namespace {
@@ -72,27 +71,23 @@ class BootWizard : public ModuleBenchTest {
     EXPECT_EQ(wizard(), 0);
     return ran;
   }
-  // A page of the wizard on this thread, by its template.
-  HWND Page(int id) const {
-    HRSRC res = FindResourceA(module_, MAKEINTRESOURCE(id), RT_DIALOG);
-    HGLOBAL data = res ? LoadResource(module_, res) : nullptr;
+  // A page of the wizard on this thread, by a control that only that page has.
+  static HWND Page(int id) {
+    const int control = id == IDD_CLEANBOOT_START ? IDC_CLEANBOOT_PORT
+                        : id == IDD_CLEANBOOT_RESET ? IDC_CLEANBOOT_START
+                        : id == IDD_WINCE_START     ? IDC_WINCE_PORT
+                        : id == IDD_WINCE_RESET     ? IDC_WINCE_RESET_START
+                                                    : IDC_WINCE_UPDATE_START;
     struct Search {
-      const void* tmpl;
+      int control;
       HWND found;
-    } search = {data ? LockResource(data) : nullptr, nullptr};
-    if (!search.tmpl) return nullptr;
+    } search = {control, nullptr};
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND top, LPARAM p) -> BOOL {
-          EnumChildWindows(
-              top,
-              [](HWND child, LPARAM q) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(q);
-                if (static_cast<const void*>(user::DialogTemplateOf(child)) == s->tmpl) s->found = child;
-                return s->found ? FALSE : TRUE;
-              },
-              p);
-          return reinterpret_cast<Search*>(p)->found ? FALSE : TRUE;
+          auto* s = reinterpret_cast<Search*>(p);
+          if (HWND c = UiDriver::Control(top, s->control)) s->found = ::GetParent(c);
+          return s->found ? FALSE : TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
