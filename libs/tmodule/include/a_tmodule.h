@@ -13,3 +13,8 @@ KRT_API void Inita_tmodule();
 // it could not be made. The sheet frees itself when its window is destroyed.
 KRT_API HWND WINAPI a_tmodule(DWORD board, DWORD boardType, DWORD slot, DWORD layer, DWORD reserved1,
                               DWORD reserved2);
+
+// The clean-boot wizard of the ORB-16 carrier and the Windows CE update wizard of the
+// ORB-P14, over a serial port of the PC; both return 0.
+KRT_API WORD WINAPI a_clean_boot();
+KRT_API WORD WINAPI a_update_wince();

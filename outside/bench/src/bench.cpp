@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bench/boot_monitor.h"
 #include "internal.h"
 #include "flash_store.h"
 #include "win32/clock.h"
@@ -137,6 +138,7 @@ Bench* Bench::Current() {
       g_loadError = error;
       std::fprintf(stderr, "%s\n", error.c_str());
     }
+    ServeBootMonitors(g_current.get());
   }
   return g_current.get();
 }
@@ -148,9 +150,11 @@ std::string Bench::LoadError() {
 
 void Bench::Install(std::unique_ptr<Bench> bench) {
   std::lock_guard lock(g_currentMutex);
+  ServeBootMonitors(nullptr);
   g_current = std::move(bench);
   g_tried = g_current != nullptr;
   g_loadError.clear();
+  ServeBootMonitors(g_current.get());
 }
 
 Bench& UseBenchJson(const std::string& json) {

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "adapter_internal.h"
+#include "boot_monitor_internal.h"
 #include "internal.h"
 
 namespace bench {
@@ -426,6 +427,7 @@ class Reader {
     if (m.type == kAdapterType && board.family == Family::Orb)
       ReadAdapter(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
     ReadPins(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
+    ReadModuleBootMonitor(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
     Faults(j, ptr, board.number, m.slot, m.layer, faults);
     return m;
   }
@@ -513,6 +515,7 @@ class Reader {
       }
     }
     Faults(j, ptr, b.number, std::nullopt, std::nullopt, faults);
+    ReadBoardBootMonitor(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);
     if (b.family == Family::Qvx) {
       for (auto& m : b.modules)
         if (m.slot < 1 || m.slot > 10 || m.layer != 0)

@@ -211,6 +211,7 @@ std::string SerializeState(const Board& b) {
   json j;
   j["reacting"] = b.reacting;
   j["readyAt"] = b.readyAt;
+  if (b.cleanBoots) j["cleanBoots"] = b.cleanBoots;
   j["eeprom"] = EepromState(b.eeprom);
   json modules = json::object();
   for (const auto& m : b.modules) {
@@ -269,6 +270,7 @@ void ApplyState(Board& b, const std::string& text) {
   try {
     b.reacting = j.value("reacting", b.reacting);
     b.readyAt = j.value("readyAt", b.readyAt);
+    b.cleanBoots = j.value("cleanBoots", b.cleanBoots);
     if (j.contains("eeprom")) ApplyEeprom(b.eeprom, j["eeprom"]);
     const json& modules = j.contains("modules") ? j["modules"] : json::object();
     for (auto& m : b.modules) {

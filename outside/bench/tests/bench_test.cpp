@@ -31,11 +31,17 @@ class BenchFile : public krt::testing::HomeTest {
 
 const char* kSmall = R"({"boards": [{"board": 7, "kind": "ORB-242", "modules": [{"slot": 1, "kind": "T-D02"}]}]})";
 
-TEST_F(BenchFile, DefaultBenchListsSixBoards) {
+TEST_F(BenchFile, DefaultBenchListsSevenBoards) {
   std::string error;
   auto b = Bench::FromFile(krt::testing::BuildDir() + "/bench/default.json", &error);
   ASSERT_TRUE(b) << error;
-  EXPECT_EQ(b->BoardNumbers(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(b->BoardNumbers(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6}));
+  b->View(6, [](const bench::Board* bd) {  // the ORB-240 and its ORB-P14 with their boot monitors
+    EXPECT_TRUE(bd->bootMonitor && bd->bootMonitor->com == 2 && bd->bootMonitor->onAfterTokens == 50);
+    const bench::Module* p14 = bd->ModuleAt(1, 0);
+    EXPECT_TRUE(p14 && p14->type == 14 && p14->bootMonitor && p14->bootMonitor->com == 1);
+    return 0;
+  });
   b->View(1, [](const bench::Board* bd) {
     EXPECT_EQ(bd->family, bench::Family::Qvx);
     EXPECT_EQ(bd->eeprom.Word(27), 0x410);  // the QVX-8 has a flash
@@ -57,7 +63,7 @@ TEST_F(BenchFile, DefaultBenchListsSixBoards) {
 TEST_F(BenchFile, ChoiceOfBenchFile) {
   Bench::Install(nullptr);
   ASSERT_TRUE(Bench::Current());
-  EXPECT_EQ(Bench::Current()->BoardNumbers().size(), 6u);
+  EXPECT_EQ(Bench::Current()->BoardNumbers().size(), 7u);
 
   std::string user = Write("bench.json", kSmall);
   Bench::Install(nullptr);

@@ -12,6 +12,7 @@
 
 #include "file_internal.h"
 #include "win32/path.h"
+#include "win32/serial.h"
 
 namespace w32 {
 
@@ -185,6 +186,7 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
+  if (unsigned port = SerialPortNumber(name)) return OpenSerialPort(port, access);
   std::string host = WindowsToHost(name);
   if (host.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);

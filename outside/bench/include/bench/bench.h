@@ -175,6 +175,17 @@ struct Calibration {
   int32_t raw1 = 0, raw2 = 0;
 };
 
+// A boot monitor that a board or module serves on a serial port of the PC (bench file key
+// "bootMonitor"; see bench/boot_monitor.h).
+struct BootMonitorSpec {
+  uint16_t com = 0;               // the PC's port, COM<com>
+  uint32_t onAfterTokens = 0;     // switches itself on after this many tokens (0: only by SwitchBootMonitor)
+  uint32_t headerVersion = 2;     // the ORB-P14's info header at 0x20000 as delivered
+  uint32_t imageStart = 0x40000;
+  uint32_t pieceBytes = 0;        // answers in pieces of this many bytes (0: whole) ...
+  uint32_t pieceMs = 0;           // ... this long apart on the bench clock
+};
+
 struct Module {
   uint16_t slot = 0, layer = 0;
   std::string kind;        // e.g. "T-A06"; a carrier's chip is named after the carrier
@@ -227,6 +238,7 @@ struct Module {
   PinSettings pins;                     // its pins on a test adapter (bench/pins.h)
   bool watchdogReleased = false;        // digital I/O: the watchdog released the output port
   uint32_t interruptEdges = 0;          // rising edges its interrupt input (line 0) saw on an adapter
+  std::optional<BootMonitorSpec> bootMonitor;  // the ORB-P14's boot monitor
   bool IsCpu() const { return cpu.has_value(); }
 };
 
@@ -334,6 +346,8 @@ struct Board {
   Eeprom eeprom;             // the board's own EEPROM (older family slot 0)
   QvxBoard qvx;              // older family only
   std::vector<Module> modules;
+  std::optional<BootMonitorSpec> bootMonitor;  // the carrier's boot monitor
+  uint32_t cleanBoots = 0;   // clean boots its boot monitor made
 
   Module* ModuleAt(uint16_t slot, uint16_t layer);
   const Module* ModuleAt(uint16_t slot, uint16_t layer) const;

@@ -50,6 +50,9 @@
 #if __has_include("win32/memory.h")
 #include "win32/memory.h"
 #endif
+#if __has_include("win32/serial.h")
+#include "win32/serial.h"
+#endif
 #if __has_include("win32/msgbox.h")
 #include "win32/msgbox.h"
 #endif
