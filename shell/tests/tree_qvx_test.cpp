@@ -439,4 +439,34 @@ TEST_F(QvxTreeTest, AnItemsWindowTakesItsDialogKeysInTheProgramsLoop) {
   EXPECT_FALSE(::IsWindow(cpu));
 }
 
+// On the installation's default bench, each of A_QVX's board windows opens from KRT32's tree
+// on every older-family board that shows its item.
+TEST_F(QvxTreeTest, TheDefaultBenchsBoardItemsOpenTheirWindows) {
+  SetUserMode(1);  // the lab board's serial interface is a supervisor's item
+  ASSERT_TRUE(Start());
+  boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
+  CMainFrame& frame = Frame();
+  krt::testing::UiDriver ui;
+  const char* items[] = {"Timer", "Time / Date", "LED", "Memory", "Serial interface", "Serial Interface",
+                         "Task information"};
+  for (WORD board : {1, 2, 3, 4}) {
+    Build(board);
+    krt::testing::UiDriver::RunUntilIdle();
+    int shown = 0;
+    for (const char* item : items) {
+      SCOPED_TRACE(std::to_string(board) + " " + item);
+      frame.CloseAllPluginWindows();
+      if (!ui.DoubleClickTreeItem(frame.m_wndTree.m_hWnd, item)) continue;
+      ++shown;
+      krt::testing::UiDriver::RunUntilIdle();
+      ASSERT_EQ(frame.pluginWindows.GetSize(), 1);
+      HWND window = frame.pluginWindows[0];
+      EXPECT_TRUE(::IsWindow(window));
+      EXPECT_FALSE(krt::testing::UiDriver::Text(window).empty());
+    }
+    EXPECT_GE(shown, 3) << board;  // Memory and Task information at least, and a serial line
+    frame.CloseAllPluginWindows();
+  }
+}
+
 }  // namespace
