@@ -12,7 +12,7 @@
 #include "module_info.h"
 #include "win32/types.h"
 
-class CCarrierInfo : public CModuleInfo {
+class CCarrierInfo final : public CModuleInfo {
  public:
   // The answer for a carrier type that is not served.
   static constexpr WORD kUnknownCarrier = 514;
