@@ -29,7 +29,7 @@ CPropsheetTBoard::CPropsheetTBoard(WORD board, DWORD carrierType, WORD slot, WOR
   eepromPage = new CProppageEeprom;
   eepromPage->moduleInfo = carrierInfo;
   AddPage(eepromPage);
-  switch (carrierType) {
+  switch (WORD(carrierType)) {
     case 238:
       AddPage(orb238LedPage = new CProppageORB238LED(carrierInfo));
       AddPage(orb238BlockPage = new CProppageORB238Block);

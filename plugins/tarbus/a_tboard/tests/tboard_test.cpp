@@ -245,10 +245,10 @@ TEST_F(TBoardTest, GeneralPageShowsTheChipBesideItsBoardsPicture) {
 
 TEST_F(TBoardTest, PicturesAreTheBoardsOwnAndTheBlockDiagramIsFullSize) {
   StartKrt32();
+  HWND sheet = Open(0, 238, 9);  // loads the plug-in
   EXPECT_EQ(PluginPicture(IDB_BOARD_ORB238).substr(0, 8), "210x155:");
   EXPECT_NE(PluginPicture(IDB_BOARD_ORB238), PluginPicture(IDB_BOARD_ORB240));
   EXPECT_NE(PluginPicture(IDB_BOARD_ORB242_3), PluginPicture(IDB_BOARD_ORB242_4));
-  HWND sheet = Open(0, 238, 9);
   HWND block = ShowPage(sheet, 3);
   const HBITMAP shown = HBITMAP(::SendDlgItemMessageA(block, IDC_BLOCK_PICTURE, STM_GETIMAGE, IMAGE_BITMAP, 0));
   EXPECT_EQ(Picture(shown).substr(0, 8), "650x462:");
