@@ -53,7 +53,7 @@ struct Channel {
   uint32_t driver = 0;
   Place place;
   Desc desc;
-  uint32_t key = 0;  // calibration key: first index << 16 | kind
+  uint32_t key = 0;  // calibration key: first index << 16 | kind (and a range, see CalibratedPerRange)
   OrbChannelCallback callback = nullptr;
   void* user = nullptr;
   uint32_t value = 0;          // kinds without a model: the last value written
@@ -163,6 +163,10 @@ int32_t StepsValue(const Module& m, int64_t code) {
 uint16_t RangeCode(const Channel& ch) {
   return ch.words.size() > 5 && ch.words[0] == ch.desc.kind ? ch.words[5] : 0;
 }
+
+// The T-A01 family's inputs keep a calibration for each range: the range code is part of
+// the calibration key (bits 24-31; the first index below stays under 256).
+bool CalibratedPerRange(const Module& m) { return m.type == 36 && !m.adapter; }
 
 // The signal at an analog input: from its pins through its converter (range, resolution,
 // noise) when the module sits on a test adapter, else the bench file's signal.
@@ -592,6 +596,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
       if (m->adapter) return AdapterOpenChannel(ch.words);
       if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
+      if (CalibratedPerRange(*m) && AnalogIn(ch.desc)) ch.key |= static_cast<uint32_t>(RangeCode(ch) & 0xFF) << 24;
       if (DigitalFamily(*m) && !DigitalWithTimers(*m)) {
         if (ch.desc.kind == 0x101 && callback) return kNoCallbackSupport;
         if (Timer(ch.desc) || WatchdogDevice(ch.desc)) return kNoDevice;
