@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,45 +175,54 @@ TEST_F(AinTest, SoundModulePassesEverySection) {
 }
 
 // Each fault of the module is found by its section and fails the run with result 21.
-TEST_F(AinTest, ModuleFaultsGiveTheirTexts) {
-  struct Case {
-    const char* name;
-    std::string module;
-    BYTE flags;
-    std::vector<std::string> texts;  // prefixes, each found
-    int count;                       // how often the first one is found
-  } cases[] = {
-      {"open ground pin", Ta01(1, R"(, "pins": {"openGround": ["A2"]})"), 0,
-       {"A2 does not seem to have connection to GND\n"}, 1},
-      {"bridged pins", Ta01(1, R"(, "pins": {"leaks": [{"a": "A1", "b": "A3", "ohms": 500}]})"), 0,
-       {"detected current flow between A1 and A3 of ", "detected current flow between A3 and A1 of "}, 1},
-      {"pin shorted to ground", Ta01(1, R"(, "pins": {"leaks": [{"a": "A5", "ohms": 1}]})"), 0,
-       {"A5 seems to have connection to GND (current flow "}, 1},
-      // Single-ended channel 1 and differential channel 1 fail at the first point of each range.
-      {"dead input", Ta01(1, R"(, "pins": {"deadInputs": ["A5"]})"), chk::kFlagMddTest,
-       {"ch 1 out of tolerance @ ", "ch 1 out of tolerance @ +-10.00V (Udac=-10.000V",
-        "ch 1 out of tolerance @ +-0.25V (Udac=-0.250V"}, 16},
-      {"noisy channel", Ta01(1, R"(, "pins": {"noisyChannels": {"2": 25}})"), chk::kFlagMddTest,
-       {"DIFF ch 2 out of tolerance\n"}, 1},
-      {"channel without noise", Ta01(1, R"(, "pins": {"noisyChannels": {"2": 0}})"), chk::kFlagMddTest,
-       {"DIFF ch 2 out of tolerance\n"}, 1},
-      // The current sweep ends where DAC1 would pass 10 V.
-      {"open current input", Ta01(9, R"(, "pins": {"openCurrentInputs": [1]})"), chk::kFlagMddTest,
-       {"ch 1 out of tolerance (Itest=", "test completed, 1 errors found\n"}, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    AinRun& r = Run(c.module, c.flags);
-    ExpectFailedWith21(r);
-    for (const std::string& t : c.texts) EXPECT_GE(r.CountPrefix(t), 1) << t << "\n" << r.All();
-    EXPECT_EQ(r.CountPrefix(c.texts[0]), c.count) << r.All();
-  }
-  // The sound module's own noise is neither missing nor too much.
+struct FaultCase {
+  const char* name;
+  std::string module;
+  BYTE flags;
+  std::vector<std::string> texts;  // prefixes, each found
+  int count;                       // how often the first one is found
+};
+const FaultCase kFaultCases[] = {
+    {"OpenGroundPin", Ta01(1, R"(, "pins": {"openGround": ["A2"]})"), 0,
+     {"A2 does not seem to have connection to GND\n"}, 1},
+    {"BridgedPins", Ta01(1, R"(, "pins": {"leaks": [{"a": "A1", "b": "A3", "ohms": 500}]})"), 0,
+     {"detected current flow between A1 and A3 of ", "detected current flow between A3 and A1 of "}, 1},
+    {"PinShortedToGround", Ta01(1, R"(, "pins": {"leaks": [{"a": "A5", "ohms": 1}]})"), 0,
+     {"A5 seems to have connection to GND (current flow "}, 1},
+    // Single-ended channel 1 and differential channel 1 fail at the first point of each range.
+    {"DeadInput", Ta01(1, R"(, "pins": {"deadInputs": ["A5"]})"), chk::kFlagMddTest,
+     {"ch 1 out of tolerance @ ", "ch 1 out of tolerance @ +-10.00V (Udac=-10.000V",
+      "ch 1 out of tolerance @ +-0.25V (Udac=-0.250V"}, 16},
+    {"NoisyChannel", Ta01(1, R"(, "pins": {"noisyChannels": {"2": 25}})"), chk::kFlagMddTest,
+     {"DIFF ch 2 out of tolerance\n"}, 1},
+    {"ChannelWithoutNoise", Ta01(1, R"(, "pins": {"noisyChannels": {"2": 0}})"), chk::kFlagMddTest,
+     {"DIFF ch 2 out of tolerance\n"}, 1},
+    // The current sweep ends where DAC1 would pass 10 V.
+    {"OpenCurrentInput", Ta01(9, R"(, "pins": {"openCurrentInputs": [1]})"), chk::kFlagMddTest,
+     {"ch 1 out of tolerance (Itest=", "test completed, 1 errors found\n"}, 1},
+};
+
+class AinFaultTest : public AinTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(AinFaultTest, ModuleFaultGivesItsText) {
+  const FaultCase& c = kFaultCases[GetParam()];
+  AinRun& r = Run(c.module, c.flags);
+  ExpectFailedWith21(r);
+  for (const std::string& t : c.texts) EXPECT_GE(r.CountPrefix(t), 1) << t << "\n" << r.All();
+  EXPECT_EQ(r.CountPrefix(c.texts[0]), c.count) << r.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AinFaultTest, ::testing::Range<size_t>(0, std::size(kFaultCases)),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(kFaultCases[info.param].name); });
+
+// The sound module's own noise is neither missing nor too much; --statistics shows it.
+TEST_F(AinTest, StatisticsOfEveryChannel) {
   AinRun& sound = Run(Ta01(1), chk::kFlagMddTest | chk::kFlagStatistics);
   EXPECT_EQ(sound.params.result, 0u) << sound.All();
   for (int k = 0; k < 10; ++k) EXPECT_EQ(sound.Count("Channel " + std::to_string(k) + ":\n"), 1) << k;
   EXPECT_EQ(sound.Count("AIN statistics"), 1);
   EXPECT_EQ(sound.Count(":\n"), 1);
+  EXPECT_EQ(sound.CountPrefix("DIFF ch "), 0);
 }
 
 // T-A01/F/i: the current test instead of the voltage tests; the insulation test never

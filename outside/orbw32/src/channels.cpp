@@ -217,10 +217,11 @@ int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
     if (code) return *code;
     return Clamp(signal, std::numeric_limits<int32_t>::max());
   }
-  int32_t raw = RawInput(bd, m, ch, ch.desc.first);
-  if (Uncorrected(ch.desc)) return raw;
+  // One conversion a reading: the raw one only where it is used.
+  if (Uncorrected(ch.desc)) return RawInput(bd, m, ch, ch.desc.first);
   const Calibration* c = CalibrationOf(m, ch.key);
   if (InputCalibrated(c)) {
+    int32_t raw = RawInput(bd, m, ch, ch.desc.first);
     double v = c->ref1 + (static_cast<double>(raw) - c->raw1) * (static_cast<double>(c->ref2) - c->ref1) /
                              (static_cast<double>(c->raw2) - c->raw1);
     return Clamp(std::llround(std::clamp(v, -1e12, 1e12)), kInt32Max);
