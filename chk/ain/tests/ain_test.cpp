@@ -262,21 +262,39 @@ TEST_F(AinTest, F50SweepsItsHighRangesWithinTheDacs) {
   EXPECT_EQ(at, -10000000 + 1000000) << stepped.All();  // 50 V x 10 % / 5
 }
 
-// T-A02/L and T-A02/5 have no channels 8, 9, 18, 19 and sweep two ranges of their own.
-TEST_F(AinTest, A02SkipsItsMissingChannels) {
-  struct Case {
-    int variant;
-    const char* ranges[2];
-  } cases[] = {{7, {"+-10.00V", "+-2.50V"}}, {8, {"+-5.00V", "+-2.50V"}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.variant);
-    AinRun& r = Run(Ta01(c.variant, R"(, "pins": {"deadInputs": ["A1", "A33", "A35"]})"), chk::kFlagMddTest);
-    ExpectFailedWith21(r);
-    for (const char* range : c.ranges)
-      EXPECT_EQ(r.CountPrefix(std::string("ch 0 out of tolerance @ ") + range), 2) << range << "\n" << r.All();
-    EXPECT_EQ(r.Count("test completed, 4 errors found\n"), 1) << r.All();
-  }
+// Each member sweeps the ranges of its own (a dead A1 fails channel 0 at the first point of
+// each, single-ended and differential); T-A02/L and T-A02/5 have no channels 8, 9, 18, 19.
+struct VariantCase {
+  int variant;
+  std::vector<std::string> ranges;
+  const char* deadPins;
+};
+const VariantCase kVariantCases[] = {
+    {2, {"+-10.00V", "+-5.00V", "+-2.50V", "+-2.00V", "+-1.25V", "+-1.00V", "+-0.50V", "+-0.25V"}, R"("A1")"},
+    {3, {"+-10.00V", "+-5.00V", "+-2.50V", "+-2.00V", "+-1.25V", "+-1.00V", "+-0.50V", "+-0.25V"}, R"("A1")"},
+    {4, {"+-10.00V", "+-5.00V", "+-2.50V"}, R"("A1")"},
+    {5, {"+-10.00V", "+-5.00V", "+-2.50V"}, R"("A1")"},
+    {6, {"+-10.00V", "+-5.00V", "+-2.50V"}, R"("A1")"},
+    {7, {"+-10.00V", "+-2.50V"}, R"("A1", "A33", "A35")"},
+    {8, {"+-5.00V", "+-2.50V"}, R"("A1", "A33", "A35")"},
+};
+
+class AinVariantTest : public AinTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(AinVariantTest, SweepsItsOwnRanges) {
+  const VariantCase& c = kVariantCases[GetParam()];
+  AinRun& r = Run(Ta01(c.variant, std::string(R"(, "pins": {"deadInputs": [)") + c.deadPins + "]}"), chk::kFlagMddTest);
+  ExpectFailedWith21(r);
+  for (const std::string& range : c.ranges)
+    EXPECT_EQ(r.CountPrefix("ch 0 out of tolerance @ " + range + " "), 2) << range << "\n" << r.All();
+  EXPECT_EQ(r.CountPrefix("ch 0 out of tolerance @ "), static_cast<int>(2 * c.ranges.size()));
+  EXPECT_EQ(r.Count("test completed, " + std::to_string(2 * c.ranges.size()) + " errors found\n"), 1) << r.All();
 }
+
+INSTANTIATE_TEST_SUITE_P(Members, AinVariantTest, ::testing::Range<size_t>(0, std::size(kVariantCases)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return "Variant" + std::to_string(kVariantCases[info.param].variant);
+                         });
 
 // A module without calibration is calibrated per channel and range ("##pc") and passes; a
 // refused reference value fails that range only.
@@ -326,6 +344,15 @@ TEST_F(AinTest, SetUpRefusals) {
   EXPECT_EQ(selftest.CountPrefix("testing "), 0);
 }
 
+// A file without "Leak" and "ADCDegression" gives limits of 0: every noise check fails,
+// and the run ends.
+TEST_F(AinTest, MissingLimitsReadAsZero) {
+  WriteHostFile((tst_ / "ta01.tst").string(), "Tolerance = 10\n");
+  AinRun& r = Run(Ta01(1), chk::kFlagMddTest);
+  ExpectFailedWith21(r);
+  EXPECT_EQ(r.CountPrefix("DIFF ch "), 10) << r.All();
+}
+
 // An abort during a sweep ends the run at once: the channels are closed, status 2 becomes
 // result 1 with the failed verdict.
 TEST_F(AinTest, AbortDuringASweep) {
@@ -339,6 +366,19 @@ TEST_F(AinTest, AbortDuringASweep) {
   EXPECT_EQ(r.params.result, 1u);
   EXPECT_EQ(chk::ReadTestStatus(&r.params), chk::kStatusFailed);
   EXPECT_EQ(r.CountPrefix("test completed"), 0);
+  EXPECT_EQ(r.openAtDone, 0u);
+}
+
+// A statistics channel that does not open ends the run at once with result 6, without the
+// closing line; the channels are closed.
+TEST_F(AinTest, StatisticsChannelThatDoesNotOpenEndsTheRun) {
+  // Before the statistics: 20 single-ended and 10 differential channels in 8 ranges.
+  bench::Fault statistics{"orb_open_channel", 0xA1E0, 1, (20 + 10) * 8, 0, 4, 1};
+  AinRun& r = Run(Ta01(1), chk::kFlagMddTest, {statistics});
+  EXPECT_EQ(r.CountPrefix("orb_open_channel(hCHad): "), 1) << r.All();
+  EXPECT_EQ(r.params.result, 6u);
+  EXPECT_EQ(r.CountPrefix("test completed"), 0);
+  EXPECT_EQ(r.Count("##wcr"), 1);
   EXPECT_EQ(r.openAtDone, 0u);
 }
 
