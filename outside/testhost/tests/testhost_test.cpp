@@ -345,6 +345,10 @@ struct Ta01RunCase {
   std::vector<std::string> flags;
   bool pinSections, statistics;
 };
+void PrintTo(const Ta01RunCase& c, std::ostream* os) {
+  *os << "chk_ain";
+  for (const std::string& f : c.flags) *os << " " << f;
+}
 class TesthostTa01Test : public TesthostTest, public ::testing::WithParamInterface<Ta01RunCase> {};
 
 TEST_P(TesthostTa01Test, ChkAinPassesTheDefaultBenchsTA01) {
