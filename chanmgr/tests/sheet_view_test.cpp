@@ -1,0 +1,240 @@
+// The channel manager's main sheet through chm_show_config, driven as a user drives it: the
+// File page, the Module View and the Channel View on a bench whose QVX-8 in card 1 carries
+// a V-39 in slot 1 (2.5 V on input 0), with the real ChanAid1.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <afxdlgs.h>
+
+#include "bench/bench.h"
+#include "chm_api.h"
+#include "chm_resource.h"
+#include "chm_test_util.h"
+#include "qvxw32.h"
+#include "testing/boxes.h"
+#include "testing/home.h"
+#include "testing/ui_driver.h"
+#include "user/dialog_menus.h"
+#include "win32/module.h"
+#include "win32/path.h"
+#include "win32/registry.h"
+
+namespace {
+
+using krt::testing::BuildDir;
+using krt::testing::ReadHostFile;
+using krt::testing::UiDriver;
+using krt::testing::WriteHostFile;
+
+const char* kBench = R"({"boards": [
+  {"board": 1, "kind": "QVX-8", "qvx": {"os": "ram"},
+   "modules": [{"slot": 1, "kind": "V-39", "signals": {"0": 2500000}}]},
+  {"board": 2, "kind": "QVX-8"}]})";
+
+// A V-39 input, uncorrected, in the +-5 V range: 2048 counts per 5 V.
+const char* kInput0 = "(0,2)DEVICE:201;(2,2)INDEXFIRST:0;(4,2)INDEXLAST:0;(6,2)FLAGS:4;(8,2)READMODE:1;(a,2)RANGE:65";
+
+std::string Section(const std::string& kind, const std::vector<std::string>& lines) {
+  std::string s = "[" + kind + " info start]\r\n";
+  for (const std::string& line : lines) s += "      " + line + "\r\n";
+  return s + "[" + kind + " info stop]\r\n";
+}
+
+std::string Board(const char* id, const char* name, const char* type, const char* card) {
+  return Section("board", {std::string("[name]=") + name, std::string("[id]=") + id, std::string("[type]=") + type,
+                           std::string("[number]=") + card});
+}
+
+std::string Module(const char* id, const char* name, const char* type, const char* slot, const char* board) {
+  return Section("module", {std::string("[name]=") + name, std::string("[id]=") + id, std::string("[type]=") + type,
+                            std::string("[slot number]=") + slot, std::string("[board id]=") + board});
+}
+
+std::string Channel(const char* id, const char* name, const char* type, const char* parent, const std::string& cps) {
+  return Section("channel", {std::string("[name]=") + name, std::string("[id]=") + id, std::string("[type]=") + type,
+                             std::string("[parent id]=") + parent, "[cps size]=c", "[cps]=" + cps});
+}
+
+// Boards out of card order, an extender whose slot-5 module comes before it in the table,
+// a board channel, and a channel of a device its V-39 does not serve.
+std::string Plant() {
+  return "Quorva Channel-Manager\r\n" + Board("10000003", "far", "f0000008", "3") +
+         Board("10000001", "near", "f0000008", "1") + Board("10000002", "seven", "f0000007", "2") +
+         Board("10000004", "lab", "f0000002", "4") + Module("20000005", "behind", "27", "5", "10000003") +
+         Module("20000004", "ext", "29", "1", "10000003") + Module("20000001", "inputs", "27", "1", "10000001") +
+         Channel("30000001", "in0", "201", "20000001", kInput0) +
+         Channel("30000002", "stray", "102", "20000001", "(0,2)DEVICE:102") +
+         Channel("30000003", "deep", "201", "20000005", kInput0) + "Quorva Channel-Manager\r\n";
+}
+
+#define CHM(fn) reinterpret_cast<decltype(&fn)>(Proc(#fn))
+
+class MainSheet : public krt::testing::HomeTest {
+ protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    chmtest::UseChanAid();
+    bench::UseBenchJson(kBench);
+    base_ = w32::HostToWindows(home());
+    SetRegText("", "path", base_);
+    SetRegText("\\SETTINGS", "mdd_path", w32::HostToWindows(BuildDir()) + "\\driver");
+    mkdir((home() + "/chf").c_str(), 0755);
+    lib_ = LoadLibraryA(w32::HostToWindows(BuildDir() + "/bin/QVXCHM.so").c_str());
+    ASSERT_NE(lib_, nullptr) << w32::LastLoadErrorText();
+    WriteHostFile(home() + "/chf/plant.chf", Plant());
+  }
+  void TearDown() override {
+    for (HWND w = ui_.FindByCaption(kRw); w; w = ui_.FindByCaption(kRw)) DestroyWindow(w);
+    qv8_exit();
+    qv8_set_error_handling(nullptr);
+    if (lib_) FreeLibrary(lib_);
+    bench::Bench::Install(nullptr);
+    unsetenv("KRT32_LIBRARY_PATH");
+  }
+  static void SetRegText(const std::string& subKey, const char* name, const std::string& value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, ("SOFTWARE\\Quorva\\KRT32" + subKey).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+  }
+  FARPROC Proc(const char* name) {
+    FARPROC p = GetProcAddress(lib_, name);
+    EXPECT_NE(p, nullptr) << name;
+    return p;
+  }
+  std::string Win(const std::string& relative) { return base_ + "\\" + relative; }
+  void LoadPlant() { ASSERT_EQ(CHM(chm_init_config)(Win("chf\\plant.chf").c_str()), CHM_OK); }
+
+  // One step of a script: it runs once `ready` holds, after the step before it has run.
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> action;
+  };
+  // A step that runs when the main sheet is back in charge: no menu up, nothing modal over it.
+  Step Do(std::function<void()> action) {
+    return {[this] { return sheet_ && IsWindowEnabled(sheet_) && !user::ActivePopupMenu(); }, std::move(action)};
+  }
+  // A step that runs on the window with this caption once it is up.
+  Step On(const std::string& caption, std::function<void(HWND)> action) {
+    return {[this, caption] { return UiDriver::Visible(ui_.FindByCaption(caption)); },
+            [this, caption, action] { action(ui_.FindByCaption(caption)); }};
+  }
+  // When the popup menu is up: records its items and chooses `text` (none: closes it).
+  Step Menu(const std::string& text, std::vector<std::string>* items = nullptr) {
+    return {[] { return user::ActivePopupMenu() != nullptr; }, [this, text, items] {
+              HMENU menu = user::ActivePopupMenu();
+              int chosen = -1;
+              for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                char buffer[100] = {};
+                GetMenuStringA(menu, static_cast<UINT>(i), buffer, sizeof buffer, MF_BYPOSITION);
+                if (items) items->push_back(buffer);
+                if (text == buffer) chosen = i;
+              }
+              if (chosen < 0) {
+                ui_.Press(VK_ESCAPE);
+                return;
+              }
+              RECT r;
+              ASSERT_TRUE(GetMenuItemRect(nullptr, menu, static_cast<UINT>(chosen), &r));
+              HWND window = user::ActivePopupMenuWindow();
+              POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+              ScreenToClient(window, &centre);
+              ui_.Click(window, centre);
+            }};
+  }
+  // Right-clicks a tree item (empty: the tree's empty area).
+  Step TreeClick(const std::string& path) {
+    return Do([this, path] {
+      if (path.empty()) {
+        RECT r;
+        GetClientRect(Tree(), &r);
+        ui_.RightClick(Tree(), POINT{r.right - 5, r.bottom - 5});
+      } else {
+        EXPECT_TRUE(ui_.RightClickTreeItem(Tree(), path)) << path;
+      }
+    });
+  }
+  void Run(std::shared_ptr<std::vector<Step>> steps, size_t next) {
+    if (next >= steps->size()) return;
+    ui_.When((*steps)[next].ready, [this, steps, next] {
+      (*steps)[next].action();
+      Run(steps, next + 1);
+    });
+  }
+  // Shows the sheet of mode and runs the script on it; the last step ends the sheet.
+  int Show(int mode, const std::string& caption, std::vector<Step> steps) {
+    sheet_ = nullptr;
+    steps.insert(steps.begin(), On(caption, [this](HWND sheet) { sheet_ = sheet; }));
+    Run(std::make_shared<std::vector<Step>>(std::move(steps)), 0);
+    return CHM(chm_show_config)(mode, 0, 0, 0);
+  }
+  HWND Tab() const { return reinterpret_cast<HWND>(SendMessageA(sheet_, PSM_GETTABCONTROL, 0, 0)); }
+  void OpenPage(int index) { ui_.ClickTab(Tab(), index); }
+  HWND Tree() const { return UiDriver::Control(sheet_, IDC_MODVIEW_TREE); }
+  HWND List() const { return UiDriver::Control(sheet_, IDC_CHAVIEW_LIST); }
+  void Press(int id) { ui_.ClickButton(sheet_, id); }
+
+  // The tree as "text" lines indented by level, depth first.
+  std::vector<std::string> TreeLines() const {
+    std::vector<std::string> lines;
+    for (const auto& item : UiDriver::TreeItems(Tree())) lines.push_back(std::string(2 * item.level, ' ') + item.text);
+    return lines;
+  }
+  int Image(HTREEITEM item) const {
+    TVITEMA tv{};
+    tv.mask = TVIF_IMAGE | TVIF_HANDLE;
+    tv.hItem = item;
+    SendMessageA(Tree(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+    return tv.iImage;
+  }
+
+  static constexpr const char* kRw = "Channel Read Write [in0]";
+  std::string base_;
+  HMODULE lib_ = nullptr;
+  HWND sheet_ = nullptr;
+  UiDriver ui_;
+};
+
+TEST_F(MainSheet, PageOrderByModeAndTheCaption) {
+  LoadPlant();
+  const std::string caption = "Quorva Channel Manager [" + Win("chf\\plant.chf") + "]";
+  const struct {
+    int mode;
+    std::vector<std::string> tabs;
+  } cases[] = {{16, {"Module View", "Channel View", "File"}},
+               {32, {"Channel View", "Module View", "File"}},
+               {0, {"File", "Module View", "Channel View"}},
+               {7, {"File", "Module View", "Channel View"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::vector<std::string> tabs;
+    Show(c.mode, caption, {Do([&] {
+                             tabs = UiDriver::TabItems(Tab());
+                             Press(IDCANCEL);
+                           })});
+    EXPECT_EQ(tabs, c.tabs);
+  }
+}
+
+TEST_F(MainSheet, TheTreeOfALoadedConfiguration) {
+  LoadPlant();
+  std::vector<std::string> lines;
+  Show(16, "Quorva Channel Manager [" + Win("chf\\plant.chf") + "]", {Do([&] {
+         lines = TreeLines();
+         Press(IDCANCEL);
+       })});
+  for (const auto& l : lines) printf("%s\n", l.c_str());
+}
+
+}  // namespace
