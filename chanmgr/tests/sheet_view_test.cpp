@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +78,31 @@ std::string Plant() {
 
 #define CHM(fn) reinterpret_cast<decltype(&fn)>(Proc(#fn))
 
+// ChanAid1's channel sheet: its caption and its name edit.
+const std::string kChannelSheet = "Quorva Channel Configuration - [";
+constexpr int kChannelName = 1000;
+
+// The visible top-level window whose caption begins with `prefix`, or null.
+HWND FindByCaptionPrefix(const std::string& prefix) {
+  struct Search {
+    std::string prefix;
+    HWND found = nullptr;
+  } search{prefix};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        char text[300] = {};
+        GetWindowTextA(w, text, sizeof text);
+        if (IsWindowVisible(w) && std::string(text).rfind(s->prefix, 0) == 0) {
+          s->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 class MainSheet : public krt::testing::HomeTest {
  protected:
   void SetUp() override {
@@ -130,6 +156,15 @@ class MainSheet : public krt::testing::HomeTest {
     return {[this, caption] { return UiDriver::Visible(ui_.FindByCaption(caption)); },
             [this, caption, action] { action(ui_.FindByCaption(caption)); }};
   }
+  // A step on the window whose caption begins with `prefix`.
+  Step OnPrefix(const std::string& prefix, std::function<void(HWND)> action) {
+    return {[prefix] { return FindByCaptionPrefix(prefix) != nullptr; },
+            [prefix, action] { action(FindByCaptionPrefix(prefix)); }};
+  }
+  // Chooses a combo box's item in a step of its own (the choice runs the dialog's queue).
+  Step Choose(const std::string& caption, int id, const std::string& text) {
+    return On(caption, [this, id, text](HWND w) { EXPECT_TRUE(ui_.ChooseInCombo(UiDriver::Control(w, id), text)) << text; });
+  }
   // When the popup menu is up: records its items and chooses `text` (none: closes it).
   Step Menu(const std::string& text, std::vector<std::string>* items = nullptr) {
     return {[] { return user::ActivePopupMenu() != nullptr; }, [this, text, items] {
@@ -168,6 +203,7 @@ class MainSheet : public krt::testing::HomeTest {
   void Run(std::shared_ptr<std::vector<Step>> steps, size_t next) {
     if (next >= steps->size()) return;
     ui_.When((*steps)[next].ready, [this, steps, next] {
+      if (getenv("CHM_TRACE")) fprintf(stderr, "step %d\n", static_cast<int>(next));
       (*steps)[next].action();
       Run(steps, next + 1);
     });
@@ -183,7 +219,7 @@ class MainSheet : public krt::testing::HomeTest {
   void OpenPage(int index) { ui_.ClickTab(Tab(), index); }
   HWND Tree() const { return UiDriver::Control(sheet_, IDC_MODVIEW_TREE); }
   HWND List() const { return UiDriver::Control(sheet_, IDC_CHAVIEW_LIST); }
-  void Press(int id) { ui_.ClickButton(sheet_, id); }
+  void Press(int id) { ui_.Click(UiDriver::Control(sheet_, id)); }
 
   // The tree as "text" lines indented by level, depth first.
   std::vector<std::string> TreeLines() const {
@@ -235,6 +271,95 @@ TEST_F(MainSheet, TheTreeOfALoadedConfiguration) {
          Press(IDCANCEL);
        })});
   for (const auto& l : lines) printf("%s\n", l.c_str());
+}
+
+// A new user on the installation's default bench: board 1, its V-39 and an input channel
+// built in the tree, opened and read, saved in the chf folder with its INS file; the saved
+// file then serves a user program.
+TEST_F(MainSheet, ANewUserBuildsOpensReadsAndSavesAChannelOnTheDefaultBench) {
+  bench::Bench::Install(nullptr);  // the installation's default bench
+  unsetenv("KRT32_BENCH");
+  krt::testing::BoxResponder boxes;
+  krt::testing::FileDialogResponder files;
+  files.Answer(Win("chf\\plant"));
+  ASSERT_EQ(CHM(chm_init_config)(""), CHM_OK);
+  const char* board = "Quorva Board Configuration";
+  const char* module = "Quorva Module Configuration";
+  std::string readValue, rwCaption;
+  std::vector<std::string> tree, rows;
+  int handle = 0;
+  const int result = Show(0, "Quorva Channel Manager []", {
+      Do([&] { OpenPage(1); }),
+      TreeClick(""),
+      Menu("Add board"),
+      Choose(board, IDC_CFG_TYPE, "QVX-8"),
+      Choose(board, IDC_CFG_NUMBER, "1"),
+      On(board, [&](HWND w) { ui_.ClickButton(w, IDOK); }),
+      TreeClick("QVX-8 - [No. 1]\\Slot 1"),
+      Menu("Add module"),
+      Choose(module, IDC_CFG_TYPE, "V-39"),
+      On(module, [&](HWND w) { ui_.ClickButton(w, IDOK); }),
+      Do([&] { EXPECT_TRUE(ui_.ClickTreeButton(Tree(), "QVX-8 - [No. 1]\\V-39 - [No. 1]\\MDD")); }),
+      TreeClick("QVX-8 - [No. 1]\\V-39 - [No. 1]\\MDD\\AIN-SE"),
+      Menu("Add channel"),
+      OnPrefix(kChannelSheet, [&](HWND w) { ui_.TypeInto(UiDriver::Control(w, kChannelName), "Tank level"); }),
+      OnPrefix(kChannelSheet, [&](HWND w) { ui_.ClickButton(w, IDOK); }),
+      TreeClick("QVX-8 - [No. 1]\\V-39 - [No. 1]\\MDD\\AIN-SE\\Tank level"),
+      Menu("Open"),
+      Do([&] {
+        tree = TreeLines();
+        OpenPage(2);
+      }),
+      Do([&] {
+        for (const auto& row : UiDriver::ListItems(List())) rows.push_back(row.texts[0] + "|" + row.texts[1] + "|" + row.texts[2]);
+        EXPECT_TRUE(ui_.RightClickListItem(List(), 0));
+      }),
+      Menu("Read/Write"),
+      On("Channel Read Write [Tank level]", [&](HWND w) { ui_.ClickButton(w, IDC_RW_READ); }),
+      On("Channel Read Write [Tank level]", [&](HWND w) {
+        readValue = UiDriver::Text(GetDlgItem(w, IDC_RW_READ_DATA));
+        EXPECT_EQ(CHM(chm_open_channel)("Tank level", &handle), CHM_OK);
+        SendMessageA(w, WM_COMMAND, IDCANCEL, 0);
+        OpenPage(0);
+      }),
+      Do([&] { Press(IDC_FILE_SAVE); }),
+      Do([&] { Press(IDC_FILE_CREATE_INS); }),
+      On("INS-file settings", [&](HWND w) { ui_.ClickButton(w, IDOK); }),
+      Do([&] { Press(IDOK); }),
+  });
+  EXPECT_EQ(result, 0);
+  for (const auto& b : boxes.Boxes()) ADD_FAILURE() << b.text;
+  const std::vector<std::string> wantTree = {
+      "QVX-8 - [No. 1]", "  MDD", "    LED", "    TIMER", "    CLOCK", "    CALENDAR", "    SQRWAVE", "    EEPROM",
+      "  V-39 - [No. 1]", "    MDD", "      AIN-SE", "        Tank level", "      AIN-DIFF", "  Slot 2", "  Slot 3",
+      "  Slot 4"};
+  EXPECT_EQ(tree, wantTree);
+  EXPECT_EQ(rows, std::vector<std::string>{"Tank level|AIN-SE|opened"});
+  // The value the bench's signal gives, as the driver reads it.
+  ASSERT_NE(handle, 0);
+  qv8_select_card(1);
+  char direct[8];
+  std::snprintf(direct, sizeof direct, "%.4hx", static_cast<unsigned short>(mdd8_read_channel_short(static_cast<DWORD>(handle))));
+  EXPECT_EQ(readValue, direct);
+  // Saved in the chf folder, the INS file beside it.
+  ASSERT_EQ(files.Count(), 1u);
+  EXPECT_EQ(files.Questions()[0].request.initialDir, Win("chf"));
+  const std::string saved = ReadHostFile(home() + "/chf/plant.chf");
+  EXPECT_NE(saved.find("[name]=Tank level\r\n"), std::string::npos);
+  EXPECT_NE(ReadHostFile(home() + "/chf/plant.ins").find("' channel: Tank level"), std::string::npos);
+
+  // A user program opens the channel of the saved file by name.
+  ASSERT_EQ(CHM(chm_init_config)(Win("chf\\plant.chf").c_str()), CHM_OK);
+  int again = 0;
+  EXPECT_EQ(CHM(chm_open_channel)("Tank level", &again), CHM_OK);
+  EXPECT_NE(again, 0);
+  EXPECT_EQ(CHM(chm_close_channel)("Tank level"), CHM_OK);
+
+  // So does the installation's sample of the same board.
+  ASSERT_EQ(CHM(chm_init_config)(w32::HostToWindows(BuildDir() + "/chf/sample.chf").c_str()), CHM_OK);
+  EXPECT_EQ(CHM(chm_open_channel)("Tank level", &again), CHM_OK);
+  EXPECT_EQ(static_cast<WORD>(mdd8_read_channel_short(static_cast<DWORD>(again))), 205);  // 1 V of +-10 V
+  EXPECT_EQ(CHM(chm_close_channel)("Tank level"), CHM_OK);
 }
 
 }  // namespace
