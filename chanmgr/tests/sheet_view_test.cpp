@@ -263,14 +263,135 @@ TEST_F(MainSheet, PageOrderByModeAndTheCaption) {
   }
 }
 
-TEST_F(MainSheet, TheTreeOfALoadedConfiguration) {
+TEST_F(MainSheet, TheTreeOfALoadedConfigurationAndItsChannelList) {
   LoadPlant();
-  std::vector<std::string> lines;
-  Show(16, "Quorva Channel Manager [" + Win("chf\\plant.chf") + "]", {Do([&] {
-         lines = TreeLines();
-         Press(IDCANCEL);
-       })});
-  for (const auto& l : lines) printf("%s\n", l.c_str());
+  std::vector<std::string> lines, rows;
+  std::vector<int> images;
+  Show(16, "Quorva Channel Manager [" + Win("chf\\plant.chf") + "]",
+       {Do([&] {
+          lines = TreeLines();
+          for (const char* path : {"near", "near\\MDD", "near\\inputs\\MDD\\AIN-SE", "near\\inputs\\MDD\\AIN-SE\\in0",
+                                   "near\\Slot 2", "far\\ext\\Slot 6"})
+            images.push_back(Image(UiDriver::FindTreeItem(Tree(), path)));
+          OpenPage(1);
+        }),
+        Do([&] {
+          for (const auto& row : UiDriver::ListItems(List()))
+            rows.push_back(row.texts[0] + "|" + row.texts[1] + "|" + row.texts[2]);
+          Press(IDCANCEL);
+        })});
+  // Boards by card number; slots 1 to 4 of a QVX-8, 1 and 2 of a QVX-7, none on a QVX-2;
+  // the extender's slots 5 to 10 (its slot-5 module listed before it); "stray" is a DOUT
+  // channel, which the V-39's driver does not serve.
+  const std::vector<std::string> board8 = {"  MDD", "    LED", "    TIMER", "    CLOCK", "    CALENDAR", "    SQRWAVE",
+                                           "    EEPROM"};
+  std::vector<std::string> want = {"near"};
+  want.insert(want.end(), board8.begin(), board8.end());
+  for (const char* l : {"  inputs", "    MDD", "      AIN-SE", "        in0", "      AIN-DIFF", "  Slot 2", "  Slot 3",
+                        "  Slot 4", "seven", "  MDD", "  Slot 1", "  Slot 2", "far"})
+    want.push_back(l);
+  want.insert(want.end(), board8.begin(), board8.end());
+  for (const char* l : {"  ext", "    MDD", "    behind", "      MDD", "        AIN-SE", "          deep", "        AIN-DIFF",
+                        "    Slot 6", "    Slot 7", "    Slot 8", "    Slot 9", "    Slot 10", "  Slot 2", "  Slot 3",
+                        "  Slot 4", "lab", "  MDD", "    DIN", "    DOUT", "    AIN-SE", "    AIN-DIFF", "    AOUT",
+                        "    CONTROL", "    LED", "    TIMER"})
+    want.push_back(l);
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(images, (std::vector<int>{1, 6, 3, 4, 2, 2}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"in0|AIN-SE|closed", "stray|DOUT|closed", "deep|AIN-SE|closed"}));
+}
+
+// Cancel reads the file again (an unnamed configuration becomes empty); OK saves under the
+// name, or asks for one.
+TEST_F(MainSheet, CancelRestoresAndOkSaves) {
+  krt::testing::BoxResponder boxes;
+  LoadPlant();
+  const std::string caption = "Quorva Channel Manager [" + Win("chf\\plant.chf") + "]";
+  const std::string before = ReadHostFile(home() + "/chf/plant.chf");
+  Show(16, caption, {TreeClick("far"), Menu("Delete"), Do([&] {
+                       EXPECT_EQ(UiDriver::FindTreeItem(Tree(), "far"), nullptr);
+                       Press(IDCANCEL);
+                     })});
+  int n = 0;
+  CHM(chm_get_number_of_boards)(&n);
+  EXPECT_EQ(n, 4);
+  CHM(chm_get_number_of_channels)(&n);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(ReadHostFile(home() + "/chf/plant.chf"), before);
+
+  // OK with a name: the File page's user and description (line breaks as blanks) are saved.
+  Show(0, caption, {Do([&] {
+                      ui_.TypeInto(UiDriver::Control(sheet_, IDC_FILE_USER), "Ann");
+                      SetWindowTextA(UiDriver::Control(sheet_, IDC_FILE_DESCRIPTION), "two\r\nlines");
+                      ui_.Click(UiDriver::Control(sheet_, IDC_FILE_DESCRIPTION));
+                    }),
+                    Do([&] { Press(IDOK); })});
+  const std::string saved = ReadHostFile(home() + "/chf/plant.chf");
+  EXPECT_NE(saved.find("[user]=Ann\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("[description]=two  lines\r\n"), std::string::npos);
+
+  // Unnamed: Cancel empties it; OK offers the save dialog in the chf folder; a cancelled
+  // dialog keeps it in memory.
+  krt::testing::FileDialogResponder files;
+  mkdir((home() + "/data.v2").c_str(), 0755);
+  char folder[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof folder, folder);
+  for (int ending : {IDCANCEL, 0, IDOK}) {
+    SCOPED_TRACE(ending);
+    ASSERT_EQ(CHM(chm_init_config)(""), CHM_OK);
+    if (ending == IDOK) files.Answer(Win("data.v2\\plant"));
+    Show(16, "Quorva Channel Manager []",
+         {TreeClick(""), Menu("Add board"),
+          On("Quorva Board Configuration", [&](HWND w) { ui_.ClickButton(w, IDOK); }),
+          Do([&] { Press(ending == IDCANCEL ? IDCANCEL : IDOK); })});
+    CHM(chm_get_number_of_boards)(&n);
+    EXPECT_EQ(n, ending == IDCANCEL ? 0 : 1);
+    char name[CHM_TEXT_SIZE] = {};
+    CHM(chm_get_config_name)(name);
+    EXPECT_EQ(std::string(name), ending == IDOK ? Win("data.v2\\plant.chf") : "");
+    char now[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof now, now);
+    EXPECT_STREQ(now, folder);
+  }
+  ASSERT_EQ(files.Count(), 2u);
+  const auto question = files.Questions()[0];
+  EXPECT_TRUE(question.request.save);
+  EXPECT_EQ(question.request.initialDir, Win("chf"));
+  EXPECT_EQ(question.request.initialName, "*.chf");
+  EXPECT_EQ(question.request.filters, (std::vector<std::pair<std::string, std::string>>{{"Quorva Channel File (*.chf)", "*.chf"}}));
+  EXPECT_EQ(question.flags & (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
+  EXPECT_NE(ReadHostFile(home() + "/data.v2/plant.chf").find("[board]=1\r\n"), std::string::npos);
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// "Save as" forms the name from the file-name part only; the caption follows.
+TEST_F(MainSheet, SaveAsFormsTheNameFromTheFileNamePart) {
+  krt::testing::BoxResponder boxes;
+  krt::testing::FileDialogResponder files;
+  LoadPlant();
+  const struct {
+    const char* chosen;
+    const char* saved;
+  } cases[] = {{"a.v2\\plant", "a.v2\\plant.chf"},
+               {"a.v2\\plant.old.txt", "a.v2\\plant.old.chf"},
+               {"a.v2\\.plant", "a.v2\\.plant.chf"},
+               {"a.v2\\plant.chf", "a.v2\\plant.chf"}};
+  mkdir((home() + "/a.v2").c_str(), 0755);
+  std::vector<std::string> captions;
+  std::vector<Step> steps;
+  for (const auto& c : cases) {
+    files.Answer(Win(c.chosen));
+    steps.push_back(Do([&] { Press(IDC_FILE_SAVE_AS); }));
+    steps.push_back(Do([&] { captions.push_back(UiDriver::Text(sheet_)); }));
+  }
+  steps.push_back(Do([&] { Press(IDCANCEL); }));
+  Show(0, "Quorva Channel Manager [" + Win("chf\\plant.chf") + "]", steps);
+  ASSERT_EQ(captions.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(captions[i], "Quorva Channel Manager [" + Win(cases[i].saved) + "]");
+    EXPECT_NE(ReadHostFile(w32::WindowsToHost(Win(cases[i].saved))).find("[name]=in0"), std::string::npos) << i;
+  }
+  EXPECT_EQ(boxes.Count(), 1u);  // the overwrite question for the last
 }
 
 // A new user on the installation's default bench: board 1, its V-39 and an input channel
