@@ -19,6 +19,7 @@
 #include "chm_api.h"
 #include "chm_resource.h"
 #include "chm_test_util.h"
+#include "qvx_error_text.h"
 #include "qvxw32.h"
 #include "testing/boxes.h"
 #include "testing/home.h"
@@ -54,9 +55,18 @@ std::string Board(const char* id, const char* name, const char* type, const char
                            std::string("[number]=") + card});
 }
 
-std::string Module(const char* id, const char* name, const char* type, const char* slot, const char* board) {
-  return Section("module", {std::string("[name]=") + name, std::string("[id]=") + id, std::string("[type]=") + type,
-                            std::string("[slot number]=") + slot, std::string("[board id]=") + board});
+// Without a task the module gets its type's driver settings when it is read.
+std::string Module(const char* id, const char* name, const char* type, const char* slot, const char* board,
+                   const char* task = nullptr) {
+  std::vector<std::string> lines = {std::string("[name]=") + name, std::string("[id]=") + id,
+                                    std::string("[type]=") + type, std::string("[slot number]=") + slot,
+                                    std::string("[board id]=") + board};
+  if (task)
+    for (std::string l : {"[mdd name]=qv8d2700.lib", "[mdd prog number]=42c", "[mdd irq number]=0",
+                          "[mdd data size]=0", "[mdd flags]=800"})
+      lines.push_back(l);
+  if (task) lines.push_back(std::string("[mdd task number]=") + task);
+  return Section("module", lines);
 }
 
 std::string Channel(const char* id, const char* name, const char* type, const char* parent, const std::string& cps) {
@@ -66,11 +76,11 @@ std::string Channel(const char* id, const char* name, const char* type, const ch
 
 // Boards out of card order, an extender whose slot-5 module comes before it in the table,
 // a board channel, and a channel of a device its V-39 does not serve.
-std::string Plant() {
+std::string Plant(const char* inputsTask = nullptr) {
   return "Quorva Channel-Manager\r\n" + Board("10000003", "far", "f0000008", "3") +
          Board("10000001", "near", "f0000008", "1") + Board("10000002", "seven", "f0000007", "2") +
          Board("10000004", "lab", "f0000002", "4") + Module("20000005", "behind", "27", "5", "10000003") +
-         Module("20000004", "ext", "29", "1", "10000003") + Module("20000001", "inputs", "27", "1", "10000001") +
+         Module("20000004", "ext", "29", "1", "10000003") + Module("20000001", "inputs", "27", "1", "10000001", inputsTask) +
          Channel("30000001", "in0", "201", "20000001", kInput0) +
          Channel("30000002", "stray", "102", "20000001", "(0,2)DEVICE:102") +
          Channel("30000003", "deep", "201", "20000005", kInput0) + "Quorva Channel-Manager\r\n";
@@ -196,6 +206,8 @@ class MainSheet : public krt::testing::HomeTest {
         GetClientRect(Tree(), &r);
         ui_.RightClick(Tree(), POINT{r.right - 5, r.bottom - 5});
       } else {
+        // Scrolled into view as a user would.
+        SendMessageA(Tree(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(UiDriver::FindTreeItem(Tree(), path)));
         EXPECT_TRUE(ui_.RightClickTreeItem(Tree(), path)) << path;
       }
     });
@@ -226,6 +238,43 @@ class MainSheet : public krt::testing::HomeTest {
     std::vector<std::string> lines;
     for (const auto& item : UiDriver::TreeItems(Tree())) lines.push_back(std::string(2 * item.level, ' ') + item.text);
     return lines;
+  }
+  int RowImage(int row) const {
+    LVITEMA lv{};
+    lv.mask = LVIF_IMAGE;
+    lv.iItem = row;
+    SendMessageA(List(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&lv));
+    return lv.iImage;
+  }
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (const auto& row : UiDriver::ListItems(List()))
+      rows.push_back(row.texts[0] + "|" + row.texts[1] + "|" + row.texts[2] + "|" + std::to_string(RowImage(row.index)));
+    return rows;
+  }
+  // The channels open on the V-39 driver of card 1 (task 1), the selection left as it was.
+  static WORD OpenOnCard1() {
+    const WORD selected = qv8_get_selected_card();
+    qv8_select_card(1);
+    const WORD count = qv8_read_par_word(1, 2);
+    if (selected != 0xFFFF) qv8_select_card(selected);
+    return count;
+  }
+  static int CountCaption(const std::string& caption) {
+    struct Count {
+      std::string caption;
+      int n = 0;
+    } count{caption};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* c = reinterpret_cast<Count*>(p);
+          char text[300] = {};
+          GetWindowTextA(w, text, sizeof text);
+          if (IsWindow(w) && c->caption == text) ++c->n;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.n;
   }
   int Image(HTREEITEM item) const {
     TVITEMA tv{};
@@ -481,6 +530,169 @@ TEST_F(MainSheet, ANewUserBuildsOpensReadsAndSavesAChannelOnTheDefaultBench) {
   EXPECT_EQ(CHM(chm_open_channel)("Tank level", &again), CHM_OK);
   EXPECT_EQ(static_cast<WORD>(mdd8_read_channel_short(static_cast<DWORD>(again))), 205);  // 1 V of +-10 V
   EXPECT_EQ(CHM(chm_close_channel)("Tank level"), CHM_OK);
+}
+
+
+// "New" and "Open" ask to save only a modified configuration; "Open" reads the file and
+// retitles the sheet; "Save" without a name is "Save as"; "Create INS-file" writes under the
+// whole name it is given, and without a configuration name says so.
+TEST_F(MainSheet, FilePageCommands) {
+  krt::testing::BoxResponder boxes;
+  krt::testing::FileDialogResponder files;
+  LoadPlant();
+  const std::string plant = Win("chf\\plant.chf");
+  const std::string longIns = home() + "/" + std::string(120, 'i') + ".ins";
+  std::vector<std::string> captions;
+  int boards = -1;
+  auto addBoard = [&] {
+    return std::vector<Step>{Do([&] { OpenPage(1); }), TreeClick(""), Menu("Add board"),
+                             On("Quorva Board Configuration", [&](HWND w) { ui_.ClickButton(w, IDOK); }),
+                             Do([&] { OpenPage(0); })};
+  };
+  std::vector<Step> steps = {
+      Do([&] {
+        EXPECT_EQ(UiDriver::Text(UiDriver::Control(sheet_, IDC_FILE_CONFIG_NAME)), plant);
+        Press(IDC_FILE_NEW);  // not modified: no question
+      }),
+      Do([&] {
+        captions.push_back(UiDriver::Text(sheet_));
+        EXPECT_EQ(boxes.Count(), 0u);
+      })};
+  for (auto& s : addBoard()) steps.push_back(s);
+  steps.push_back(Do([&] {
+    boxes.Answer(IDNO);
+    Press(IDC_FILE_NEW);
+  }));
+  steps.push_back(Do([&] { CHM(chm_get_number_of_boards)(&boards); }));
+  for (auto& s : addBoard()) steps.push_back(s);
+  steps.push_back(Do([&] {
+    boxes.Answer(IDYES);
+    files.Answer(Win("chf\\second"));  // Yes: "Save" of an unnamed configuration is "Save as"
+    files.Answer(plant);               // then the open dialog
+    Press(IDC_FILE_OPEN);
+  }));
+  steps.push_back(Do([&] {
+    captions.push_back(UiDriver::Text(sheet_));
+    EXPECT_EQ(UiDriver::Text(UiDriver::Control(sheet_, IDC_FILE_CONFIG_NAME)), plant);
+    Press(IDC_FILE_CREATE_INS);
+  }));
+  steps.push_back(On("INS-file settings", [&](HWND w) {
+    EXPECT_EQ(UiDriver::Text(GetDlgItem(w, IDC_INS_NAME)), Win("chf\\plant.ins"));
+    SetWindowTextA(GetDlgItem(w, IDC_INS_NAME), w32::HostToWindows(longIns).c_str());
+    ui_.ClickButton(w, IDOK);
+  }));
+  steps.push_back(Do([&] { Press(IDC_FILE_NEW); }));
+  steps.push_back(Do([&] { Press(IDC_FILE_CREATE_INS); }));
+  steps.push_back(Do([&] { Press(IDCANCEL); }));
+  Show(0, "Quorva Channel Manager [" + plant + "]", steps);
+
+  EXPECT_EQ(boards, 0);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Quorva Channel Manager []", "Quorva Channel Manager [" + plant + "]"}));
+  std::vector<std::string> texts;
+  for (const auto& b : boxes.Boxes()) texts.push_back(b.text);
+  const std::string question = "This configuration has been changed.\r\nDo you want to save changes?";
+  EXPECT_EQ(texts, (std::vector<std::string>{question, question, "No configuration loaded!"}));
+  EXPECT_EQ(boxes.Boxes()[0].type, static_cast<UINT>(MB_YESNO | MB_ICONEXCLAMATION));
+  EXPECT_EQ(boxes.Boxes()[2].type, static_cast<UINT>(MB_ICONSTOP));
+  ASSERT_EQ(files.Count(), 2u);
+  EXPECT_TRUE(files.Questions()[0].request.save);
+  EXPECT_FALSE(files.Questions()[1].request.save);
+  EXPECT_EQ(files.Questions()[1].request.initialDir, Win("chf"));
+  EXPECT_EQ(files.Questions()[1].flags & (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), DWORD(OFN_HIDEREADONLY));
+  EXPECT_NE(ReadHostFile(home() + "/chf/second.chf").find("[board]=1\r\n"), std::string::npos);
+  EXPECT_NE(ReadHostFile(longIns).find("' channel: in0"), std::string::npos);
+}
+
+TEST_F(MainSheet, ModuleViewCommands) {
+  krt::testing::BoxResponder boxes;
+  WriteHostFile(home() + "/chf/plant.chf", Plant("7"));
+  LoadPlant();
+  const char* board = "Quorva Board Configuration";
+  const char* module = "Quorva Module Configuration";
+  int count = -1, task = -1, images[3] = {};
+  std::vector<std::string> added, channelMenu, captions;
+  std::string tree;
+  auto lines = [&] {
+    std::string all;
+    for (const auto& l : TreeLines()) all += l + "\n";
+    return all;
+  };
+  Show(16, "Quorva Channel Manager [" + Win("chf\\plant.chf") + "]", {
+      // "Add board" cancelled leaves the table.
+      TreeClick(""), Menu("Add board"), On(board, [&](HWND w) { ui_.ClickButton(w, IDCANCEL); }),
+      Do([&] { CHM(chm_get_number_of_boards)(&count); }),
+      // A board's sheet renames its node.
+      TreeClick("seven"), Menu("Configuration"), On(board, [&](HWND w) { ui_.ClickButton(w, IDOK); }),
+      // A module in a free slot.
+      TreeClick("near\\Slot 2"), Menu("Add module"), Choose(module, IDC_CFG_TYPE, "V-43"),
+      On(module, [&](HWND w) { ui_.ClickButton(w, IDOK); }),
+      // Deleting the extender frees its slot, with its slots 5 to 10 and their modules.
+      TreeClick("far\\ext"), Menu("Delete"),
+      // The driver node's "Configuration" restores the type's driver settings.
+      Do([&] {
+        EXPECT_TRUE(ui_.ClickTreeButton(Tree(), "near\\inputs"));
+        CHM(chm_get_channel_mdd_task)("in0", &task);
+        EXPECT_EQ(task, 7);
+      }),
+      Do([&] { EXPECT_TRUE(ui_.ClickTreeButton(Tree(), "near\\inputs\\MDD")); }),
+      TreeClick("near\\inputs\\MDD"), Menu("Configuration"),
+      // "Add channel": named after its id, asked again while the name is taken; Cancel
+      // removes it.
+      TreeClick("near\\inputs\\MDD\\AIN-DIFF"), Menu("Add channel"),
+      OnPrefix(kChannelSheet, [&](HWND w) {
+        captions.push_back(UiDriver::Text(w));
+        ui_.TypeInto(UiDriver::Control(w, kChannelName), "in0");
+      }),
+      OnPrefix(kChannelSheet, [&](HWND w) { ui_.ClickButton(w, IDOK); }),
+      On(kChannelSheet + "in0]", [&](HWND w) { ui_.TypeInto(UiDriver::Control(w, kChannelName), "diff"); }),
+      OnPrefix(kChannelSheet, [&](HWND w) { ui_.ClickButton(w, IDOK); }),
+      TreeClick("near\\inputs\\MDD\\AIN-SE"), Menu("Add channel"),
+      OnPrefix(kChannelSheet, [&](HWND w) { ui_.ClickButton(w, IDCANCEL); }),
+      Do([&] { EXPECT_TRUE(ui_.ClickTreeButton(Tree(), "near\\inputs\\MDD\\AIN-SE")); }),
+      // Open and Close switch the icon; a failing open keeps it closed.
+      TreeClick("near\\inputs\\MDD\\AIN-SE\\in0"), Menu("Open", &channelMenu),
+      Do([&] { images[0] = Image(UiDriver::FindTreeItem(Tree(), "near\\inputs\\MDD\\AIN-SE\\in0")); }),
+      TreeClick("near\\inputs\\MDD\\AIN-SE\\in0"), Menu("Close", &channelMenu),
+      Do([&] {
+        images[1] = Image(UiDriver::FindTreeItem(Tree(), "near\\inputs\\MDD\\AIN-SE\\in0"));
+        bench::Fault f;
+        f.call = "mdd8_open_channel";
+        f.code = QVX_ERR_MDD_NOT_INSTALLED;
+        bench::Bench::Current()->Inject(f);
+      }),
+      TreeClick("near\\inputs\\MDD\\AIN-SE\\in0"), Menu("Open"),
+      Do([&] {
+        images[2] = Image(UiDriver::FindTreeItem(Tree(), "near\\inputs\\MDD\\AIN-SE\\in0"));
+        tree = lines();
+        CHM(chm_get_channel_mdd_task)("in0", &task);
+        Press(IDOK);
+      }),
+  });
+  EXPECT_EQ(count, 4);
+  EXPECT_NE(tree.find("QVX-7 - [No. 2]\n  MDD\n  Slot 1\n"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("  V-43 - [No. 2]\n    MDD\n"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("\nfar\n"), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("ext"), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("Slot 6"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("    EEPROM\n  Slot 1\n  Slot 2\n  Slot 3\n  Slot 4\nlab"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("      AIN-DIFF\n        diff\n"), std::string::npos) << tree;
+  EXPECT_EQ(task, 1);
+  ASSERT_EQ(captions.size(), 1u);
+  EXPECT_EQ(captions[0].rfind(kChannelSheet + "New channel 3", 0), 0u) << captions[0];
+  EXPECT_EQ(captions[0].size(), kChannelSheet.size() + std::string("New channel 3xxxxxxx]").size()) << captions[0];
+  EXPECT_EQ(channelMenu, (std::vector<std::string>{"Delete", "Configuration", "Open", "Delete", "Configuration", "Close"}));
+  EXPECT_EQ(images[0], 5);
+  EXPECT_EQ(images[1], 4);
+  EXPECT_EQ(images[2], 4);
+  ASSERT_EQ(boxes.Count(), 1u);
+  char text[CHM_TEXT_SIZE] = {};
+  qvx_error_text(text, QVX_ERR_MDD_NOT_INSTALLED >> 8, QVX_ERR_MDD_NOT_INSTALLED & 0xFF);
+  EXPECT_EQ(boxes.Boxes()[0].text, text);
+  EXPECT_EQ(boxes.Boxes()[0].type, static_cast<UINT>(MB_ICONSTOP));
+  // The saved file: the new channel, not the cancelled one nor the extender's.
+  CHM(chm_get_number_of_channels)(&count);
+  EXPECT_EQ(count, 3);  // in0, stray, diff
+  EXPECT_EQ(OpenOnCard1(), 0);
 }
 
 }  // namespace
