@@ -215,7 +215,6 @@ class MainSheet : public krt::testing::HomeTest {
   void Run(std::shared_ptr<std::vector<Step>> steps, size_t next) {
     if (next >= steps->size()) return;
     ui_.When((*steps)[next].ready, [this, steps, next] {
-      if (getenv("CHM_TRACE")) fprintf(stderr, "step %d\n", static_cast<int>(next));
       (*steps)[next].action();
       Run(steps, next + 1);
     });
@@ -693,6 +692,129 @@ TEST_F(MainSheet, ModuleViewCommands) {
   CHM(chm_get_number_of_channels)(&count);
   EXPECT_EQ(count, 3);  // in0, stray, diff
   EXPECT_EQ(OpenOnCard1(), 0);
+}
+
+
+TEST_F(MainSheet, ChannelViewCommands) {
+  krt::testing::BoxResponder boxes;
+  LoadPlant();
+  std::vector<std::vector<std::string>> seen;
+  std::vector<std::string> menus;
+  int readWriteDialogs = 0;
+  auto rows = [&] { seen.push_back(Rows()); };
+  auto row = [&](const std::string& name) { return UiDriver::FindListItem(List(), name); };
+  Show(32, "Quorva Channel Manager [" + Win("chf\\plant.chf") + "]", {
+      Do([&] {
+        rows();
+        EXPECT_TRUE(ui_.ClickListColumn(List(), 0));
+      }),
+      Do([&] {
+        rows();
+        // Open two: in0 opens on card 1; card 3 is not on the bench.
+        EXPECT_TRUE(ui_.ClickListItem(List(), row("in0")));
+        EXPECT_TRUE(ui_.ClickListItem(List(), row("deep"), UiDriver::kControl));
+      }),
+      Do([&] { EXPECT_TRUE(ui_.RightClickListItem(List(), row("deep"))); }),
+      Menu("Open", &menus),
+      Do([&] {
+        rows();
+        EXPECT_TRUE(ui_.ClickListColumn(List(), 2));
+      }),
+      Do([&] {
+        rows();
+        EXPECT_TRUE(ui_.ClickListColumn(List(), 1));
+      }),
+      Do([&] {
+        rows();
+        // One read/write dialog per request, from the menu and by a double-click.
+        EXPECT_TRUE(ui_.RightClickListItem(List(), row("in0")));
+      }),
+      Menu("Read/Write", &menus),
+      Do([&] { EXPECT_TRUE(ui_.DoubleClickListItem(List(), row("in0"))); }),
+      Do([&] {
+        readWriteDialogs = CountCaption(kRw);
+        // A double-click on a closed channel configures it.
+        EXPECT_TRUE(ui_.DoubleClickListItem(List(), row("stray")));
+      }),
+      On(kChannelSheet + "stray]", [&](HWND w) { ui_.ClickButton(w, IDCANCEL); }),
+      // Close, then open again and delete two rows, the open one closed first.
+      Do([&] { EXPECT_TRUE(ui_.RightClickListItem(List(), row("in0"))); }),
+      Menu("Close", &menus),
+      Do([&] {
+        rows();
+        EXPECT_TRUE(ui_.ClickListItem(List(), row("in0")));
+      }),
+      Do([&] { EXPECT_TRUE(ui_.RightClickListItem(List(), row("in0"))); }),
+      Menu("Open"),
+      Do([&] {
+        EXPECT_EQ(OpenOnCard1(), 1);
+        EXPECT_TRUE(ui_.ClickListItem(List(), row("stray"), UiDriver::kControl));
+      }),
+      Do([&] { EXPECT_TRUE(ui_.RightClickListItem(List(), row("in0"))); }),
+      Menu("Delete"),
+      Do([&] {
+        rows();
+        OpenPage(1);
+      }),
+      Do([&] {
+        EXPECT_EQ(UiDriver::FindTreeItem(Tree(), "in0"), nullptr);  // the tree is rebuilt
+        Press(IDOK);
+      }),
+  });
+  ASSERT_EQ(seen.size(), 7u);
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"in0|AIN-SE|closed|4", "stray|DOUT|closed|4", "deep|AIN-SE|closed|4"}));
+  EXPECT_EQ(seen[1], (std::vector<std::string>{"deep|AIN-SE|closed|4", "in0|AIN-SE|closed|4", "stray|DOUT|closed|4"}));
+  EXPECT_EQ(seen[2], (std::vector<std::string>{"deep|AIN-SE|closed|4", "in0|AIN-SE|opened|5", "stray|DOUT|closed|4"}));
+  EXPECT_EQ(seen[3].back(), "in0|AIN-SE|opened|5");  // "closed" before "opened"
+  EXPECT_EQ(seen[4].back(), "stray|DOUT|closed|4");  // "AIN-SE" before "DOUT"
+  EXPECT_EQ(seen[5][1], "in0|AIN-SE|closed|4");
+  EXPECT_EQ(seen[6], (std::vector<std::string>{"deep|AIN-SE|closed|4"}));
+  EXPECT_EQ(menus, (std::vector<std::string>{"Delete", "Configuration", "Open", "Delete", "Configuration", "Close",
+                                              "Read/Write", "Delete", "Configuration", "Close", "Read/Write"}));
+  // The read/write dialogs outlive the sheet.
+  EXPECT_EQ(readWriteDialogs, 2);
+  EXPECT_EQ(CountCaption(kRw), 2);
+  // deep's open failed with its text; the deletion closed in0 on its driver.
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].type, static_cast<UINT>(MB_ICONSTOP));
+  EXPECT_EQ(OpenOnCard1(), 0);
+  int n = 0;
+  CHM(chm_get_number_of_channels)(&n);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(ReadHostFile(home() + "/chf/plant.chf").find("[name]=in0"), std::string::npos);
+}
+
+// Cancel, "New" and "Open" with a channel open leave no channel open on its driver.
+TEST_F(MainSheet, ReReadingClosesTheOpenChannels) {
+  krt::testing::BoxResponder boxes;
+  krt::testing::FileDialogResponder files;
+  const int kCancel = 0, kNew = 1, kOpen = 2;
+  for (int command : {kCancel, kNew, kOpen}) {
+    SCOPED_TRACE(command);
+    LoadPlant();
+    if (command == kOpen) files.Answer(Win("chf\\plant.chf"));
+    WORD openBefore = 0;
+    Show(0, "Quorva Channel Manager [" + Win("chf\\plant.chf") + "]",
+         {Do([&] { OpenPage(2); }), Do([&] { EXPECT_TRUE(ui_.RightClickListItem(List(), 0)); }), Menu("Open"),
+          Do([&] {
+            openBefore = OpenOnCard1();
+            OpenPage(0);
+          }),
+          Do([&] {
+            if (command == kNew) Press(IDC_FILE_NEW);
+            if (command == kOpen) Press(IDC_FILE_OPEN);
+          }),
+          Do([&] { Press(IDCANCEL); })});
+    EXPECT_EQ(openBefore, 1);
+    EXPECT_EQ(OpenOnCard1(), 0);
+    // The channel read again opens one driver channel.
+    LoadPlant();
+    int handle = 0;
+    EXPECT_EQ(CHM(chm_open_channel)("in0", &handle), CHM_OK);
+    EXPECT_EQ(OpenOnCard1(), 1);
+    EXPECT_EQ(CHM(chm_close_channel)("in0"), CHM_OK);
+  }
+  EXPECT_EQ(boxes.Count(), 0u);
 }
 
 }  // namespace
