@@ -23,6 +23,7 @@
 #include "qvxw32.h"
 #include "testing/boxes.h"
 #include "testing/home.h"
+#include "testing/opener.h"
 #include "testing/ui_driver.h"
 #include "user/dialog_menus.h"
 #include "win32/module.h"
@@ -815,6 +816,24 @@ TEST_F(MainSheet, ReReadingClosesTheOpenChannels) {
     EXPECT_EQ(CHM(chm_close_channel)("in0"), CHM_OK);
   }
   EXPECT_EQ(boxes.Count(), 0u);
+}
+
+
+// Each page's Help shows its topic of the channel manager's help.
+TEST_F(MainSheet, EachPageShowsItsHelpTopic) {
+  const char* topics[] = {"maindlg_file.htm", "maindlg_moduleview.htm", "maindlg_channelview.htm"};
+  WriteHostFile(home() + "/help/chm.htm", "<html></html>");
+  for (const char* t : topics) WriteHostFile(home() + "/help/" + t, "<html></html>");
+  krt::testing::DesktopOpener opener;
+  std::vector<Step> steps;
+  for (int page = 0; page < 3; ++page) {
+    steps.push_back(Do([this, page] { OpenPage(page); }));
+    steps.push_back(Do([this] { Press(IDHELP); }));
+  }
+  steps.push_back(Do([this] { Press(IDCANCEL); }));
+  Show(0, "Quorva Channel Manager []", steps);
+  ASSERT_TRUE(opener.WaitForOpened(3));
+  for (int page = 0; page < 3; ++page) EXPECT_EQ(opener.Opened()[page], home() + "/help/" + topics[page]);
 }
 
 }  // namespace
