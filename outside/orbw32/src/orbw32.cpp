@@ -228,6 +228,7 @@ KRT_API DWORD WINAPI orb_reset_board(WORD board, WORD timeout) {
       uint64_t now = NowMs();
       bd.readyAt = now + bd.resetMs;
       for (auto& m : bd.modules) {
+        DropErasedCalibration(m);
         if (!m.cpu) continue;
         m.cpu->os = m.cpu->romZox ? 1 : 0;
         m.cpu->zox = m.cpu->romZox ? "ROM" : "";
