@@ -91,10 +91,20 @@ uint32_t RawDataCode(const Module& m, uint16_t range, int64_t uncorrected) {
   }
 }
 
-void DropErasedCalibration(Module& m) {
+static bool AnalogModule(const Module& m) {
   static const uint16_t kAnalog[] = {20, 21, 32, 36, 44, 45, 50, 60, 112};
-  if (m.IsCpu() || std::find(std::begin(kAnalog), std::end(kAnalog), m.type) == std::end(kAnalog)) return;
-  if (m.eeprom.image.size() < 82 || m.eeprom.Word(40) != 0) return;
+  return !m.IsCpu() && std::find(std::begin(kAnalog), std::end(kAnalog), m.type) != std::end(kAnalog);
+}
+
+void NoteEepromWrite(Module& m, uint32_t offset, uint32_t count) {
+  constexpr uint32_t kWord40 = 80;
+  if (!AnalogModule(m) || offset > kWord40 || offset + count < kWord40 + 2) return;
+  m.calibrationErased = m.eeprom.Word(40) == 0;
+}
+
+void DropErasedCalibration(Module& m) {
+  if (!m.calibrationErased) return;
+  m.calibrationErased = false;
   m.calibration.clear();
   m.stamps.clear();
   m.uncalibrated = true;

@@ -383,7 +383,9 @@ KRT_API DWORD WINAPI orb_write_eeprom(WORD board, WORD slot, WORD layer, DWORD o
                                       const void* data) {
   return ChangeModule("orb_write_eeprom", board, slot, layer, [&](Module& m) -> Code {
     if (!data && count) return orb::kBadParameter;
-    return m.eeprom.Write(offset, count, static_cast<const uint8_t*>(data));
+    Code c = m.eeprom.Write(offset, count, static_cast<const uint8_t*>(data));
+    if (!c) NoteEepromWrite(m, offset, count);  // word 40 = 0: the calibration goes at the next reset
+    return c;
   });
 }
 

@@ -241,6 +241,7 @@ struct Module {
   std::optional<BootMonitorSpec> bootMonitor;  // the ORB-P14's boot monitor
   double noise = 0;                     // standard deviation of its analog inputs' noise (millionths of the unit)
   uint32_t noiseSeed = 1;               // seed of its noise generator
+  bool calibrationErased = false;       // EEPROM word 40 was written 0: the calibration goes at the next reset
   bool IsCpu() const { return cpu.has_value(); }
 };
 
@@ -501,8 +502,11 @@ void ResetAnalogNoise();
 // 14 bits, neither sign-extended; T-A07 32 bits; T-A05 16 bits offset binary. `range` is
 // the range code of a T-A01 or T-A05 channel. Other modules give the value itself.
 uint32_t RawDataCode(const Module& m, uint16_t range, int64_t uncorrected);
-// A carrier's reset: an analog module whose EEPROM word 40 is 0 drops its calibration and
-// opens corrected channels no more until it is calibrated again.
+// EEPROM word 40 written 0 erases an analog module's calibration: NoteEepromWrite marks it
+// after a write of the module's EEPROM; at the carrier's next reset DropErasedCalibration
+// drops its calibration, after which it opens corrected channels no more until it is
+// calibrated again.
+void NoteEepromWrite(Module& m, uint32_t offset, uint32_t count);
 void DropErasedCalibration(Module& m);
 
 // The loader's look at a CPU module's flash when its OS starts: a present version-3 header
