@@ -317,6 +317,11 @@ class Reader {
     if (m.span == 0) Fail(ptr + "/span", "a span above 0 is expected");
     Get(j, ptr, "digitalIn", m.digitalIn);
     Get(j, ptr, "mddId", m.mddId);
+    if (auto n = j.find("noise"); n != j.end()) {
+      if (!n->is_number() || n->get<double>() < 0) Fail(ptr + "/noise", "a number of at least 0 is expected");
+      m.noise = n->get<double>();
+    }
+    Get(j, ptr, "noiseSeed", m.noiseSeed);
     if (auto s = j.find("signals"); s != j.end()) {
       std::string sp = ptr + "/signals";
       for (auto& [key, value] : Object(*s, sp).items()) {

@@ -221,6 +221,8 @@ std::string SerializeState(const Board& b) {
     for (const auto& [key, c] : m.calibration)
       cal[std::to_string(key)] = {c.ref1, c.ref2, c.act1, c.act2, c.have, c.raw1, c.raw2};
     mj["calibration"] = cal;
+    if (m.uncalibrated) mj["uncalibrated"] = true;
+    if (m.calibrationErased) mj["calibrationErased"] = true;
     json stamps = json::object();
     for (const auto& [key, bytes] : m.stamps) stamps[std::to_string(key)] = Hex(bytes.data(), bytes.size());
     mj["stamps"] = stamps;
@@ -290,6 +292,8 @@ void ApplyState(Board& b, const std::string& text) {
           m.calibration[static_cast<uint32_t>(std::stoul(key))] = c;
         }
       }
+      if (mj.contains("uncalibrated")) m.uncalibrated = mj["uncalibrated"].get<bool>();
+      m.calibrationErased = mj.value("calibrationErased", false);
       if (mj.contains("stamps")) {
         m.stamps.clear();
         for (auto& [key, v] : mj["stamps"].items())

@@ -239,6 +239,9 @@ struct Module {
   bool watchdogReleased = false;        // digital I/O: the watchdog released the output port
   uint32_t interruptEdges = 0;          // rising edges its interrupt input (line 0) saw on an adapter
   std::optional<BootMonitorSpec> bootMonitor;  // the ORB-P14's boot monitor
+  double noise = 0;                     // standard deviation of its analog inputs' noise (millionths of the unit)
+  uint32_t noiseSeed = 1;               // seed of its noise generator
+  bool calibrationErased = false;       // EEPROM word 40 was written 0: the calibration goes at the next reset
   bool IsCpu() const { return cpu.has_value(); }
 };
 
@@ -488,6 +491,23 @@ struct ModuleKind {
 const ModuleKind* FindModuleKind(const std::string& name);
 // The resolution of a newer-family module's analog converter by type and variant (bits).
 uint8_t DefaultConverterBits(uint16_t type, uint16_t variant);
+
+// Noise of a module's analog inputs: the next sample of its Gaussian series (standard
+// deviation `noise`, seeded with `noiseSeed`), 0 for a module without noise. The series is
+// kept per process and module position, so it repeats for a fresh process.
+double AnalogNoise(const Module& m);
+void ResetAnalogNoise();
+// The converter's code that a raw data channel (descriptor flags bit 1) reads for an
+// uncorrected value, in the width the module's driver delivers it: T-A06 24 bits and T-A01
+// 14 bits, neither sign-extended; T-A07 32 bits; T-A05 16 bits offset binary. `range` is
+// the range code of a T-A01 or T-A05 channel. Other modules give the value itself.
+uint32_t RawDataCode(const Module& m, uint16_t range, int64_t uncorrected);
+// EEPROM word 40 written 0 erases an analog module's calibration: NoteEepromWrite marks it
+// after a write of the module's EEPROM; at the carrier's next reset DropErasedCalibration
+// drops its calibration, after which it opens corrected channels no more until it is
+// calibrated again.
+void NoteEepromWrite(Module& m, uint32_t offset, uint32_t count);
+void DropErasedCalibration(Module& m);
 
 // The loader's look at a CPU module's flash when its OS starts: a present version-3 header
 // at 0 (and one at its User start) with the install record's values and its INF range below
