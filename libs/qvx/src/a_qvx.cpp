@@ -13,6 +13,7 @@
 #include "channel_dialogs.h"
 #include "memory_dialog.h"
 #include "serial_dialog.h"
+#include "interrupt_dialog.h"
 #include "task_dialog.h"
 #include "krt1_calls.h"
 
@@ -92,6 +93,11 @@ KRT_API HWND WINAPI a_qvx_time_date(WORD type) {
 KRT_API HWND WINAPI a_qvx_serial_interface(WORD type) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   return OpenModelessItem(CSerialDialog::item, type, kSerialItem, &CItemDialog::Make<CSerialDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_interrupt(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CInterruptDialog::item, type, kInterruptItem, &CItemDialog::Make<CInterruptDialog>);
 }
 
 // Installs the family's base module-driver library under task on the board started last;
