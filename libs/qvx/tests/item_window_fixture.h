@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,10 +46,46 @@ class ItemWindowTest : public InsDriverTest {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(GetDlgItem(dialog, id)));
   }
 
+  // Runs a modal tool through `open`: once its window titled `title` shows, each step acts
+  // on it from the tool's own loop, one after the other; after the last, Escape ends it if
+  // it still runs. Returns how many steps ran.
+  using ModalStep = std::function<void(HWND)>;
+  size_t RunModal(const std::string& title, std::vector<ModalStep> steps, const std::function<void()>& open) {
+    auto run = std::make_shared<ModalRun>();
+    run->steps = std::move(steps);
+    ui_.WhenShown(title, [this, run](HWND dialog) {
+      run->dialog = dialog;
+      NextStep{this, run}();
+    });
+    open();
+    run->over = true;
+    return run->ran;
+  }
+
   krt::testing::UiDriver ui_;
   krt::testing::BoxResponder boxes_;
   krt::testing::FileDialogResponder files_;
 
  private:
+  struct ModalRun {
+    std::vector<ModalStep> steps;
+    size_t ran = 0;
+    bool over = false;
+    HWND dialog = nullptr;
+  };
+  struct NextStep {
+    ItemWindowTest* test;
+    std::shared_ptr<ModalRun> run;
+    void operator()() const {
+      if (run->over || !IsWindow(run->dialog)) return;
+      if (run->ran < run->steps.size()) {
+        run->steps[run->ran++](run->dialog);
+        test->ui_.Later(*this);
+      } else {
+        SendMessageA(run->dialog, WM_COMMAND, IDCANCEL, 0);
+      }
+    }
+  };
+
   std::vector<HWND> opened_;
 };
