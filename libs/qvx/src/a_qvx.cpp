@@ -16,6 +16,7 @@
 #include "serial_dialog.h"
 #include "interrupt_dialog.h"
 #include "eeprom_dialog.h"
+#include "macro_dialog.h"
 #include "board_procs.h"
 #include "qvx_resource.h"
 #include "task_dialog.h"
@@ -163,6 +164,15 @@ KRT_API DWORD WINAPI a_qvx_eeprom(WORD type) {
                                  "Do you want to RESET now?",
                                  title, MB_YESNO | MB_ICONWARNING | MB_TASKMODAL);
   return answer == IDYES ? 1 : 0;
+}
+
+// The modal macro dialog on the board started last; nothing for another type.
+KRT_API void WINAPI a_qvx_macro(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  CBoard* board = ChooseBoard(type);
+  if (!board || !board->DriverLoaded()) return;
+  CMacroDialog dialog(AfxGetMainWnd());
+  dialog.DoModal();
 }
 
 // Installs the family's base module-driver library under task on the board started last;
