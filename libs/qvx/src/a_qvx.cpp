@@ -17,6 +17,7 @@
 #include "interrupt_dialog.h"
 #include "eeprom_dialog.h"
 #include "macro_dialog.h"
+#include "debugger_dialog.h"
 #include "board_procs.h"
 #include "qvx_resource.h"
 #include "task_dialog.h"
@@ -172,6 +173,21 @@ KRT_API void WINAPI a_qvx_macro(WORD type) {
   CBoard* board = ChooseBoard(type);
   if (!board || !board->DriverLoaded()) return;
   CMacroDialog dialog(AfxGetMainWnd());
+  dialog.DoModal();
+}
+
+// The modal debugger dialog on the board started last, with the names of the board type's
+// debugger programs; nothing for another type.
+KRT_API void WINAPI a_qvx_debugger(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  CBoard* board = ChooseBoard(type);
+  if (!board || !board->DriverLoaded()) return;
+  board->kernelProgramName.Format("QV%huREMOT.EXE", type);
+  if (type == 2)
+    board->interfaceProgramName.Empty();
+  else
+    board->interfaceProgramName.Format("QV%huREMCO.EXE", type);
+  CDebuggerDialog dialog(AfxGetMainWnd());
   dialog.DoModal();
 }
 

@@ -102,8 +102,8 @@ TEST_F(MacroDialog, TheFieldTakesOnlyHexadecimalDigitsAndEditingKeys) {
          macro = Text(d, kMacro);
          history = Text(d, kHistory);
        }});
-  EXPECT_EQ(macro, "01 0");
-  EXPECT_EQ(history, "");
+  EXPECT_EQ(macro, "01 0") << "[" << macro << "]";
+  EXPECT_EQ(history, "") << "[" << history << "]";
 }
 
 TEST_F(MacroDialog, SendListsTheBoardsAnswerAndAFailingSendItsError) {
