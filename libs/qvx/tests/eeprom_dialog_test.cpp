@@ -266,6 +266,8 @@ TEST_F(EepromEditor, ValueFilesSavedLoadedAndWrittenBack) {
   files_.Answer("C:\\values\\other.txt");        // load: 3
   files_.Answer("C:\\values\\board.krt");        // load: 4, another area's section
   files_.Answer("C:\\values\\scc1.krt");         // load: 0
+  files_.Cancel();                                // save: 1, nothing more
+  files_.Cancel();                                // load: 1
   boxes_.SetFallback([](const krt::testing::Box& b) { return b.text == kResetQuestion ? IDNO : IDOK; });
   std::vector<std::string> loaded, afterWrite;
   const DWORD result = Run(
@@ -287,7 +289,11 @@ TEST_F(EepromEditor, ValueFilesSavedLoadedAndWrittenBack) {
          afterWrite = UiDriver::Items(GetDlgItem(d, kWords));
          EXPECT_TRUE(UiDriver::Items(GetDlgItem(d, kLoaded)).empty());
          EXPECT_FALSE(UiDriver::Enabled(GetDlgItem(d, kWriteLoaded)));
+         Command(d, kSave);
+         Command(d, kLoad);
+         EXPECT_TRUE(UiDriver::Items(GetDlgItem(d, kLoaded)).empty());
        }});
+  EXPECT_EQ(files_.Count(), 9u);
   EXPECT_EQ(result, 0u);  // answered No
   const std::string saved = krt::testing::ReadHostFile(home() + "/drive_c/values/scc1.krt");
   EXPECT_NE(saved.find("[0000]\r\nCount=16\r\nW00=0000\r\nW01=0101\r\n"), std::string::npos) << saved;

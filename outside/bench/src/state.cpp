@@ -164,7 +164,7 @@ void ApplyQvx(QvxBoard& q, const json& j) {
     q.ports.clear();
     for (auto& [k, v] : j["ports"].items()) q.ports[static_cast<uint16_t>(std::stoul(k))] = v.get<uint8_t>();
   }
-  if (j.contains("pic")) {
+  if (j.contains("pic") && j["pic"].size() == 2) {
     q.picRead[0] = j["pic"][0].get<uint8_t>();
     q.picRead[1] = j["pic"][1].get<uint8_t>();
   }
