@@ -72,9 +72,10 @@ TEST_F(MacroDialog, ChoosingACommandFillsTheFieldAndChecksIt) {
   Run(8, 2,
       {[&](HWND d) {
          HWND list = GetDlgItem(d, kCommands);
-         ui_.ClickItem(list, UiDriver::FindListItem(list, "00 20\tBoard ready?") >= 0
-                                 ? UiDriver::FindListItem(list, "00 20\tBoard ready?")
-                                 : 0);
+         const auto lines = UiDriver::Items(list);
+         const auto at = std::find(lines.begin(), lines.end(), "00 20\tBoard ready?");
+         ASSERT_NE(at, lines.end());
+         ui_.ClickItem(list, int(at - lines.begin()));
        },
        [&](HWND d) {
          macro = Text(d, kMacro);
