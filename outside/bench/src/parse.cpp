@@ -565,6 +565,8 @@ class Reader {
     Get(v, p, "srqBroken", q.srqBroken);
     Get(v, p, "picMask", q.picMask[0]);
     Get(v, p, "picSlaveMask", q.picMask[1]);
+    Get(v, p, "picRequest", q.picRequest[0]);
+    Get(v, p, "picSlaveRequest", q.picRequest[1]);
     if (auto f = v.find("fpga"); f != v.end()) {
       const json& fj = Object(*f, p + "/fpga");
       for (auto& [key, value] : fj.items())

@@ -119,6 +119,8 @@ json QvxState(const QvxBoard& q) {
   for (const auto& [p, v] : q.ports) ports[std::to_string(p)] = v;
   j["ports"] = ports;
   j["pic"] = {q.picRead[0], q.picRead[1]};
+  j["picRequest"] = {q.picRequest[0], q.picRequest[1]};
+  j["edge"] = q.interruptEdge;
   j["srqCount"] = q.srqCount;
   j["srqArmed"] = q.srqArmed;
   j["set4"] = Hex(q.set4.data(), q.set4.size());
@@ -162,10 +164,13 @@ void ApplyQvx(QvxBoard& q, const json& j) {
     q.ports.clear();
     for (auto& [k, v] : j["ports"].items()) q.ports[static_cast<uint16_t>(std::stoul(k))] = v.get<uint8_t>();
   }
-  if (j.contains("pic")) {
+  if (j.contains("pic") && j["pic"].size() == 2) {
     q.picRead[0] = j["pic"][0].get<uint8_t>();
     q.picRead[1] = j["pic"][1].get<uint8_t>();
   }
+  if (j.contains("picRequest") && j["picRequest"].size() == 2)
+    for (size_t i = 0; i < 2; ++i) q.picRequest[i] = j["picRequest"][i].get<uint8_t>();
+  q.interruptEdge = j.value("edge", q.interruptEdge);
   q.srqCount = j.value("srqCount", q.srqCount);
   q.srqArmed = j.value("srqArmed", q.srqArmed);
   if (j.contains("set4")) {

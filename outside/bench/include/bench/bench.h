@@ -289,6 +289,7 @@ struct QvxBoard {
   bool srqBroken = false;                  // SRQ triggers do not reach the PC
   std::map<uint16_t, uint8_t> fpga;        // FPGA version ports
   uint8_t picMask[2] = {0xB8, 0xFF};       // 8259 master / slave interrupt masks
+  uint8_t picRequest[2] = {0, 0};          // 8259 master / slave request lines (IRR); tests change them
 
   // What changes.
   uint8_t os = 1;                 // 0 Mini-Zox, 1 ROM-Zox, 2 RAM-Zox
@@ -300,6 +301,7 @@ struct QvxBoard {
   std::map<uint32_t, std::vector<uint8_t>> ram;     // 4 KiB pages of board memory; absent = 0
   std::map<uint16_t, uint8_t> ports;                // last byte written per port
   uint8_t picRead[2] = {0, 0};    // 8259 read register selected by OCW3 (0 IMR, 0x0A IRR, 0x0B ISR)
+  int8_t interruptEdge = -1;      // the edge port set written last: -1 none, 0 positive, 1 negative
   uint32_t srqCount = 0;
   uint8_t srqArmed = 0;           // SRQ trigger sequence seen so far
   std::vector<uint8_t> set4 = std::vector<uint8_t>(104, 0);  // parameter set 4
