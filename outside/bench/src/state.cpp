@@ -346,8 +346,8 @@ void ApplyState(Board& b, const std::string& text) {
       }
     }
     if (b.family == Family::Qvx && j.contains("qvx")) ApplyQvx(b.qvx, j["qvx"]);
-  } catch (const json::exception&) {
-    // a field of the wrong shape: keep what was applied
+  } catch (const std::exception&) {
+    // a field of the wrong shape or a key that is no number: keep what was applied
   }
 }
 
