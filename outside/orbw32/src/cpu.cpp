@@ -412,7 +412,8 @@ KRT_API DWORD WINAPI orb_task_info(DWORD cpu, WORD task, DWORD code, DWORD* valu
                            (static_cast<uint32_t>(static_cast<uint8_t>(t.revision)) << 24); break;
       case 0x008: *value = d.processor | (static_cast<uint32_t>(d.coprocessor) << 8) |
                            (static_cast<uint32_t>(d.language) << 16) | (static_cast<uint32_t>(d.programType) << 24); break;
-      case 0x00C: *value = (t.flags & 0xFFFFu) | (static_cast<uint32_t>(t.irq) << 16); break;
+      // The PDT's flags carry the task type in bits 0-2.
+      case 0x00C: *value = (t.flags & 0xFFF8u) | (t.type & 7u) | (static_cast<uint32_t>(t.irq) << 16); break;
       case 0x100: *value = d.tdtType | (static_cast<uint32_t>(d.tdtLength) << 8) | (static_cast<uint32_t>(t.number) << 16); break;
       case 0x104: *value = (t.type & 7u) | (static_cast<uint32_t>(t.irq) << 16); break;
       case 0x108: *value = (static_cast<uint32_t>(t.params.size()) & 0xFFFFu) | (procedures << 16); break;
