@@ -6,6 +6,7 @@
 #include "adapter_internal.h"
 #include "internal.h"
 #include "flash_store.h"
+#include "task_descriptor_state.h"
 
 namespace bench {
 
@@ -49,6 +50,12 @@ json TaskState(const Task& t) {
           {"state", t.state}, {"wakeups", t.wakeups}};
 }
 
+json TaskStateWithDescriptor(const Task& t) {
+  json j = TaskState(t);
+  if (!(t.descriptor == TaskDescriptor{})) j["descriptor"] = TaskDescriptorState(t.descriptor);
+  return j;
+}
+
 Task TaskFrom(const json& tj) {
   Task t;
   t.number = tj.value("number", t.number);
@@ -67,6 +74,7 @@ Task TaskFrom(const json& tj) {
   t.data = Unhex(tj.value("data", std::string()));
   t.state = tj.value("state", t.state);
   t.wakeups = tj.value("wakeups", t.wakeups);
+  if (tj.contains("descriptor")) t.descriptor = TaskDescriptorFrom(tj["descriptor"]);
   return t;
 }
 
@@ -244,7 +252,7 @@ std::string SerializeState(const Board& b) {
       }
       cj["flash"] = sectors;
       json tasks = json::array();
-      for (const auto& [number, t] : c.tasks) tasks.push_back(TaskState(t));
+      for (const auto& [number, t] : c.tasks) tasks.push_back(TaskStateWithDescriptor(t));
       cj["tasks"] = tasks;
       json indexed = json::object();
       for (const auto& [key, value] : c.indexed) indexed[std::to_string(key)] = value;

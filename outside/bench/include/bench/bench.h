@@ -109,6 +109,24 @@ struct Flash {
 };
 
 // A program installed on a CPU module.
+// What a task's program and task descriptors hold beyond the task's own fields, as
+// orb_task_info answers it (newer family; bench file and durable state).
+struct TaskDescriptor {
+  uint8_t pdtType = 1;
+  uint8_t headSize = 0x20;              // procedure p's address is information headSize + 4p
+  std::vector<uint32_t> procedures;     // raw: real-mode segment << 16 | offset, or linear (ARM)
+  uint8_t processor = 0, coprocessor = 0, language = 0, programType = 0;
+  uint32_t pdtAddress = 0, hypertextAddress = 0;
+  uint8_t tdtType = 1, tdtLength = 0x20;
+  uint32_t parameterBase = 0;           // the parameter area starts at parameterBase + tdtLength
+  uint32_t dataStart = 0x10000;
+  std::optional<uint32_t> dataEnd;      // else dataStart + dataSize
+  uint16_t infoError = 0;               // a code every orb_task_info of the task answers
+  std::vector<std::string> driverTexts; // a driver's function-9 texts (module, revision, company, author)
+
+  bool operator==(const TaskDescriptor&) const = default;
+};
+
 struct Task {
   uint16_t number = 0;
   uint16_t program = 0;
@@ -123,6 +141,7 @@ struct Task {
   uint8_t state = 0;          // newer family: 0 running, 1 asleep
   uint32_t wakeups = 0;       // newer family: wake-ups received
   uint32_t fileSize = 0;      // older family: bytes the program occupies in board memory
+  TaskDescriptor descriptor;  // newer family
 };
 
 struct Cpu {
