@@ -162,6 +162,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   }
   auto find = std::make_shared<FindObject>();
   std::vector<Entry> all;
+  all.reserve(64);
   bool atRoot = full.size() <= 3;
   if (DIR* d = opendir(hostDir.c_str())) {
     const int fd = dirfd(d);
@@ -186,12 +187,20 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     }
     closedir(d);
   }
-  std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  AssignShortNames(all);
-  for (Entry& e : all) find->entries.push_back(std::move(e));
+  // Sorted through an index, so that the large entries move once.
+  std::vector<uint32_t> order(all.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return all[a].key < all[b].key; });
+  std::vector<Entry> listed;
+  listed.reserve(all.size());
+  for (uint32_t i : order) listed.push_back(std::move(all[i]));
+  AssignShortNames(listed);  // numbered over the whole folder, before the pattern chooses
   // Only long names are matched: aliases would let "*.ins" find "a.insx", as on volumes
   // with 8.3 names, which nobody here relies on.
   std::erase_if(find->entries, [&](const Entry& e) { return !WildcardMatch(spec, e.name); });
+  find->entries.reserve(find->entries.size() + listed.size());
+  for (Entry& e : listed)
+    if (WildcardMatch(spec, e.name)) find->entries.push_back(std::move(e));
   if (find->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
