@@ -71,6 +71,7 @@ void CHelpdeskOptionsDialog::OnOK() {
     AfxMessageBox("Unable to open file!\nError: " + CString(text), MB_ICONSTOP);
     return;
   }
+  helpdesk::Run().reportPath = helpdesk::Run().reportFile.GetFilePath();
   // "Check also network drives" counts only with "Libraries and drivers".
   if (!GetDlgItem(IDC_HELPDESK_NETWORK)->IsWindowEnabled()) {
     CheckDlgButton(IDC_HELPDESK_NETWORK, BST_UNCHECKED);
@@ -122,7 +123,7 @@ LRESULT CHelpdeskProgressDialog::OnHelpdeskDone(WPARAM wParam, LPARAM) {
     AfxMessageBox("Helpdesk File was not created correctly!", MB_ICONSTOP);
   } else {
     CString text;
-    text.Format("The helpdesk file was successfully created at:\n%s", run.reportFile.GetFilePath());
+    text.Format("The helpdesk file was successfully created at:\n%s", run.reportPath.GetString());
     AfxMessageBox(text, MB_ICONINFORMATION);
   }
   delete run.worker;

@@ -5,13 +5,6 @@
 #include "helpdesk_ids.h"
 #include "helpdesk_sections.h"
 #include "helpdesk_state.h"
-#include "win32/module.h"
-
-namespace {
-
-const w32::LazyProc<DWORD(const char*, const char*, DWORD)> ZipFile_("zip32.dll", "ZipFile");
-
-}  // namespace
 
 namespace helpdesk {
 
@@ -33,7 +26,7 @@ UINT AFX_CDECL HelpdeskThread(LPVOID param) {
   RunState& run = Run();
   CancelRequested = 0;
   HWND dialog = run.progress ? run.progress->m_hWnd : nullptr;
-  const CString path = run.reportFile.GetFilePath();
+  const CString path = run.reportPath;
   auto done = [&](WPARAM failed) { ::PostMessageA(dialog, WM_HELPDESK_DONE, failed, 0); };
   auto cancelled = [&] {
     if (!CancelRequested) return false;
@@ -57,7 +50,8 @@ UINT AFX_CDECL HelpdeskThread(LPVOID param) {
   run.reportFile.Close();
   if (options & kHelpdeskZip) {
     const CString archive = ArchivePath(path);
-    if (!ZipFile_ || ZipFile_(archive, path, 2) != 0) {
+    auto zipFile = Bind<DWORD(WINAPI*)(const char*, const char*, DWORD)>("zip32.dll", "ZipFile");
+    if (!zipFile || zipFile(archive, path, 2) != 0) {
       AfxMessageBox("Error creating zip file!", MB_ICONSTOP);
       done(1);
       return 1;

@@ -10,14 +10,9 @@
 #include "helpdesk_state.h"
 #include "registry_dump.h"
 #include "tarbus/carrier_info.h"
-#include "win32/module.h"
 
 namespace helpdesk {
 namespace {
-
-// QUORINFO and ORBW32, bound by name at first use.
-const w32::LazyProc<DWORD(DWORD, void*)> quor_get_board_parameters_("quorinfo.dll", "quor_get_board_parameters");
-const w32::LazyProc<DWORD(WORD, void*)> orb_get_board_info_("orbw32.dll", "orb_get_board_info");
 
 DWORD U32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
@@ -165,6 +160,8 @@ void WriteBoardSection(CStdioFile& file) {
   BYTE record[kBoardRecordSize] = {};
   record[0] = BYTE(kBoardRecordSize);
   Put(file, "***********************\n***** B O A R D S *****\n***********************\n\n");
+  auto quor_get_board_parameters_ = Bind<DWORD(WINAPI*)(DWORD, void*)>("quorinfo.dll", "quor_get_board_parameters");
+  auto orb_get_board_info_ = Bind<DWORD(WINAPI*)(WORD, void*)>("orbw32.dll", "orb_get_board_info");
   for (DWORD n = 0; n < 100; ++n) {
     if (!quor_get_board_parameters_ || quor_get_board_parameters_(n, record) != 0) continue;
     entries[n].boardType = WORD(U32(record + 12));

@@ -27,6 +27,7 @@ namespace helpdesk {
 struct RunState {
   CStdioFile reportFile;
   CString reportName;
+  CString reportPath;  // the full path, as the open file reported it
   DWORD options = 0;
   CWinThread* worker = nullptr;
   CHelpdeskProgressDialog* progress = nullptr;
@@ -43,6 +44,14 @@ void SetStatus(const CString& text);
 
 // The worker: writes the report, packs it when asked, posts WM_HELPDESK_DONE once.
 UINT AFX_CDECL HelpdeskThread(LPVOID options);
+
+// An export of an outside library, bound by name at each use (the library stays loaded);
+// null when the library or the export is missing.
+template <class Fn>
+Fn Bind(const char* library, const char* name) {
+  HMODULE module = ::LoadLibraryA(library);
+  return module ? reinterpret_cast<Fn>(::GetProcAddress(module, name)) : nullptr;
+}
 
 // The archive's path for a report's full path: the file name's extension replaced by
 // ".zip" (appended when the name has none).
