@@ -202,6 +202,18 @@ TEST_F(RunTest, ArchiveBesideTheReport) {
   EXPECT_EQ(ReadHostFile(D("a.zip")), "an unrelated file");
 }
 
+// Stop after the end lines, while the archive is made: the report is removed, the archive
+// stays, and the run is reported as failed.
+TEST_F(RunTest, StopAfterTheEndLines) {
+  if (GetModuleHandleA("zip32.dll")) GTEST_SKIP() << "ZIP32 is loaded already; this test needs a process of its own";
+  setenv("KRT32_LIBRARY_PATH",
+         (krt::testing::BuildDir() + "/tests/helpdesk_fixtures:" + krt::testing::BuildDir() + "/bin").c_str(), 1);
+  Run({"D:\\r.txt", {kZip}});
+  EXPECT_FALSE(Exists(D("r.txt")));
+  EXPECT_EQ(ReadHostFile(D("r.zip")), "archive of D:\\r.txt 2");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kNotCreated});
+}
+
 TEST_F(RunTest, FailedZipKeepsTheText) {
   std::filesystem::create_directories(D("folder.zip"));  // in the archive's place
   struct Case {
