@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -54,10 +55,11 @@ bool IsShortName(std::string_view name) {
 // 8.3 aliases for the long names of a folder: the first six usable characters, "~n",
 // and the first three of the extension, numbered in listing order. Each stem keeps the
 // next number to try, so a folder of many similar names is named in linear time.
-void AssignShortNames(std::vector<Entry>& entries) {
+void AssignShortNames(std::vector<Entry>& all, size_t first) {
+  std::span<Entry> entries(all.data() + first, all.size() - first);
   std::unordered_set<std::string> used;
   for (Entry& e : entries)
-    if (IsShortName(e.name)) used.insert(UpperName(e.name));
+    if (IsShortName(e.name)) used.insert(e.key);
   std::unordered_map<std::string, int> nextNumber;
   for (Entry& e : entries) {
     if (IsShortName(e.name)) continue;
@@ -121,9 +123,10 @@ bool Fill(int dirFd, const char* name, unsigned char type, Entry* e) {
 }
 
 void CopyEntry(const Entry& e, WIN32_FIND_DATAA* out) {
-  *out = e.data;
-  std::strncpy(out->cFileName, e.name.c_str(), MAX_PATH - 1);
-  std::strncpy(out->cAlternateFileName, e.shortName.c_str(), sizeof out->cAlternateFileName - 1);
+  *out = e.data;  // its name fields are zero
+  std::memcpy(out->cFileName, e.name.c_str(), std::min<size_t>(e.name.size(), MAX_PATH - 1));
+  std::memcpy(out->cAlternateFileName, e.shortName.c_str(),
+              std::min<size_t>(e.shortName.size(), sizeof out->cAlternateFileName - 1));
 }
 
 }  // namespace
@@ -191,16 +194,13 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   std::vector<uint32_t> order(all.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return all[a].key < all[b].key; });
-  std::vector<Entry> listed;
-  listed.reserve(all.size());
-  for (uint32_t i : order) listed.push_back(std::move(all[i]));
-  AssignShortNames(listed);  // numbered over the whole folder, before the pattern chooses
+  const size_t dots = find->entries.size();
+  find->entries.reserve(dots + all.size());
+  for (uint32_t i : order) find->entries.push_back(std::move(all[i]));
+  AssignShortNames(find->entries, dots);  // numbered over the whole folder, before the pattern chooses
   // Only long names are matched: aliases would let "*.ins" find "a.insx", as on volumes
   // with 8.3 names, which nobody here relies on.
   std::erase_if(find->entries, [&](const Entry& e) { return !WildcardMatch(spec, e.name); });
-  find->entries.reserve(find->entries.size() + listed.size());
-  for (Entry& e : listed)
-    if (WildcardMatch(spec, e.name)) find->entries.push_back(std::move(e));
   if (find->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;

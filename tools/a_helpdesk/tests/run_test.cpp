@@ -88,6 +88,30 @@ TEST_F(RunTest, NameRules) {
   }
 }
 
+TEST_F(RunTest, BrowseChoosesTheName) {
+  krt::testing::FileDialogResponder files;
+  files.Answer("D:\\chosen.txt");
+  Ui().WhenShown(kOptionsCaption, [&](HWND dialog) {
+    Ui().Click(UiDriver::Control(dialog, kBoards));
+    Ui().Click(UiDriver::Control(dialog, kBrowse));
+    Ui().When([&] { return files.Count() == 1; }, [&, dialog] {
+      EXPECT_EQ(UiDriver::Text(UiDriver::Control(dialog, kFileName)), "D:\\chosen.txt");
+      EXPECT_EQ(UiDriver::CheckState(UiDriver::Control(dialog, kBoards)), BST_CHECKED);  // kept across
+      Ui().ClickButton(dialog, IDOK);
+    });
+  });
+  EXPECT_EQ(MakeHelpdeskFile(), 0u);
+  ASSERT_EQ(files.Count(), 1u);
+  const user::FileDialogQuestion q = files.Questions()[0];
+  EXPECT_TRUE(q.request.save);
+  EXPECT_EQ(q.request.title, "Select QUORVA Helpdesk File ...");
+  EXPECT_EQ(q.request.initialName, "*.txt");
+  EXPECT_EQ(q.request.filters, (std::vector<std::pair<std::string, std::string>>{{"QUORVA Helpdesk Files (*.txt) ", "*.txt"}}));
+  EXPECT_TRUE(q.defaultExtension.empty());
+  EXPECT_EQ(q.flags & (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
+  EXPECT_NE(ReadHostFile(D("chosen.txt")).find("***** B O A R D S *****"), std::string::npos);
+}
+
 TEST_F(RunTest, NetworkDrivesOnlyWithLibraries) {
   std::vector<bool> enabled;
   Ui().WhenShown(kOptionsCaption, [&](HWND dialog) {
