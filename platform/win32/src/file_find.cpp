@@ -76,11 +76,17 @@ void AssignShortNames(std::vector<Entry>& all, size_t first) {
     size_t dot = e.name.rfind('.');
     std::string base = clean(std::string_view(e.name).substr(0, dot == 0 ? std::string::npos : dot), 6);
     std::string ext = dot == std::string::npos || dot == 0 ? std::string() : clean(e.name.substr(dot + 1), 3);
-    if (base.empty()) base = "_";
+    if (base.empty()) base.assign(1, '_');
     int& next = nextNumber[base + "." + ext];
     for (int n = next + 1; n < 1000000; ++n) {
-      std::string tail = "~" + std::to_string(n);
-      std::string cand = base.substr(0, std::min(base.size(), 8 - tail.size())) + tail + (ext.empty() ? "" : "." + ext);
+      std::string tail = std::to_string(n);
+      tail.insert(tail.begin(), '~');
+      std::string cand = base.substr(0, std::min(base.size(), 8 - tail.size()));
+      cand += tail;
+      if (!ext.empty()) {
+        cand += '.';
+        cand += ext;
+      }
       if (used.insert(cand).second) {
         next = n;
         e.shortName = cand;
