@@ -171,6 +171,7 @@ class CMainFrame : public CMDIFrameWnd {
   afx_msg void OnHelpButton();
   afx_msg void OnBoardListKey();
   afx_msg void OnCloseAll();
+  afx_msg void OnHelpdeskFile();
   afx_msg void OnTreeDblClk(NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()
 
