@@ -166,6 +166,17 @@ class SysdrvPageTest : public CpuSheetTest {
     return out;
   }
 
+  // The length of the system installation's text in the module's flash (0: none).
+  static DWORD InstalledLength(WORD slot) {
+    CCpuModule m;
+    m.slot = slot;
+    EXPECT_EQ(m.Connect(), 0);
+    std::vector<char> buffer(100000);
+    DWORD length = DWORD(buffer.size());
+    EXPECT_EQ(a_get_system_ins(m.cpuHandle, 0, slot, 0, 3, &length, buffer.data()), 0);
+    return length;
+  }
+
   std::string install_;
   HWND sheet_ = nullptr;
   HWND page_ = nullptr;
@@ -550,9 +561,34 @@ TEST_F(SysdrvPageTest, InstallStepFailuresEndTheInstallation) {
       << boxes.Boxes()[0].text;
   EXPECT_TRUE(fs::exists(install_ + "/driver/CoreDrivers.ins"));  // the file stays
   EXPECT_EQ(CpuAt(2).flash.size, 1048576u);
-  EXPECT_EQ(Flash(2, 0, 2), std::string("\xFF\xFF", 2));  // no installation
+  EXPECT_EQ(InstalledLength(2), 0u);
   ::SendMessageA(sheet_, WM_CLOSE, 0, 0);
   Pump();
+
+  // A command the check refuses: the firmware is in place already, the installation is not.
+  OpenPage(1);
+  AddDefault("WLAN Host Connection Driver");
+  std::vector<Step> steps = {{kKind,
+                              [&](HWND p) {
+                                Choose(p, kKind, "User Commands");
+                                Press(ID_WIZNEXT);
+                              }},
+                             {kCommands, [&](HWND p) {
+                                ::SetWindowTextA(::GetDlgItem(p, kCommands), "NOCOMMAND 1");
+                                Press(ID_WIZFINISH);
+                              }}};
+  ASSERT_EQ(Run(kAdd, steps), 2u);
+  ui.ClickItem(List(), 0);
+  ui.Click(::GetDlgItem(page_, kInstall));
+  Pump();
+  ASSERT_GE(boxes.Count(), 2u);
+  EXPECT_NE(boxes.Boxes().back().text.find("Error while driver installation!"), std::string::npos)
+      << boxes.Boxes().back().text;
+  EXPECT_EQ(Flash(1, 0xFC0000, 0x20000).rfind("Quorva radio module firmware", 0), 0u);
+  EXPECT_EQ(InstalledLength(1), 0u);
+  ::SendMessageA(sheet_, WM_CLOSE, 0, 0);
+  Pump();
+  const size_t shown = boxes.Count();
 
   // The driver folder missing: the file box, nothing installed.
   fs::remove_all(install_ + "/driver");
@@ -560,9 +596,9 @@ TEST_F(SysdrvPageTest, InstallStepFailuresEndTheInstallation) {
   AddDefault("Interrupt Manager");
   ui.Click(::GetDlgItem(page_, kInstall));
   Pump();
-  ASSERT_EQ(boxes.Count(), 2u);
-  EXPECT_EQ(boxes.Boxes()[1].text, "Installation file error.\r\nFile could not be opened!");
-  EXPECT_EQ(Flash(1, 0, 2), std::string("\xFF\xFF", 2));
+  ASSERT_EQ(boxes.Count(), shown + 1);
+  EXPECT_EQ(boxes.Boxes().back().text, "Installation file error.\r\nFile could not be opened!");
+  EXPECT_EQ(InstalledLength(1), 0u);
 }
 
 TEST_F(SysdrvPageTest, DefaultBenchOrbP11InstallsAnInterruptManagerAndAHostOnTheTn02) {
