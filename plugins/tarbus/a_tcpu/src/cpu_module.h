@@ -19,6 +19,23 @@ struct CpuTaskEntry {
   CString typeText;    // "NI", "II", "DI", "TI"
 };
 
+// One system driver of the module's installation (see WriteSystemDriverIns for its kinds).
+struct SystemDriverEntry {
+  enum : int { kEthernetHost = 1, kInterruptManager = 2, kMessageMdd = 3, kUserCommands = 4, kEthernetMddHost = 5,
+               kWlanHost = 6 };
+  static constexpr WORD kTiTask = 3;
+
+  int kind = 0;
+  DWORD used = 0;  // 0: a free slot
+  CString description;
+  WORD moduleType = 0;  // the network module that a host driver serves
+  WORD task = 0;
+  WORD taskType = kTiTask;  // 3 TI, any other value NI
+  WORD slot = 0;
+  WORD layer = 0;
+  CString userCommands;
+};
+
 // One line of a task view.
 struct TaskInfoLine {
   static constexpr DWORD kNoByte = 0xFFFFFFFFu;
@@ -95,7 +112,22 @@ class CCpuModule final : public CModuleInfo {
   CpuTaskEntry tasks[kTasks];
   std::vector<TaskInfoLine> taskLines;
   CString interruptNames[kInterrupts];
-  // The system-driver installation data and the IP configuration buffers follow here.
+
+  // The system-driver table: kSystemDriverCount entries in file order, and the header texts.
+  static constexpr int kSystemDriverCount = 100;
+  SystemDriverEntry systemDrivers[kSystemDriverCount];
+  CString insDescription;
+  CString insUserName;
+  CString insDate;
+  CString insVersion;
+  // The table as the text of CoreDrivers.ins, each line ended by a line feed; sets the
+  // version and date header texts. Always 0.
+  int WriteSystemDriverIns(CString& out);
+  // Rebuilds the table from the system installation in the module's flash: 0 (also when
+  // there is none), 1 when its text cannot be read or is not of that file's syntax.
+  int ReadSystemDriverIns();
+  // The same from an installed text (upper case, lines ended by line feeds).
+  int ParseSystemDriverIns(const char* text, size_t length);
 
  private:
   WORD TaskInfo(WORD task, DWORD code, DWORD* value);

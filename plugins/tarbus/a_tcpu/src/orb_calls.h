@@ -29,6 +29,9 @@ TCPU_ORB_PROC(orb_get_installed_tasks);
 TCPU_ORB_PROC(orb_task_info);
 TCPU_ORB_PROC(orb_call_func);
 TCPU_ORB_PROC(orb_clear_error);
+TCPU_ORB_PROC(orb_get_module_info);
+TCPU_ORB_PROC(orb_erase_flash);
+TCPU_ORB_PROC(orb_write_flash);
 #undef TCPU_ORB_PROC
 
 template <class Proc, class... Args>

@@ -4,6 +4,7 @@
 #include "cpu_module.h"
 #include "flash_page.h"
 #include "proppage_os.h"
+#include "proppage_sysdrv.h"
 #include "tmodule_pages.h"
 
 namespace tcpu {
@@ -117,6 +118,11 @@ CPropertyPage* CPropsheetOrb::NewPage(Page page) {
       in.moduleType = cpuModule->moduleType;
       in.cpuHandle = cpuModule->cpuHandle;
       in.flashUnit = tcpu::kFlashUnit;
+      return p;
+    }
+    case Page::kSystemDriver: {
+      auto* p = new CProppageSystemDriver;
+      p->cpuModule = cpuModule;
       return p;
     }
     default:

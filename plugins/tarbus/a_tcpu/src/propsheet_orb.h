@@ -55,8 +55,8 @@ class CPropsheetOrb : public CPropertySheet {
   void DropPage(tcpu::Page page);
 
   // The pages of the tabs that are plain CPropertyPage pointers here (Tasks, Memory, Macro,
-  // Display, System Driver, TCP/IP, WLAN, Real Time Clock) get their classes with their
-  // pages; until then they stay null.
+  // Display, TCP/IP, WLAN, Real Time Clock) get their classes with their pages; until then
+  // they stay null. The System Driver tab's page is a CProppageSystemDriver.
   CProppageOs* osPage = nullptr;
   CPropertyPage* taskPage = nullptr;
   CPropertyPage* memoryPage = nullptr;

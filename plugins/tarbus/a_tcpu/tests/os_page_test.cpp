@@ -81,22 +81,22 @@ TEST_F(OsPageTest, TextsAndButtonsByOsType) {
 TEST_F(OsPageTest, PagesFollowTheOsWhenTheTabIsFirstShown) {
   // Made under ROM-Zox with Flash; the module runs Mini-Zox when the OS tab comes up.
   HWND rom = Open(1);
-  ASSERT_EQ(Tabs(rom), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)", "Flash"}));
+  ASSERT_EQ(Tabs(rom), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}));
   bench::Bench::Current()->Change(0, [](bench::Board& b) -> bench::Code {
     b.ModuleAt(1, 0)->cpu->os = 0;
     return 0;
   });
   HWND page = ShowPage(rom, "OS");
   EXPECT_EQ(Item(page, kType), "Mini-Zox");
-  EXPECT_EQ(Tabs(rom), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)"}));
+  EXPECT_EQ(Tabs(rom), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)", "System Driver"}));
   ::SendMessageA(rom, WM_CLOSE, 0, 0);
   Pump();
 
-  // Under Cezox the sheet has no Flash page; the OS page adds it at the end.
+  // Under Cezox the sheet has no Flash or System Driver page; the OS page adds them at the end.
   HWND cezox = Open(6);
   ASSERT_EQ(Tabs(cezox), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)"}));
   ShowPage(cezox, "OS");
-  EXPECT_EQ(Tabs(cezox), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)", "Flash"}));
+  EXPECT_EQ(Tabs(cezox), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}));
   // The added page works on the sheet's connection.
   HWND flash = ShowPage(cezox, "Flash");
   ASSERT_NE(flash, nullptr);
@@ -150,7 +150,7 @@ TEST_F(OsPageTest, LoadZoxThroughTheFileDialog) {
     EXPECT_EQ(Item(page, kType), "RAM-Zox");
     EXPECT_FALSE(Enabled(page, kLoadZox));
     EXPECT_FALSE(Enabled(page, kRomZox));
-    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)", "Flash"}));
+    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}));
   }
   EXPECT_EQ(boxes.Count(), 1u);
   char now[4096] = {};

@@ -36,7 +36,7 @@ TEST_F(CpuSheetTest, DefaultBenchOrbP11OpensByDoubleClickAndClosingEndsItsConnec
     ASSERT_EQ(frame.pluginWindows.GetSize(), 1);
     HWND sheet = frame.pluginWindows[0];
     EXPECT_EQ(UiDriver::Text(sheet), "ORB-P11 (Board: 0 Slot: 3 Layer: 0)");
-    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)", "Flash"}));
+    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}));
     EXPECT_EQ(DWORD(::GetWindowLongA(sheet, GWL_STYLE)) & 0xFFFF0000u, 0x90CA0000u);
     EXPECT_NE(::SendMessageA(sheet, WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_EQ(::GetWindow(sheet, GW_OWNER), frame.m_hWnd);
@@ -63,18 +63,18 @@ TEST_F(CpuSheetTest, PagesFollowFlagsModuleTypeAndOs) {
     DWORD flags;
     Tabs_ tabs;
   } cases[] = {
-      {1, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)", "Flash"}},
+      {1, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}},
       {2, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)"}},  // Cezox: no Flash
       {3, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)"}},  // Mini-Zox: no Flash
-      {4, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)", "Flash"}},
+      {4, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}},
       {5, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)"}},
       {6, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)", "Flash"}},
       {1, 0, {"EEPROM (User)"}},
       {4, 0x40, {"EEPROM (User)", "Flash"}},
-      // The OS page comes first and is shown at once: under ROM-Zox it adds Flash, whatever
-      // the flags.
-      {7, 0x12, {"OS", "EEPROM", "EEPROM (User)", "Flash"}},
-      {7, 0x100, {"EEPROM (User)"}},
+      // The OS page comes first and is shown at once: under ROM-Zox it adds Flash and System
+      // Driver, whatever the flags.
+      {7, 0x12, {"OS", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}},
+      {7, 0x100, {"EEPROM (User)", "System Driver"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "slot " << c.slot << " flags " << std::hex << c.flags);
