@@ -88,7 +88,7 @@ int CInsInterpreter::ExecuteLine(const CString& line, BOOL execute, CString& hel
   error.Empty();
   Line l{line, line, execute, help, output, error, {}};
   l.text.MakeUpper();
-  l.text.Trim(" \t");
+  l.text.Trim();  // all white space, as a CR left by text mode from a CR LF text
   if (l.text.IsEmpty()) {
     help = kKeywordSummary;
     return INS_LINE_DONE;

@@ -31,6 +31,9 @@ const LineCase kLines[] = {
     {"ORBRESET BOARD=1", 0, kReset},
     {"orbreset board=ffff", 0, kReset},
     {"ORBRESET BOARD=1 X", 1, kReset},
+    // A line of a file written in text mode from CR LF text ends in CR: it is white space.
+    {"ORBRESET BOARD=1\r", 0, kReset},
+    {"\r ORBPROC TASK=1 PROC=2 \r", 0, kProc},
     {"ORBRESET BOARD=", 1, kReset},
     {"ORBRESET BOARD=10000", 1, kReset},
     {"ORBRESET", 1, kReset},
