@@ -237,9 +237,9 @@ int32_t Drive(Module& m, const Channel& ch, uint16_t index, double value, bool w
   if (const std::optional<OutputRange>& r = ch.outputRange) {
     // The converter's steps span the range; the output drives the step's value.
     const double lo = static_cast<double>(r->min) * r->driven, hi = static_cast<double>(r->max) * r->driven;
-    const double steps = static_cast<double>((1ull << m.converterBits) - 1);
+    const double steps = static_cast<double>(1ull << m.converterBits);
     const double step = (hi - lo) / steps;
-    const double code = std::clamp(std::round((value * r->driven - lo) / step), 0.0, steps);
+    const double code = std::clamp(std::round((value * r->driven - lo) / step), 0.0, steps - 1);
     double analog = lo + code * step;
     if (withError) analog = analog * (1.0 + m.gainError) + m.offsetError;
     m.outputs[index] = Clamp(std::llround(analog), kInt32Max);

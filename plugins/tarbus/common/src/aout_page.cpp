@@ -140,6 +140,19 @@ const char kInstruction[] =
     "\225 Output a second reference signal on the selected channel and measure the actual value\r\n"
     "\225 Finish calibration";
 
+// The combo boxes of the pages, through their messages.
+struct Combo {
+  HWND hwnd;
+  Combo(CWnd* page, UINT id) : hwnd(::GetDlgItem(page->GetSafeHwnd(), int(id))) {}
+  int AddString(const char* text) const { return int(::SendMessageA(hwnd, CB_ADDSTRING, 0, LPARAM(text))); }
+  void SetItemData(int i, DWORD data) const { ::SendMessageA(hwnd, CB_SETITEMDATA, WPARAM(i), LPARAM(data)); }
+  DWORD GetItemData(int i) const { return DWORD(::SendMessageA(hwnd, CB_GETITEMDATA, WPARAM(i), 0)); }
+  void SetCurSel(int i) const { ::SendMessageA(hwnd, CB_SETCURSEL, WPARAM(i), 0); }
+  int GetCurSel() const { return int(::SendMessageA(hwnd, CB_GETCURSEL, 0, 0)); }
+  int GetCount() const { return int(::SendMessageA(hwnd, CB_GETCOUNT, 0, 0)); }
+  void ResetContent() const { ::SendMessageA(hwnd, CB_RESETCONTENT, 0, 0); }
+};
+
 void Box(const char* text, UINT type = MB_OK) { AfxMessageBox(text, type); }
 
 template <class Page>
@@ -275,11 +288,11 @@ BOOL CProppageAout::OnInitDialog() {
   const std::vector<RangeItem> ranges = PageRanges(moduleInfo);
   const WORD start = kTM02 && moduleInfo->moduleType == kCurrentVariant ? kCurrentRange : WORD(102);
   for (int n = 0; n < 4; ++n) {
-    auto* list = static_cast<CComboBox*>(GetDlgItem(kRangeList + n));
+    const Combo list(this, kRangeList + n);
     for (const RangeItem& r : ranges) {
-      const int i = list->AddString(r.text);
-      list->SetItemData(i, r.code);
-      if (r.code == start) list->SetCurSel(i);
+      const int i = list.AddString(r.text);
+      list.SetItemData(i, r.code);
+      if (r.code == start) list.SetCurSel(i);
     }
   }
   for (int n = 0; n < 4; ++n) {
@@ -404,9 +417,9 @@ void CProppageAout::OnRangeChange(UINT id) {
     moduleInfo->ShowError(code);
     return;
   }
-  auto* list = static_cast<CComboBox*>(GetDlgItem(id));
-  const int sel = list->GetCurSel();
-  if (sel >= 0) outputs.Range(n) = WORD(list->GetItemData(sel));
+  const Combo list(this, id);
+  const int sel = list.GetCurSel();
+  if (sel >= 0) outputs.Range(n) = WORD(list.GetItemData(sel));
   code = OpenWithFallback(n);
   if (code) {
     ClearError();
@@ -426,9 +439,9 @@ void CProppageAout::OnRangeChange(UINT id) {
 void CProppageAout::OnRangeEnd(UINT id) {
   if (kTM02) return;
   const int n = int(id - kRangeList);
-  auto* list = static_cast<CComboBox*>(GetDlgItem(id));
-  const int sel = list->GetCurSel();
-  if (sel >= 0) outputs.Range(n) = WORD(list->GetItemData(sel));
+  const Combo list(this, id);
+  const int sel = list.GetCurSel();
+  if (sel >= 0) outputs.Range(n) = WORD(list.GetItemData(sel));
   if (kTM01) {
     tarbus::OpenOutputChannel(moduleInfo, outputs, n);  // the state field stays
     return;
@@ -561,25 +574,25 @@ CProppageAoutcalibSelcha::~CProppageAoutcalibSelcha() = default;
 
 BOOL CProppageAoutcalibSelcha::OnSetActive() {
   calibSheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-  auto* list = static_cast<CComboBox*>(GetDlgItem(kChannelList));
-  list->ResetContent();
+  const Combo list(this, kChannelList);
+  list.ResetContent();
   for (WORD n = 0; n < 4; ++n) {
     CString text;
     text.Format("AOUT-%hu", n);
-    const int i = list->AddString(text);
-    list->SetItemData(i, DWORD(kOutputKind) << 16 | n);
+    const int i = list.AddString(text);
+    list.SetItemData(i, DWORD(kOutputKind) << 16 | n);
   }
-  list->SetCurSel(0);
+  list.SetCurSel(0);
   const DWORD chosen = calibSheet->deviceCode << 16 | calibSheet->channelIndex;
-  for (int i = 0; i < list->GetCount(); ++i)
-    if (list->GetItemData(i) == chosen) list->SetCurSel(i);
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (list.GetItemData(i) == chosen) list.SetCurSel(i);
   return CPropertyPage::OnSetActive();
 }
 
 LRESULT CProppageAoutcalibSelcha::OnWizardNext() {
-  auto* list = static_cast<CComboBox*>(GetDlgItem(kChannelList));
-  const int sel = list->GetCurSel();
-  const DWORD data = sel >= 0 ? DWORD(list->GetItemData(sel)) : DWORD(kOutputKind) << 16;
+  const Combo list(this, kChannelList);
+  const int sel = list.GetCurSel();
+  const DWORD data = sel >= 0 ? DWORD(list.GetItemData(sel)) : DWORD(kOutputKind) << 16;
   calibSheet->channelIndex = data & 0xFFFF;
   calibSheet->deviceCode = data >> 16;
   return CPropertyPage::OnWizardNext();
@@ -598,15 +611,15 @@ CProppageAoutcalibSelran::~CProppageAoutcalibSelran() = default;
 
 BOOL CProppageAoutcalibSelran::OnSetActive() {
   calibSheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-  auto* list = static_cast<CComboBox*>(GetDlgItem(kRangePageList));
-  list->ResetContent();
+  const Combo list(this, kRangePageList);
+  list.ResetContent();
   for (const RangeItem& r : WizardRanges(moduleInfo)) {
-    const int i = list->AddString(r.text);
-    list->SetItemData(i, r.code);
+    const int i = list.AddString(r.text);
+    list.SetItemData(i, r.code);
   }
-  list->SetCurSel(0);
-  for (int i = 0; i < list->GetCount(); ++i)
-    if (list->GetItemData(i) == calibSheet->rangeCode) list->SetCurSel(i);
+  list.SetCurSel(0);
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (list.GetItemData(i) == calibSheet->rangeCode) list.SetCurSel(i);
   ShowCalibration();
   return CPropertyPage::OnSetActive();
 }
@@ -615,9 +628,9 @@ void CProppageAoutcalibSelran::OnSelchangeRange() { ShowCalibration(); }
 
 // Opens the calibration channel on the chosen output and range and shows its calibration.
 void CProppageAoutcalibSelran::ShowCalibration() {
-  auto* list = static_cast<CComboBox*>(GetDlgItem(kRangePageList));
-  const int sel = list->GetCurSel();
-  const DWORD code = sel >= 0 ? DWORD(list->GetItemData(sel)) : 0;
+  const Combo list(this, kRangePageList);
+  const int sel = list.GetCurSel();
+  const DWORD code = sel >= 0 ? DWORD(list.GetItemData(sel)) : 0;
   if (calibSheet->SetRange(code)) {
     Box("Wrong range");
     return;
