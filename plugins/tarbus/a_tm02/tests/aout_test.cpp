@@ -151,6 +151,16 @@ class AoutTest : public ShellTest {
     return s;
   }
 
+  // Whether the page colours the edit's text red (a value not sent).
+  static bool Red(HWND page, HWND edit) {
+    HDC dc = ::GetDC(edit);
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    ::SendMessageA(page, WM_CTLCOLOREDIT, WPARAM(dc), LPARAM(edit));
+    const bool red = ::GetTextColor(dc) == RGB(255, 0, 0);
+    ::ReleaseDC(edit, dc);
+    return red;
+  }
+
   UiDriver ui;
   size_t seen_ = 0;
 };
@@ -337,6 +347,15 @@ TEST_F(AoutTest, KeysReachTheFieldMappedOrSwallowed) {
     ui.Press(VK_RETURN);
     Pump();
     EXPECT_EQ(Held(slot, 0), -1500000);
+    // Any key, an arrow too, makes the text red until Enter sends it.
+    EXPECT_FALSE(Red(page, edit));
+    ui.Press(VK_LEFT);
+    Pump();
+    EXPECT_TRUE(Red(page, edit));
+    EXPECT_FALSE(Red(page, ::GetDlgItem(page, field + 1)));
+    ui.Press(VK_RETURN);
+    Pump();
+    EXPECT_FALSE(Red(page, edit));
     Frame().CloseAllPluginWindows();
     Pump();
   }

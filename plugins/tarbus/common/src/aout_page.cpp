@@ -168,42 +168,6 @@ void Title(Page* page, int n) {
 
 namespace tarbus {
 
-void CalibrationStamp::ToBytes(BYTE* out) const {
-  std::memset(out, 0, kSize);
-  std::memcpy(out, &format, 2);
-  std::memcpy(out + 2, program, sizeof program);
-  std::memcpy(out + 12, &date, 4);
-  std::memcpy(out + 16, &time, 4);
-  std::memcpy(out + 20, &reserved, 4);
-  std::memcpy(out + 24, &driverVersion, 4);
-}
-
-CalibrationStamp CalibrationStamp::FromBytes(const BYTE* bytes, size_t size) {
-  BYTE b[kSize] = {};
-  std::memcpy(b, bytes, size < kSize ? size : kSize);
-  CalibrationStamp s;
-  std::memcpy(&s.format, b, 2);
-  std::memcpy(s.program, b + 2, sizeof s.program);
-  s.program[sizeof s.program - 1] = 0;
-  std::memcpy(&s.date, b + 12, 4);
-  std::memcpy(&s.time, b + 16, 4);
-  std::memcpy(&s.reserved, b + 20, 4);
-  std::memcpy(&s.driverVersion, b + 24, 4);
-  return s;
-}
-
-CalibrationValues CalibrationValues::FromBytes(const BYTE* bytes, size_t size) {
-  BYTE b[kSize] = {};
-  std::memcpy(b, bytes, size < kSize ? size : kSize);
-  CalibrationValues v;
-  std::memcpy(&v.head, b, 2);
-  std::memcpy(&v.reference1, b + 2, 4);
-  std::memcpy(&v.actual1, b + 6, 4);
-  std::memcpy(&v.reference2, b + 10, 4);
-  std::memcpy(&v.actual2, b + 14, 4);
-  return v;
-}
-
 WORD OpenOutputChannel(CModuleInfo* context, const AoutChannels& outputs, int n) {
   return OpenChannel(context->mddHandle, outputs.recordSize, outputs.records + n * outputs.recordSize, &outputs.handles[n]);
 }
@@ -646,7 +610,7 @@ void CProppageAoutcalibSelran::ShowCalibration() {
   BYTE valueBytes[tarbus::CalibrationValues::kSize] = {};
   DWORD size = sizeof valueBytes;
   WORD got = orb_channel_info_ ? WORD(orb_channel_info_(calibSheet->channelHandle, 135, &size, valueBytes)) : kLibraryMissing;
-  const tarbus::CalibrationValues values = tarbus::CalibrationValues::FromBytes(valueBytes, sizeof valueBytes);
+  const tarbus::CalibrationValues values = tarbus::CalibrationValues::FromBytes(valueBytes, got ? 0 : size & 0xFFFF);
   if (got) {
     ClearError();
     text += "Channel is not calibrated\r\n";
@@ -674,7 +638,7 @@ void CProppageAoutcalibSelran::ShowCalibration() {
       }
       return;
     }
-    const tarbus::CalibrationStamp stamp = tarbus::CalibrationStamp::FromBytes(stampBytes, sizeof stampBytes);
+    const tarbus::CalibrationStamp stamp = tarbus::CalibrationStamp::FromBytes(stampBytes, size & 0xFFFF);
     line.Format("\225 Date: %.4lu-%.2lu-%.2lu\r\n", DWORD(stamp.date >> 16), DWORD(stamp.date >> 8 & 0xFF), DWORD(stamp.date & 0xFF));
     text += line;
     line.Format("\225 Time: %.2lu:%.2lu:%.2lu\r\n", DWORD(stamp.time >> 24), DWORD(stamp.time >> 16 & 0xFF),

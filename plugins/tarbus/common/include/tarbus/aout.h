@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "module_info.h"
+#include "tarbus/calibration_records.h"
 #include "win32/types.h"
 
 namespace tarbus {
@@ -46,28 +47,6 @@ struct OutputRecord30 {
 static_assert(sizeof(OutputRecord14) == 14 && offsetof(OutputRecord14, flags) == 6 && offsetof(OutputRecord14, range) == 12);
 static_assert(sizeof(OutputRecord30) == 30 && offsetof(OutputRecord30, flags) == 8 && offsetof(OutputRecord30, range) == 14 &&
               offsetof(OutputRecord30, settleTime) == 20);
-
-// The calibration stamp written to a calibration channel (control 148) and read back (133).
-struct CalibrationStamp {
-  static constexpr DWORD kSize = 28;
-  WORD format = 1;
-  char program[10] = {};
-  DWORD date = 0;  // year << 16 | month << 8 | day
-  DWORD time = 0;  // hour << 24 | minute << 16 | second << 8 | weekday
-  DWORD reserved = 0;
-  DWORD driverVersion = 0;  // filled in by the driver
-  void ToBytes(BYTE* out) const;
-  // From what the driver answered; bytes it did not give are 0, the name ends within its 10.
-  static CalibrationStamp FromBytes(const BYTE* bytes, size_t size);
-};
-
-// A channel's calibration values for its range (info 135), millionths of the unit.
-struct CalibrationValues {
-  static constexpr DWORD kSize = 18;
-  WORD head = 0;
-  INT32 reference1 = 0, actual1 = 0, reference2 = 0, actual2 = 0;
-  static CalibrationValues FromBytes(const BYTE* bytes, size_t size);
-};
 
 // The four outputs of a module context: its records (one of the two forms) and handles.
 struct AoutChannels {
