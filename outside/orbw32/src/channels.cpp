@@ -54,8 +54,12 @@ struct Channel {
   uint32_t driver = 0;
   Place place;
   Desc desc;
+<<<<<<< HEAD
   uint32_t key = 0;  // calibration key: range code << 24 | first index << 16 | kind
   std::optional<OutputRange> outputRange;  // an output opened with a range of its module
+=======
+  uint32_t key = 0;  // calibration key: first index << 16 | kind (and a range, see CalibratedPerRange)
+>>>>>>> main
   OrbChannelCallback callback = nullptr;
   void* user = nullptr;
   uint32_t value = 0;          // kinds without a model: the last value written
@@ -166,16 +170,21 @@ uint16_t RangeCode(const Channel& ch) {
   return ch.words.size() > 5 && ch.words[0] == ch.desc.kind ? ch.words[5] : 0;
 }
 
+// The T-A01 family's inputs keep a calibration for each range: the range code is part of
+// the calibration key (bits 24-31; the first index below stays under 256).
+bool CalibratedPerRange(const Module& m) { return m.type == 36 && !m.adapter; }
+
 // The signal at an analog input: from its pins through its converter (range, resolution,
 // noise) when the module sits on a test adapter, else the bench file's signal.
 int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t index, std::optional<int32_t>* code = nullptr) {
   AnalogReading r;
+  const int64_t noise = std::llround(AnalogNoise(m));  // the module's own input noise
   if (ReadAnalogPins(bd, m, AnalogRequest{ch.desc.kind, index, ch.desc.flags, RangeCode(ch)}, &r)) {
     if (code) *code = r.code;
-    return r.value;
+    return r.value + noise;
   }
   auto it = m.signals.find(index);
-  return it == m.signals.end() ? 0 : it->second;
+  return (it == m.signals.end() ? 0 : it->second) + noise;
 }
 
 // What the converter of an uncorrected input reads for a signal: its error applies to the
@@ -212,6 +221,9 @@ bool OutputCalibrated(const Calibration* c) { return c && c->have == 0xF && c->a
 
 // Raw samples (mode 6): the converter's code where the module's model gives one.
 bool RawSamples(const Desc& s) { return (s.flags & 7) == 6; }
+// A raw data channel (flags bit 1): the uncorrected reading as the converter's code, in the
+// width the module's driver delivers it (RawDataCode).
+bool RawData(const Desc& s) { return (s.flags & 2) != 0 && !RawSamples(s); }
 
 int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
   if (RawSamples(ch.desc)) {
@@ -220,10 +232,12 @@ int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
     if (code) return *code;
     return Clamp(signal, std::numeric_limits<int32_t>::max());
   }
-  int32_t raw = RawInput(bd, m, ch, ch.desc.first);
-  if (Uncorrected(ch.desc)) return raw;
+  // One conversion a reading: the raw one only where it is used.
+  if (RawData(ch.desc)) return static_cast<int32_t>(RawDataCode(m, RangeCode(ch), RawInput(bd, m, ch, ch.desc.first)));
+  if (Uncorrected(ch.desc)) return RawInput(bd, m, ch, ch.desc.first);
   const Calibration* c = CalibrationOf(m, ch.key);
   if (InputCalibrated(c)) {
+    int32_t raw = RawInput(bd, m, ch, ch.desc.first);
     double v = c->ref1 + (static_cast<double>(raw) - c->raw1) * (static_cast<double>(c->ref2) - c->ref1) /
                              (static_cast<double>(c->raw2) - c->raw1);
     return Clamp(std::llround(std::clamp(v, -1e12, 1e12)), kInt32Max);
@@ -559,8 +573,9 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
       std::lock_guard lock(g_mutex);
       if (auto it = g_channels.find(handle); it != g_channels.end()) ++it->second.reads;
     }
-    // Analog values saturate at the type's range; bit patterns are cut to its width.
-    if (AnalogIn(ch.desc) || AnalogOut(ch.desc))
+    // Analog values saturate at the type's range; bit patterns (raw data codes among them)
+    // are cut to its width.
+    if ((AnalogIn(ch.desc) && !RawData(ch.desc)) || AnalogOut(ch.desc))
       v = std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
     *out = static_cast<T>(v);
     return 0;
@@ -617,6 +632,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
       if (m->adapter) return AdapterOpenChannel(ch.words);
       if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
+<<<<<<< HEAD
       if (AnalogOut(ch.desc) && HasOutputRanges(*m)) {
         // Each output is opened with one of its module's ranges; its calibration is the range's.
         const uint16_t range = OutputRangeCode(ch.words);
@@ -624,13 +640,20 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
         if (!ch.outputRange) return orb::kChannelValue;
         ch.key |= static_cast<uint32_t>(range & 0xFF) << 24;
       }
+=======
+      if (CalibratedPerRange(*m) && AnalogIn(ch.desc)) ch.key |= static_cast<uint32_t>(RangeCode(ch) & 0xFF) << 24;
+>>>>>>> main
       if (DigitalFamily(*m) && !DigitalWithTimers(*m)) {
         if (ch.desc.kind == 0x101 && callback) return kNoCallbackSupport;
         if (Timer(ch.desc) || WatchdogDevice(ch.desc)) return kNoDevice;
       }
       ch.seenEdges = m->interruptEdges;
       ch.lostLeft = m->pins.lostInterrupts;
+<<<<<<< HEAD
       if (!FactoryCalibrated(*m, ch) && !Uncorrected(ch.desc)) {
+=======
+      if (m->uncalibrated && !Uncorrected(ch.desc) && !RawData(ch.desc)) {  // raw codes need no calibration
+>>>>>>> main
         const Calibration* cal = CalibrationOf(*m, ch.key);
         if (AnalogIn(ch.desc) && !InputCalibrated(cal)) return orb::kNotCalibrated;
         if (AnalogOut(ch.desc) && !OutputCalibrated(cal)) return orb::kNotCalibrated;
