@@ -54,12 +54,8 @@ struct Channel {
   uint32_t driver = 0;
   Place place;
   Desc desc;
-<<<<<<< HEAD
-  uint32_t key = 0;  // calibration key: range code << 24 | first index << 16 | kind
+  uint32_t key = 0;  // calibration key: first index << 16 | kind (and a range << 24, see CalibratedPerRange)
   std::optional<OutputRange> outputRange;  // an output opened with a range of its module
-=======
-  uint32_t key = 0;  // calibration key: first index << 16 | kind (and a range, see CalibratedPerRange)
->>>>>>> main
   OrbChannelCallback callback = nullptr;
   void* user = nullptr;
   uint32_t value = 0;          // kinds without a model: the last value written
@@ -632,7 +628,6 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
       if (m->adapter) return AdapterOpenChannel(ch.words);
       if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
-<<<<<<< HEAD
       if (AnalogOut(ch.desc) && HasOutputRanges(*m)) {
         // Each output is opened with one of its module's ranges; its calibration is the range's.
         const uint16_t range = OutputRangeCode(ch.words);
@@ -640,20 +635,14 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
         if (!ch.outputRange) return orb::kChannelValue;
         ch.key |= static_cast<uint32_t>(range & 0xFF) << 24;
       }
-=======
       if (CalibratedPerRange(*m) && AnalogIn(ch.desc)) ch.key |= static_cast<uint32_t>(RangeCode(ch) & 0xFF) << 24;
->>>>>>> main
       if (DigitalFamily(*m) && !DigitalWithTimers(*m)) {
         if (ch.desc.kind == 0x101 && callback) return kNoCallbackSupport;
         if (Timer(ch.desc) || WatchdogDevice(ch.desc)) return kNoDevice;
       }
       ch.seenEdges = m->interruptEdges;
       ch.lostLeft = m->pins.lostInterrupts;
-<<<<<<< HEAD
-      if (!FactoryCalibrated(*m, ch) && !Uncorrected(ch.desc)) {
-=======
-      if (m->uncalibrated && !Uncorrected(ch.desc) && !RawData(ch.desc)) {  // raw codes need no calibration
->>>>>>> main
+      if (!FactoryCalibrated(*m, ch) && !Uncorrected(ch.desc) && !RawData(ch.desc)) {  // raw codes need no calibration
         const Calibration* cal = CalibrationOf(*m, ch.key);
         if (AnalogIn(ch.desc) && !InputCalibrated(cal)) return orb::kNotCalibrated;
         if (AnalogOut(ch.desc) && !OutputCalibrated(cal)) return orb::kNotCalibrated;
