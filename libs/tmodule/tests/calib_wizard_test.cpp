@@ -525,7 +525,7 @@ TEST_F(CalibWizard, OutputWizardPagesAndMessages) {
   }
   steps.push_back(Press(Out(7), ID_WIZFINISH));
   EXPECT_EQ(Run(true, drv, 0, 129, steps), ID_WIZFINISH);
-  DWORD ch = Open(drv, kOutputKind, 0, kUncorrected);
+  DWORD ch = Open(drv, kOutputKind, 0, kUncorrected, 129);  // the calibration of that range
   EXPECT_EQ(Stored(ch), (std::vector<INT32>{20000000, 19500000, 2000000, 18000000}));
 }
 

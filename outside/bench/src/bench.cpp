@@ -152,6 +152,7 @@ void Bench::Install(std::unique_ptr<Bench> bench) {
   std::lock_guard lock(g_currentMutex);
   ServeBootMonitors(nullptr);
   g_current = std::move(bench);
+  ForgetOutputsAsked();  // a new machine: nothing asked of its outputs yet
   g_tried = g_current != nullptr;
   g_loadError.clear();
   ServeBootMonitors(g_current.get());

@@ -360,6 +360,14 @@ class Reader {
   // What the module's channels see and do: signals at its inputs, converter errors, lines.
   void SignalBlock(const json& j, const std::string& ptr, Module& m) const {
     Get(j, ptr, "uncalibrated", m.uncalibrated);
+    if (auto u = j.find("uncalibratedRanges"); u != j.end()) {
+      std::string up = ptr + "/uncalibratedRanges";
+      for (auto& [key, codes] : Object(*u, up).items()) {
+        uint32_t channel = static_cast<uint32_t>(Number(json(key), up + "/" + key, 0xFFFF));
+        if (!codes.is_array()) Fail(up + "/" + key, "a list of range codes is expected");
+        for (const auto& c : codes) m.withheldCalibration.insert(channel << 16 | static_cast<uint32_t>(Number(c, up + "/" + key, 0xFFFF)));
+      }
+    }
     Get(j, ptr, "outputLimit", m.outputLimit);
     m.converterBits = DefaultConverterBits(m.type, m.variant);
     Get(j, ptr, "converterBits", m.converterBits);

@@ -36,6 +36,7 @@
 #include "deliveries.h"
 #include "driver.h"
 #include "orbw32.h"
+#include "output_ranges.h"
 
 using namespace bench;
 
@@ -53,7 +54,8 @@ struct Channel {
   uint32_t driver = 0;
   Place place;
   Desc desc;
-  uint32_t key = 0;  // calibration key: first index << 16 | kind (and a range, see CalibratedPerRange)
+  uint32_t key = 0;  // calibration key: first index << 16 | kind (and a range << 24, see CalibratedPerRange)
+  std::optional<OutputRange> outputRange;  // an output opened with a range of its module
   OrbChannelCallback callback = nullptr;
   void* user = nullptr;
   uint32_t value = 0;          // kinds without a model: the last value written
@@ -205,6 +207,11 @@ const Calibration* CalibrationOf(const Module& m, uint32_t key) {
   return it == m.calibration.end() ? nullptr : &it->second;
 }
 
+// Whether the module left the factory calibrated for the channel's index and range.
+bool FactoryCalibrated(const Module& m, const Channel& ch) {
+  return !m.uncalibrated && !m.withheldCalibration.count(static_cast<uint32_t>(ch.desc.first) << 16 | ch.key >> 24);
+}
+
 bool InputCalibrated(const Calibration* c) { return c && (c->have & 3) == 3 && c->raw1 != c->raw2; }
 bool OutputCalibrated(const Calibration* c) { return c && c->have == 0xF && c->act1 != c->act2 && c->raw1 != c->raw2; }
 
@@ -236,7 +243,18 @@ int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
 
 // The output's converter given a value: it drives the code for it, through its error.
 // Returns the value of the code driven.
-int32_t Drive(Module& m, uint16_t index, double value, bool withError) {
+int32_t Drive(Module& m, const Channel& ch, uint16_t index, double value, bool withError) {
+  if (const std::optional<OutputRange>& r = ch.outputRange) {
+    // The converter's steps span the range; the output drives the step's value.
+    const double lo = static_cast<double>(r->min) * r->driven, hi = static_cast<double>(r->max) * r->driven;
+    const double steps = static_cast<double>(1ull << m.converterBits);
+    const double step = (hi - lo) / steps;
+    const double code = std::clamp(std::round((value * r->driven - lo) / step), 0.0, steps - 1);
+    double analog = lo + code * step;
+    if (withError) analog = analog * (1.0 + m.gainError) + m.offsetError;
+    m.outputs[index] = Clamp(std::llround(analog), kInt32Max);
+    return Clamp(std::llround((lo + code * step) / r->driven), kInt32Max);
+  }
   int64_t code = ConverterCode(m, value);
   double analog = static_cast<double>(code) * Step(m);
   if (withError) analog = analog * (1.0 + m.gainError) + m.offsetError;
@@ -244,17 +262,24 @@ int32_t Drive(Module& m, uint16_t index, double value, bool withError) {
   return StepsValue(m, code);
 }
 
-void WriteOutput(Module& m, const Channel& ch, uint16_t index, int32_t requested) {
-  int32_t held = Clamp(requested, m.outputLimit);
+// What an output holds of a value asked: limited to its range, else to the module's limit.
+int32_t LimitOutput(const Module& m, const Channel& ch, int64_t value) {
+  if (ch.outputRange) return Clamp(std::clamp(value, ch.outputRange->min, ch.outputRange->max), kInt32Max);
+  return Clamp(value, m.outputLimit);
+}
+
+void WriteOutput(Module& m, const Channel& ch, uint16_t index, int64_t requested) {
+  NoteOutputAsked(ch.place.board, ch.place.slot, ch.place.layer, index, requested);
+  int32_t held = LimitOutput(m, ch, requested);
   m.held[index] = held;
   const Calibration* c = CalibrationOf(m, ch.key);
   if (!Uncorrected(ch.desc) && OutputCalibrated(c)) {
     // The code that the measured points say gives the value held.
     double code = c->raw1 + (static_cast<double>(held) - c->act1) * (static_cast<double>(c->raw2) - c->raw1) /
                                 (static_cast<double>(c->act2) - c->act1);
-    Drive(m, index, code, true);
+    Drive(m, ch, index, code, true);
   } else {
-    Drive(m, index, held, Uncorrected(ch.desc) || m.uncalibrated);  // factory calibrated: no error
+    Drive(m, ch, index, held, Uncorrected(ch.desc) || !FactoryCalibrated(m, ch));  // factory calibrated: no error
   }
 }
 
@@ -441,8 +466,8 @@ Code CalibrationPoint(Channel& ch, Module& m, const Board& bd, DWORD command, in
       if (input) {
         st.raw1 = RawInput(bd, m, ch, index);
       } else {
-        m.held[index] = Clamp(value, m.outputLimit);
-        st.raw1 = Drive(m, index, m.held[index], true);
+        m.held[index] = LimitOutput(m, ch, value);
+        st.raw1 = Drive(m, ch, index, m.held[index], true);
       }
       return 0;
     case 102:
@@ -453,9 +478,9 @@ Code CalibrationPoint(Channel& ch, Module& m, const Board& bd, DWORD command, in
         st = Calibration{};
         return 0;
       }
-      m.held[index] = Clamp(value, m.outputLimit);
+      m.held[index] = LimitOutput(m, ch, value);
       st.ref2 = value;
-      st.raw2 = Drive(m, index, m.held[index], true);
+      st.raw2 = Drive(m, ch, index, m.held[index], true);
       st.have |= 2;
       return 0;
     case 103:
@@ -489,7 +514,7 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
   const Desc& s = ch.desc;
   if (AnalogIn(s) || s.kind == 0x101) return orb::kChannelKind;
   if (AnalogOut(s)) {
-    WriteOutput(m, ch, s.first, static_cast<int32_t>(v));
+    WriteOutput(m, ch, s.first, v);
   } else if (Digital(s)) {
     if (s.first < 64) {
       uint64_t mask = static_cast<uint64_t>(LineMask(s)) << s.first;
@@ -603,6 +628,13 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
       if (m->adapter) return AdapterOpenChannel(ch.words);
       if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
+      if (AnalogOut(ch.desc) && HasOutputRanges(*m)) {
+        // Each output is opened with one of its module's ranges; its calibration is the range's.
+        const uint16_t range = OutputRangeCode(ch.words);
+        ch.outputRange = ModuleOutputRange(*m, range);
+        if (!ch.outputRange) return orb::kChannelValue;
+        ch.key |= static_cast<uint32_t>(range & 0xFF) << 24;
+      }
       if (CalibratedPerRange(*m) && AnalogIn(ch.desc)) ch.key |= static_cast<uint32_t>(RangeCode(ch) & 0xFF) << 24;
       if (DigitalFamily(*m) && !DigitalWithTimers(*m)) {
         if (ch.desc.kind == 0x101 && callback) return kNoCallbackSupport;
@@ -610,7 +642,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       }
       ch.seenEdges = m->interruptEdges;
       ch.lostLeft = m->pins.lostInterrupts;
-      if (m->uncalibrated && !Uncorrected(ch.desc) && !RawData(ch.desc)) {  // raw codes need no calibration
+      if (!FactoryCalibrated(*m, ch) && !Uncorrected(ch.desc) && !RawData(ch.desc)) {  // raw codes need no calibration
         const Calibration* cal = CalibrationOf(*m, ch.key);
         if (AnalogIn(ch.desc) && !InputCalibrated(cal)) return orb::kNotCalibrated;
         if (AnalogOut(ch.desc) && !OutputCalibrated(cal)) return orb::kNotCalibrated;

@@ -227,6 +227,9 @@ struct Module {
   std::map<uint32_t, Calibration> calibration;  // key: channel << 16 | channel kind
   std::map<uint32_t, std::vector<uint8_t>> stamps;  // calibration stamps (28 bytes) by the same key
   bool uncalibrated = false;  // its analog channels have no factory calibration
+  // Channels and ranges without factory calibration (channel << 16 | range code; bench file
+  // "uncalibratedRanges": {"channel": [range codes]}).
+  std::set<uint32_t> withheldCalibration;
   // Signals at the module's channels (millionths of the channel's unit: µV, nA, ...).
   std::map<uint16_t, int32_t> signals;  // applied to analog inputs (bench file, tests)
   std::map<uint16_t, int32_t> held;     // analog outputs: the value last written (read back)
@@ -536,6 +539,12 @@ void DropErasedCalibration(Module& m);
 // program's signature at its flash range. An accepted installation at 0 makes the loader
 // task answer the loader image's version characters. Sets cpu.installCheck.
 void CheckFlashInstallations(Cpu& cpu);
+
+// The values the driver of this process was last asked to put out on each analog output
+// (before the module limited them to its range), by board, slot, layer and output.
+void NoteOutputAsked(uint16_t board, uint16_t slot, uint16_t layer, uint16_t output, int64_t value);
+std::optional<int64_t> OutputAsked(uint16_t board, uint16_t slot, uint16_t layer, uint16_t output);
+void ForgetOutputsAsked();
 
 }  // namespace bench
 KRT_END_EXPORTS

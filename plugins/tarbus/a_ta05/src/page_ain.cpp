@@ -255,9 +255,8 @@ void CProppageAin::OnSelchangeGraphChannel() {
   }
 }
 
-// The channel settings and the calibration wizard come with their own dialogs.
+// The channel settings come with their own dialog; the calibration wizard is calibration.cpp's.
 void CProppageAin::OnDblclkChannelList(NMHDR*, LRESULT* result) { *result = 0; }
-void CProppageAin::OnCalibration() {}
 
 void CProppageAin::OnResetAllCalibration() {
   if (AfxMessageBox("Erase the calibration data for all channels ?", MB_YESNO | MB_ICONQUESTION) == IDNO) return;

@@ -165,4 +165,67 @@ TEST_F(Ta05Test, AFailedReadIsShownAndNotListed) {
   EXPECT_EQ(UiDriver::CheckState(Item(page, kContinuous)), BST_UNCHECKED);
 }
 
+// The input wizard on channel 1 (0 ... +5 V) of a module without factory calibration: the
+// channel page shows the range and that the channel is not calibrated, the references
+// applied are entered, and after Finish the channel runs corrected; a second run shows the
+// calibration and its stamp. Cancel leaves the channels as they are.
+TEST_F(Ta05Test, InputWizardCalibratesTheChosenChannel) {
+  StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A05", "rangeCodes": [102, 37, 101, 36], "uncalibrated": true})"));
+  HWND page = Ain(Open(1));
+  NewBoxes();
+  ASSERT_EQ(Rows(page)[1][5], "off");
+  auto apply = [](int32_t microvolts) {
+    bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
+      b.ModuleAt(1, 0)->signals[1] = microvolts;
+      return 0;
+    });
+  };
+  auto press = [](HWND sheet, int id) {
+    ::SendMessageA(::GetDlgItem(sheet, id), BM_CLICK, 0, 0);
+    UiDriver::RunUntilIdle();
+  };
+  auto current = [](HWND sheet) { return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); };
+  std::string range, before, after;
+  ui.WhenShown("Step 1 of 5", [&](HWND sheet) {
+    press(sheet, ID_WIZNEXT);
+    HWND p = current(sheet);
+    EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, 4001), "AIN-1 DIFF"));
+    UiDriver::RunUntilIdle();
+    range = UiDriver::Text(::GetDlgItem(p, 4002));
+    before = UiDriver::Text(::GetDlgItem(p, 4003));
+    press(sheet, ID_WIZNEXT);
+    apply(1000000);
+    ::SetWindowTextA(::GetDlgItem(current(sheet), 7049), "1");
+    press(sheet, ID_WIZNEXT);
+    apply(4000000);
+    ::SetWindowTextA(::GetDlgItem(current(sheet), 7051), "4");
+    press(sheet, ID_WIZNEXT);
+    press(sheet, ID_WIZFINISH);
+  });
+  ui.ClickButton(page, 4000);
+  Pump();
+  EXPECT_EQ(range, "0 ... +5 V");
+  EXPECT_EQ(before, "Current calibration parameters:\r\nChannel is not calibrated\r\n");
+  EXPECT_TRUE(NewBoxes().empty());
+  auto rows = Rows(page);
+  EXPECT_EQ((std::vector<std::string>{rows[0][5], rows[1][5], rows[2][5], rows[3][5]}),
+            (std::vector<std::string>{"off", "on", "off", "off"}));
+
+  ui.WhenShown("Step 1 of 5", [&](HWND sheet) {
+    press(sheet, ID_WIZNEXT);
+    HWND p = current(sheet);
+    EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, 4001), "AIN-1 DIFF"));
+    UiDriver::RunUntilIdle();
+    after = UiDriver::Text(::GetDlgItem(p, 4003));
+    press(sheet, IDCANCEL);
+  });
+  ui.ClickButton(page, 4000);
+  Pump();
+  EXPECT_EQ(after.rfind("Current calibration parameters:\r\n\225 Reference value 1: 1000000 uV\r\n", 0), 0u) << after;
+  EXPECT_NE(after.find("\225 Reference value 2: 4000000 uV\r\n"), std::string::npos);
+  EXPECT_NE(after.find("\225 Date: "), std::string::npos);
+  EXPECT_NE(after.find("\225 MDD version: "), std::string::npos);
+  EXPECT_EQ(Rows(page)[1][5], "on");
+}
+
 }  // namespace

@@ -1,0 +1,30 @@
+// The ranges of the analog-output modules' outputs (T-M02 types 44 and 45, T-M01, T-O05):
+// which ranges a module has, and what an output holds on each.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "bench/bench.h"
+
+namespace orbw32 {
+
+// An output range: what a written value is limited to (millionths of the range's unit, or
+// on the user range the 16-bit word) and what the output drives per unit held (µV, nA).
+struct OutputRange {
+  int64_t min = 0, max = 0;
+  double driven = 1.0;
+};
+
+// The range code an output descriptor carries: byte 12 of the 14-byte form, byte 14 of the
+// 30-byte form that starts with the format word 1; 0 for other forms.
+uint16_t OutputRangeCode(const std::vector<uint16_t>& words);
+
+// Whether the module's outputs are opened with range codes.
+bool HasOutputRanges(const bench::Module& m);
+
+// The range `code` of the module's outputs; none when the module lacks it.
+std::optional<OutputRange> ModuleOutputRange(const bench::Module& m, uint16_t code);
+
+}  // namespace orbw32

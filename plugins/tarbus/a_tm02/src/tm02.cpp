@@ -1,0 +1,68 @@
+// a_tm02: the sheet of the mixed module T-M02 (types 44 and 45) with its module context
+// and the "AOUT" page.
+#include <afxdlgs.h>
+#include <afxwin.h>
+
+#include "tarbus/aout.h"
+#include "tarbus/frame.h"
+#include "user/resource.h"
+#include TARBUS_ICON_HEADER
+
+namespace {
+
+constexpr UINT kIconId = TARBUS_ICON_ID;
+
+const user::DataEntry kIcons[] = {{kIconId, {TARBUS_ICON, TARBUS_ICON_SIZE}}};
+const user::ResourceTable kResources = {.icons = kIcons};
+KRT_RESOURCES(kResources);
+
+using Record = tarbus::OutputRecord14;
+
+// The module context: digital groups, analog inputs and outputs, in this order.
+class CModuleContext final : public CModuleInfo {
+ public:
+  CModuleContext() = default;
+  virtual ~CModuleContext() {
+    tarbus::CloseChannels(digitalHandles, 6);
+    tarbus::CloseChannels(valueHandles, 8);
+    tarbus::CloseChannels(rawHandles, 8);
+    tarbus::CloseChannels(outputHandles, 4);
+  }
+
+  tarbus::AoutChannels Outputs() { return {reinterpret_cast<BYTE*>(outputRecords), sizeof(Record), outputHandles}; }
+
+  Record digitalRecords[6] = {};
+  DWORD digitalHandles[6] = {};
+  WORD directions[6] = {};
+  Record valueRecords[8] = {};
+  Record rawRecords[8] = {};
+  DWORD valueHandles[8] = {};
+  DWORD valueOpen[8] = {};
+  DWORD rawHandles[8] = {};
+  Record outputRecords[4] = {};
+  DWORD outputHandles[4] = {};
+};
+
+class CPropsheetTM02 : public TarbusSheet<CModuleContext> {
+ public:
+  static constexpr tarbus::SheetRow kRow = {0x90CA0000u, tarbus::Identify::kAfterAllPages, true, true};
+
+  CPropsheetTM02(WORD board, DWORD boardType, WORD slot, WORD layer) { Build(kRow, board, boardType, slot, layer); }
+
+  CProppageAout* aoutPage = nullptr;
+
+ protected:
+  void AddOwnPages() override {
+    aoutPage = new CProppageAout;
+    aoutPage->moduleInfo = context;
+    aoutPage->outputs = context->Outputs();
+    AddOwnedPage(aoutPage, "AOUT");
+  }
+};
+
+}  // namespace
+
+TARBUS_MODULE_PLUGIN(a_tm02, CPropsheetTM02, kIconId)
+
+// Nothing in the suite calls it.
+KRT_API DWORD WINAPI a_tm02_dummy(DWORD value) { return value; }

@@ -1,0 +1,39 @@
+// Resource ids of the output page and the output calibration wizard's own pages: T-M02 and
+// T-M01 share one set, T-O05 has its own.
+#pragma once
+
+// T-M02, T-M01
+#define IDD_AOUT 20003
+#define IDD_AOUT_SELCHA 20008
+#define IDD_AOUT_SELRAN 20009
+#define IDC_AOUT_VALUE0 20044  // .. 20047
+#define IDC_AOUT_RANGE0 20049  // .. 20052
+#define IDC_AOUT_CALIBRATION 20053
+#define IDC_AOUT_SELCHA_LIST 20053
+#define IDC_AOUT_SELRAN_LIST 20054
+#define IDC_AOUT_SELRAN_TEXT 20052
+// T-M02: state fields and reset buttons alternate
+#define IDC_TM02_STATE0 20057
+#define IDC_TM02_RESET0 20058
+#define IDC_TM02_STATE1 20059
+#define IDC_TM02_RESET1 20060
+#define IDC_TM02_STATE2 20061
+#define IDC_TM02_RESET2 20062
+#define IDC_TM02_STATE3 20063
+#define IDC_TM02_RESET3 20064
+#define IDC_TM02_RESET_ALL 20065
+// T-M01
+#define IDC_TM01_RESET_ALL 20057
+#define IDC_TM01_STATE0 20058  // .. 20061
+#define IDC_TM01_RESET0 20062  // .. 20065
+
+// T-O05
+#define IDD_TO05_AOUT 107
+#define IDD_TO05_SELCHA 106
+#define IDD_TO05_SELRAN 3002
+#define IDC_TO05_VALUE0 3018  // .. 3021
+#define IDC_TO05_RANGE0 3022  // .. 3025
+#define IDC_TO05_CALIBRATION 3026
+#define IDC_TO05_SELCHA_LIST 3027
+#define IDC_TO05_SELRAN_LIST 3028
+#define IDC_TO05_SELRAN_TEXT 3029
