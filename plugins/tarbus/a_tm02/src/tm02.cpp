@@ -43,21 +43,11 @@ class CModuleContext final : public CModuleInfo {
   DWORD outputHandles[4] = {};
 };
 
-class CPropsheetTM02 : public TarbusSheet<CModuleContext> {
+class CPropsheetTM02 : public AoutSheet<CModuleContext> {
  public:
   static constexpr tarbus::SheetRow kRow = {0x90CA0000u, tarbus::Identify::kAfterAllPages, true, true};
 
-  CPropsheetTM02(WORD board, DWORD boardType, WORD slot, WORD layer) { Build(kRow, board, boardType, slot, layer); }
-
-  CProppageAout* aoutPage = nullptr;
-
- protected:
-  void AddOwnPages() override {
-    aoutPage = new CProppageAout;
-    aoutPage->moduleInfo = context;
-    aoutPage->outputs = context->Outputs();
-    AddOwnedPage(aoutPage, "AOUT");
-  }
+  CPropsheetTM02(WORD board, DWORD boardType, WORD slot, WORD layer) : AoutSheet(kRow, board, boardType, slot, layer) {}
 };
 
 }  // namespace

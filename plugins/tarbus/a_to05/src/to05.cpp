@@ -30,21 +30,11 @@ class CModuleContext final : public CModuleInfo {
   DWORD outputHandles[4] = {};
 };
 
-class CPropsheetTO05 : public TarbusSheet<CModuleContext> {
+class CPropsheetTO05 : public AoutSheet<CModuleContext> {
  public:
   static constexpr tarbus::SheetRow kRow = {0x90CA0000u, tarbus::Identify::kBeforePages, true, true};
 
-  CPropsheetTO05(WORD board, DWORD boardType, WORD slot, WORD layer) { Build(kRow, board, boardType, slot, layer); }
-
-  CProppageAout* aoutPage = nullptr;
-
- protected:
-  void AddOwnPages() override {
-    aoutPage = new CProppageAout;
-    aoutPage->moduleInfo = context;
-    aoutPage->outputs = context->Outputs();
-    AddOwnedPage(aoutPage, "AOUT");
-  }
+  CPropsheetTO05(WORD board, DWORD boardType, WORD slot, WORD layer) : AoutSheet(kRow, board, boardType, slot, layer) {}
 };
 
 }  // namespace

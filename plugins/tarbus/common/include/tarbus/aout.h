@@ -12,6 +12,7 @@
 
 #include "module_info.h"
 #include "tarbus/calibration_records.h"
+#include "tarbus/frame.h"
 #include "win32/types.h"
 
 namespace tarbus {
@@ -143,4 +144,24 @@ class CProppageAoutcalibSelran : public CPropertyPage {
 
  private:
   void ShowCalibration();
+};
+
+// The sheet of an output module: the frame's pages and the "AOUT" page over the outputs
+// of its context (a CModuleInfo with Outputs()).
+template <class Context>
+class AoutSheet : public TarbusSheet<Context> {
+ public:
+  AoutSheet(const tarbus::SheetRow& row, WORD board, DWORD boardType, WORD slot, WORD layer) {
+    this->Build(row, board, boardType, slot, layer);
+  }
+
+  CProppageAout* aoutPage = nullptr;
+
+ protected:
+  void AddOwnPages() override {
+    aoutPage = new CProppageAout;
+    aoutPage->moduleInfo = this->context;
+    aoutPage->outputs = this->context->Outputs();
+    this->AddOwnedPage(aoutPage, "AOUT");
+  }
 };
