@@ -67,13 +67,12 @@ class CErrorCodeWindow : public CDialog {
  protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_LIST));
     for (DWORD code = 1; code <= 0xFFFF; ++code) {
       const CString text = OrbText(WORD(code));
       if (text.IsEmpty()) continue;
       CString line;
       line.Format("0x%04X  %s", unsigned(code), text.GetString());
-      list->AddString(line);
+      SendDlgItemMessage(IDC_LIST, LB_ADDSTRING, 0, LPARAM(line.GetString()));
     }
     SetDlgItemText(IDC_TEXT, "---");
     return TRUE;
@@ -86,12 +85,11 @@ class CErrorCodeWindow : public CDialog {
   }
   afx_msg void OnCodeChange() { ShowCode(); }
   afx_msg void OnListSelect() {
-    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_LIST));
-    const int index = list->GetCurSel();
+    const int index = int(SendDlgItemMessage(IDC_LIST, LB_GETCURSEL, 0, 0));
     if (index < 0) return;
-    CString line;
-    list->GetText(index, line);
-    SetDlgItemText(IDC_CODE, line.Mid(2, 4));
+    char line[1100] = {};
+    SendDlgItemMessage(IDC_LIST, LB_GETTEXT, WPARAM(index), LPARAM(line));
+    SetDlgItemText(IDC_CODE, CString(line).Mid(2, 4));
   }
 
   // The text of the code in the field: ORBW32's, "---" when it has none, or a hint when
