@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -113,6 +115,17 @@ TEST_F(MenuTest, ChannelManagerNeedsQvxw32OfVersion7C003) {
   HideQvxw32();
   Command(ID_CHANNEL_MANAGER);
   EXPECT_EQ(BoxTexts().back(), "No QVX driver or library available. Please install QVX driver.");
+  EXPECT_FALSE(Posted(IDC_START));
+}
+
+// QVXCHM is bound at the first use: a library that cannot be loaded gets the host's box.
+TEST_F(MenuTest, ChannelManagerThatCannotBeLoadedGetsTheHostsBox) {
+  krt::testing::WriteHostFile(home() + "/damaged/QVXCHM.so", "not a library");
+  const char* path = std::getenv("KRT32_LIBRARY_PATH");
+  setenv("KRT32_LIBRARY_PATH", (home() + "/damaged:" + (path ? path : "")).c_str(), 1);
+  StartOn();
+  Command(ID_CHANNEL_MANAGER);
+  EXPECT_EQ(BoxTexts(), Lines{"Error! DLL could not be loaded!"});
   EXPECT_FALSE(Posted(IDC_START));
 }
 
