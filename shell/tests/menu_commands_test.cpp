@@ -16,7 +16,7 @@
 #include "krt1.h"
 #include "shell_resource.h"
 #include "testing/home.h"
-#include "testing/opener.h"
+#include "testing/url_opener.h"
 #include "testing/ui_driver.h"
 #include "win32/path.h"
 
@@ -210,12 +210,15 @@ TEST_F(MenuTest, ErrorCodeViewerIsNotListedWithThePluginWindows) {
   ::DestroyWindow(viewer);
 }
 
-TEST_F(MenuTest, HelpOfTheChannelManagerOpensItsMainPage) {
+// The help files' main pages open in the desktop's browser through the display's opener.
+TEST_F(MenuTest, HelpCommandsOpenTheMainPagesOfTheirHelpFiles) {
   StartOn();
-  krt::testing::DesktopOpener opener;
+  krt::testing::UrlOpener opener;
+  Command(ID_HELP_KRT32);
   Command(ID_HELP_CHANNEL_MANAGER);
-  ASSERT_TRUE(opener.WaitForOpened(1));
-  EXPECT_EQ(opener.Opened()[0], w32::WindowsToHost(std::string(Frame().baseFolder) + "\\help\\chm.htm"));
+  const std::string help = w32::WindowsToHost(std::string(Frame().baseFolder) + "\\help");
+  EXPECT_EQ(opener.Urls(), (Lines{"file://" + help + "/krt32.htm", "file://" + help + "/chm.htm"}));
+  EXPECT_EQ(BoxTexts(), Lines{});
 }
 
 TEST_F(MenuTest, UserLevelsTellTheirBoxTitleAndOrbSwitchItem) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "win32/file.h"
+#include "win32/opener.h"
 #include "win32/path.h"
 #include "win32/process.h"
 
@@ -36,7 +37,8 @@ HWND WINAPI HtmlHelpA(HWND, LPCSTR file, UINT command, DWORD_PTR data) {
   const char* headless = std::getenv("KRT32_HEADLESS");
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((headless && std::strcmp(headless, "1") == 0) || !((x && *x) || (wayland && *wayland))) {
+  const bool noDisplay = (headless && std::strcmp(headless, "1") == 0) || !((x && *x) || (wayland && *wayland));
+  if (noDisplay && !w32::HasDocumentOpener()) {
     std::fprintf(stderr, "HtmlHelp: help page %s\n", w32::WindowsToHost(path).c_str());
     return GetDesktopWindow();
   }
