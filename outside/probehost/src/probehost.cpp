@@ -164,8 +164,10 @@ INT_PTR CALLBACK NumberProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 // A prompt of the test, asked on the run's thread: instructions and preparations as OK /
 // Cancel boxes, questions as Yes / No / Cancel, numbers in a small dialog; Cancel aborts.
-std::optional<std::string> Ask(const std::string& kind, const std::string& text) {
+std::optional<std::string> Ask(const std::string& kind, const std::string& prompt) {
   HWND owner = g_run->window;
+  std::string text = prompt;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (kind == "question") {
     const int answer = ::MessageBoxA(owner, text.c_str(), "Module test", MB_YESNOCANCEL | MB_ICONQUESTION);
     return answer == IDYES ? "y" : answer == IDNO ? "n" : "abort";
