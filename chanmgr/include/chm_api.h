@@ -60,6 +60,12 @@ CHM_API int CHM_CALL chm_create_insfile(const char* path, int task);
 CHM_API int CHM_CALL chm_config_board(int card);
 CHM_API int CHM_CALL chm_config_module(int card, int slot);
 
+/* Shows the channel manager's main window, modally: the File page, the Module View and the
+ * Channel View (mode 16: the Module View first, 32: the Channel View first). OK saves the
+ * configuration, Cancel reads it again from its file. The other arguments are not used.
+ * CHM_OK. */
+CHM_API int CHM_CALL chm_show_config(int mode, int reserved1, int reserved2, int reserved3);
+
 /* ---- boards and drivers ---- */
 
 /* Starts (mode 0) or resets (mode 1) every configured board: CHM_OK or CHM_BOARD_ERROR. */

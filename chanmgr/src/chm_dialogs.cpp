@@ -329,6 +329,9 @@ END_MESSAGE_MAP()
 CReadWriteDialog::CReadWriteDialog(CChmModel& model, DWORD channelId)
     : CDialog(), m_channelId(channelId), m_model(model) {
   Create(IDD, nullptr);
+  // Not owned by the window that was active either: it outlives the window it was opened
+  // from.
+  if (m_hWnd) ::SetWindowLongPtrA(m_hWnd, GWLP_HWNDPARENT, 0);
 }
 
 BOOL CReadWriteDialog::OnInitDialog() {

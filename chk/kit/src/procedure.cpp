@@ -72,6 +72,8 @@ DWORD ProcedureState::AbortProcedure() {
   return RunningResult;
 }
 
+void ProcedureState::EndProcedure() { CloseAll(); }
+
 DWORD ProcedureState::FinishProcedure() {
   CloseAll();
   if (ErrorCount > 0) {
@@ -241,6 +243,10 @@ bool ProcedureState::SetUp(const FrameSetup& setup, DWORD* result) {
   ErrorCount = 0;
   RunningResult = kResultPassed;
   if (setup.afterTstRead) setup.afterTstRead(*this);
+  if (setup.acceptTst && !setup.acceptTst(*this)) {
+    *result = kResultAborted;
+    return true;
+  }
 
   DWORD code = orb_load_mdd(boardHandle, adapterSlot, adapterLayer, 0, kAdapterDriver, nullptr, &adapterDevice);
   if (Failed(code)) {
@@ -336,6 +342,9 @@ DWORD RunProcedure(ProcedureState& state, const FrameSetup& setup, const std::fu
     tests();
   } catch (const ProcedureAborted&) {
     return state.AbortProcedure();
+  } catch (const ProcedureEnded& e) {
+    state.EndProcedure();
+    return e.result;
   }
   return state.FinishProcedure();
 }

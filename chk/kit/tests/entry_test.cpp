@@ -145,7 +145,7 @@ struct MemberCase {
 
 TEST_F(EntryTest, EveryPluginIdentifiesItsItemAndRejectsWhatItDoesNotTest) {
   const MemberCase cases[] = {
-      {"chk_ain", "2.C.010", ModuleBench(R"("kind": "T-A01", "variant": 1)"), "Unknown module\n", false, true},
+      {"chk_ain", "2.C.010", ModuleBench(R"("kind": "T-A01", "variant": 10)"), "Unknown module\n", false, true},
       {"chk_dig", "2.A.006", ModuleBench(R"("kind": "T-D02", "variant": 3)"),
        "Module type not supported in this library\n", false, true},
       {"chk_relay", "1.A.005", ModuleBench(R"("kind": "T-D10", "variant": 0)"), "Module type not yet supported\n",

@@ -9,6 +9,7 @@
 #include "bench/boot_monitor.h"
 #include "testing/boxes.h"
 #include "testing/clock.h"
+#include "testing/home.h"
 #include "wince_link.h"
 
 namespace {
@@ -68,7 +69,10 @@ TEST_F(BootLink, OpeningAPortSetsTheLinkOrSaysWhyNot) {
   EXPECT_TRUE(Texts().empty());
 
   SetRegistryDevice(3, home() + "/no-such-tty");
-  SetRegistryDevice(4, "/dev/null");
+  // A file that is no terminal, of this test's own: a shared one such as /dev/null may be
+  // locked by another test's port at the same moment.
+  krt::testing::WriteHostFile(home() + "/not-a-tty", "");
+  SetRegistryDevice(4, home() + "/not-a-tty");
   HANDLE port = nullptr;
   COMMTIMEOUTS timeouts;
   DCB line;

@@ -59,12 +59,18 @@ BootMonitorSpec ReadSpec(const json& obj, const std::string& ptr, const AdapterF
 // the monitor's thread count as running when bytes were written.
 class MonitorPeer final : public w32::SerialPortPeer {
  public:
+  // The port counts the monitor as running again; the monitor may already have taken these
+  // bytes and gone to sleep, so it is woken to look again and count itself blocked anew.
   void Written(DWORD n) override {
     written.fetch_add(n);
     std::lock_guard<std::mutex> lock(mutex_);
     if (presence_) {
       presence_->Join();
       presence_->Unblock();
+    }
+    if (wake_ >= 0) {
+      const uint64_t one = 1;
+      (void)!write(wake_, &one, sizeof one);
     }
   }
   void Read(DWORD n) override { read.fetch_add(n); }
@@ -84,9 +90,10 @@ class MonitorPeer final : public w32::SerialPortPeer {
     gone_ = true;
     idle_.notify_all();
   }
-  void SetPresence(w32::Presence* p) {
+  void SetPresence(w32::Presence* p, int wake) {
     std::lock_guard<std::mutex> lock(mutex_);
     presence_ = p;
+    wake_ = wake;
   }
   std::atomic<uint64_t> written{0}, read{0};
 
@@ -96,6 +103,7 @@ class MonitorPeer final : public w32::SerialPortPeer {
   uint64_t processed_ = 0;
   bool gone_ = false;
   w32::Presence* presence_ = nullptr;
+  int wake_ = -1;
 };
 
 class Monitor {
@@ -111,6 +119,7 @@ class Monitor {
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
     stop_ = eventfd(0, EFD_CLOEXEC);
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     device_ = name;
     w32::RegisterSerialPort(spec_.com, device_, peer_);
     thread_ = std::make_unique<std::thread>([this] { Run(); });
@@ -127,6 +136,7 @@ class Monitor {
     HangUp();
     close(slave_);
     close(stop_);
+    close(wake_);
   }
 
   // After fork: the thread is gone; the child forgets the monitor without joining it.
@@ -150,7 +160,7 @@ class Monitor {
 
   void Run() {
     w32::Presence& presence = w32::ThisThreadPresence();
-    peer_->SetPresence(&presence);
+    peer_->SetPresence(&presence, wake_);
     std::vector<uint8_t> in;
     while (!Stopping()) {
       uint8_t buffer[4096];
@@ -172,11 +182,13 @@ class Monitor {
         presence.Unblock();
         continue;
       }
-      pollfd p[2] = {{stop_, POLLIN, 0}, {master_, POLLIN, 0}};
-      poll(p, master_ >= 0 ? 2 : 1, -1);
+      pollfd p[3] = {{stop_, POLLIN, 0}, {wake_, POLLIN, 0}, {master_, POLLIN, 0}};
+      poll(p, master_ >= 0 ? 3 : 2, -1);
+      uint64_t wakes = 0;
+      (void)!read(wake_, &wakes, sizeof wakes);
       presence.Unblock();
     }
-    peer_->SetPresence(nullptr);
+    peer_->SetPresence(nullptr, -1);
     peer_->Gone();
   }
 
@@ -315,7 +327,7 @@ class Monitor {
   std::optional<std::pair<uint16_t, uint16_t>> module_;
   BootMonitorSpec spec_;
   char letter_;
-  int master_ = -1, slave_ = -1, stop_ = -1;
+  int master_ = -1, slave_ = -1, stop_ = -1, wake_ = -1;
   std::string device_;
   std::shared_ptr<MonitorPeer> peer_ = std::make_shared<MonitorPeer>();
   std::unique_ptr<std::thread> thread_;

@@ -4,7 +4,8 @@
 // ended channel k is pin 4k+1, channel k + 10 pin 4k+3, against the module's ground. The
 // current-input variant (9) has a shunt between the two pins of each channel. Readings go
 // through a 16-bit converter over the range the channel was opened with: clipped to the
-// range, quantised, with noise.
+// range, quantised, with noise. Faults: a dead input pin does not reach the converter (its
+// channels see 0 V there); an open current input has no shunt and reads no current.
 #include <algorithm>
 #include <cmath>
 
@@ -47,18 +48,23 @@ void Loads(const Module& m, std::vector<PinLoad>& out) {
     out.push_back({PinName(pin), "GND", m.pins.inputOhms.value_or(kInputOhms), {}, {}});
   if (m.variant == kCurrentVariant)
     for (int k = 0; k < 10; ++k)
-      out.push_back({PinName(4 * k + 1), PinName(4 * k + 3), m.pins.shuntOhms.value_or(kShuntOhms), {}, {}});
+      if (!m.pins.openCurrentInputs.count(static_cast<uint16_t>(k)))
+        out.push_back({PinName(4 * k + 1), PinName(4 * k + 3), m.pins.shuntOhms.value_or(kShuntOhms), {}, {}});
 }
+
+// The voltage at an input pin as its converter sees it.
+double InputVolts(const Module& m, const AdapterSolution& s, int pin) { return m.pins.deadInputs.count(pin) ? 0 : s.Pin(pin); }
 
 bool Analog(const Module& m, const AnalogRequest& r, const AdapterSolution& s, AnalogReading* out) {
   uint16_t ch = r.channel;
   double value;  // microvolts or nanoamperes
   if (r.kind == kKindSingle) {
     if (ch >= 20 || (NarrowVariant(m) && ch % 10 >= 8)) return false;
-    value = s.Pin(ch < 10 ? 4 * ch + 1 : 4 * (ch - 10) + 3) * 1e6;
+    value = InputVolts(m, s, ch < 10 ? 4 * ch + 1 : 4 * (ch - 10) + 3) * 1e6;
   } else if (r.kind == kKindDifferential) {
     if (ch >= 10 || (NarrowVariant(m) && ch >= 8)) return false;
-    double volts = s.Pin(4 * ch + 1) - s.Pin(4 * ch + 3);
+    double volts = InputVolts(m, s, 4 * ch + 1) - InputVolts(m, s, 4 * ch + 3);
+    if (m.variant == kCurrentVariant && m.pins.openCurrentInputs.count(ch)) volts = 0;
     value = m.variant == kCurrentVariant ? volts / m.pins.shuntOhms.value_or(kShuntOhms) * 1e9 : volts * 1e6;
   } else {
     return false;

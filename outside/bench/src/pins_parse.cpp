@@ -125,6 +125,15 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
   r.Channels(j, "lineOffVolts", [&](uint16_t c, const json& v, const std::string& at) {
     p.lineOffVolts[c] = r.Number(v, at, -30, 30);
   });
+  if (auto d = j.find("deadInputs"); d != j.end()) {
+    if (!d->is_array()) r.Fail("/deadInputs", "a list of pins is expected");
+    for (size_t i = 0; i < d->size(); ++i) p.deadInputs.insert(r.Pin((*d)[i], "/deadInputs/" + std::to_string(i)));
+  }
+  if (auto o = j.find("openCurrentInputs"); o != j.end()) {
+    if (!o->is_array()) r.Fail("/openCurrentInputs", "a list of channels is expected");
+    for (size_t i = 0; i < o->size(); ++i)
+      p.openCurrentInputs.insert(static_cast<uint16_t>(r.Number((*o)[i], "/openCurrentInputs/" + std::to_string(i), 0, 63)));
+  }
   std::optional<double> lost;
   r.Get(j, "lostInterrupts", lost, 0, 1e9);
   if (lost) p.lostInterrupts = static_cast<uint32_t>(*lost);

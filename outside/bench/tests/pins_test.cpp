@@ -64,6 +64,10 @@ TEST_F(Pins, CurrentsThroughTheModulesPins) {
       {"an insulation breakdown of 1 kohm between A1 and A3",
        R"("kind": "T-A01/F", "variant": 1, "pins": {"leaks": [{"a": "A1", "b": "A3", "ohms": 1000}]})",
        {96, 349, 65, 319}, 5 / (kPath + 1000 + kPath) * 1e3, 0.01},
+      {"a current input's shunt of 50 ohms between A1 and A3", R"("kind": "T-A01/F/i", "variant": 9)",
+       {96, 349, 65, 319}, 5 / (kPath + 50 + kPath) * 1e3, 0.01},
+      {"an open current input", R"("kind": "T-A01/F/i", "variant": 9, "pins": {"openCurrentInputs": [0]})",
+       {96, 349, 65, 319}, 5 / (kPath + 1e6) * 1e3, 1e-5},
   };
   for (const auto& c : cases) {
     bench::UseBenchJson(Station(c.module));
@@ -89,6 +93,8 @@ TEST_F(Pins, AnalogInputReadsItsPinsThroughItsConverter) {
       {"gain out of tolerance", R"({"channelGain": {"0": 0.05}})", 513, 0, 102, code(pin * 1.05, 10e6) * 10e6 / 32768},
       {"offset out of tolerance", R"({"channelOffset": {"0": 20000}})", 513, 0, 102,
        code(pin + 0.02, 10e6) * 10e6 / 32768},
+      {"a dead input does not reach the converter", R"({"deadInputs": ["A1"]})", 513, 0, 102, 0},
+      {"... nor for its differential channel", R"({"deadInputs": ["A1"]})", 514, 0, 102, 0},
   };
   for (const auto& c : cases) {
     bench::UseBenchJson(Station(R"("kind": "T-A01/F", "variant": 1, "pins": )" + std::string(c.pins).insert(1, R"("noise": 0)" + std::string(c.pins.size() > 2 ? ", " : ""))));

@@ -53,7 +53,7 @@ struct Channel {
   uint32_t driver = 0;
   Place place;
   Desc desc;
-  uint32_t key = 0;  // calibration key: first index << 16 | kind
+  uint32_t key = 0;  // calibration key: first index << 16 | kind (and a range, see CalibratedPerRange)
   OrbChannelCallback callback = nullptr;
   void* user = nullptr;
   uint32_t value = 0;          // kinds without a model: the last value written
@@ -164,6 +164,10 @@ uint16_t RangeCode(const Channel& ch) {
   return ch.words.size() > 5 && ch.words[0] == ch.desc.kind ? ch.words[5] : 0;
 }
 
+// The T-A01 family's inputs keep a calibration for each range: the range code is part of
+// the calibration key (bits 24-31; the first index below stays under 256).
+bool CalibratedPerRange(const Module& m) { return m.type == 36 && !m.adapter; }
+
 // The signal at an analog input: from its pins through its converter (range, resolution,
 // noise) when the module sits on a test adapter, else the bench file's signal.
 int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t index, std::optional<int32_t>* code = nullptr) {
@@ -213,10 +217,11 @@ int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
     if (code) return *code;
     return Clamp(signal, std::numeric_limits<int32_t>::max());
   }
-  int32_t raw = RawInput(bd, m, ch, ch.desc.first);
-  if (Uncorrected(ch.desc)) return raw;
+  // One conversion a reading: the raw one only where it is used.
+  if (Uncorrected(ch.desc)) return RawInput(bd, m, ch, ch.desc.first);
   const Calibration* c = CalibrationOf(m, ch.key);
   if (InputCalibrated(c)) {
+    int32_t raw = RawInput(bd, m, ch, ch.desc.first);
     double v = c->ref1 + (static_cast<double>(raw) - c->raw1) * (static_cast<double>(c->ref2) - c->ref1) /
                              (static_cast<double>(c->raw2) - c->raw1);
     return Clamp(std::llround(std::clamp(v, -1e12, 1e12)), kInt32Max);
@@ -592,6 +597,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
       if (m->adapter) return AdapterOpenChannel(ch.words);
       if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
+      if (CalibratedPerRange(*m) && AnalogIn(ch.desc)) ch.key |= static_cast<uint32_t>(RangeCode(ch) & 0xFF) << 24;
       if (DigitalFamily(*m) && !DigitalWithTimers(*m)) {
         if (ch.desc.kind == 0x101 && callback) return kNoCallbackSupport;
         if (Timer(ch.desc) || WatchdogDevice(ch.desc)) return kNoDevice;

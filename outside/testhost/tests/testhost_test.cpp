@@ -80,8 +80,8 @@ class Child {
   }
 
   // Reads the rest of the output and waits for the exit; -1 when it did not end in time.
-  int Finish() {
-    ReadUntil(std::string(1, '\0'));  // to the end of the output
+  int Finish(int timeoutMs = krt::testing::kWaitMs) {
+    ReadUntil(std::string(1, '\0'), timeoutMs);  // to the end of the output
     int status = 0;
     bool ended = krt::testing::WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
     if (!ended) return -1;
@@ -293,7 +293,8 @@ TEST_F(TesthostTest, DefaultsTestTheDefaultBenchsStation) {
     std::vector<std::string> args;
     const char* identity;  // as the report gives it
   } cases[] = {
-      {{"chk_ain"}, "module type 36, variant 1,"},
+      // (An empty tolerance file folder ends the T-A01/F's test at once.)
+      {{"chk_ain", "--tst", "<home>"}, "module type 36, variant 1,"},
       {{"chk_dig"}, "module type 36, variant 1,"},
       {{"chk_cpu"}, "module type 36, variant 1,"},
       {{"chk_brd"}, "module type 238, variant 0,"},
@@ -336,6 +337,48 @@ TEST_F(TesthostTest, TheRunFindsItsToleranceFilesInTheTstFolder) {
   EXPECT_EQ(missing.Finish(), 2);
   EXPECT_EQ(Count(missing.output(), "testhost: cannot use the tolerance file folder "), 1) << missing.output();
 }
+
+// chk_ain tests the default bench's T-A01/F above the T-X01 from end to end with the
+// shipped tolerance files: every section passes; --statistics adds the inputs' statistics,
+// --mdd-test leaves out the pin sections.
+struct Ta01RunCase {
+  std::vector<std::string> flags;
+  bool pinSections, statistics;
+};
+void PrintTo(const Ta01RunCase& c, std::ostream* os) {
+  *os << "chk_ain";
+  for (const std::string& f : c.flags) *os << " " << f;
+}
+class TesthostTa01Test : public TesthostTest, public ::testing::WithParamInterface<Ta01RunCase> {};
+
+TEST_P(TesthostTa01Test, ChkAinPassesTheDefaultBenchsTA01) {
+  const Ta01RunCase& c = GetParam();
+  std::vector<std::string> args{"--board", "0", "--module", "4:1", "--cpu", "3:0", "--report", report()};
+  args.insert(args.end(), c.flags.begin(), c.flags.end());
+  args.push_back("chk_ain");
+  Child child(args, BuildDir() + "/bench/default.json");
+  ASSERT_EQ(child.Finish(100000), 0) << child.output();
+  const std::string& out = child.output();
+  EXPECT_EQ(Count(out, "Module T-A01/F:\n"), 1) << out;
+  EXPECT_LT(out.find("T-A01 MDD: version "), out.find("T-X01 MDD: version ")) << out;
+  for (const char* s : {"testing connection of GND pins (at 5V)...OK\n", "testing insulation between input pins (at 5V)...OK\n",
+                        "testing insulation of input pins against GND (at 5V)...OK\n"})
+    EXPECT_EQ(Count(out, s), c.pinSections ? 1 : 0) << s << "\n" << out;
+  for (const char* s : {"testing functionality of SE-channels...OK\n", "testing functionality of DIFF-channels...OK\n",
+                        "test completed, no errors found\n", "[verdict] passed\n", "[done] result 0, status 3\n"})
+    EXPECT_EQ(Count(out, s), 1) << s << "\n" << out;
+  EXPECT_EQ(Count(out, "AIN statistics:\n"), c.statistics ? 1 : 0) << out;
+  EXPECT_EQ(Count(out, "AIN statistics...OK\n"), c.statistics ? 0 : 1) << out;
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(Count(out, "\nChannel " + std::to_string(k) + ":\n"), c.statistics ? 1 : 0) << k;
+  EXPECT_EQ(Count(out, "FAILED"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, TesthostTa01Test,
+                         ::testing::Values(Ta01RunCase{{}, true, false},
+                                           Ta01RunCase{{"--statistics", "--mdd-test"}, false, true}),
+                         [](const ::testing::TestParamInfo<Ta01RunCase>& info) {
+                           return info.param.flags.empty() ? std::string("Whole") : std::string("StatisticsMddTest");
+                         });
 
 TEST_F(TesthostTest, HelpDocumentsTheOptionsAndExitStatus) {
   Child child({"--help"}, Bench(ModuleBench(R"("kind": "T-D10")")));

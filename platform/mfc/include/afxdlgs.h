@@ -3,3 +3,4 @@
 
 #include "afxwin.h"
 #include "mfc/propsheet.h"
+#include "mfc/filedlg.h"

@@ -667,6 +667,7 @@ BOOL WINAPI GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect) {
 
 namespace user {
 HWND ActivePopupMenuWindow() { return t_loop && !t_loop->popups.empty() ? t_loop->popups.back()->hwnd : nullptr; }
+HMENU ActivePopupMenu() { return t_loop && !t_loop->popups.empty() ? t_loop->popups.back()->menu : nullptr; }
 }  // namespace user
 
 namespace user::menus {

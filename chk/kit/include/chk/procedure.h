@@ -49,6 +49,9 @@ struct FrameSetup {
   bool readAdcOffset = false;       // ReadAdcOffset after the adapter channels are open
   // Runs right after the tolerance file was read, before any driver is loaded.
   std::function<void(ProcedureState&)> afterTstRead;
+  // Judges the limits read, before any driver is loaded: false ends the procedure with
+  // result 1 (the check prints why).
+  std::function<bool(ProcedureState&)> acceptTst;
 };
 
 // One connection of a measurement: two node names ("A7", "DAC1", "RGND", "INA", "R2" ...)
@@ -64,6 +67,11 @@ std::string PinName(int pin);
 
 // Thrown by CheckAbortRequest; caught by RunProcedure.
 struct ProcedureAborted {};
+// Thrown by a section that must end the procedure at once with `result`; RunProcedure
+// closes the channels and returns it without the end text.
+struct ProcedureEnded {
+  DWORD result;
+};
 
 struct ProcedureState {
   explicit ProcedureState(TestParams* p);
@@ -127,6 +135,7 @@ struct ProcedureState {
   void CheckAbortRequest();
   DWORD AbortProcedure();
   DWORD FinishProcedure();
+  void EndProcedure();  // closes the channels (an early end)
 
   // ---- Adapter channels ---------------------------------------------------------------
   void SetAdapterDacs(INT32 dac1, INT32 dac2);

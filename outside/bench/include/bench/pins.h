@@ -44,6 +44,8 @@ struct PinSettings {
   std::set<uint16_t> deadOutputs;             // outputs that drive nothing
   std::map<uint16_t, bool> stuckOutputs;      // outputs that stay low (false) or high (true)
   std::map<uint16_t, double> lineOnVolts, lineOffVolts;  // a digital input's own thresholds
+  std::set<int> deadInputs;                 // input pins that do not reach the converter
+  std::set<uint16_t> openCurrentInputs;     // current inputs whose shunt is broken (read 0)
   // Digital I/O modules with interrupt input, timers and watchdog.
   uint32_t lostInterrupts = 0;      // rising edges whose interrupt never arrives
   std::set<uint16_t> standingTimers;  // timers whose count stands

@@ -69,6 +69,8 @@ bool IsWaitCursorShown();
 
 // The popup-menu window the calling thread shows now, or null.
 HWND ActivePopupMenuWindow();
+// The menu it shows, or null.
+HMENU ActivePopupMenu();
 
 }  // namespace user
 KRT_END_EXPORTS

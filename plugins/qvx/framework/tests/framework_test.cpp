@@ -13,7 +13,7 @@
 #include "bench/bench.h"
 #include "bench/record.h"
 #include "qvx_module/module_ids.h"
-#include "shell_fixture.h"
+#include "qvx_plugin_test.h"
 #include "testing/home.h"
 #include "testing/ui_driver.h"
 #include "win32/module.h"
@@ -49,34 +49,18 @@ std::string BenchWith(const std::string& tasks = "", const std::string& slot3 = 
     {"slot": 4, "kind": "V-39"}]}]})";
 }
 
-class Framework : public ShellTest {
+class Framework : public QvxPluginTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
+    QvxPluginTest::SetUp();
     const std::string build = krt::testing::BuildDir();
     setenv("KRT32_LIBRARY_PATH", (build + "/tests/qvx_plugins:" + build + "/bin").c_str(), 1);
-  }
-  void TearDown() override {
-    if (MainFrame()) Frame().CloseAllPluginWindows();
-    UiDriver::RunUntilIdle();
-    ShellTest::TearDown();
   }
 
   // KRT32 on the bench with the QVX-8 started, its slots given to `library`.
   void StartKrt32(const std::string& json, const char* library = "a_vt1") {
-    UseBench(json);
-    ASSERT_TRUE(Start());
-    CMainFrame& f = Frame();
-    f.currentBoard = 0;
-    f.currentBoardType = App().boards[0].boardType;
-    f.StartCurrentBoard(3);
+    StartBoard0(json);
     UseLibrary(library);
-    boxMark_ = boxes.Count();
-  }
-  // Each case of a table on a fresh home, bench and KRT32.
-  void NextCase() {
-    TearDown();
-    SetUp();
   }
   void UseLibrary(const std::string& library) {
     for (int k = 1; k <= 10; ++k) {
@@ -88,8 +72,7 @@ class Framework : public ShellTest {
   // A double-click on the slot's tree node; the window the host then lists, or null.
   HWND OpenSlot(int slot) {
     CMainFrame& f = Frame();
-    std::vector<HWND> before;
-    for (INT_PTR i = 0; i < f.pluginWindows.GetSize(); ++i) before.push_back(f.pluginWindows[i]);
+    const std::vector<HWND> before = PluginWindows();
     HTREEITEM item = nullptr;
     for (INT_PTR i = 0; i < f.treeNodes.GetSize(); ++i)
       if (f.treeNodes[i].code == 0x80000900u + NodeCode(slot)) item = f.treeNodes[i].item;
@@ -103,56 +86,18 @@ class Framework : public ShellTest {
     ::SetCursorPos(centre.x, centre.y);
     f.OpenTreeNode();
     UiDriver::RunUntilIdle();
-    for (INT_PTR i = 0; i < f.pluginWindows.GetSize(); ++i)
-      if (std::find(before.begin(), before.end(), f.pluginWindows[i]) == before.end()) return f.pluginWindows[i];
-    return nullptr;
+    return NewPluginWindow(before);
   }
   StartProc Entry(const char* library = "a_vt1") {
     return reinterpret_cast<StartProc>(
         ::GetProcAddress(::GetModuleHandleA(library), (std::string(library) + "_start").c_str()));
   }
 
-  // The boxes shown since the last call.
-  std::vector<krt::testing::Box> NewBoxes() {
-    std::vector<krt::testing::Box> all = boxes.Boxes();
-    std::vector<krt::testing::Box> fresh(all.begin() + std::min(all.size(), boxMark_), all.end());
-    boxMark_ = all.size();
-    return fresh;
-  }
-  std::vector<std::string> NewBoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& b : NewBoxes()) texts.push_back(b.text);
-    return texts;
-  }
-
-  // A mouse click on a dialog's button, and what follows from it.
-  void Click(HWND dialog, int id) {
-    HWND button = ::GetDlgItem(dialog, id);
-    ASSERT_NE(button, nullptr) << id;
-    UiDriver::Foreground(dialog);
-    ui.Click(button);
-    UiDriver::RunUntilIdle();
-  }
-  // The open dialog whose caption is this, or null.
-  static HWND Window(const std::string& caption) {
-    for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT))
-      if (::IsWindow(w) && ::IsWindowVisible(w) && UiDriver::Text(w) == caption) return w;
-    return nullptr;
-  }
-  static std::string Item(HWND dialog, int id) { return UiDriver::Text(::GetDlgItem(dialog, id)); }
-  static bool Enabled(HWND dialog, int id) { return UiDriver::Enabled(::GetDlgItem(dialog, id)); }
-
   // The bench's state of board 0.
   WORD Program(int task) {
     return B().View(0, [&](const bench::Board* b) -> WORD {
       auto it = b->qvx.tasks.find(uint16_t(task));
       return it == b->qvx.tasks.end() ? 0 : it->second.program;
-    });
-  }
-  WORD OpenChannelCount(int task) {
-    return B().View(0, [&](const bench::Board* b) -> WORD {
-      auto it = b->qvx.tasks.find(uint16_t(task));
-      return it == b->qvx.tasks.end() || it->second.params.size() < 4 ? 0 : bench::Get16(it->second.params.data(), 2);
     });
   }
   WORD ModuleWord(int slot, int word) {
@@ -184,10 +129,6 @@ class Framework : public ShellTest {
     return w32::HostToWindows(host);
   }
 
-  UiDriver ui;
-
- private:
-  size_t boxMark_ = 0;
 };
 
 // ---------------------------------------------------------------- the entry

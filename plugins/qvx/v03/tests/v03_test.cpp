@@ -11,7 +11,7 @@
 
 #include "bench/bench.h"
 #include "bench/record.h"
-#include "shell_fixture.h"
+#include "qvx_plugin_test.h"
 #include "shell_resource.h"
 #include "testing/home.h"
 #include "testing/ui_driver.h"
@@ -71,39 +71,20 @@ std::string BenchWith(const std::string& words = "", const std::string& tasks = 
     {"slot": 4, "kind": "V-03", "version": 1}]}]})";
 }
 
-class V03 : public ShellTest {
+class V03 : public QvxPluginTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
+    QvxPluginTest::SetUp();
     boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
-  }
-  void TearDown() override {
-    if (MainFrame()) Frame().CloseAllPluginWindows();
-    UiDriver::RunUntilIdle();
-    ShellTest::TearDown();
-  }
-  void NextCase() {
-    TearDown();
-    SetUp();
   }
 
   // KRT32 on the bench with its QVX-8 started; slots go to A_V03 through module.txt.
-  void StartKrt32(const std::string& json) {
-    UseBench(json);
-    ASSERT_TRUE(Start());
-    CMainFrame& f = Frame();
-    f.currentBoard = 0;
-    f.currentBoardType = App().boards[0].boardType;
-    f.StartCurrentBoard(3);
-    UiDriver::RunUntilIdle();
-    boxMark_ = boxes.Count();
-  }
+  void StartKrt32(const std::string& json) { StartBoard0(json); }
 
   // A double-click on the slot's node in the tree; the window the host then lists, or null.
   HWND OpenSlot(int slot) {
     CMainFrame& f = Frame();
-    std::vector<HWND> before;
-    for (INT_PTR i = 0; i < f.pluginWindows.GetSize(); ++i) before.push_back(f.pluginWindows[i]);
+    const std::vector<HWND> before = PluginWindows();
     // "Slot 3: V-03 (Rev. A)", with the module's revision.
     const std::string prefix = "Slot " + std::to_string(slot) + ": V-03";
     std::string text;
@@ -111,53 +92,14 @@ class V03 : public ShellTest {
       if (item.text.rfind(prefix, 0) == 0) text = item.text;
     EXPECT_TRUE(ui.DoubleClickTreeItem(f.m_wndTree.m_hWnd, text)) << prefix;
     UiDriver::RunUntilIdle();
-    for (INT_PTR i = 0; i < f.pluginWindows.GetSize(); ++i)
-      if (std::find(before.begin(), before.end(), f.pluginWindows[i]) == before.end()) return f.pluginWindows[i];
-    return nullptr;
+    return NewPluginWindow(before);
   }
   static StartProc Entry() {
     return reinterpret_cast<StartProc>(::GetProcAddress(::GetModuleHandleA("A_V03"), "a_v03_start"));
   }
   std::string Folder() const { return CString(const_cast<V03*>(this)->Frame().driverFolder + "\\").GetString(); }
 
-  std::vector<krt::testing::Box> NewBoxes() {
-    std::vector<krt::testing::Box> all = boxes.Boxes();
-    std::vector<krt::testing::Box> fresh(all.begin() + std::min(all.size(), boxMark_), all.end());
-    boxMark_ = all.size();
-    return fresh;
-  }
-  std::vector<std::string> NewBoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& b : NewBoxes()) texts.push_back(b.text);
-    return texts;
-  }
-
-  void Click(HWND dialog, int id) {
-    HWND button = ::GetDlgItem(dialog, id);
-    ASSERT_NE(button, nullptr) << id;
-    UiDriver::Foreground(dialog);
-    ui.Click(button);
-    UiDriver::RunUntilIdle();
-  }
-  void Choose(HWND dialog, int id, const std::string& item) {
-    UiDriver::Foreground(dialog);
-    ASSERT_TRUE(ui.ChooseInCombo(::GetDlgItem(dialog, id), item)) << item;
-    UiDriver::RunUntilIdle();
-  }
-  static HWND Window(const std::string& caption) {
-    for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT))
-      if (::IsWindow(w) && ::IsWindowVisible(w) && UiDriver::Text(w) == caption) return w;
-    return nullptr;
-  }
-  static std::string Item(HWND dialog, int id) { return UiDriver::Text(::GetDlgItem(dialog, id)); }
-  static bool Enabled(HWND dialog, int id) { return UiDriver::Enabled(::GetDlgItem(dialog, id)); }
   static bool Checked(HWND dialog, int id) { return UiDriver::CheckState(::GetDlgItem(dialog, id)) == BST_CHECKED; }
-  static std::string Selected(HWND dialog, int id) {
-    HWND combo = ::GetDlgItem(dialog, id);
-    const int at = UiDriver::CurrentItem(combo);
-    return at < 0 ? "" : UiDriver::Items(combo)[size_t(at)];
-  }
-
   // The main dialog of slot 3 and one of its children, opened by their buttons.
   HWND OpenMain() {
     HWND main = OpenSlot(kSlot);
@@ -177,12 +119,6 @@ class V03 : public ShellTest {
     return B().View(uint16_t(board), [&](const bench::Board* b) -> WORD {
       auto it = b->qvx.tasks.find(uint16_t(task));
       return it == b->qvx.tasks.end() ? 0 : it->second.program;
-    });
-  }
-  WORD OpenChannelCount(int task) {
-    return B().View(0, [&](const bench::Board* b) -> WORD {
-      auto it = b->qvx.tasks.find(uint16_t(task));
-      return it == b->qvx.tasks.end() || it->second.params.size() < 4 ? 0 : bench::Get16(it->second.params.data(), 2);
     });
   }
   std::vector<WORD> ModuleWords(int slot = kSlot) {
@@ -228,8 +164,6 @@ class V03 : public ShellTest {
     return w32::HostToWindows(host);
   }
 
-  UiDriver ui;
-  size_t boxMark_ = 0;
 };
 
 // ---------------------------------------------------------------- the default bench
@@ -245,7 +179,7 @@ TEST_F(V03, TheDefaultBenchsV03OpensItsAssistantAndTakesItsKeysInKrt32sLoop) {
   f.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BOARD_LIST, CBN_SELCHANGE), LPARAM(list));
   ASSERT_EQ(f.currentBoard, 1);
   UiDriver::RunUntilIdle();
-  boxMark_ = boxes.Count();
+  MarkBoxes();
 
   HWND main = OpenSlot(kSlot);
   ASSERT_NE(main, nullptr);

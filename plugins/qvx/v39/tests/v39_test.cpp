@@ -13,7 +13,7 @@
 #include "bench/record.h"
 #include "mfc/propsheet.h"
 #include "qvx_module/module_ids.h"
-#include "shell_fixture.h"
+#include "qvx_plugin_test.h"
 #include "testing/home.h"
 #include "testing/ui_driver.h"
 #include "v39_ids.h"
@@ -49,30 +49,13 @@ std::string BenchWith(const std::string& module = "") {
          (module.empty() ? "" : ", " + module) + "}]}]}";
 }
 
-class V39 : public ShellTest {
+class V39 : public QvxPluginTest {
  protected:
-  void TearDown() override {
-    if (MainFrame()) Frame().CloseAllPluginWindows();
-    UiDriver::RunUntilIdle();
-    ShellTest::TearDown();
-  }
-  void NextCase() {
-    TearDown();
-    SetUp();
-  }
-  static CWnd* MainFrame() { return AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr; }
-
   // KRT32 on the bench with board 0 started; the slot's main dialog opened through the tree.
   HWND Open(const std::string& json) {
-    UseBench(json);
-    EXPECT_TRUE(Start());
-    CMainFrame& f = Frame();
-    f.currentBoard = 0;
-    f.currentBoardType = App().boards[0].boardType;
-    f.StartCurrentBoard(3);
-    UiDriver::RunUntilIdle();
+    StartBoard0(json);
     HWND main = DoubleClickSlot("Slot 1: V-39 (Rev. A)");
-    boxMark_ = boxes.Count();
+    MarkBoxes();
     return main;
   }
   HWND DoubleClickSlot(const std::string& text) {
@@ -85,56 +68,13 @@ class V39 : public ShellTest {
     return Window(caption);
   }
 
-  std::vector<krt::testing::Box> NewBoxes() {
-    std::vector<krt::testing::Box> all = boxes.Boxes();
-    std::vector<krt::testing::Box> fresh(all.begin() + std::min(all.size(), boxMark_), all.end());
-    boxMark_ = all.size();
-    return fresh;
-  }
-  std::vector<std::string> NewBoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& b : NewBoxes()) texts.push_back(b.text);
-    return texts;
-  }
-
-  void Click(HWND dialog, int id) {
-    HWND button = UiDriver::Control(dialog, id);
-    ASSERT_NE(button, nullptr) << id;
-    UiDriver::Foreground(::GetAncestor(dialog, GA_ROOT));
-    ui.Click(button);
-    UiDriver::RunUntilIdle();
-  }
-  void Choose(HWND dialog, int id, const std::string& text) {
-    ASSERT_TRUE(ui.ChooseInCombo(UiDriver::Control(dialog, id), text)) << id << " " << text;
-    UiDriver::RunUntilIdle();
-  }
-  static HWND Window(const std::string& caption) {
-    for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT))
-      if (::IsWindow(w) && ::IsWindowVisible(w) && UiDriver::Text(w) == caption) return w;
-    return nullptr;
-  }
-  static std::string Item(HWND dialog, int id) { return UiDriver::Text(UiDriver::Control(dialog, id)); }
-  // The selected item's text of a combo box, "" when none is selected.
-  static std::string Selected(HWND dialog, int id) {
-    HWND box = UiDriver::Control(dialog, id);
-    const int i = UiDriver::CurrentItem(box);
-    return i < 0 ? "" : UiDriver::Items(box).at(size_t(i));
-  }
-  static std::vector<std::string> Items(HWND dialog, int id) { return UiDriver::Items(UiDriver::Control(dialog, id)); }
   static bool Shown(HWND dialog, int id) { return UiDriver::Visible(UiDriver::Control(dialog, id)); }
-  static bool Enabled(HWND dialog, int id) { return UiDriver::Enabled(UiDriver::Control(dialog, id)); }
 
   WORD ModuleWord(int word) {
     return B().View(0, [&](const bench::Board* b) { return b->ModuleAt(kSlot, 0)->eeprom.Word(uint32_t(word)); });
   }
   void SetModuleWord(int word, WORD value) {  // behind the plug-in's back, module and copy
     ASSERT_EQ(WriteDirect(kSlot, WORD(word), value), 0);
-  }
-  WORD OpenChannelCount() {
-    return B().View(0, [&](const bench::Board* b) -> WORD {
-      auto it = b->qvx.tasks.find(kSlot);
-      return it == b->qvx.tasks.end() || it->second.params.size() < 4 ? 0 : bench::Get16(it->second.params.data(), 2);
-    });
   }
   void SetSignal(int input, int32_t micro) {
     B().Change(0, [&](bench::Board& b) {
@@ -174,10 +114,6 @@ class V39 : public ShellTest {
   static bool Visible(HWND sheet, int id) { return UiDriver::Visible(::GetDlgItem(sheet, id)); }
   static bool On(HWND sheet, int id) { return Visible(sheet, id) && UiDriver::Enabled(::GetDlgItem(sheet, id)); }
 
-  UiDriver ui;
-
- private:
-  size_t boxMark_ = 0;
 };
 
 // ---------------------------------------------------------------- the default bench
@@ -449,10 +385,10 @@ TEST_F(V39, DifferentialUseHidesThePartnerAndReadsThePair) {
   ASSERT_NE(main, nullptr);
   HWND input = OpenChild(main, IDC_MAIN_INOUT, kInput);
   ASSERT_NE(input, nullptr);
-  EXPECT_EQ(OpenChannelCount(), 16);
+  EXPECT_EQ(OpenChannelCount(kSlot), 16);
   Click(input, IDC_IN_DIFFERENTIAL + 2);
   for (int id : {IDC_IN_LABEL, IDC_IN_VALUE, IDC_IN_MODE, IDC_IN_RANGE}) EXPECT_FALSE(Shown(input, id + 10));
-  EXPECT_EQ(OpenChannelCount(), 17);
+  EXPECT_EQ(OpenChannelCount(kSlot), 17);
   Click(input, IDC_IO_READ);
   EXPECT_EQ(Item(input, IDC_IN_VALUE + 2), "2.500");
   Click(input, IDC_IN_DIFFERENTIAL + 2);
@@ -460,9 +396,9 @@ TEST_F(V39, DifferentialUseHidesThePartnerAndReadsThePair) {
   Click(input, IDC_IO_READ);
   EXPECT_EQ(Item(input, IDC_IN_VALUE + 2), "3.750");
   EXPECT_EQ(Item(input, IDC_IN_VALUE + 10), "1.250");
-  EXPECT_EQ(OpenChannelCount(), 17);  // both channels stay open, none twice
+  EXPECT_EQ(OpenChannelCount(kSlot), 17);  // both channels stay open, none twice
   Click(input, IDC_IO_EXIT);
-  EXPECT_EQ(OpenChannelCount(), 0);
+  EXPECT_EQ(OpenChannelCount(kSlot), 0);
 }
 
 TEST_F(V39, ARangeOnceOpenedIsReusedAndTheTeardownClosesEveryChannel) {
@@ -474,12 +410,12 @@ TEST_F(V39, ARangeOnceOpenedIsReusedAndTheTeardownClosesEveryChannel) {
   Click(input, IDC_IO_READ);
   EXPECT_EQ(Item(input, IDC_IN_VALUE + 5), "2.000");
   Choose(input, IDC_IN_RANGE + 5, "-10 ... 10 V");
-  EXPECT_EQ(OpenChannelCount(), 17);
+  EXPECT_EQ(OpenChannelCount(kSlot), 17);
   Choose(input, IDC_IN_RANGE + 5, "0 ... 5 V");
-  EXPECT_EQ(OpenChannelCount(), 17);
+  EXPECT_EQ(OpenChannelCount(kSlot), 17);
   Click(input, IDC_IO_EXIT);
   EXPECT_FALSE(::IsWindow(input));
-  EXPECT_EQ(OpenChannelCount(), 0);
+  EXPECT_EQ(OpenChannelCount(kSlot), 0);
   EXPECT_TRUE(NewBoxes().empty());
 }
 
@@ -531,7 +467,7 @@ TEST_F(V39, ADriverErrorClosesTheInputDialogAndItsChannels) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, kError);
     EXPECT_EQ(Window(kInput), nullptr);
-    EXPECT_EQ(OpenChannelCount(), 0);
+    EXPECT_EQ(OpenChannelCount(kSlot), 0);
     B().ClearFaults();
   }
 }
@@ -604,22 +540,22 @@ TEST_F(V39, StepTwoNeedsBothChoicesAndGoingBackClosesTheChannel) {
     Choose(Page(sheet), IDC_CAL_RANGE, "-5 ... 5 V");
     Next(sheet);  // no input
     EXPECT_EQ(UiDriver::Text(sheet), Step(2));
-    EXPECT_EQ(OpenChannelCount(), 0);
+    EXPECT_EQ(OpenChannelCount(kSlot), 0);
     Choose(Page(sheet), IDC_CAL_INPUT, "AIN-3 DIFF");
     Next(sheet);
     EXPECT_EQ(UiDriver::Text(sheet), Step(3));
-    EXPECT_EQ(OpenChannelCount(), 1);
+    EXPECT_EQ(OpenChannelCount(kSlot), 1);
     EXPECT_EQ(Item(Page(sheet), IDC_CAL_TEXT), "Please apply the first reference signal to AIN-3 DIFF.");
     EXPECT_EQ(Item(Page(sheet), IDC_CAL_UNIT), "V (-5 ... 5 V)");
     Back(sheet);
     EXPECT_EQ(UiDriver::Text(sheet), Step(2));
-    EXPECT_EQ(OpenChannelCount(), 0);
+    EXPECT_EQ(OpenChannelCount(kSlot), 0);
     Select(sheet, "0 ...10 V", "AIN-12");
-    EXPECT_EQ(OpenChannelCount(), 1);
+    EXPECT_EQ(OpenChannelCount(kSlot), 1);
     EXPECT_EQ(Item(Page(sheet), IDC_CAL_TEXT), "Please apply the first reference signal to AIN-12 SE.");
     EXPECT_EQ(Item(Page(sheet), IDC_CAL_UNIT), "V (0 ...10 V)");
   });
-  EXPECT_EQ(OpenChannelCount(), 0);  // closed after the wizard
+  EXPECT_EQ(OpenChannelCount(kSlot), 0);  // closed after the wizard
   EXPECT_NE(Window(kConfig), nullptr);
 }
 
@@ -670,7 +606,7 @@ TEST_F(V39, TheResultJudgesTheComputedFactors) {
     });
     Click(config, IDCANCEL);
     for (int w = 6; w <= 21; ++w) EXPECT_EQ(ModuleWord(w), 0) << "word " << w;  // Cancel writes nothing
-    EXPECT_EQ(OpenChannelCount(), 0);
+    EXPECT_EQ(OpenChannelCount(kSlot), 0);
   }
 }
 
@@ -759,7 +695,7 @@ TEST_F(V39, CalibrationCorrectsTheReadingsAndItsWordStaysInTheImage) {
     Click(sheet, ID_WIZFINISH);
   });
   EXPECT_EQ(ModuleWord(6), 0xE714);  // offset -25, gain 20
-  EXPECT_EQ(OpenChannelCount(), 0);
+  EXPECT_EQ(OpenChannelCount(kSlot), 0);
   // The word is in the image too: a later OK writes it again.
   SetModuleWord(6, 0);
   boxes.Answer(IDYES);

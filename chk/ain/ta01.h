@@ -1,0 +1,12 @@
+// The procedures of chk_ain.
+#pragma once
+
+#include "chk/contract.h"
+
+namespace ain {
+
+// The T-A01 family (type 36) above the test adapter: ground pins, insulation, every input
+// in every range, the current inputs of the T-A01/F/i, the noise of the differential inputs.
+DWORD TestTA01Module(TestParams* p);
+
+}  // namespace ain

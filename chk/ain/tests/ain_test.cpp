@@ -1,0 +1,385 @@
+// chk_ain's T-A01 procedure, driven as the test host drives it: one parameter block, the
+// callbacks, a bench built in the test with a CPU module, a T-X01 and the module above it,
+// a tolerance file in the current folder and the virtual clock. The whole runs with the
+// shipped tolerance files go through the test host (testhost_test.cpp); these runs take a
+// tolerance of 10 % so that a sweep has 20 points a range.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/adapter.h"
+#include "bench/bench.h"
+#include "chk/contract.h"
+#include "orbw32.h"
+#include "testing/clock.h"
+#include "testing/home.h"
+#include "win32/format.h"
+#include "win32/module.h"
+
+namespace {
+
+using krt::testing::BuildDir;
+using krt::testing::WriteHostFile;
+
+struct AinRun;
+AinRun* g_run = nullptr;
+
+// One run of TestFunction: every text, and a hook that sees each text as it comes.
+struct AinRun {
+  std::vector<std::string> texts;
+  std::function<void(const std::string&, TestParams&)> onText;
+  TestParams params{};
+  int returned = -1;
+  int doneCalls = 0;
+  size_t openAtDone = 0;  // channels of the adapter and the module still open at the end
+
+  std::string All() const {
+    std::string all;
+    for (const auto& t : texts) all += t;
+    return all;
+  }
+  int Count(const std::string& text) const {
+    int n = 0;
+    for (const auto& t : texts) n += t == text;
+    return n;
+  }
+  int CountPrefix(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& t : texts) n += t.rfind(prefix, 0) == 0;
+    return n;
+  }
+};
+
+int Output(DWORD, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = w32::FormatVa(format, ap);
+  va_end(ap);
+  g_run->texts.push_back(text);
+  if (g_run->onText) g_run->onText(text, g_run->params);
+  return 0;
+}
+void Done(DWORD) {
+  ++g_run->doneCalls;
+  bench::Bench* b = bench::Bench::Current();
+  g_run->openAtDone = b->OpenChannels(0, 4, 0).size() + b->OpenChannels(0, 4, 1).size();
+}
+
+// A carrier with a CPU module at 3:0, the T-X01 at 4:0 (`adapter`: more of its members)
+// and the module (its JSON members) at 4:1.
+std::string Station(const std::string& module, const std::string& adapter = "") {
+  return R"({"boards": [{"board": 0, "kind": "ORB-240", "version": "B2", "serial": 240001, "modules": [
+      {"slot": 3, "layer": 0, "kind": "ORB-P11"},
+      {"slot": 4, "layer": 0, "kind": "T-X01")" + adapter + R"(},
+      {"slot": 4, "layer": 1, )" + module + "}]}]}";
+}
+
+std::string Ta01(int variant, const std::string& more = "") {
+  return R"("kind": "T-A01", "variant": )" + std::to_string(variant) + R"(, "version": "C1")" + more;
+}
+
+const char kFast[] = "Leak = 1\nTolerance = 10\nADCDegression = 30\n";
+
+const char* const kPinSections[] = {"testing connection of GND pins (at 5V)...",
+                                    "testing insulation between input pins (at 5V)...",
+                                    "testing insulation of input pins against GND (at 5V)..."};
+
+class AinTest : public krt::testing::VirtualClockTest {
+ protected:
+  void SetUp() override {
+    VirtualClockTest::SetUp();
+    setenv("KRT32_LIBRARY_PATH", (BuildDir() + "/bin").c_str(), 1);
+    previous_ = std::filesystem::current_path();
+    tst_ = std::filesystem::path(home()) / "tst";
+    std::filesystem::create_directories(tst_);
+    for (const char* f : {"ta01.tst", "ta02.tst", "ta03.tst", "ta04.tst"}) WriteHostFile((tst_ / f).string(), kFast);
+    std::filesystem::current_path(tst_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    bench::Bench::Install(nullptr);
+    g_run = nullptr;
+  }
+
+  AinRun& Run(const std::string& module, BYTE flags = 0, std::vector<bench::Fault> faults = {},
+              const std::string& adapter = "") {
+    runs_.emplace_back(std::make_unique<AinRun>());
+    AinRun& r = *runs_.back();
+    r.onText = onText_;
+    g_run = &r;
+    bench::UseBenchJson(Station(module, adapter));
+    for (const bench::Fault& f : faults) bench::Bench::Current()->Inject(f);
+    TestParams& p = r.params;
+    p.board = 0;
+    p.adapterSlot = 4;
+    p.adapterLayer = 0;
+    p.flags = flags;
+    p.output = &Output;
+    p.done = &Done;
+    EXPECT_EQ(orb_connect_cpu(0, 3, 0, nullptr, &p.cpuHandle) & 0xFFFF, 0u);
+    HMODULE module_ = LoadLibraryA("chk_ain");
+    EXPECT_NE(module_, nullptr) << w32::LastLoadErrorText();
+    auto fn = reinterpret_cast<int (*)(TestParams*)>(GetProcAddress(module_, "TestFunction"));
+    r.returned = fn ? fn(&p) : -1;
+    orb_exit_cpu(&p.cpuHandle);
+    return r;
+  }
+
+  static INT32 Dac1() {
+    INT32 v = 0;
+    bench::Bench::Current()->View(0, [&](const bench::Board* b) {
+      if (const bench::Adapter* a = b ? bench::AdapterAt(*b, 4, 0) : nullptr) v = a->dacMicrovolts[0];
+      return 0;
+    });
+    return v;
+  }
+
+  std::function<void(const std::string&, TestParams&)> onText_;
+  std::vector<std::unique_ptr<AinRun>> runs_;
+  std::filesystem::path previous_, tst_;
+};
+
+void ExpectFailedWith21(const AinRun& r) {
+  EXPECT_EQ(r.returned, 1) << r.All();
+  EXPECT_EQ(r.params.result, 21u);
+  EXPECT_EQ(r.CountPrefix("test completed, "), 1);
+  EXPECT_EQ(r.Count("##wcr"), 1);
+  EXPECT_EQ(r.doneCalls, 1);
+}
+
+// A sound T-A01/F passes every section; the MDD-TEST run leaves out the pin sections.
+TEST_F(AinTest, SoundModulePassesEverySection) {
+  for (BYTE flags : {BYTE{0}, chk::kFlagMddTest}) {
+    SCOPED_TRACE(flags);
+    AinRun& r = Run(Ta01(1), flags);
+    EXPECT_EQ(r.returned, 0) << r.All();
+    EXPECT_EQ(r.params.result, 0u);
+    std::string all = r.All();
+    for (const char* s : kPinSections)
+      EXPECT_EQ(all.find(std::string(s) + "OK\n") != std::string::npos, flags == 0) << s << "\n" << all;
+    for (const char* s : {"testing functionality of SE-channels...OK\n", "testing functionality of DIFF-channels...OK\n",
+                          "AIN statistics...OK\n", "test completed, no errors found\n"})
+      EXPECT_NE(all.find(s), std::string::npos) << s << "\n" << all;
+    EXPECT_LT(all.find("T-A01 MDD: version "), all.find("T-X01 MDD: version "));
+    EXPECT_EQ(r.Count("##wcg"), 1);
+    EXPECT_EQ(r.Count("##pc"), 0);
+  }
+}
+
+// Each fault of the module is found by its section and fails the run with result 21.
+struct FaultCase {
+  const char* name;
+  std::string module;
+  BYTE flags;
+  std::vector<std::string> texts;  // prefixes, each found
+  int count;                       // how often the first one is found
+};
+const FaultCase kFaultCases[] = {
+    {"OpenGroundPin", Ta01(1, R"(, "pins": {"openGround": ["A2"]})"), 0,
+     {"A2 does not seem to have connection to GND\n"}, 1},
+    {"BridgedPins", Ta01(1, R"(, "pins": {"leaks": [{"a": "A1", "b": "A3", "ohms": 500}]})"), 0,
+     {"detected current flow between A1 and A3 of ", "detected current flow between A3 and A1 of "}, 1},
+    {"PinShortedToGround", Ta01(1, R"(, "pins": {"leaks": [{"a": "A5", "ohms": 1}]})"), 0,
+     {"A5 seems to have connection to GND (current flow "}, 1},
+    // Single-ended channel 1 and differential channel 1 fail at the first point of each range.
+    {"DeadInput", Ta01(1, R"(, "pins": {"deadInputs": ["A5"]})"), chk::kFlagMddTest,
+     {"ch 1 out of tolerance @ ", "ch 1 out of tolerance @ +-10.00V (Udac=-10.000V",
+      "ch 1 out of tolerance @ +-0.25V (Udac=-0.250V"}, 16},
+    {"NoisyChannel", Ta01(1, R"(, "pins": {"noisyChannels": {"2": 25}})"), chk::kFlagMddTest,
+     {"DIFF ch 2 out of tolerance\n"}, 1},
+    {"ChannelWithoutNoise", Ta01(1, R"(, "pins": {"noisyChannels": {"2": 0}})"), chk::kFlagMddTest,
+     {"DIFF ch 2 out of tolerance\n"}, 1},
+    // The current sweep ends where DAC1 would pass 10 V.
+    {"OpenCurrentInput", Ta01(9, R"(, "pins": {"openCurrentInputs": [1]})"), chk::kFlagMddTest,
+     {"ch 1 out of tolerance (Itest=", "test completed, 1 errors found\n"}, 1},
+};
+
+class AinFaultTest : public AinTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(AinFaultTest, ModuleFaultGivesItsText) {
+  const FaultCase& c = kFaultCases[GetParam()];
+  AinRun& r = Run(c.module, c.flags);
+  ExpectFailedWith21(r);
+  for (const std::string& t : c.texts) EXPECT_GE(r.CountPrefix(t), 1) << t << "\n" << r.All();
+  EXPECT_EQ(r.CountPrefix(c.texts[0]), c.count) << r.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AinFaultTest, ::testing::Range<size_t>(0, std::size(kFaultCases)),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(kFaultCases[info.param].name); });
+
+// The sound module's own noise is neither missing nor too much; --statistics shows it.
+TEST_F(AinTest, StatisticsOfEveryChannel) {
+  AinRun& sound = Run(Ta01(1), chk::kFlagMddTest | chk::kFlagStatistics);
+  EXPECT_EQ(sound.params.result, 0u) << sound.All();
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(sound.Count("Channel " + std::to_string(k) + ":\n"), 1) << k;
+  EXPECT_EQ(sound.Count("AIN statistics"), 1);
+  EXPECT_EQ(sound.Count(":\n"), 1);
+  EXPECT_EQ(sound.CountPrefix("DIFF ch "), 0);
+}
+
+// T-A01/F/i: the current test instead of the voltage tests; the insulation test never
+// drives the two inputs of one channel (joined by their shunt) against each other, so a
+// sound module passes it; an uncalibrated one gets both reference currents per channel.
+TEST_F(AinTest, CurrentInputsRunTheCurrentTest) {
+  AinRun& r = Run(Ta01(9));
+  EXPECT_EQ(r.params.result, 0u) << r.All();
+  std::string all = r.All();
+  EXPECT_NE(all.find("testing insulation between input pins (at 5V)...OK\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("testing functionality of DIFF-channels...OK\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("SE-channels"), std::string::npos);
+
+  AinRun& uncal = Run(Ta01(9, R"(, "uncalibrated": true, "analogError": {"gain": 0.04, "offset": 300000})"),
+                      chk::kFlagMddTest);
+  EXPECT_EQ(uncal.params.result, 0u) << uncal.All();
+  EXPECT_EQ(uncal.Count("##pc"), 10);
+}
+
+// T-A01/F50 sweeps its 50 V and 25 V ranges from -10 V, in steps of a fifth of the window.
+TEST_F(AinTest, F50SweepsItsHighRangesWithinTheDacs) {
+  AinRun& dead = Run(Ta01(13, R"(, "pins": {"deadInputs": ["A1"]})"), chk::kFlagMddTest);
+  ExpectFailedWith21(dead);
+  for (const char* t : {"ch 0 out of tolerance @ +-50.00V (Udac=-10.000V", "ch 0 out of tolerance @ +-25.00V (Udac=-10.000V",
+                        "ch 0 out of tolerance @ +-10.00V (Udac=-10.000V", "ch 0 out of tolerance @ +-5.00V (Udac=-5.000V"})
+    EXPECT_EQ(dead.CountPrefix(t), 2) << t << "\n" << dead.All();  // single-ended and differential
+  EXPECT_EQ(dead.CountPrefix("ch 0 out of tolerance @ "), 8);
+
+  // The second point of the 50 V range: one failed reading shows where DAC1 stands.
+  INT32 at = 0;
+  onText_ = [&](const std::string& t, TestParams&) {
+    if (t.rfind("(0)orb_read_channel_long(hCHad): ", 0) == 0) at = Dac1();
+  };
+  bench::Fault second{"orb_read_channel_long", 0xA8E0, 3, 3, 0, 4, 1};
+  AinRun& stepped = Run(Ta01(13), chk::kFlagMddTest, {second});
+  ExpectFailedWith21(stepped);
+  EXPECT_EQ(at, -10000000 + 1000000) << stepped.All();  // 50 V x 10 % / 5
+}
+
+// Each member sweeps the ranges of its own (a dead A1 fails channel 0 at the first point of
+// each, single-ended and differential); T-A02/L and T-A02/5 have no channels 8, 9, 18, 19.
+struct VariantCase {
+  int variant;
+  std::vector<std::string> ranges;
+  const char* deadPins;
+};
+const VariantCase kVariantCases[] = {
+    {2, {"+-10.00V", "+-5.00V", "+-2.50V", "+-2.00V", "+-1.25V", "+-1.00V", "+-0.50V", "+-0.25V"}, R"("A1")"},
+    {3, {"+-10.00V", "+-5.00V", "+-2.50V", "+-2.00V", "+-1.25V", "+-1.00V", "+-0.50V", "+-0.25V"}, R"("A1")"},
+    {4, {"+-10.00V", "+-5.00V", "+-2.50V"}, R"("A1")"},
+    {5, {"+-10.00V", "+-5.00V", "+-2.50V"}, R"("A1")"},
+    {6, {"+-10.00V", "+-5.00V", "+-2.50V"}, R"("A1")"},
+    {7, {"+-10.00V", "+-2.50V"}, R"("A1", "A33", "A35")"},
+    {8, {"+-5.00V", "+-2.50V"}, R"("A1", "A33", "A35")"},
+};
+
+class AinVariantTest : public AinTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(AinVariantTest, SweepsItsOwnRanges) {
+  const VariantCase& c = kVariantCases[GetParam()];
+  AinRun& r = Run(Ta01(c.variant, std::string(R"(, "pins": {"deadInputs": [)") + c.deadPins + "]}"), chk::kFlagMddTest);
+  ExpectFailedWith21(r);
+  for (const std::string& range : c.ranges)
+    EXPECT_EQ(r.CountPrefix("ch 0 out of tolerance @ " + range + " "), 2) << range << "\n" << r.All();
+  EXPECT_EQ(r.CountPrefix("ch 0 out of tolerance @ "), static_cast<int>(2 * c.ranges.size()));
+  EXPECT_EQ(r.Count("test completed, " + std::to_string(2 * c.ranges.size()) + " errors found\n"), 1) << r.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, AinVariantTest, ::testing::Range<size_t>(0, std::size(kVariantCases)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return "Variant" + std::to_string(kVariantCases[info.param].variant);
+                         });
+
+// A module without calibration is calibrated per channel and range ("##pc") and passes; a
+// refused reference value fails that range only.
+TEST_F(AinTest, UncalibratedModuleIsCalibratedPerRange) {
+  const std::string uncalibrated = Ta01(1, R"(, "uncalibrated": true, "analogError": {"gain": 0.05, "offset": 40000})");
+  AinRun& r = Run(uncalibrated, chk::kFlagMddTest);
+  EXPECT_EQ(r.params.result, 0u) << r.All();
+  EXPECT_EQ(r.Count("##pc"), (20 + 10) * 8);
+
+  // (Another module: the first one keeps its calibration.)
+  bench::Fault refused{"orb_channel_control", 0xA2E0, 1, 0, 0, 4, 1};
+  AinRun& f = Run(uncalibrated + R"(, "serial": 7)", chk::kFlagMddTest, {refused});
+  ExpectFailedWith21(f);
+  EXPECT_EQ(f.CountPrefix("(0)orb_channel_control(hCHad, CTRL_CALIB_REFVAL1): "), 1) << f.All();
+  EXPECT_EQ(f.Count("test completed, 1 errors found\n"), 1);
+  EXPECT_EQ(f.Count("##pc"), (20 + 10) * 8);
+}
+
+// The set-up's refusals: no tolerance file, a tolerance not above 0 (before any driver is
+// loaded), an adapter driver that does not load, a self-test that fails twice.
+TEST_F(AinTest, SetUpRefusals) {
+  std::filesystem::remove(tst_ / "ta01.tst");
+  AinRun& missing = Run(Ta01(1));
+  EXPECT_EQ(missing.Count("Could not open the configuration file! Test aborted!\n"), 1) << missing.All();
+  EXPECT_EQ(missing.params.result, 1u);
+  EXPECT_EQ(missing.CountPrefix("T-X01 MDD"), 0);
+
+  for (const char* tolerance : {"0", "-1"}) {
+    SCOPED_TRACE(tolerance);
+    WriteHostFile((tst_ / "ta01.tst").string(), std::string("Leak = 1\nTolerance = ") + tolerance + "\nADCDegression = 30\n");
+    AinRun& r = Run(Ta01(1));
+    EXPECT_EQ(r.Count("Tolerance in ta01.tst must be above 0! Test aborted!\n"), 1) << r.All();
+    EXPECT_EQ(r.params.result, 1u);
+    EXPECT_EQ(r.CountPrefix("T-X01 MDD"), 0);
+    EXPECT_EQ(r.CountPrefix("T-A01 MDD"), 0);
+  }
+  WriteHostFile((tst_ / "ta01.tst").string(), kFast);
+
+  AinRun& noDriver = Run(Ta01(1), 0, {bench::Fault{"orb_load_mdd", 0xA0E0, 1, 0, 0, 4, 0}});
+  EXPECT_EQ(noDriver.params.result, 3u) << noDriver.All();
+  EXPECT_EQ(noDriver.CountPrefix("orb_load_mdd(... 4,0,0,0x8080,NULL ...): "), 1);
+
+  AinRun& selftest = Run(Ta01(1), 0, {}, R"(, "adapter": {"supply5v": 4.0})");
+  EXPECT_EQ(selftest.Count("T-X01 selftest:\n"), 2) << selftest.All();
+  EXPECT_EQ(selftest.Count("Test aborted!\n"), 1);
+  EXPECT_EQ(selftest.params.result, 1u);
+  EXPECT_EQ(selftest.CountPrefix("testing "), 0);
+}
+
+// A file without "Leak" and "ADCDegression" gives limits of 0: every noise check fails,
+// and the run ends.
+TEST_F(AinTest, MissingLimitsReadAsZero) {
+  WriteHostFile((tst_ / "ta01.tst").string(), "Tolerance = 10\n");
+  AinRun& r = Run(Ta01(1), chk::kFlagMddTest);
+  ExpectFailedWith21(r);
+  EXPECT_EQ(r.CountPrefix("DIFF ch "), 10) << r.All();
+}
+
+// An abort during a sweep ends the run at once: the channels are closed, status 2 becomes
+// result 1 with the failed verdict.
+TEST_F(AinTest, AbortDuringASweep) {
+  onText_ = [](const std::string& t, TestParams& p) {
+    if (t == "testing functionality of SE-channels...") chk::WriteTestStatus(&p, chk::kStatusAbortRequested);
+  };
+  AinRun& r = Run(Ta01(1), chk::kFlagMddTest);
+  ASSERT_GE(r.texts.size(), 2u);
+  EXPECT_EQ(r.Count("Test aborted on user request!\n"), 1) << r.All();
+  EXPECT_EQ(r.Count("##wcr"), 1);
+  EXPECT_EQ(r.params.result, 1u);
+  EXPECT_EQ(chk::ReadTestStatus(&r.params), chk::kStatusFailed);
+  EXPECT_EQ(r.CountPrefix("test completed"), 0);
+  EXPECT_EQ(r.openAtDone, 0u);
+}
+
+// A statistics channel that does not open ends the run at once with result 6, without the
+// closing line; the channels are closed.
+TEST_F(AinTest, StatisticsChannelThatDoesNotOpenEndsTheRun) {
+  // Before the statistics: 20 single-ended and 10 differential channels in 8 ranges.
+  bench::Fault statistics{"orb_open_channel", 0xA1E0, 1, (20 + 10) * 8, 0, 4, 1};
+  AinRun& r = Run(Ta01(1), chk::kFlagMddTest, {statistics});
+  EXPECT_EQ(r.CountPrefix("orb_open_channel(hCHad): "), 1) << r.All();
+  EXPECT_EQ(r.params.result, 6u);
+  EXPECT_EQ(r.CountPrefix("test completed"), 0);
+  EXPECT_EQ(r.Count("##wcr"), 1);
+  EXPECT_EQ(r.openAtDone, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// What the tests of the older family's module plug-ins share: KRT32 started in the test's
+// process on a bench built for it, board 0 started, and the plug-in's windows worked with the
+// UI driver; the boxes are counted from a mark, so a test sees those its own step showed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+#include "shell_fixture.h"
+#include "testing/ui_driver.h"
+
+class QvxPluginTest : public ShellTest {
+ protected:
+  using UiDriver = krt::testing::UiDriver;
+
+  void TearDown() override {
+    if (MainFrame()) Frame().CloseAllPluginWindows();
+    UiDriver::RunUntilIdle();
+    ShellTest::TearDown();
+  }
+  // Each case of a table on a fresh home, bench and KRT32.
+  void NextCase() {
+    TearDown();
+    SetUp();
+  }
+
+  // KRT32 on the bench with board 0 started, as selecting it in the board list does.
+  void StartBoard0(const std::string& json) {
+    UseBench(json);
+    ASSERT_TRUE(Start());
+    CMainFrame& f = Frame();
+    f.currentBoard = 0;
+    f.currentBoardType = App().boards[0].boardType;
+    f.StartCurrentBoard(3);
+    UiDriver::RunUntilIdle();
+    MarkBoxes();
+  }
+
+  // The windows KRT32's plug-in host lists, and the one among them not in `before`, or null.
+  std::vector<HWND> PluginWindows() {
+    std::vector<HWND> windows;
+    CMainFrame& f = Frame();
+    for (INT_PTR i = 0; i < f.pluginWindows.GetSize(); ++i) windows.push_back(f.pluginWindows[i]);
+    return windows;
+  }
+  HWND NewPluginWindow(const std::vector<HWND>& before) {
+    for (HWND w : PluginWindows())
+      if (std::find(before.begin(), before.end(), w) == before.end()) return w;
+    return nullptr;
+  }
+
+  // The boxes shown since the mark, which then moves past them.
+  void MarkBoxes() { boxMark_ = boxes.Count(); }
+  std::vector<krt::testing::Box> NewBoxes() {
+    std::vector<krt::testing::Box> all = boxes.Boxes();
+    std::vector<krt::testing::Box> fresh(all.begin() + std::min(all.size(), boxMark_), all.end());
+    boxMark_ = all.size();
+    return fresh;
+  }
+  std::vector<std::string> NewBoxTexts() {
+    std::vector<std::string> texts;
+    for (const auto& b : NewBoxes()) texts.push_back(b.text);
+    return texts;
+  }
+
+  // A mouse click on a dialog's control, and what follows from it.
+  void Click(HWND dialog, int id) {
+    HWND control = UiDriver::Control(dialog, id);
+    ASSERT_NE(control, nullptr) << id;
+    UiDriver::Foreground(::GetAncestor(dialog, GA_ROOT));
+    ui.Click(control);
+    UiDriver::RunUntilIdle();
+  }
+  void Choose(HWND dialog, int id, const std::string& item) {
+    UiDriver::Foreground(::GetAncestor(dialog, GA_ROOT));
+    ASSERT_TRUE(ui.ChooseInCombo(UiDriver::Control(dialog, id), item)) << id << " " << item;
+    UiDriver::RunUntilIdle();
+  }
+  // The visible top-level window with this caption, or null.
+  static HWND Window(const std::string& caption) {
+    for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT))
+      if (::IsWindow(w) && ::IsWindowVisible(w) && UiDriver::Text(w) == caption) return w;
+    return nullptr;
+  }
+  static std::string Item(HWND dialog, int id) { return UiDriver::Text(UiDriver::Control(dialog, id)); }
+  static bool Enabled(HWND dialog, int id) { return UiDriver::Enabled(UiDriver::Control(dialog, id)); }
+  static std::vector<std::string> Items(HWND dialog, int id) { return UiDriver::Items(UiDriver::Control(dialog, id)); }
+  // The selected item's text of a combo box, "" when none is selected.
+  static std::string Selected(HWND dialog, int id) {
+    HWND box = UiDriver::Control(dialog, id);
+    const int at = UiDriver::CurrentItem(box);
+    return at < 0 ? "" : UiDriver::Items(box).at(size_t(at));
+  }
+
+  // How many channels of the driver at `task` of board 0 stand open (its parameter word 1).
+  WORD OpenChannelCount(int task) {
+    return B().View(0, [&](const bench::Board* b) -> WORD {
+      auto it = b->qvx.tasks.find(uint16_t(task));
+      return it == b->qvx.tasks.end() || it->second.params.size() < 4 ? 0 : bench::Get16(it->second.params.data(), 2);
+    });
+  }
+
+  UiDriver ui;
+
+ private:
+  size_t boxMark_ = 0;
+};
