@@ -118,6 +118,29 @@ TEST_F(MenuTest, ChannelManagerNeedsQvxw32OfVersion7C003) {
   EXPECT_FALSE(Posted(IDC_START));
 }
 
+// From version 7.C.003 on the channel manager's modal sheet runs, after the plug-in windows
+// have been closed, and the board is started again afterwards.
+TEST_F(MenuTest, ChannelManagerOpensWithQvxw32Of7C003) {
+  StartOn();  // 0x07430300
+  HWND plugin = ::CreateWindowExA(0, "Static", "plug-in", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  Frame().TrackPluginWindow(plugin);
+  std::string caption = "none";
+  bool pluginOpen = true;
+  HWND frame = Frame().m_hWnd;
+  ui.When([frame] { HWND w = ::GetActiveWindow(); return w && w != frame && ::IsWindowVisible(w); },
+          [&] {
+            HWND sheet = ::GetActiveWindow();
+            caption = UiDriver::Text(sheet);
+            pluginOpen = ::IsWindow(plugin);
+            ui.ClickButton(sheet, IDCANCEL);
+          });
+  Command(ID_CHANNEL_MANAGER);
+  EXPECT_EQ(caption.rfind("Quorva Channel Manager", 0), 0u) << caption;
+  EXPECT_FALSE(pluginOpen) << "closed before the sheet";
+  EXPECT_EQ(BoxTexts(), Lines{});
+  EXPECT_TRUE(Posted(IDC_START));
+}
+
 // QVXCHM is bound at the first use: a library that cannot be loaded gets the host's box.
 TEST_F(MenuTest, ChannelManagerThatCannotBeLoadedGetsTheHostsBox) {
   krt::testing::WriteHostFile(home() + "/damaged/QVXCHM.so", "not a library");
