@@ -46,6 +46,26 @@ else()
   list(APPEND KRT_SHARED_LINK_OPTIONS -Wl,--no-undefined)
 endif()
 
+# The suite's version, set once: every program and library carries it in its version
+# record (cmake/version_record.cpp), read by GetFileVersionInfo.
+set(KRT32_VERSION 3.81.0.5)
+string(REPLACE "." ";" _krt_version_parts ${KRT32_VERSION})
+list(GET _krt_version_parts 0 _krt_v0)
+list(GET _krt_version_parts 1 _krt_v1)
+list(GET _krt_version_parts 2 _krt_v2)
+list(GET _krt_version_parts 3 _krt_v3)
+foreach(_krt_kind APP DLL)
+  add_library(krt_version_${_krt_kind} OBJECT ${CMAKE_CURRENT_LIST_DIR}/version_record.cpp)
+  if(_krt_kind STREQUAL "APP")
+    set(_krt_type 1)
+  else()
+    set(_krt_type 2)
+  endif()
+  target_compile_definitions(krt_version_${_krt_kind} PRIVATE
+    KRT32_VERSION_MAJOR=${_krt_v0} KRT32_VERSION_MINOR=${_krt_v1} KRT32_VERSION_PATCH=${_krt_v2}
+    KRT32_VERSION_BUILD=${_krt_v3} KRT32_FILE_TYPE=${_krt_type})
+endforeach()
+
 function(_krt_runpath target origin_rel)
   set_target_properties(${target} PROPERTIES
     SKIP_BUILD_RPATH FALSE
@@ -70,7 +90,7 @@ endfunction()
 
 function(_krt_shared kind name)
   cmake_parse_arguments(A "PLATFORM" "OUTPUT;EXPORTS;DIR" "SOURCES;LIBS;PRIVATE_LIBS;INCLUDES" ${ARGN})
-  add_library(${name} ${kind} ${A_SOURCES})
+  add_library(${name} ${kind} ${A_SOURCES} $<TARGET_OBJECTS:krt_version_DLL>)
   if(NOT A_OUTPUT)
     set(A_OUTPUT ${name})
   endif()
@@ -123,7 +143,7 @@ endfunction()
 
 function(krt_program name)
   cmake_parse_arguments(A "" "OUTPUT" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:krt_version_APP>)
   target_compile_definitions(${name} PRIVATE KRT32_SUITE_CRT)
   if(A_OUTPUT)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT})

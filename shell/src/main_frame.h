@@ -180,6 +180,7 @@ class CMainFrame : public CMDIFrameWnd {
   afx_msg void OnHelpButton();
   afx_msg void OnBoardListKey();
   afx_msg void OnCloseAll();
+  afx_msg void OnHelpdeskFile();
   afx_msg void OnTreeDblClk(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnSettings();
   afx_msg void OnUpdateSettings(CCmdUI* pCmdUI);

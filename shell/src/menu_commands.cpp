@@ -8,6 +8,7 @@
 #include "main_frame.h"
 #include "qvx_error_text.h"
 #include "shell_resource.h"
+#include "win32/sysinfo.h"
 
 namespace {
 
@@ -39,10 +40,16 @@ CString VersionPart(const char* family, bool loaded, const CString& drvVersion, 
          libVersion + "\r\nLibrary Date: " + libDate + "\r\n";
 }
 
-// The Windows version the board-type change asks for: this system belongs to the NT line.
+// The Windows version the board-type change asks for.
 void HostWindowsVersion(DWORD* platform, DWORD* minor) {
-  *platform = 2;
-  *minor = 1;
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (!GetVersionExA(&info)) {
+    *platform = *minor = 0;
+    return;
+  }
+  *platform = info.dwPlatformId;
+  *minor = info.dwMinorVersion;
 }
 
 }  // namespace

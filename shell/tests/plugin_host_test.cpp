@@ -730,9 +730,8 @@ TEST_F(PluginHostTest, ADoubleClickOpensTheItemUnderTheMouseAndEmptySpaceNothing
   EXPECT_EQ(UiDriver::Text(Listed()[0]), "a_journal a_journal_start");
 }
 
-// The default bench's T-A06/R has a plug-in that is not installed: its box, then the
-// outside fallback a_tdefault opens the module's window.
-TEST_F(PluginHostTest, DoubleClickOnTheDefaultBenchsTA06OpensTheFallbackAfterItsBox) {
+// The default bench's T-A06/R opens its own sheet from its tree node.
+TEST_F(PluginHostTest, DoubleClickOnTheDefaultBenchsTA06OpensItsSheet) {
   ASSERT_TRUE(Start());  // on the installation's default bench
   boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
   const size_t shownAtStart = boxes.Count();
@@ -740,8 +739,35 @@ TEST_F(PluginHostTest, DoubleClickOnTheDefaultBenchsTA06OpensTheFallbackAfterIts
   UiDriver::RunUntilIdle();
   ASSERT_TRUE(ui.DoubleClickTreeItem(frame.m_wndTree.m_hWnd, "T-A06/R"));
   UiDriver::RunUntilIdle();
+  EXPECT_EQ(boxes.Count(), shownAtStart);
+  ASSERT_EQ(Listed().size(), 1u);
+  HWND window = Listed()[0];
+  EXPECT_EQ(UiDriver::Text(window), "T-A06/R (Board: 0 Slot: 1 Layer: 0)");
+  EXPECT_TRUE(UiDriver::Visible(window));
+  EXPECT_EQ(::GetForegroundWindow(), window);
+}
+
+// A module whose table line names a library that is not installed (a table of the test's
+// own): its box, then the outside fallback a_tdefault opens the module's window.
+TEST_F(PluginHostTest, DoubleClickOnAModuleWithoutItsLibraryOpensTheFallbackAfterItsBox) {
+  ASSERT_TRUE(Start());
+  boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
+  const std::string table = krt::testing::HomeDir() + "/tarbusmod.txt";
+  {
+    std::ofstream out(table);
+    out << "21 FFFF T-A06/R a_nothere a_nothere\n";
+  }
+  CMainFrame& frame = Frame();
+  frame.tarbusModuleTablePath = ("Z:" + table).c_str();
+  frame.tarbusModuleTablePath.Replace('/', '\\');
+  frame.CloseAllPluginWindows();
+  frame.StartCurrentBoard(3);
+  UiDriver::RunUntilIdle();
+  const size_t shownAtStart = boxes.Count();
+  ASSERT_TRUE(ui.DoubleClickTreeItem(frame.m_wndTree.m_hWnd, "T-A06/R"));
+  UiDriver::RunUntilIdle();
   ASSERT_EQ(boxes.Count(), shownAtStart + 1);
-  EXPECT_EQ(boxes.Boxes().back().text, kDllNotLoaded + "\r\na_ta06.dll");
+  EXPECT_EQ(boxes.Boxes().back().text, kDllNotLoaded + "\r\na_nothere.dll");
   ASSERT_EQ(Listed().size(), 1u);
   HWND window = Listed()[0];
   EXPECT_EQ(UiDriver::Text(window), "Tarbus module - Board 0 Slot 1 Layer 0");

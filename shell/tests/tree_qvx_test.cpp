@@ -2,6 +2,7 @@
 // from their tables, serial interfaces, the Zox checks, start and reset errors.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "testing/clock.h"
 #include "testing/home.h"
 #include "testing/ui_driver.h"
+#include "testing/wait.h"
 #include "win32/path.h"
 
 // KRT1 after windows.h, whose definitions it shares.
@@ -439,33 +441,87 @@ TEST_F(QvxTreeTest, AnItemsWindowTakesItsDialogKeysInTheProgramsLoop) {
   EXPECT_FALSE(::IsWindow(cpu));
 }
 
-// On the installation's default bench, each of A_QVX's board windows opens from KRT32's tree
-// on every older-family board that shows its item.
-TEST_F(QvxTreeTest, TheDefaultBenchsBoardItemsOpenTheirWindows) {
-  SetUserMode(1);  // the lab board's serial interface is a supervisor's item
+// On the installation's default bench, each of A_QVX's items opens from KRT32's tree on every
+// older-family board that shows it: a board window, or a modal tool, answered here (the
+// debugger starts its programs, installed from the installation's driver folder).
+TEST_F(QvxTreeTest, TheDefaultBenchsBoardItemsOpenTheirWindowsAndTools) {
   ASSERT_TRUE(Start());
+  SetUserMode(1);  // the lab board's serial interface is a supervisor's item
   boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
   CMainFrame& frame = Frame();
   krt::testing::UiDriver ui;
-  const char* items[] = {"Timer", "Time / Date", "LED", "Memory", "Serial interface", "Serial Interface",
-                         "Task information"};
+  const char* windows[] = {"CPU", "FPGA", "Timer", "Time / Date", "LED", "Memory", "Interrupts", "Serial interface",
+                           "Serial Interface", "Task information"};
+  const struct {
+    const char* item;
+    const char* title;  // null: the titles of the EEPROM editor
+  } tools[] = {{"EEPROM", nullptr}, {"Macro", "KRT32 - Macro"}, {"Debugging", "KRT32 - Debugger settings"}};
+  const std::map<WORD, std::vector<std::string>> expected = {
+      {1, {"CPU", "Timer", "Time / Date", "LED", "Memory", "Interrupts", "Serial interface", "Task information"}},
+      {2, {"CPU", "FPGA", "Timer", "LED", "Memory", "Serial interface", "Task information"}},
+      {3, {"CPU", "FPGA", "Timer", "Time / Date", "LED", "Memory", "Interrupts", "Serial Interface", "Task information"}},
+      {4, {"CPU", "FPGA", "Timer", "Time / Date", "LED", "Memory", "Interrupts", "Serial interface", "Task information"}},
+  };
+  // A double-click on an item, scrolled into view first as a user would.
+  auto open = [&](const char* item) {
+    HWND tree = frame.m_wndTree.m_hWnd;
+    HTREEITEM h = krt::testing::UiDriver::FindTreeItem(tree, item);
+    if (h) ::SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(h));
+    return h && ui.DoubleClickTreeItem(tree, item);
+  };
   for (WORD board : {1, 2, 3, 4}) {
+    SCOPED_TRACE(board);
     Build(board);
     krt::testing::UiDriver::RunUntilIdle();
-    int shown = 0;
-    for (const char* item : items) {
-      SCOPED_TRACE(std::to_string(board) + " " + item);
+    std::vector<std::string> opened;
+    for (const char* item : windows) {
+      SCOPED_TRACE(item);
       frame.CloseAllPluginWindows();
-      if (!ui.DoubleClickTreeItem(frame.m_wndTree.m_hWnd, item)) continue;
-      ++shown;
+      if (!open(item)) continue;
       krt::testing::UiDriver::RunUntilIdle();
       ASSERT_EQ(frame.pluginWindows.GetSize(), 1);
       HWND window = frame.pluginWindows[0];
       EXPECT_TRUE(::IsWindow(window));
       EXPECT_FALSE(krt::testing::UiDriver::Text(window).empty());
+      opened.push_back(item);
     }
-    EXPECT_GE(shown, 3) << board;  // Memory and Task information at least, and a serial line
+    EXPECT_EQ(opened, expected.at(board));
     frame.CloseAllPluginWindows();
+
+    const std::string eeprom = board == 2 ? "QVX-2 - EEPROM Editor" : board == 3 ? "QVX-6 - EEPROM Editor"
+                                                                                  : "QVX-8 - EEPROM Editor";
+    for (const auto& t : tools) {
+      SCOPED_TRACE(t.item);
+      const std::string title = t.title ? t.title : eeprom;
+      std::string kernel;
+      ui.WhenShown(title, [&](HWND dialog) {
+        if (std::string(t.item) == "Debugging") {
+          ::SendMessageA(dialog, WM_COMMAND, 1117, 0);  // Start
+          kernel = krt::testing::UiDriver::Text(::GetDlgItem(dialog, 1119));
+        }
+        ::SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+      });
+      ASSERT_TRUE(open(t.item));
+      ASSERT_TRUE(krt::testing::WaitUntil([&] {
+        krt::testing::UiDriver::RunUntilIdle();
+        return !ui.FindByCaption(title);
+      }));
+      if (std::string(t.item) == "Debugging") {
+        EXPECT_NE(kernel, "not loaded");
+        const bool started = bench::Bench::Current()->View(board, [](const bench::Board* b) {
+          auto it = b->qvx.tasks.find(255);
+          return it != b->qvx.tasks.end() && it->second.program == 0xFF00 && it->second.params[0] == 2;
+        });
+        EXPECT_TRUE(started);
+      }
+      Build(board);  // the macro dialog's Start may have rebuilt the tree
+      krt::testing::UiDriver::RunUntilIdle();
+    }
+    const size_t before = boxes.Count();
+    ASSERT_TRUE(open("SRQ Test"));
+    krt::testing::UiDriver::RunUntilIdle();
+    ASSERT_GT(boxes.Count(), before);
+    EXPECT_EQ(boxes.Boxes().back().caption, "Interrupt-channel test");
   }
 }
 

@@ -21,6 +21,13 @@ KRT_API HWND WINAPI a_qvx_timer(WORD type);
 KRT_API HWND WINAPI a_qvx_time_date(WORD type);
 // The modeless serial-interface window.
 KRT_API HWND WINAPI a_qvx_serial_interface(WORD type);
+// The modeless interrupt-controller window (types 6, 7 and 8).
+KRT_API HWND WINAPI a_qvx_interrupt(WORD type);
+// The modal EEPROM editor; 1 when values were changed and the user wants the board reset.
+KRT_API DWORD WINAPI a_qvx_eeprom(WORD type);
+// The modal macro and debugger dialogs.
+KRT_API void WINAPI a_qvx_macro(WORD type);
+KRT_API void WINAPI a_qvx_debugger(WORD type);
 // The modal INS editor (the argument is not used).
 KRT_API void WINAPI a_qvx_ins(DWORD reserved);
 KRT_API WORD WINAPI a_qvx_srq_test(WORD type, DWORD value);

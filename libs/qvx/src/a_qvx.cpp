@@ -3,6 +3,7 @@
 #include <afxwin.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "a_qvx.h"
@@ -13,6 +14,12 @@
 #include "channel_dialogs.h"
 #include "memory_dialog.h"
 #include "serial_dialog.h"
+#include "interrupt_dialog.h"
+#include "eeprom_dialog.h"
+#include "macro_dialog.h"
+#include "debugger_dialog.h"
+#include "board_procs.h"
+#include "qvx_resource.h"
 #include "task_dialog.h"
 #include "krt1_calls.h"
 
@@ -92,6 +99,96 @@ KRT_API HWND WINAPI a_qvx_time_date(WORD type) {
 KRT_API HWND WINAPI a_qvx_serial_interface(WORD type) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   return OpenModelessItem(CSerialDialog::item, type, kSerialItem, &CItemDialog::Make<CSerialDialog>);
+}
+
+KRT_API HWND WINAPI a_qvx_interrupt(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return OpenModelessItem(CInterruptDialog::item, type, kInterruptItem, &CItemDialog::Make<CInterruptDialog>);
+}
+
+namespace {
+
+// The EEPROM layout the editor works with: how many words each area of the board type has.
+void FillEepromLayout(CBoard& board) {
+  std::fill(std::begin(board.eepromWordsPerArea), std::end(board.eepromWordsPerArea), WORD(0));
+  switch (board.boardType) {
+    case 2:
+      board.eepromAreaCount = 1;
+      board.eepromWordsPerArea[0] = 64;
+      break;
+    case 6:
+      board.eepromAreaCount = 37;
+      board.eepromWordsPerArea[0] = 32;
+      for (WORD area : {1, 2, 3}) board.eepromWordsPerArea[area] = 16;
+      for (WORD area : {32, 34, 35, 36}) board.eepromWordsPerArea[area] = 64;
+      break;
+    default:
+      // The operating system keeps the word count of the board's and each module's EEPROM.
+      board.eepromAreaCount = board.boardType == 7 ? 3 : 11;
+      for (WORD area = 0; area < board.eepromAreaCount; ++area) {
+        const WORD words = board_procs::qv8_read_par_word_(0, WORD(100 + 4 * area));
+        board.eepromWordsPerArea[area] = std::clamp<WORD>(words, 1, CBoard::kEepromAreas);
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+// The modal EEPROM editor of the board started last. 1 when values were written and the
+// user wants the board reset; 0 otherwise, for another type and for the lab board's
+// variants 1 and 2, which have no editable EEPROM.
+KRT_API DWORD WINAPI a_qvx_eeprom(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  UINT titleId = 0;
+  switch (type) {
+    case 2: titleId = IDS_EEPROM_TITLE_QVX2; break;
+    case 6: titleId = IDS_EEPROM_TITLE_QVX6; break;
+    case 7: case 8: titleId = IDS_EEPROM_TITLE_QVX8; break;
+    default: return 0;
+  }
+  CBoard* board = ChooseBoard(type);
+  if (!board || !board->DriverLoaded()) return 0;
+  if (type == 2) {
+    BYTE present = 0, variant = 0, revision = 0;
+    board_procs::qv2_card_check_(&present, &variant, &revision);
+    if (variant == 1 || variant == 2) return 0;
+  }
+  FillEepromLayout(*board);
+  CString title;
+  title.LoadString(titleId);
+  CEepromDialog editor(title, AfxGetMainWnd());
+  editor.DoModal();
+  if (!editor.Changed()) return 0;
+  const int answer = MessageBoxA(nullptr,
+                                 "You have changed EEPROM values.\r\nYou have to RESET your Quorva board!\r\n\r\n"
+                                 "Do you want to RESET now?",
+                                 title, MB_YESNO | MB_ICONWARNING | MB_TASKMODAL);
+  return answer == IDYES ? 1 : 0;
+}
+
+// The modal macro dialog on the board started last; nothing for another type.
+KRT_API void WINAPI a_qvx_macro(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  CBoard* board = ChooseBoard(type);
+  if (!board || !board->DriverLoaded()) return;
+  CMacroDialog dialog(AfxGetMainWnd());
+  dialog.DoModal();
+}
+
+// The modal debugger dialog on the board started last, with the names of the board type's
+// debugger programs; nothing for another type.
+KRT_API void WINAPI a_qvx_debugger(WORD type) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  CBoard* board = ChooseBoard(type);
+  if (!board || !board->DriverLoaded()) return;
+  board->kernelProgramName.Format("QV%huREMOT.EXE", type);
+  if (type == 2)
+    board->interfaceProgramName.Empty();
+  else
+    board->interfaceProgramName.Format("QV%huREMCO.EXE", type);
+  CDebuggerDialog dialog(AfxGetMainWnd());
+  dialog.DoModal();
 }
 
 // Installs the family's base module-driver library under task on the board started last;

@@ -426,7 +426,10 @@ TEST_F(BoardTest, DebuggerKernelAndInterface) {
     board.DebuggerState();
     EXPECT_EQ(board.baudRate, 19200u);
     EXPECT_EQ(board.stack, 0x800);
-    EXPECT_EQ(board.kernelState, 1);
+    EXPECT_EQ(board.kernelState, 2);
+    if (*c.interface) {
+      EXPECT_EQ(board.interfaceState, 2);
+    }
     board.StopDebugger();
     board.DebuggerState();
     EXPECT_EQ(board.kernelState, 0);

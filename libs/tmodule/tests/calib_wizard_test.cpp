@@ -444,12 +444,17 @@ TEST_F(CalibWizard, InputCalibrationCorrectsTheConverter) {
   }
 }
 
-// The default bench's T-A06/R (board 0, slot 1), whose bench file sets a converter error.
+// The default bench's T-A06/R (board 0, slot 1), whose bench file sets a converter error
+// (taken here without the module's noise, which readings to the step cannot follow).
 TEST_F(CalibWizard, DefaultBenchInput) {
   std::ifstream in(krt::testing::BuildDir() + "/bench/default.json");
   std::stringstream text;
   text << in.rdbuf();
-  UseBench(text.str());
+  std::string bench = text.str();
+  const std::string noise = R"("noise": 30000)";
+  ASSERT_NE(bench.find(noise), std::string::npos);
+  bench.replace(bench.find(noise), noise.size(), R"("noise": 0)");
+  UseBench(bench);
   DWORD drv = Driver(1, 21);
   DWORD raw = Open(drv, kInputKind, 0, kUncorrected);
   const double step = StepOf(20);

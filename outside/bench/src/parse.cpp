@@ -301,8 +301,59 @@ class Reader {
       t.params = Unhex(params);
       if (t.params.size() * 2 != params.size()) Fail(tp + "/params", "hex bytes are expected");
       t.file = "(bench)";
+      Descriptor(tj, tp, t.descriptor);
       c.tasks[t.number] = t;
       c.resident[t.number] = t;
+    }
+  }
+
+  // A task's descriptor keys: "pdtType", "headSize", "procedures" (addresses: numbers, or
+  // real-mode "segment:offset" in hex), "processor", "coprocessor", "language",
+  // "programType", "pdtAddress", "hypertextAddress", "tdtType", "tdtLength",
+  // "parameterBase", "dataStart", "dataEnd", "infoError", "driverTexts" (up to four texts).
+  void Descriptor(const json& tj, const std::string& tp, TaskDescriptor& d) const {
+    Get(tj, tp, "pdtType", d.pdtType);
+    Get(tj, tp, "headSize", d.headSize);
+    if (d.headSize < 0x10) Fail(tp + "/headSize", "the PDT head holds at least its 16 bytes of fields");
+    if (auto pr = tj.find("procedures"); pr != tj.end()) {
+      if (!pr->is_array()) Fail(tp + "/procedures", "a list of addresses is expected");
+      for (size_t i = 0; i < pr->size(); ++i) {
+        const json& a = (*pr)[i];
+        std::string ap = tp + "/procedures/" + std::to_string(i);
+        if (a.is_string() && a.get<std::string>().find(':') != std::string::npos) {
+          std::string text = a.get<std::string>();
+          size_t colon = text.find(':');
+          uint64_t segment = Number(json("0x" + text.substr(0, colon)), ap, 0xFFFF);
+          uint64_t offset = Number(json("0x" + text.substr(colon + 1)), ap, 0xFFFF);
+          d.procedures.push_back(static_cast<uint32_t>(segment << 16 | offset));
+        } else {
+          d.procedures.push_back(static_cast<uint32_t>(Number(a, ap, 0xFFFFFFFF)));
+        }
+      }
+      if (d.procedures.size() > 0xFFFF) Fail(tp + "/procedures", "at most 65535 procedures");
+    }
+    Get(tj, tp, "processor", d.processor);
+    Get(tj, tp, "coprocessor", d.coprocessor);
+    Get(tj, tp, "language", d.language);
+    Get(tj, tp, "programType", d.programType);
+    Get(tj, tp, "pdtAddress", d.pdtAddress);
+    Get(tj, tp, "hypertextAddress", d.hypertextAddress);
+    Get(tj, tp, "tdtType", d.tdtType);
+    Get(tj, tp, "tdtLength", d.tdtLength);
+    Get(tj, tp, "parameterBase", d.parameterBase);
+    Get(tj, tp, "dataStart", d.dataStart);
+    if (tj.contains("dataEnd")) {
+      uint32_t end = 0;
+      Get(tj, tp, "dataEnd", end);
+      d.dataEnd = end;
+    }
+    Get(tj, tp, "infoError", d.infoError);
+    if (auto texts = tj.find("driverTexts"); texts != tj.end()) {
+      if (!texts->is_array() || texts->size() > 4) Fail(tp + "/driverTexts", "a list of up to four texts is expected");
+      for (size_t i = 0; i < texts->size(); ++i) {
+        if (!(*texts)[i].is_string()) Fail(tp + "/driverTexts/" + std::to_string(i), "a text is expected");
+        d.driverTexts.push_back((*texts)[i].get<std::string>());
+      }
     }
   }
 
@@ -317,6 +368,11 @@ class Reader {
     if (m.span == 0) Fail(ptr + "/span", "a span above 0 is expected");
     Get(j, ptr, "digitalIn", m.digitalIn);
     Get(j, ptr, "mddId", m.mddId);
+    if (auto n = j.find("noise"); n != j.end()) {
+      if (!n->is_number() || n->get<double>() < 0) Fail(ptr + "/noise", "a number of at least 0 is expected");
+      m.noise = n->get<double>();
+    }
+    Get(j, ptr, "noiseSeed", m.noiseSeed);
     if (auto s = j.find("signals"); s != j.end()) {
       std::string sp = ptr + "/signals";
       for (auto& [key, value] : Object(*s, sp).items()) {
@@ -560,6 +616,8 @@ class Reader {
     Get(v, p, "srqBroken", q.srqBroken);
     Get(v, p, "picMask", q.picMask[0]);
     Get(v, p, "picSlaveMask", q.picMask[1]);
+    Get(v, p, "picRequest", q.picRequest[0]);
+    Get(v, p, "picSlaveRequest", q.picRequest[1]);
     if (auto f = v.find("fpga"); f != v.end()) {
       const json& fj = Object(*f, p + "/fpga");
       for (auto& [key, value] : fj.items())

@@ -6,6 +6,7 @@
 #include "adapter_internal.h"
 #include "internal.h"
 #include "flash_store.h"
+#include "task_descriptor_state.h"
 
 namespace bench {
 
@@ -49,6 +50,12 @@ json TaskState(const Task& t) {
           {"state", t.state}, {"wakeups", t.wakeups}};
 }
 
+json TaskStateWithDescriptor(const Task& t) {
+  json j = TaskState(t);
+  if (!(t.descriptor == TaskDescriptor{})) j["descriptor"] = TaskDescriptorState(t.descriptor);
+  return j;
+}
+
 Task TaskFrom(const json& tj) {
   Task t;
   t.number = tj.value("number", t.number);
@@ -67,6 +74,7 @@ Task TaskFrom(const json& tj) {
   t.data = Unhex(tj.value("data", std::string()));
   t.state = tj.value("state", t.state);
   t.wakeups = tj.value("wakeups", t.wakeups);
+  if (tj.contains("descriptor")) t.descriptor = TaskDescriptorFrom(tj["descriptor"]);
   return t;
 }
 
@@ -119,6 +127,8 @@ json QvxState(const QvxBoard& q) {
   for (const auto& [p, v] : q.ports) ports[std::to_string(p)] = v;
   j["ports"] = ports;
   j["pic"] = {q.picRead[0], q.picRead[1]};
+  j["picRequest"] = {q.picRequest[0], q.picRequest[1]};
+  j["edge"] = q.interruptEdge;
   j["srqCount"] = q.srqCount;
   j["srqArmed"] = q.srqArmed;
   j["set4"] = Hex(q.set4.data(), q.set4.size());
@@ -162,10 +172,13 @@ void ApplyQvx(QvxBoard& q, const json& j) {
     q.ports.clear();
     for (auto& [k, v] : j["ports"].items()) q.ports[static_cast<uint16_t>(std::stoul(k))] = v.get<uint8_t>();
   }
-  if (j.contains("pic")) {
+  if (j.contains("pic") && j["pic"].size() == 2) {
     q.picRead[0] = j["pic"][0].get<uint8_t>();
     q.picRead[1] = j["pic"][1].get<uint8_t>();
   }
+  if (j.contains("picRequest") && j["picRequest"].size() == 2)
+    for (size_t i = 0; i < 2; ++i) q.picRequest[i] = j["picRequest"][i].get<uint8_t>();
+  q.interruptEdge = j.value("edge", q.interruptEdge);
   q.srqCount = j.value("srqCount", q.srqCount);
   q.srqArmed = j.value("srqArmed", q.srqArmed);
   if (j.contains("set4")) {
@@ -221,6 +234,8 @@ std::string SerializeState(const Board& b) {
     for (const auto& [key, c] : m.calibration)
       cal[std::to_string(key)] = {c.ref1, c.ref2, c.act1, c.act2, c.have, c.raw1, c.raw2};
     mj["calibration"] = cal;
+    if (m.uncalibrated) mj["uncalibrated"] = true;
+    if (m.calibrationErased) mj["calibrationErased"] = true;
     json stamps = json::object();
     for (const auto& [key, bytes] : m.stamps) stamps[std::to_string(key)] = Hex(bytes.data(), bytes.size());
     mj["stamps"] = stamps;
@@ -237,7 +252,7 @@ std::string SerializeState(const Board& b) {
       }
       cj["flash"] = sectors;
       json tasks = json::array();
-      for (const auto& [number, t] : c.tasks) tasks.push_back(TaskState(t));
+      for (const auto& [number, t] : c.tasks) tasks.push_back(TaskStateWithDescriptor(t));
       cj["tasks"] = tasks;
       json indexed = json::object();
       for (const auto& [key, value] : c.indexed) indexed[std::to_string(key)] = value;
@@ -290,6 +305,8 @@ void ApplyState(Board& b, const std::string& text) {
           m.calibration[static_cast<uint32_t>(std::stoul(key))] = c;
         }
       }
+      if (mj.contains("uncalibrated")) m.uncalibrated = mj["uncalibrated"].get<bool>();
+      m.calibrationErased = mj.value("calibrationErased", false);
       if (mj.contains("stamps")) {
         m.stamps.clear();
         for (auto& [key, v] : mj["stamps"].items())
@@ -337,8 +354,8 @@ void ApplyState(Board& b, const std::string& text) {
       }
     }
     if (b.family == Family::Qvx && j.contains("qvx")) ApplyQvx(b.qvx, j["qvx"]);
-  } catch (const json::exception&) {
-    // a field of the wrong shape: keep what was applied
+  } catch (const std::exception&) {
+    // a field of the wrong shape or a key that is no number: keep what was applied
   }
 }
 

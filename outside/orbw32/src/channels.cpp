@@ -172,12 +172,13 @@ bool CalibratedPerRange(const Module& m) { return m.type == 36 && !m.adapter; }
 // noise) when the module sits on a test adapter, else the bench file's signal.
 int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t index, std::optional<int32_t>* code = nullptr) {
   AnalogReading r;
+  const int64_t noise = std::llround(AnalogNoise(m));  // the module's own input noise
   if (ReadAnalogPins(bd, m, AnalogRequest{ch.desc.kind, index, ch.desc.flags, RangeCode(ch)}, &r)) {
     if (code) *code = r.code;
-    return r.value;
+    return r.value + noise;
   }
   auto it = m.signals.find(index);
-  return it == m.signals.end() ? 0 : it->second;
+  return (it == m.signals.end() ? 0 : it->second) + noise;
 }
 
 // What the converter of an uncorrected input reads for a signal: its error applies to the
@@ -209,6 +210,9 @@ bool OutputCalibrated(const Calibration* c) { return c && c->have == 0xF && c->a
 
 // Raw samples (mode 6): the converter's code where the module's model gives one.
 bool RawSamples(const Desc& s) { return (s.flags & 7) == 6; }
+// A raw data channel (flags bit 1): the uncorrected reading as the converter's code, in the
+// width the module's driver delivers it (RawDataCode).
+bool RawData(const Desc& s) { return (s.flags & 2) != 0 && !RawSamples(s); }
 
 int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
   if (RawSamples(ch.desc)) {
@@ -218,6 +222,7 @@ int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
     return Clamp(signal, std::numeric_limits<int32_t>::max());
   }
   // One conversion a reading: the raw one only where it is used.
+  if (RawData(ch.desc)) return static_cast<int32_t>(RawDataCode(m, RangeCode(ch), RawInput(bd, m, ch, ch.desc.first)));
   if (Uncorrected(ch.desc)) return RawInput(bd, m, ch, ch.desc.first);
   const Calibration* c = CalibrationOf(m, ch.key);
   if (InputCalibrated(c)) {
@@ -539,8 +544,9 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
       std::lock_guard lock(g_mutex);
       if (auto it = g_channels.find(handle); it != g_channels.end()) ++it->second.reads;
     }
-    // Analog values saturate at the type's range; bit patterns are cut to its width.
-    if (AnalogIn(ch.desc) || AnalogOut(ch.desc))
+    // Analog values saturate at the type's range; bit patterns (raw data codes among them)
+    // are cut to its width.
+    if ((AnalogIn(ch.desc) && !RawData(ch.desc)) || AnalogOut(ch.desc))
       v = std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
     *out = static_cast<T>(v);
     return 0;
@@ -604,7 +610,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       }
       ch.seenEdges = m->interruptEdges;
       ch.lostLeft = m->pins.lostInterrupts;
-      if (m->uncalibrated && !Uncorrected(ch.desc)) {
+      if (m->uncalibrated && !Uncorrected(ch.desc) && !RawData(ch.desc)) {  // raw codes need no calibration
         const Calibration* cal = CalibrationOf(*m, ch.key);
         if (AnalogIn(ch.desc) && !InputCalibrated(cal)) return orb::kNotCalibrated;
         if (AnalogOut(ch.desc) && !OutputCalibrated(cal)) return orb::kNotCalibrated;

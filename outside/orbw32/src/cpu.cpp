@@ -398,16 +398,30 @@ KRT_API DWORD WINAPI orb_task_info(DWORD cpu, WORD task, DWORD code, DWORD* valu
       if (it == c.tasks.end()) return orb::kTaskNotInstalled;
       t = it->second;
     }
+    const TaskDescriptor& d = t.descriptor;
+    if (d.infoError) return d.infoError;
+    const uint32_t procedures = static_cast<uint32_t>(d.procedures.size());
+    // The PDT's procedure addresses follow its head: information headSize + 4p.
+    if (code >= d.headSize && (code - d.headSize) % 4 == 0 && (code - d.headSize) / 4 < procedures) {
+      *value = d.procedures[(code - d.headSize) / 4];
+      return 0;
+    }
     switch (code) {
-      case 0x000: *value = 0x01u | (0x20u << 8); break;  // PDT type 1, head 32 bytes, no procedures
+      case 0x000: *value = d.pdtType | (static_cast<uint32_t>(d.headSize) << 8) | (procedures << 16); break;
       case 0x004: *value = t.program | (static_cast<uint32_t>('0' + t.version) << 16) |
                            (static_cast<uint32_t>(static_cast<uint8_t>(t.revision)) << 24); break;
-      case 0x00C: *value = (t.flags & 0xFFFFu) | (static_cast<uint32_t>(t.irq) << 16); break;
-      case 0x100: *value = 0x01u | (0x20u << 8) | (static_cast<uint32_t>(t.number) << 16); break;
+      case 0x008: *value = d.processor | (static_cast<uint32_t>(d.coprocessor) << 8) |
+                           (static_cast<uint32_t>(d.language) << 16) | (static_cast<uint32_t>(d.programType) << 24); break;
+      // The PDT's flags carry the task type in bits 0-2.
+      case 0x00C: *value = (t.flags & 0xFFF8u) | (t.type & 7u) | (static_cast<uint32_t>(t.irq) << 16); break;
+      case 0x100: *value = d.tdtType | (static_cast<uint32_t>(d.tdtLength) << 8) | (static_cast<uint32_t>(t.number) << 16); break;
       case 0x104: *value = (t.type & 7u) | (static_cast<uint32_t>(t.irq) << 16); break;
-      case 0x108: *value = static_cast<uint32_t>(t.params.size()) & 0xFFFFu; break;
-      case 0x114: *value = 0x10000u; break;
-      case 0x118: *value = 0x10000u + t.dataSize; break;
+      case 0x108: *value = (static_cast<uint32_t>(t.params.size()) & 0xFFFFu) | (procedures << 16); break;
+      case 0x10C: *value = d.pdtAddress; break;
+      case 0x110: *value = d.hypertextAddress; break;
+      case 0x114: *value = d.dataStart; break;
+      case 0x118: *value = d.dataEnd ? *d.dataEnd : d.dataStart + t.dataSize; break;
+      case 0x200: *value = d.parameterBase; break;
       default: *value = 0;
     }
     return 0;
@@ -494,13 +508,18 @@ KRT_API DWORD WINAPI orb_call_func(DWORD cpu, WORD task, WORD function, void* pa
     uint16_t program = it->second.program;
     if (program >= 0x8000 && program <= 0x8FFF && function == 9 && count >= 2) {
       const uint8_t* in = static_cast<const uint8_t*>(params);
-      char buf[80];
-      if (in[0] == 0 && in[1] == 0) std::snprintf(buf, sizeof buf, "MDD %04X", program);
-      else if (in[0] == 0 && in[1] == 1) std::snprintf(buf, sizeof buf, "1.03.2");
-      else if (in[0] == 1 && in[1] == 0) std::snprintf(buf, sizeof buf, "Quorva");
-      else if (in[0] == 1 && in[1] == 1) std::snprintf(buf, sizeof buf, "Driver development");
-      else return orb::kBadParameter;
-      text = buf;
+      if (in[0] > 1 || in[1] > 1) return orb::kBadParameter;
+      const size_t item = in[0] * 2u + in[1];
+      const std::vector<std::string>& own = it->second.descriptor.driverTexts;
+      if (item < own.size()) {
+        text = own[item];  // as the bench gives it: a text of 80 bytes comes without its zero
+      } else {
+        char buf[80];
+        static const char* const kTexts[] = {nullptr, "1.03.2", "Quorva", "Driver development"};
+        if (item == 0) std::snprintf(buf, sizeof buf, "MDD %04X", program);
+        else std::snprintf(buf, sizeof buf, "%s", kTexts[item]);
+        text = buf;
+      }
       text.push_back(0);
     }
     uint16_t capacity = answerLength ? Get16(answerLength) : 0;

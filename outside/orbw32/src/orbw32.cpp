@@ -228,6 +228,7 @@ KRT_API DWORD WINAPI orb_reset_board(WORD board, WORD timeout) {
       uint64_t now = NowMs();
       bd.readyAt = now + bd.resetMs;
       for (auto& m : bd.modules) {
+        DropErasedCalibration(m);
         if (!m.cpu) continue;
         m.cpu->os = m.cpu->romZox ? 1 : 0;
         m.cpu->zox = m.cpu->romZox ? "ROM" : "";
@@ -382,7 +383,9 @@ KRT_API DWORD WINAPI orb_write_eeprom(WORD board, WORD slot, WORD layer, DWORD o
                                       const void* data) {
   return ChangeModule("orb_write_eeprom", board, slot, layer, [&](Module& m) -> Code {
     if (!data && count) return orb::kBadParameter;
-    return m.eeprom.Write(offset, count, static_cast<const uint8_t*>(data));
+    Code c = m.eeprom.Write(offset, count, static_cast<const uint8_t*>(data));
+    if (!c) NoteEepromWrite(m, offset, count);  // word 40 = 0: the calibration goes at the next reset
+    return c;
   });
 }
 

@@ -50,6 +50,16 @@ bool FpgaPort(const Board& bd, uint16_t port, uint8_t* out) {
   return false;
 }
 
+// The ports that set the edge of the board's interrupt inputs: 0 positive, 1 negative, -1
+// another port.
+int EdgePort(uint16_t port) {
+  static const uint16_t sets[2][8] = {{104, 106, 108, 110, 78, 76, 72, 74}, {105, 107, 109, 111, 79, 77, 73, 75}};
+  for (int edge = 0; edge < 2; ++edge)
+    for (uint16_t p : sets[edge])
+      if (p == port) return edge;
+  return -1;
+}
+
 // The lab board's two serial ports: data out, data in, status.
 int SerialPort(uint16_t port, int role) {  // role 0 data out, 1 receive, 2 status; -1: not this role
   static const uint16_t ports[2][3] = {{15, 6, 7}, {78, 68, 69}};
@@ -189,8 +199,8 @@ BYTE WINAPI qv8_in8_port(WORD port) {
     int serial = -1;
     if (FpgaPort(bd, port, &f)) {
       v = f;
-    } else if (port == 0 || port == 8) {  // 8259 request / in-service register
-      v = 0;
+    } else if (port == 0 || port == 8) {  // 8259 request register after OCW3 0x0A; nothing in service
+      v = q.picRead[port == 8] == 0x0A ? q.picRequest[port == 8] : 0;
     } else if (port == 1 || port == 9) {  // 8259 interrupt mask
       auto it = q.ports.find(port);
       v = it != q.ports.end() ? it->second : q.picMask[port == 9];
@@ -210,7 +220,8 @@ BYTE WINAPI qv8_in8_port(WORD port) {
   return v;
 }
 
-// Writes: the 8259s' OCW3 selects their read register, a mask write sets the mask; the
+// Writes: the 8259s' OCW3 selects their read register, a mask write sets the mask, the
+// edge ports choose the interrupt inputs' edge; the
 // SRQ trigger sequence (QVX-2: 0x60|i then 0x40|i to port 133; others: 0 to 0x55 then 0 to
 // 0x54) raises a service request and counts it in parameter set 6; the lab board's serial
 // data ports echo what they send into their own receive port.
@@ -224,6 +235,9 @@ WORD WINAPI qv8_out8_port(WORD port, BYTE value) {
       return 0;
     }
     q.ports[port] = value;
+    if (bd.type != 2) {
+      if (int edge = EdgePort(port); edge >= 0) q.interruptEdge = static_cast<int8_t>(edge);
+    }
     if (bd.type == 2 && port == 133) {
       if ((value & 0xF0) == 0x60) {
         q.srqArmed = value;

@@ -226,14 +226,21 @@ WORD WINAPI qv8_get_int_task(WORD irq, WORD* task, BYTE* level) {
   });
 }
 
-// Procedures 2 and 3 of the debugger kernel start and stop it (state byte 0).
+// Procedures 2 and 3 of the debugger kernel start and stop it (state byte 0): started, it
+// waits for the PC's debugger (2) and its interface program runs (2); stopped, both are
+// ready (0).
 WORD WINAPI qv8_call_proc(WORD task, WORD proc) {
   return Run("qv8_call_proc", task, [&](Bench& b, uint16_t card) -> Code {
     return b.Change(card, [&](Board& bd) -> Code {
       if (Code c = Usable(&bd)) return c;
       Task* t = FindTask(bd, task);
       if (!t || task == 0 || proc >= kProcedures) return QVX_ERR_NO_FUNCTION;
-      if (t->program == 0xFF00 && (proc == 2 || proc == 3)) t->params[0] = proc == 2 ? 1 : 0;
+      if (t->program == 0xFF00 && (proc == 2 || proc == 3)) {
+        const uint8_t state = proc == 2 ? 2 : 0;
+        t->params[0] = state;
+        for (auto& [n, other] : bd.qvx.tasks)
+          if (n != 0 && other.program == 0xFF01 && !other.params.empty()) other.params[0] = state;
+      }
       return 0;
     });
   });

@@ -224,7 +224,7 @@ TEST_F(Qvx, InstallAndReinstallOnOccupiedTask) {
   EXPECT_EQ(qv8_get_int_task(0x4FF, &owner, nullptr), 0);
   EXPECT_EQ(owner, 0xFFFF);
   EXPECT_EQ(qv8_call_proc(255, 2), 0);
-  EXPECT_EQ(qv8_read_par_byte(255, 0), 1);  // the kernel runs
+  EXPECT_EQ(qv8_read_par_byte(255, 0), 2);  // the kernel runs, waiting for the PC's debugger
   DWORD item4 = 0;
   EXPECT_EQ(qv8_get_task_info(1, 4, &item4), 0);
   EXPECT_EQ(item4 & 0xFFFF, 1068u);

@@ -109,8 +109,9 @@ BOOL Blt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws,
     pat.transparentBg = false;
   }
   uint32_t transPix = transparent ? ToPixel(*transparent & 0x00FFFFFF) : 0;
-  if (useSrc && !stretch && !transparent && code == 0xCC && !mirrorX && !mirrorY && source.mono == dstMono) {
-    // Plain copies: whole spans per clip rectangle.
+  if (useSrc && !stretch && !transparent && (code == 0xCC || code == 0xEE) && !mirrorX && !mirrorY &&
+      source.mono == dstMono) {
+    // Plain copies and ORs (SRCPAINT, which composes layers): whole spans per clip rectangle.
     RECT want{dx0, dy0, dx0 + w, dy0 + h};
     // Destination pixels whose source lies outside the source surface stay as they are.
     RECT have{source.x0 - sx0 + dx0, source.y0 - sy0 + dy0, source.x0 - sx0 + dx0 + source.w, source.y0 - sy0 + dy0 + source.h};
@@ -120,7 +121,12 @@ BOOL Blt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws,
       if (a.left >= a.right || a.top >= a.bottom) continue;
       for (int py = a.top; py < a.bottom; ++py) {
         const uint32_t* from = source.px.data() + (size_t)(py - dy0 + sy0 - source.y0) * source.w + (a.left - dx0 + sx0 - source.x0);
-        std::copy_n(from, a.right - a.left, ds->Pixels() + (size_t)py * ds->Width() + a.left);
+        uint32_t* to = ds->Pixels() + (size_t)py * ds->Width() + a.left;
+        if (code == 0xCC) {
+          std::copy_n(from, a.right - a.left, to);
+        } else {
+          for (int i = 0; i < a.right - a.left; ++i) to[i] = (to[i] | from[i]) & 0x00FFFFFF;  // as Rop3 gives it
+        }
       }
       r.Touch(a);
     }

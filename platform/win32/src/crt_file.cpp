@@ -398,6 +398,21 @@ int _rmdir(const char* path) { return RemoveDirectoryA(path) ? 0 : FailErrno(); 
 int _unlink(const char* path) { return DeleteFileA(path) ? 0 : FailErrno(); }
 int _chdir(const char* path) { return SetCurrentDirectoryA(path) ? 0 : FailErrno(); }
 
+int _chdrive(int drive) {
+  if (drive < 1 || drive > 26 || DriveHostRoot(char('A' + drive - 1)).empty()) {
+    errno = EACCES;
+    return -1;
+  }
+  if (_getdrive() == drive) return 0;
+  const char root[] = {char('A' + drive - 1), ':', '\\', '\0'};
+  return SetCurrentDirectoryA(root) ? 0 : -1;
+}
+
+int _getdrive() {
+  std::string cwd = CurrentWindowsDirectory();
+  return cwd.size() >= 2 && cwd[1] == ':' ? FoldUpper(cwd[0]) - 'A' + 1 : 0;
+}
+
 char* _getcwd(char* buffer, int size) {
   std::string cwd = CurrentWindowsDirectory();
   if (!buffer) {

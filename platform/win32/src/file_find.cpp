@@ -1,11 +1,16 @@
 // FindFirstFile / FindNextFile: a search reads its folder once, sorted as Windows lists
-// a folder (by upper-cased name), "." and ".." first below a drive's root.
+// a folder (by upper-cased name), "." and ".." first below a drive's root. A symbolic link
+// is listed with its target's attributes plus FILE_ATTRIBUTE_REPARSE_POINT.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "file_internal.h"
@@ -17,6 +22,7 @@ namespace {
 
 struct Entry {
   std::string name;
+  std::string key;  // the upper-cased name, by which a folder is listed
   std::string shortName;
   WIN32_FIND_DATAA data;
 };
@@ -47,11 +53,14 @@ bool IsShortName(std::string_view name) {
 }
 
 // 8.3 aliases for the long names of a folder: the first six usable characters, "~n",
-// and the first three of the extension, numbered in listing order.
-void AssignShortNames(std::vector<Entry>& entries) {
-  std::vector<std::string> used;
+// and the first three of the extension, numbered in listing order. Each stem keeps the
+// next number to try, so a folder of many similar names is named in linear time.
+void AssignShortNames(std::vector<Entry>& all, size_t first) {
+  std::span<Entry> entries(all.data() + first, all.size() - first);
+  std::unordered_set<std::string> used;
   for (Entry& e : entries)
-    if (IsShortName(e.name)) used.push_back(UpperName(e.name));
+    if (IsShortName(e.name)) used.insert(e.key);
+  std::unordered_map<std::string, int> nextNumber;
   for (Entry& e : entries) {
     if (IsShortName(e.name)) continue;
     auto clean = [](std::string_view s, size_t max) {
@@ -67,12 +76,19 @@ void AssignShortNames(std::vector<Entry>& entries) {
     size_t dot = e.name.rfind('.');
     std::string base = clean(std::string_view(e.name).substr(0, dot == 0 ? std::string::npos : dot), 6);
     std::string ext = dot == std::string::npos || dot == 0 ? std::string() : clean(e.name.substr(dot + 1), 3);
-    if (base.empty()) base = "_";
-    for (int n = 1; n < 1000000; ++n) {
-      std::string tail = "~" + std::to_string(n);
-      std::string cand = base.substr(0, std::min(base.size(), 8 - tail.size())) + tail + (ext.empty() ? "" : "." + ext);
-      if (std::find(used.begin(), used.end(), cand) == used.end()) {
-        used.push_back(cand);
+    if (base.empty()) base.assign(1, '_');
+    int& next = nextNumber[base + "." + ext];
+    for (int n = next + 1; n < 1000000; ++n) {
+      std::string tail = std::to_string(n);
+      tail.insert(tail.begin(), '~');
+      std::string cand = base.substr(0, std::min(base.size(), 8 - tail.size()));
+      cand += tail;
+      if (!ext.empty()) {
+        cand += '.';
+        cand += ext;
+      }
+      if (used.insert(cand).second) {
+        next = n;
         e.shortName = cand;
         break;
       }
@@ -80,26 +96,43 @@ void AssignShortNames(std::vector<Entry>& entries) {
   }
 }
 
-bool Fill(const std::string& hostDir, const std::string& name, Entry* e) {
-  std::string host = hostDir == "/" ? "/" + name : hostDir + "/" + name;
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0 && lstat(host.c_str(), &st) != 0) return false;
+// One entry of an open folder, from one statx of the entry (two for a symbolic link: the
+// link marks the entry as a reparse point, its target gives the rest, as Windows lists a
+// link). False when the entry is gone.
+bool Fill(int dirFd, const char* name, unsigned char type, Entry* e) {
+  constexpr unsigned kMask = STATX_BASIC_STATS | STATX_BTIME;
+  struct statx sx;
+  bool link = type == DT_LNK;
+  if (type == DT_UNKNOWN) {
+    if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW, kMask, &sx) != 0) return false;
+    link = S_ISLNK(sx.stx_mode);
+  }
+  if ((type != DT_UNKNOWN || link) && statx(dirFd, name, 0, kMask, &sx) != 0 &&
+      statx(dirFd, name, AT_SYMLINK_NOFOLLOW, kMask, &sx) != 0)
+    return false;
   std::memset(&e->data, 0, sizeof e->data);
-  e->name = name;
-  e->data.dwFileAttributes = AttributesOf(st);
-  StatTimes(host, st, &e->data.ftCreationTime, &e->data.ftLastAccessTime, &e->data.ftLastWriteTime);
-  if (!S_ISDIR(st.st_mode)) {
-    uint64_t size = static_cast<uint64_t>(st.st_size);
-    e->data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-    e->data.nFileSizeLow = static_cast<DWORD>(size);
+  struct stat st{};
+  st.st_mode = sx.stx_mode;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  e->data.dwFileAttributes = AttributesOf(st) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+  const FILETIME write = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  e->data.ftLastWriteTime = write;
+  e->data.ftLastAccessTime = FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  e->data.ftCreationTime =
+      (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : write;
+  if (!S_ISDIR(sx.stx_mode)) {
+    e->data.nFileSizeHigh = static_cast<DWORD>(sx.stx_size >> 32);
+    e->data.nFileSizeLow = static_cast<DWORD>(sx.stx_size);
   }
   return true;
 }
 
 void CopyEntry(const Entry& e, WIN32_FIND_DATAA* out) {
-  *out = e.data;
-  std::strncpy(out->cFileName, e.name.c_str(), MAX_PATH - 1);
-  std::strncpy(out->cAlternateFileName, e.shortName.c_str(), sizeof out->cAlternateFileName - 1);
+  *out = e.data;  // its name fields are zero
+  std::memcpy(out->cFileName, e.name.c_str(), std::min<size_t>(e.name.size(), MAX_PATH - 1));
+  std::memcpy(out->cAlternateFileName, e.shortName.c_str(),
+              std::min<size_t>(e.shortName.size(), sizeof out->cAlternateFileName - 1));
 }
 
 }  // namespace
@@ -138,28 +171,39 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   }
   auto find = std::make_shared<FindObject>();
   std::vector<Entry> all;
+  all.reserve(64);
+  bool atRoot = full.size() <= 3;
   if (DIR* d = opendir(hostDir.c_str())) {
+    const int fd = dirfd(d);
+    if (!atRoot) {
+      for (const char* dots : {".", ".."}) {
+        Entry e;
+        if (Fill(fd, dots, DT_DIR, &e)) {
+          e.name = dots;
+          find->entries.push_back(std::move(e));
+        }
+      }
+    }
     while (dirent* de = readdir(d)) {
-      std::string hostName = de->d_name;
-      if (hostName == "." || hostName == "..") continue;
+      const char* hostName = de->d_name;
+      if (std::strcmp(hostName, ".") == 0 || std::strcmp(hostName, "..") == 0) continue;
       Entry e;
-      if (Fill(hostDir, hostName, &e)) {
+      if (Fill(fd, hostName, de->d_type, &e)) {
         e.name = WindowsNameFromHost(hostName);
+        e.key = UpperName(e.name);
         all.push_back(std::move(e));
       }
     }
     closedir(d);
   }
-  std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return UpperName(a.name) < UpperName(b.name); });
-  AssignShortNames(all);
-  bool atRoot = full.size() <= 3;
-  if (!atRoot) {
-    for (const char* dots : {".", ".."}) {
-      Entry e;
-      if (Fill(hostDir, dots, &e)) find->entries.push_back(std::move(e));
-    }
-  }
-  for (Entry& e : all) find->entries.push_back(std::move(e));
+  // Sorted through an index, so that the large entries move once.
+  std::vector<uint32_t> order(all.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return all[a].key < all[b].key; });
+  const size_t dots = find->entries.size();
+  find->entries.reserve(dots + all.size());
+  for (uint32_t i : order) find->entries.push_back(std::move(all[i]));
+  AssignShortNames(find->entries, dots);  // numbered over the whole folder, before the pattern chooses
   // Only long names are matched: aliases would let "*.ins" find "a.insx", as on volumes
   // with 8.3 names, which nobody here relies on.
   std::erase_if(find->entries, [&](const Entry& e) { return !WildcardMatch(spec, e.name); });

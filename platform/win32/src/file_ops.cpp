@@ -305,13 +305,18 @@ UINT WINAPI GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR buff
   return 0;
 }
 
-DWORD WINAPI GetLogicalDrives() { return (1u << ('C' - 'A')) | (1u << ('Z' - 'A')); }
+DWORD WINAPI GetLogicalDrives() {
+  DWORD mask = 0;
+  for (char d : MappedDrives()) mask |= 1u << (d - 'A');
+  return mask;
+}
 
 DWORD WINAPI GetLogicalDriveStringsA(DWORD size, LPSTR buffer) {
-  static const char kDrives[] = "C:\\\0Z:\\\0";  // and the final terminator
-  const DWORD len = sizeof kDrives - 1;
+  std::string drives;  // "C:\\", "Z:\\" ..., each with its terminator
+  for (char d : MappedDrives()) drives += std::string(1, d) + ":\\" + '\0';
+  const DWORD len = static_cast<DWORD>(drives.size());
   if (!buffer || size < len + 1) return len + 1;
-  std::memcpy(buffer, kDrives, len + 1);
+  std::memcpy(buffer, drives.c_str(), len + 1);  // and the final terminator
   return len;
 }
 
@@ -325,7 +330,6 @@ char DriveOf(LPCSTR root) {
 }
 }  // namespace
 
-UINT WINAPI GetDriveTypeA(LPCSTR root) { return DriveOf(root) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR; }
 
 BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR dir, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                                 PULARGE_INTEGER totalFree) {

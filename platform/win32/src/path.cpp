@@ -131,8 +131,39 @@ std::string Krt32Home() {
   return std::string(home ? home : "") + "/.krt32";
 }
 
+static std::mutex g_driveMutex;
+static std::vector<DriveMapping> g_testDrives;  // empty: the standard map
+
+void SetDrivesForTesting(const std::vector<DriveMapping>& drives) {
+  std::lock_guard<std::mutex> lock(g_driveMutex);
+  g_testDrives = drives;
+  for (DriveMapping& d : g_testDrives) d.letter = FoldUpper(d.letter);
+}
+
+std::string MappedDrives() {
+  std::lock_guard<std::mutex> lock(g_driveMutex);
+  if (g_testDrives.empty()) return "CZ";
+  std::string letters;
+  for (char c = 'A'; c <= 'Z'; ++c)
+    for (const DriveMapping& d : g_testDrives)
+      if (d.letter == c && letters.find(c) == std::string::npos) letters += c;
+  return letters;
+}
+
 std::string DriveHostRoot(char drive) {
   char d = FoldUpper(drive);
+  {
+    std::lock_guard<std::mutex> lock(g_driveMutex);
+    if (!g_testDrives.empty()) {
+      for (const DriveMapping& m : g_testDrives) {
+        if (m.letter != d) continue;
+        std::error_code ec;
+        fs::create_directories(m.hostRoot, ec);
+        return m.hostRoot;
+      }
+      return {};
+    }
+  }
   if (d == 'Z') return "/";
   if (d == 'C') {
     std::string root = Krt32Home() + "/drive_c";
@@ -262,6 +293,30 @@ std::string HostToWindows(std::string_view hostPath) {
   std::string abs = (!hostPath.empty() && hostPath[0] == '/') ? std::string(hostPath)
                                                               : HostCwd() + "/" + std::string(hostPath);
   std::string norm = NormalizeHost(abs);
+  {
+    // Under a test's drive map, the drive whose root holds the path (the longest root).
+    std::lock_guard<std::mutex> lock(g_driveMutex);
+    const DriveMapping* best = nullptr;
+    std::string bestRoot;
+    for (const DriveMapping& m : g_testDrives) {
+      std::string root = NormalizeHost(m.hostRoot);
+      bool under = root == "/" || norm == root ||
+                   (norm.size() > root.size() && norm.compare(0, root.size(), root) == 0 && norm[root.size()] == '/');
+      if (under && (!best || root.size() > bestRoot.size())) {
+        best = &m;
+        bestRoot = root;
+      }
+    }
+    if (best) {
+      std::string rest = bestRoot == "/" ? norm : norm.substr(bestRoot.size());
+      std::string out(1, best->letter);
+      out += ":";
+      out += WindowsNameFromHost(rest.empty() || rest == "/" ? std::string("\\") : rest);
+      for (char& c : out)
+        if (c == '/') c = '\\';
+      return out;
+    }
+  }
   std::string driveC = NormalizeHost(Krt32Home() + "/drive_c");
   std::error_code ec;
   std::string driveCReal = fs::weakly_canonical(driveC, ec).string();
@@ -295,6 +350,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
     char ch;
   };
   if (pattern == "*.*") pattern = "*";
+  if (pattern == "*") return true;
   std::vector<Tok> pat;
   for (size_t i = 0; i < pattern.size(); ++i) {
     char c = pattern[i];

@@ -137,7 +137,7 @@ TEST_F(KrtOnScreen, MainWindowAndAModulesWindowOpenedThroughQt) {
   if (const char* keep = std::getenv("KRT32_KEEP_SCREENSHOT")) std::filesystem::copy_file(ShotOf(main), keep,
                                                                         std::filesystem::copy_options::overwrite_existing);
 
-  // The T-A06/R node: its plug-in is not installed, so the host says so and opens the fallback.
+  // The T-A06/R node opens the module's sheet.
   HWND tree = frame.m_wndTree.m_hWnd;
   HTREEITEM item = krt::testing::UiDriver::FindTreeItem(tree, "T-A06/R");
   ASSERT_NE(item, nullptr);
@@ -149,10 +149,10 @@ TEST_F(KrtOnScreen, MainWindowAndAModulesWindowOpenedThroughQt) {
   DoubleClick(main, at);
   HWND plugin = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
-    plugin = FindWindowA(nullptr, "Tarbus module - Board 0 Slot 1 Layer 0");
+    plugin = FindWindowA(nullptr, "T-A06/R (Board: 0 Slot: 1 Layer: 0)");
     return plugin != nullptr;
   }));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error! DLL could not be loaded!\r\na_ta06.dll"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
   ASSERT_TRUE(PumpUntil([&] { return Widget(plugin) && Widget(plugin)->isVisible(); }));
   const QImage pluginShot = Shot(plugin);
   ASSERT_FALSE(pluginShot.isNull());

@@ -109,6 +109,24 @@ struct Flash {
 };
 
 // A program installed on a CPU module.
+// What a task's program and task descriptors hold beyond the task's own fields, as
+// orb_task_info answers it (newer family; bench file and durable state).
+struct TaskDescriptor {
+  uint8_t pdtType = 1;
+  uint8_t headSize = 0x20;              // procedure p's address is information headSize + 4p
+  std::vector<uint32_t> procedures;     // raw: real-mode segment << 16 | offset, or linear (ARM)
+  uint8_t processor = 0, coprocessor = 0, language = 0, programType = 0;
+  uint32_t pdtAddress = 0, hypertextAddress = 0;
+  uint8_t tdtType = 1, tdtLength = 0x20;
+  uint32_t parameterBase = 0;           // the parameter area starts at parameterBase + tdtLength
+  uint32_t dataStart = 0x10000;
+  std::optional<uint32_t> dataEnd;      // else dataStart + dataSize
+  uint16_t infoError = 0;               // a code every orb_task_info of the task answers
+  std::vector<std::string> driverTexts; // a driver's function-9 texts (module, revision, company, author)
+
+  bool operator==(const TaskDescriptor&) const = default;
+};
+
 struct Task {
   uint16_t number = 0;
   uint16_t program = 0;
@@ -123,6 +141,7 @@ struct Task {
   uint8_t state = 0;          // newer family: 0 running, 1 asleep
   uint32_t wakeups = 0;       // newer family: wake-ups received
   uint32_t fileSize = 0;      // older family: bytes the program occupies in board memory
+  TaskDescriptor descriptor;  // newer family
 };
 
 struct Cpu {
@@ -239,6 +258,9 @@ struct Module {
   bool watchdogReleased = false;        // digital I/O: the watchdog released the output port
   uint32_t interruptEdges = 0;          // rising edges its interrupt input (line 0) saw on an adapter
   std::optional<BootMonitorSpec> bootMonitor;  // the ORB-P14's boot monitor
+  double noise = 0;                     // standard deviation of its analog inputs' noise (millionths of the unit)
+  uint32_t noiseSeed = 1;               // seed of its noise generator
+  bool calibrationErased = false;       // EEPROM word 40 was written 0: the calibration goes at the next reset
   bool IsCpu() const { return cpu.has_value(); }
 };
 
@@ -286,6 +308,7 @@ struct QvxBoard {
   bool srqBroken = false;                  // SRQ triggers do not reach the PC
   std::map<uint16_t, uint8_t> fpga;        // FPGA version ports
   uint8_t picMask[2] = {0xB8, 0xFF};       // 8259 master / slave interrupt masks
+  uint8_t picRequest[2] = {0, 0};          // 8259 master / slave request lines (IRR); tests change them
 
   // What changes.
   uint8_t os = 1;                 // 0 Mini-Zox, 1 ROM-Zox, 2 RAM-Zox
@@ -297,6 +320,7 @@ struct QvxBoard {
   std::map<uint32_t, std::vector<uint8_t>> ram;     // 4 KiB pages of board memory; absent = 0
   std::map<uint16_t, uint8_t> ports;                // last byte written per port
   uint8_t picRead[2] = {0, 0};    // 8259 read register selected by OCW3 (0 IMR, 0x0A IRR, 0x0B ISR)
+  int8_t interruptEdge = -1;      // the edge port set written last: -1 none, 0 positive, 1 negative
   uint32_t srqCount = 0;
   uint8_t srqArmed = 0;           // SRQ trigger sequence seen so far
   std::vector<uint8_t> set4 = std::vector<uint8_t>(104, 0);  // parameter set 4
@@ -492,6 +516,23 @@ struct ModuleKind {
 const ModuleKind* FindModuleKind(const std::string& name);
 // The resolution of a newer-family module's analog converter by type and variant (bits).
 uint8_t DefaultConverterBits(uint16_t type, uint16_t variant);
+
+// Noise of a module's analog inputs: the next sample of its Gaussian series (standard
+// deviation `noise`, seeded with `noiseSeed`), 0 for a module without noise. The series is
+// kept per process and module position, so it repeats for a fresh process.
+double AnalogNoise(const Module& m);
+void ResetAnalogNoise();
+// The converter's code that a raw data channel (descriptor flags bit 1) reads for an
+// uncorrected value, in the width the module's driver delivers it: T-A06 24 bits and T-A01
+// 14 bits, neither sign-extended; T-A07 32 bits; T-A05 16 bits offset binary. `range` is
+// the range code of a T-A01 or T-A05 channel. Other modules give the value itself.
+uint32_t RawDataCode(const Module& m, uint16_t range, int64_t uncorrected);
+// EEPROM word 40 written 0 erases an analog module's calibration: NoteEepromWrite marks it
+// after a write of the module's EEPROM; at the carrier's next reset DropErasedCalibration
+// drops its calibration, after which it opens corrected channels no more until it is
+// calibrated again.
+void NoteEepromWrite(Module& m, uint32_t offset, uint32_t count);
+void DropErasedCalibration(Module& m);
 
 // The loader's look at a CPU module's flash when its OS starts: a present version-3 header
 // at 0 (and one at its User start) with the install record's values and its INF range below

@@ -56,3 +56,9 @@
 #if __has_include("win32/msgbox.h")
 #include "win32/msgbox.h"
 #endif
+#if __has_include("win32/version.h")
+#include "win32/version.h"
+#endif
+#if __has_include("win32/sysinfo.h")
+#include "win32/sysinfo.h"
+#endif

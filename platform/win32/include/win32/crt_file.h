@@ -82,6 +82,10 @@ int _rmdir(const char* path);
 int _unlink(const char* path);
 char* _getcwd(char* buffer, int size);
 int _chdir(const char* path);
+// The current drive: 1 = A: ... 26 = Z:. _chdrive makes a mapped drive current (at its
+// root, unless the current folder already lies on it): 0, or -1 for an unmapped drive.
+int _chdrive(int drive);
+int _getdrive();
 char* _fullpath(char* buffer, const char* path, size_t size);
 KRT_END_EXPORTS
 

@@ -6,6 +6,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "win32/types.h"
 
@@ -41,6 +43,22 @@ std::string WindowsNameFromHost(std::string_view hostName);
 
 // The host folder of a drive letter ('C', 'z' ...), "" for an unmapped drive.
 std::string DriveHostRoot(char drive);
+// Tests: replaces the drive map, so that only these drives exist ('C' -> a host folder),
+// each root created on demand; an empty list restores the standard map (C: and Z:).
+struct DriveMapping {
+  char letter;
+  std::string hostRoot;
+};
+void SetDrivesForTesting(const std::vector<DriveMapping>& drives);
+// Tests: host folders taken for mount points of the named file-system kind ("nfs",
+// "proc" ...) by GetDriveType, in place of the host's mount table; empty: none.
+void SetMountsForTesting(const std::vector<std::pair<std::string, std::string>>& mounts);
+// The file-system kind of a host folder that is a mount point ("ext4", "nfs4", "proc"),
+// "" when it is none.
+std::string MountKind(const std::string& hostFolder);
+// The letters of the mapped drives, in order.
+std::string MappedDrives();
+
 // $KRT32_HOME, or ~/.krt32 when it is unset.
 std::string Krt32Home();
 

@@ -1,0 +1,410 @@
+// The T-A06 plug-in through KRT32's plug-in host, on benches built in the tests and on the
+// installation's default bench: its sheet, the AIN page's channels, rows, readings, raw
+// columns and strip chart per sub type, uncorrected channels, driver and read failures,
+// the repetition period, the T-X01's supply currents and erasing the calibration.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+#include "commctrl.h"
+#include "mfc/propsheet.h"
+#include "shell_fixture.h"
+#include "testing/ui_driver.h"
+#include "user/driver.h"
+#include "gdi/surface.h"
+
+namespace {
+
+using krt::testing::UiDriver;
+
+constexpr int kAinTab = 3;
+constexpr int kList = 8000, kSingle = 8001, kContinuous = 8003, kCombo = 8005, kReset = 4001, kRepetition = 4035;
+
+std::string ModuleBench(const std::string& module, const std::string& more = "") {
+  return R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [)" + module + more + "]}]}";
+}
+
+// What a T-A06 channel record says, from the bytes the bench saw opened.
+struct Opened {
+  uint16_t first;
+  uint32_t flags, sampleMode, sensor;
+  uint16_t oversampling;
+  bool operator==(const Opened&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Opened& o) {
+  return os << "{ch " << o.first << " flags " << o.flags << " mode " << o.sampleMode << " sensor " << o.sensor
+            << " overs " << o.oversampling << "}";
+}
+uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
+  return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24;
+}
+Opened Decode(const std::vector<uint8_t>& d) {
+  return {uint16_t(d[4] | d[5] << 8), U32(d, 12), U32(d, 16), U32(d, 24), uint16_t(d[36] | d[37] << 8)};
+}
+
+class Ta06Test : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
+  }
+  void TearDown() override {
+    if (MainFrame()) Frame().CloseAllPluginWindows();
+    UiDriver::RunUntilIdle();
+    ShellTest::TearDown();
+  }
+  void StartKrt32(const std::string& bench) {
+    if (!bench.empty()) UseBench(bench);
+    ASSERT_TRUE(Start());
+    Pump();
+  }
+  HWND Open(int slot, int layer = 0) {
+    HWND sheet = Frame().OpenModulePlugin("a_ta06", "a_ta06", 0, WORD(slot), WORD(layer), 238);
+    Frame().TrackPluginWindow(sheet);
+    Pump();
+    return sheet;
+  }
+  void Pump() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) App().PumpMessage();
+    UiDriver::RunUntilIdle();
+  }
+  // Lets virtual time pass with the program's loop running.
+  void Run(int64_t ms) {
+    for (int64_t t = 0; t < ms; t += 10) {
+      clock.Advance(10);
+      Pump();
+    }
+  }
+  HWND Ain(HWND sheet) {
+    ::SendMessageA(sheet, PSM_SETCURSEL, kAinTab, 0);
+    Pump();
+    return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  }
+  static HWND Item(HWND page, int id) { return ::GetDlgItem(page, id); }
+  static std::vector<std::string> Columns(HWND list) {
+    std::vector<std::string> out;
+    for (int c = 0;; ++c) {
+      char text[80] = {};
+      LVCOLUMNA col{};
+      col.mask = LVCF_TEXT;
+      col.pszText = text;
+      col.cchTextMax = sizeof text;
+      if (!::SendMessageA(list, LVM_GETCOLUMNA, WPARAM(c), LPARAM(&col))) break;
+      out.push_back(text);
+    }
+    return out;
+  }
+  static std::vector<std::vector<std::string>> Rows(HWND page) {
+    std::vector<std::vector<std::string>> out;
+    for (auto& item : UiDriver::ListItems(Item(page, kList))) out.push_back(item.texts);
+    return out;
+  }
+  static std::vector<Opened> OpenedRecords(int slot, int layer = 0) {
+    std::vector<Opened> out;
+    for (auto& d : bench::Bench::Current()->OpenChannels(0, WORD(slot), WORD(layer)))
+      if (d.size() == 38) out.push_back(Decode(d));
+    return out;
+  }
+  std::vector<std::string> NewBoxes() {
+    std::vector<std::string> out;
+    auto all = boxes.Boxes();
+    for (size_t i = mark_; i < all.size(); ++i) out.push_back(all[i].text);
+    mark_ = all.size();
+    return out;
+  }
+  void Click(HWND page, int id) {
+    ui.ClickButton(page, id);
+    Pump();
+  }
+  void ChooseGraph(HWND page, const std::string& item) {
+    ASSERT_TRUE(ui.ChooseInCombo(Item(page, kCombo), item));
+    Pump();
+  }
+  // Pixels of the graph window (the page's child without an id) that are not black.
+  static int LitPixels(HWND page) {
+    HWND graph = nullptr;
+    for (HWND c = ::GetWindow(page, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+      if (::GetDlgCtrlID(c) == 0) graph = c;
+    if (!graph) return -1;
+    ::UpdateWindow(graph);
+    HWND top = ::GetAncestor(graph, GA_ROOT);
+    auto surface = user::WindowSurface(top);
+    if (!surface) return -1;
+    // The surface holds the whole top-level window; the graph's client area lies inside its
+    // two-pixel edges.
+    RECT r{}, outer{};
+    ::GetWindowRect(graph, &r);
+    ::GetWindowRect(top, &outer);
+    ::OffsetRect(&r, 2 - outer.left, 2 - outer.top);
+    r.right -= 4;
+    r.bottom -= 4;
+    // The plot's inner part, where only traces light pixels (the grid lies on three rows).
+    int lit = 0;
+    for (int y = r.top + 14; y < r.bottom - 27; ++y)
+      for (int x = r.right - 60; x < r.right - 12; ++x)
+        if ((surface->PixelColor(x, y) & 0xFFFFFF) == 0xFFFFFF) ++lit;
+    return lit;
+  }
+
+  UiDriver ui;
+  size_t mark_ = 0;
+};
+
+// Per sub type: the channels opened (records), the rows and columns, a reading's converted
+// values and raw converter codes, and the graph's labels.
+TEST_F(Ta06Test, PerSubTypeTheListShowsTheOpenedChannelsAndTheirReadings) {
+  struct Case {
+    int subType;
+    const char* title;
+    size_t channels;
+    Opened first;
+    const char* quantity;
+    std::vector<std::string> row0;  // columns 0-2 and 8-12 of row 0
+    std::string value0, hex0, raw0, rawHex0;
+  } cases[] = {
+      {0, "T-A06/S", 4, {0, 0, 4, 0, 8}, "Value", {"AIN-0", "DIFF", " - ", "8", "Resistor", "Actual Value", "None", "None"},
+       "1.250000", "1312D0", "1048576", "100000"},
+      {1, "T-A06/T", 8, {0, 0, 4, 6, 8}, "Temperature [\xB0" "C] / Resistance [Ohm]",
+       {"AIN-0", "DIFF", "-200 ... 2000 \xB0" "C", "8", "Thermocouple K", "Actual Value", "None", "None"},
+       "125.000000", "1312D0", "1048576", "100000"},
+      {2, "T-A06/R", 4, {0, 0, 4, 14, 8}, "Temperature [\xB0" "C]",
+       {"AIN-0", "DIFF", "-200 ... 850 \xB0" "C", "8", "PT100", "Actual Value", "None", "None"},
+       "125.000000", "1312D0", "1048576", "100000"},
+      {7, "T-A06/2R", 8, {0, 0, 4, 14, 8}, "Temperature [\xB0" "C]",
+       {"AIN-0", "DIFF", "-200 ... 850 \xB0" "C", "8", "PT100", "Actual Value", "None", "None"},
+       "125.000000", "1312D0", "1048576", "100000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A06", "variant": )" + std::to_string(c.subType) +
+                           R"(, "signals": {"0": 1250000, "1": -2500000, "5": 2000000}})"));
+    HWND sheet = Open(1);
+    ASSERT_TRUE(::IsWindow(sheet));
+    EXPECT_EQ(UiDriver::Text(sheet), std::string(c.title) + " (Board: 0 Slot: 1 Layer: 0)");
+    EXPECT_EQ(UiDriver::TabItems(::GetDlgItem(sheet, AFX_IDC_TAB_CONTROL)),
+              (std::vector<std::string>{"Info", "EEPROM", "EEPROM (User)", "AIN"}));
+    HWND page = Ain(sheet);
+    std::vector<Opened> opened = OpenedRecords(1);
+    ASSERT_EQ(opened.size(), c.channels);
+    EXPECT_EQ(opened[0], c.first);
+    if (c.subType == 1) {
+      EXPECT_EQ(opened[4].sensor, 0u);  // the PT100 inputs
+    }
+    EXPECT_EQ(Columns(Item(page, kList)),
+              (std::vector<std::string>{"AIN", "Type", "Range", c.quantity, "MDD data [hex]", "Calibration",
+                                        "Raw data [dec]", "Raw data [hex]", "Oversampl.", "Sensor", "Sample mode",
+                                        "Filter frequ.", "Trigger"}));
+    auto rows = Rows(page);
+    ASSERT_EQ(rows.size(), c.channels);
+    std::vector<std::string> row0 = {rows[0][0], rows[0][1], rows[0][2], rows[0][8], rows[0][9], rows[0][10],
+                                     rows[0][11], rows[0][12]};
+    EXPECT_EQ(row0, c.row0);
+    EXPECT_EQ(rows[0][5], "on");
+    if (c.channels == 8) {
+      EXPECT_EQ(rows[4][0], "AIN-4 (PT100)");
+    }
+
+    Click(page, kSingle);
+    rows = Rows(page);
+    EXPECT_EQ((std::vector<std::string>{rows[0][3], rows[0][4], rows[0][6], rows[0][7]}),
+              (std::vector<std::string>{c.value0, c.hex0, c.raw0, c.rawHex0}));
+    // A negative code's 24 bits are extended on the page.
+    EXPECT_EQ(rows[1][6], "-2097152");
+    EXPECT_EQ(rows[1][7], "FFE00000");
+    // The raw channel lives only during the reading.
+    EXPECT_EQ(OpenedRecords(1).size(), c.channels);
+    EXPECT_EQ(NewBoxes(), std::vector<std::string>{});
+    TearDown();
+    SetUp();
+  }
+}
+
+// The graph follows the variant; the empty item resets it.
+TEST_F(Ta06Test, TheGraphChannelSetsLabelsAndRangeByVariant) {
+  StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A06", "variant": 1, "signals": {"0": 1250000, "4": 500000}})"));
+  HWND page = Ain(Open(1));
+  EXPECT_EQ(UiDriver::Items(Item(page, kCombo)),
+            (std::vector<std::string>{"", "AIN-0", "AIN-1", "AIN-2", "AIN-3", "AIN-4 (PT100)", "AIN-5 (PT100)",
+                                      "AIN-6 (PT100)", "AIN-7 (PT100)"}));
+  ChooseGraph(page, "AIN-0");
+  const int before = LitPixels(page);
+  for (int i = 0; i < 40; ++i) Click(page, kSingle);
+  // 125 degrees on -200 .. 2000: a flat trace across the newest 40 x 2 pixels.
+  EXPECT_GT(LitPixels(page), before + 30);
+  ChooseGraph(page, "");
+  EXPECT_EQ(LitPixels(page), 0);  // every setter clears the traces
+}
+
+// On the default bench: the T-A06/R's sheet from its tree node; continuous reading moves its
+// values around the bench's signals and draws the chosen channel; closing frees it all.
+TEST_F(Ta06Test, OnTheDefaultBenchTheTA06ReadsContinuouslyAndClosingClosesEveryChannel) {
+  StartKrt32("");
+  ASSERT_TRUE(ui.DoubleClickTreeItem(Frame().m_wndTree.m_hWnd, "T-A06/R"));
+  Pump();
+  ASSERT_EQ(Frame().pluginWindows.GetSize(), 1);
+  HWND sheet = Frame().pluginWindows[0];
+  EXPECT_EQ(UiDriver::Text(sheet), "T-A06/R (Board: 0 Slot: 1 Layer: 0)");
+  HWND page = Ain(sheet);
+  EXPECT_EQ(OpenedRecords(1).size(), 4u);
+  ChooseGraph(page, "AIN-1");
+  ui.Click(Item(page, kContinuous));
+  Pump();
+  std::vector<std::string> seen;
+  for (int i = 0; i < 5; ++i) {
+    Run(110);
+    seen.push_back(Rows(page)[1][3]);
+  }
+  for (const std::string& v : seen) EXPECT_NEAR(std::atof(v.c_str()), 250.0, 20.0) << v;
+  EXPECT_NE(seen.front(), seen.back());  // the bench's noise
+  EXPECT_GT(LitPixels(page), 0);
+  Frame().CloseAllPluginWindows();
+  Pump();
+  EXPECT_FALSE(::IsWindow(sheet));
+  EXPECT_TRUE(bench::Bench::Current()->OpenChannels(0, 1, 0).empty());
+}
+
+// Failures: an uncalibrated module opens uncorrected with a box per channel; a driver that
+// does not load leaves no columns and no reading; a failed read is silent only in the
+// "Continuous" sample mode.
+TEST_F(Ta06Test, UncalibratedDriverFailureAndReadFailure) {
+  {
+    SCOPED_TRACE("uncalibrated");
+    StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A06", "uncalibrated": true})"));
+    HWND page = Ain(Open(1));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 4; ++i)
+      expected.push_back(" Channel AN-" + std::to_string(i) +
+                         " was opened in UNCORRECTED MODE \n because it is not calibrated yet.");
+    EXPECT_EQ(NewBoxes(), expected);
+    for (auto& row : Rows(page)) EXPECT_EQ(row[5], "off");
+    for (auto& o : OpenedRecords(1)) EXPECT_EQ(o.flags, 4u);
+    TearDown();
+    SetUp();
+  }
+  {
+    SCOPED_TRACE("driver");
+    StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A06", "faults": [{"call": "orb_load_mdd", "code": 3842}]})"));
+    HWND page = Ain(Open(1));
+    // The loader's box, then the page's for the loader's result.
+    const std::vector<std::string> shown = NewBoxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].find("No CPU-module available!"), std::string::npos);
+    EXPECT_EQ(shown[1], "ERROR (0x1):\nUnknown Error Code (0x1)");
+    EXPECT_TRUE(Columns(Item(page, kList)).empty());
+    EXPECT_FALSE(UiDriver::Enabled(Item(page, kSingle)));
+    EXPECT_FALSE(UiDriver::Enabled(Item(page, kContinuous)));
+    TearDown();
+    SetUp();
+  }
+  {
+    SCOPED_TRACE("read");
+    StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A06"})"));
+    HWND page = Ain(Open(1));
+    NewBoxes();
+    bench::Bench::Current()->Inject(bench::Fault{.call = "orb_read_channel_long", .code = 0x0106, .count = -1});
+    ui.Click(Item(page, kContinuous));
+    Pump();
+    Run(120);
+    EXPECT_EQ(NewBoxes(), std::vector<std::string>{"ERROR (0x106):\nInvalid handle."});
+    EXPECT_EQ(UiDriver::CheckState(Item(page, kContinuous)), BST_UNCHECKED);
+    Run(300);
+    EXPECT_TRUE(NewBoxes().empty());  // the timer stays off
+  }
+}
+
+// 5 and Enter in the repetition edit, through KRT32's loop and the plug-in's filter.
+TEST_F(Ta06Test, ARepetitionPeriodBelowTenBecomesTen) {
+  StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A06"})"));
+  HWND sheet = Open(1);
+  auto filter = reinterpret_cast<PluginFilterProc>(::GetProcAddress(::GetModuleHandleA("a_ta06"), "a_ta06_filter_msg"));
+  bool chained = false;
+  for (INT_PTR i = 0; i < Frame().filterChain.GetSize(); ++i) chained |= Frame().filterChain[i] == filter;
+  if (!chained) Frame().filterChain.Add(filter);  // loaded by an earlier test's KRT32
+  HWND page = Ain(sheet);
+  ui.TypeInto(Item(page, kRepetition), "5");
+  ui.Press(VK_RETURN);
+  Pump();
+  EXPECT_EQ(UiDriver::Text(Item(page, kRepetition)), "10");
+}
+
+// The T-X01 below the module: revision 323's currents (with '>' at the raw limit), any other
+// revision one warning over many ticks and empty edits.
+TEST_F(Ta06Test, SupplyCurrentsOfTheTestAdapter) {
+  struct Case {
+    const char* name;
+    std::string adapter;
+    std::vector<std::string> texts;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"revision 323", R"("version": "C1")", {" 395.800", " 27.725", " 1.340"}, {}},
+      {"at the raw limit", R"("version": "C1", "adapter": {"supplyMilliamps": [500, 42, -21]})",
+       {">1846.599", " 27.725", " 1.340"}, {}},
+      {"another revision", R"("version": "B1")", {"", "", ""}, {"Unbekante Revision f\xFCr T-X01-Madul."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // (The adapter's driver runs on the board's CPU module.)
+    StartKrt32(ModuleBench(R"({"slot": 3, "kind": "ORB-P11", "cpu": {"os": "rom"}}, {"slot": 1, "kind": "T-X01", )" +
+                               c.adapter + "},",
+                           R"({"slot": 1, "layer": 1, "kind": "T-A06", "variant": 0})"));
+    HWND page = Ain(Open(1, 1));
+    NewBoxes();
+    Run(1000);  // ten ticks of the power readout
+    EXPECT_EQ((std::vector<std::string>{UiDriver::Text(Item(page, 4037)), UiDriver::Text(Item(page, 4038)),
+                                        UiDriver::Text(Item(page, 4039))}),
+              c.texts);
+    EXPECT_EQ(NewBoxes(), c.boxes);
+    EXPECT_TRUE(UiDriver::Visible(Item(page, 4040)));
+    TearDown();
+    SetUp();
+  }
+  // Without the adapter the power group is hidden.
+  StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A06"})"));
+  EXPECT_FALSE(UiDriver::Visible(Item(Ain(Open(1)), 4040)));
+}
+
+// Erasing: No writes nothing; Yes writes word 40 = 0 with both messages, and the next reset
+// drops the calibration; a failing write says so.
+TEST_F(Ta06Test, ResetAllCalibrationData) {
+  StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A06"})"));
+  HWND sheet = Open(1);
+  HWND page = Ain(sheet);
+  auto word40 = [] {
+    return bench::Bench::Current()->View(0, [](const bench::Board* b) { return b->modules[0].eeprom.Word(40); });
+  };
+  const uint16_t before = word40();
+  boxes.SetFallback([](const krt::testing::Box& b) { return b.type & MB_YESNO ? IDNO : IDOK; });
+  Click(page, kReset);
+  EXPECT_EQ(NewBoxes(), std::vector<std::string>{"Erase the calibration data for all channels ?"});
+  EXPECT_EQ(word40(), before);
+
+  bench::Bench::Current()->Inject(bench::Fault{.call = "orb_write_eeprom", .code = 0x1C03});
+  boxes.SetFallback([](const krt::testing::Box& b) { return b.type & MB_YESNO ? IDYES : IDOK; });
+  Click(page, kReset);
+  EXPECT_EQ(NewBoxes(), (std::vector<std::string>{"Erase the calibration data for all channels ?",
+                                                  "Not all calibration data could be erased successfully."}));
+  EXPECT_EQ(word40(), before);
+
+  Click(page, kReset);
+  EXPECT_EQ(NewBoxes(), (std::vector<std::string>{"Erase the calibration data for all channels ?",
+                                                  "Calibration data for all channels successfully erased.",
+                                                  "The calibration data will be erased after next restart or reset."}));
+  EXPECT_EQ(word40(), 0u);
+  // The open channels stay as they are until the carrier's reset; after it the module opens
+  // uncorrected.
+  for (auto& row : Rows(page)) EXPECT_EQ(row[5], "on");
+  ::SendMessageA(sheet, WM_CLOSE, 0, 0);
+  Pump();
+  auto reset = reinterpret_cast<DWORD(WINAPI*)(WORD, WORD)>(::GetProcAddress(::GetModuleHandleA("orbw32.dll"), "orb_reset_board"));
+  ASSERT_NE(reset, nullptr);
+  ASSERT_EQ(reset(0, 100), 0u);
+  page = Ain(Open(1));
+  EXPECT_EQ(NewBoxes().size(), 4u);
+  for (auto& row : Rows(page)) EXPECT_EQ(row[5], "off");
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// CCpuModule: one CPU module (ORB-P11, ORB-P12, ORB-P14) at a Tarbus position, through
+// its CPU connection: the operating system, memory sizes and contents, the installed
+// tasks and the text lines of the task views. Every operation returns ORBW32's 16-bit
+// code (0 = success) and shows nothing; the calling page shows a failure.
+#pragma once
+
+#include <afx.h>
+
+#include <vector>
+
+#include "module_info.h"
+#include "win32/types.h"
+
+// One task number of the module.
+struct CpuTaskEntry {
+  WORD program = 0;    // 0: no program runs under this number
+  WORD type = 0;       // 0 NI, 1 II, 2 DI, 3 TI
+  WORD interrupt = 0;  // the vector that activates the task (0 for NI tasks)
+  CString typeText;    // "NI", "II", "DI", "TI"
+};
+
+// One line of a task view.
+struct TaskInfoLine {
+  static constexpr DWORD kNoByte = 0xFFFFFFFFu;
+  enum : DWORD { kGeneral = 2, kParameter = 4, kData = 8 };
+
+  CString text;
+  DWORD kind = kGeneral;
+  DWORD offset = kNoByte;  // the byte the line shows in its area; only such lines are editable
+  DWORD value = 0;         // that byte's value
+};
+
+class CCpuModule final : public CModuleInfo {
+ public:
+  static constexpr int kTasks = 1024;
+  static constexpr int kInterrupts = 200;
+  static constexpr DWORD kWindowSize = 160;
+  static constexpr DWORD kMaxPiece = 65535;       // bytes per memory read
+  static constexpr DWORD kMaxListedBytes = 10000;  // larger areas: "See Memory Page"
+  static constexpr DWORD kMddTextSize = 80;        // what an MDD's identity reply may fill
+
+  // OS types.
+  enum : DWORD { kMiniZox = 0, kRomZox = 1, kRamZox = 2, kWindowsCe = 5, kCezox = 6 };
+
+  CCpuModule();
+  // Ends the CPU connection when there is one.
+  ~CCpuModule();
+
+  WORD Connect();
+  WORD ReadOsInfo();
+  CString GetOsTypeText() const { return osTypeText; }
+  CString GetOsVersionText() const { return osVersionText; }
+  CString GetOsDateText() const { return osDateText; }
+  CString GetOsDateSuffix() const { return osDateSuffix; }
+
+  WORD ReadRamInfo();
+  WORD ReadMemoryWindow();
+  // The bytes start..end inclusive into out (end - start + 1 bytes), in reads of at most
+  // 65535 bytes; a failing read does not stop the rest. The code of the last read.
+  WORD ReadMemoryRange(DWORD start, DWORD end, BYTE* out);
+  WORD WriteMemory(DWORD address, DWORD count, const BYTE* data);
+
+  WORD ReadInstalledTasks();
+  // The task views, each rebuilt into taskLines.
+  WORD ReadTaskInfo(WORD task);
+  WORD ReadPdtInfo(WORD task);
+  WORD ReadTdtInfo(WORD task);
+  WORD ReadParameterArea(WORD task);
+  WORD ReadDataArea(WORD task);
+  WORD WriteTaskParameter(WORD task, DWORD offset, BYTE value);
+  WORD WriteTaskData(WORD task, DWORD offset, BYTE value);
+  // Asks an MDD task for one identity text; writes at most kMddTextSize bytes to out.
+  WORD ReadMddInfo(char* out, BYTE item, BYTE sub, WORD task);
+
+  // The description of a system-driver program, or null.
+  static const char* SystemDriverDescription(WORD program);
+
+  DWORD cpuHandle = 0;
+  DWORD osType = 0;
+  char osTypeText[1000] = {};
+  DWORD osVersionCode = 0;
+  char osVersionText[1000] = {};
+  DWORD osInfo2 = 0;
+  DWORD osInfo3 = 0;
+  char osDateText[1000] = {};
+  char osDateSuffix[1000] = {};
+  BYTE window[kWindowSize] = {};
+  DWORD currentAddress = 0;
+  DWORD rangeStart = 0;
+  DWORD rangeEnd = 0xFFFFFFFFu;
+  DWORD memorySize = 0;
+  DWORD freeStart = 0;
+  DWORD freeEnd = 0;
+  WORD installedTaskCount = 0;
+  CpuTaskEntry tasks[kTasks];
+  std::vector<TaskInfoLine> taskLines;
+  CString interruptNames[kInterrupts];
+  // The system-driver installation data and the IP configuration buffers follow here.
+
+ private:
+  WORD TaskInfo(WORD task, DWORD code, DWORD* value);
+  void AddLine(const CString& text, DWORD kind = TaskInfoLine::kGeneral);
+  void AddByteLine(DWORD kind, DWORD offset, BYTE value);
+};

@@ -1,0 +1,142 @@
+// The CPU-module sheet through KRT32: the default bench's ORB-P11 opened by a double-click,
+// its title, tabs, style, icon and owner; closing ends the CPU connection; the pages by
+// page flags, module type and OS; a module that does not react or whose OS query fails;
+// the dialog keys in KRT32's loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+#include "cpu_sheet_fixture.h"
+
+namespace {
+
+using krt::testing::UiDriver;
+using Tabs_ = std::vector<std::string>;
+
+const char kBench[] = R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
+    {"slot": 1, "kind": "ORB-P11", "cpu": {"os": "rom"}},
+    {"slot": 2, "kind": "ORB-P11", "cpu": {"os": "cezox"}},
+    {"slot": 3, "kind": "ORB-P12", "cpu": {"os": "mini"}},
+    {"slot": 4, "kind": "ORB-P12", "cpu": {"os": "ram"}},
+    {"slot": 5, "kind": "ORB-P14", "cpu": {"os": "mini"}},
+    {"slot": 6, "kind": "ORB-P14", "cpu": {"os": "ram"}},
+    {"slot": 7, "kind": "ORB-P12", "cpu": {"os": "rom"}}]}]})";
+
+TEST_F(CpuSheetTest, DefaultBenchOrbP11OpensByDoubleClickAndClosingEndsItsConnection) {
+  StartKrt32("");
+  CMainFrame& frame = Frame();
+  const size_t shown = boxes.Count();
+  for (bool closeAll : {false, true}) {
+    SCOPED_TRACE(closeAll ? "Close All" : "WM_CLOSE");
+    const DWORD before = MarkHandle();
+    ASSERT_TRUE(ui.DoubleClickTreeItem(frame.m_wndTree.m_hWnd, "ORB-P11"));
+    Pump();
+    ASSERT_EQ(frame.pluginWindows.GetSize(), 1);
+    HWND sheet = frame.pluginWindows[0];
+    EXPECT_EQ(UiDriver::Text(sheet), "ORB-P11 (Board: 0 Slot: 3 Layer: 0)");
+    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)", "Flash"}));
+    EXPECT_EQ(DWORD(::GetWindowLongA(sheet, GWL_STYLE)) & 0xFFFF0000u, 0x90CA0000u);
+    EXPECT_NE(::SendMessageA(sheet, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_EQ(::GetWindow(sheet, GW_OWNER), frame.m_hWnd);
+    EXPECT_EQ(UiDriver::Text(::GetDlgItem(PageOf(sheet), 7002)), "ORB-P11");
+    const std::vector<DWORD> open = OpenConnections(before, MarkHandle());
+    ASSERT_EQ(open.size(), 1u);  // the sheet's own connection
+
+    if (closeAll)
+      frame.CloseAllPluginWindows();
+    else
+      ::SendMessageA(sheet, WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_FALSE(::IsWindow(sheet));
+    EXPECT_EQ(orbcall::orb_reacting(open[0]) & 0xFFFF, 0x0106u);
+    orbcall::orb_clear_error();
+  }
+  EXPECT_EQ(boxes.Count(), shown);
+}
+
+TEST_F(CpuSheetTest, PagesFollowFlagsModuleTypeAndOs) {
+  StartKrt32(kBench);
+  struct Case {
+    WORD slot;
+    DWORD flags;
+    Tabs_ tabs;
+  } cases[] = {
+      {1, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)", "Flash"}},
+      {2, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)"}},  // Cezox: no Flash
+      {3, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)"}},  // Mini-Zox: no Flash
+      {4, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)", "Flash"}},
+      {5, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)"}},
+      {6, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)", "Flash"}},
+      {1, 0, {"EEPROM (User)"}},
+      {4, 0x40, {"EEPROM (User)", "Flash"}},
+      // The OS page comes first and is shown at once: under ROM-Zox it adds Flash, whatever
+      // the flags.
+      {7, 0x12, {"OS", "EEPROM", "EEPROM (User)", "Flash"}},
+      {7, 0x100, {"EEPROM (User)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "slot " << c.slot << " flags " << std::hex << c.flags);
+    HWND sheet = Open(c.slot, c.flags);
+    ASSERT_TRUE(::IsWindow(sheet));
+    EXPECT_EQ(Tabs(sheet), c.tabs);
+    ::SendMessageA(sheet, WM_CLOSE, 0, 0);
+    Pump();
+  }
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(CpuSheetTest, ModuleThatDoesNotReactOrFailsItsOsQueryGivesOneBoxAndTheFallback) {
+  StartKrt32(kBench);
+  CMainFrame& frame = Frame();
+  for (const char* call : {"orb_reacting", "orb_get_os_version"}) {
+    SCOPED_TRACE(call);
+    const size_t shown = boxes.Count();
+    const DWORD before = MarkHandle();
+    bench::Bench::Current()->Inject(bench::Fault{.call = call, .code = 0x0109, .count = -1});
+    ASSERT_TRUE(ui.DoubleClickTreeItem(frame.m_wndTree.m_hWnd, "ORB-P14"));
+    Pump();
+    bench::Bench::Current()->ClearFaults();
+    ASSERT_EQ(boxes.Count(), shown + 1);
+    EXPECT_EQ(boxes.Boxes().back().text.rfind("ERROR (0x109):\n", 0), 0u) << boxes.Boxes().back().text;
+    // KRT32 opened its fallback instead: a window that is no sheet of a_tcpu.
+    ASSERT_EQ(frame.pluginWindows.GetSize(), 1);
+    HWND fallback = frame.pluginWindows[0];
+    EXPECT_EQ(TabOf(fallback), nullptr);
+    EXPECT_EQ(UiDriver::Text(fallback).find("(Board: 0 Slot: 5"), std::string::npos);
+    EXPECT_TRUE(OpenConnections(before, MarkHandle()).empty());  // the failed object ended its own
+    frame.CloseAllPluginWindows();
+    Pump();
+  }
+  // Called directly, the entry answers 0.
+  bench::Bench::Current()->Inject(bench::Fault{.call = "orb_reacting", .code = 0x0109, .count = -1});
+  EXPECT_EQ(Open(1), nullptr);
+  bench::Bench::Current()->ClearFaults();
+}
+
+TEST_F(CpuSheetTest, FilterGivesTheSheetItsDialogKeysInKrt32sLoop) {
+  StartKrt32(kBench);
+  HMODULE library = ::LoadLibraryA("a_tcpu");
+  auto filter = reinterpret_cast<BOOL(WINAPI*)(MSG*)>(::GetProcAddress(library, "a_tcpu_filter_msg"));
+  ASSERT_NE(filter, nullptr);
+  auto dummy = reinterpret_cast<DWORD(WINAPI*)(DWORD)>(::GetProcAddress(library, "a_tcpu_dummy"));
+  ASSERT_NE(dummy, nullptr);
+  EXPECT_EQ(dummy(0x12345678u), 0x12345678u);
+  // KRT32 appends the filter when it first loads the library itself.
+  bool inChain = false;
+  for (INT_PTR i = 0; i < Frame().filterChain.GetSize(); ++i) inChain |= Frame().filterChain[i] == filter;
+  if (!inChain) Frame().filterChain.Add(filter);
+
+  HWND sheet = Open(1);
+  ASSERT_TRUE(::IsWindow(sheet));
+  HWND page = PageOf(sheet);
+  ui.Click(::GetDlgItem(page, 7002));
+  Pump();
+  ASSERT_EQ(::GetFocus(), ::GetDlgItem(page, 7002));
+  ui.Press(VK_TAB);
+  Pump();
+  EXPECT_EQ(::GetFocus(), ::GetDlgItem(page, 7006));
+}
+
+}  // namespace
