@@ -158,6 +158,15 @@ class CMainFrame : public CMDIFrameWnd {
   // QvxItemProc (tests put a stand-in here while A_QVX lacks an item).
   FARPROC (*qvxItemLookup)(const char* name) = nullptr;
 
+  // Reports the Windows version (platform id and minor version) to the board-type change;
+  // null means this system's own (tests put a stand-in here).
+  void (*windowsVersion)(DWORD* platform, DWORD* minor) = nullptr;
+
+  // ---- settings and menu commands ----
+  bool HasSettingsPages() const;
+  // mode 2: module test, 1: MDD test, of the node the right click remembered.
+  void RunModuleTest(WORD mode);
+
   // Index 0 to 3 of the per-type settings for board types 2, 6, 7, 8; -1 for other types.
   static int QvxTypeIndex(int boardType);
 
@@ -173,11 +182,42 @@ class CMainFrame : public CMDIFrameWnd {
   afx_msg void OnCloseAll();
   afx_msg void OnHelpdeskFile();
   afx_msg void OnTreeDblClk(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnSettings();
+  afx_msg void OnUpdateSettings(CCmdUI* pCmdUI);
+  afx_msg void OnInsEditor();
+  afx_msg void OnInsExecute();
+  afx_msg void OnChannelManager();
+  afx_msg void OnShowVersions();
+  afx_msg void OnOrbSwitch();
+  afx_msg void OnUpdateWinCE();
+  afx_msg void OnCleanBoot();
+  afx_msg void OnTarbusErrorCodes();
+  afx_msg void OnHelpChannelManager();
+  afx_msg void OnUserMode();
+  afx_msg void OnSupervisorMode();
+  afx_msg void OnSuperSupervisorMode();
+  afx_msg void OnChangeBoardType();
+  afx_msg void OnTreeRightClick(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnModuleTest();
+  afx_msg void OnMddTest();
   DECLARE_MESSAGE_MAP()
 
  private:
   // The common older-family builder of board types 2, 6, 7 and 8.
   void BuildQvxTree(int boardType, int mode);
+  void RunSerialWizard(WORD(WINAPI* wizard)());
+  void SwitchUserMode(WORD mode, const char* message, UINT titleString);
+};
+
+// The change of an older-family board's type: the number the driver is told.
+class CBoardTypeDialog : public CDialog {
+ public:
+  enum { IDD = 202 };
+  explicit CBoardTypeDialog(CWnd* parent = nullptr);
+  int boardType = 0;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
 };
 
 // The running frame (the application's main window), or null.

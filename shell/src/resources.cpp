@@ -92,7 +92,37 @@ const user::DialogTemplate kBoardStatus = {
     .items = kBoardStatusItems,
 };
 
+// The settings sheet's pages.
+constexpr DWORD kPage = 0x40000000u | 0x08000000u | 0x00C00000u | 0x40u;  // child, disabled, caption, DS_SETFONT
+constexpr DWORD kUnsignedNumber = 0x0080u;  // ES_AUTOHSCROLL: the data exchange checks the number
+const user::DialogItem kZoxItems[] = {
+    GroupBox("Autoload the following Zox after RESET", -1, {7, 7, 236, 80}),
+    RadioButton("Do not autoload", IDC_ZOX_NO_AUTOLOAD, {17, 22, 100, 10}, kGroup | kTabStop),
+    RadioButton("ROM", IDC_ZOX_ROM, {17, 37, 100, 10}),
+    RadioButton("RAM:", IDC_ZOX_RAM, {17, 52, 40, 10}),
+    EditText(IDC_ZOX_FILE, {60, 51, 175, 12}, 0x0080u | kGroup),
+    PushButton("Browse ...", IDC_ZOX_BROWSE, {175, 67, 60, 14}),
+};
+const user::DialogTemplate kZoxPage = {
+    .style = kPage, .rect = {0, 0, 250, 95}, .caption = "Zox-Autoload", .font = kFont, .items = kZoxItems};
+const user::DialogItem kTimeoutItems[] = {
+    GroupBox("Timeout", -1, {7, 7, 236, 40}),
+    EditText(IDC_TIMEOUT_VALUE, {17, 23, 60, 12}, kUnsignedNumber),
+    LText("* 0.1 s", -1, {82, 25, 40, 8}),
+};
+const user::DialogTemplate kTimeoutPage = {
+    .style = kPage, .rect = {0, 0, 250, 95}, .caption = "Reset Timeout", .font = kFont, .items = kTimeoutItems};
+const user::DialogItem kMddItems[] = {
+    GroupBox("MDD for Base Board", -1, {7, 7, 236, 60}),
+    CheckBox("Use MDD for Base Board", IDC_MDD_USE, {17, 22, 120, 10}),
+    LText("Task Number:", -1, {17, 42, 50, 8}),
+    EditText(IDC_MDD_TASK, {70, 40, 50, 12}, kUnsignedNumber),
+};
+const user::DialogTemplate kMddPage = {
+    .style = kPage, .rect = {0, 0, 250, 95}, .caption = "MDD", .font = kFont, .items = kMddItems};
+
 const user::DialogEntry kDialogs[] = {
+    {IDD_SETTINGS_ZOX, &kZoxPage},     {IDD_SETTINGS_TIMEOUT, &kTimeoutPage}, {IDD_SETTINGS_MDD, &kMddPage},
     {IDD_ABOUTBOX, &kAbout},           {IDD_BOARD_BAR, &kBoardBar},       {IDD_SPLASH, &kSplash},
     {IDD_CHANGE_BOARD_TYPE, &kBoardType}, {IDD_BOARD_STATUS, &kBoardStatus},
 };

@@ -273,7 +273,18 @@ WORD WINAPI ShowHelpFile(const char* file, const char* topic, DWORD) {
   if (!file || !*file) return 1;
   std::string name = file;
   if (size_t slash = name.find_last_of("\\/"); slash != std::string::npos) name = name.substr(slash + 1);
-  const std::string help = Krt32Path() + "\\help\\" + name;
+  const std::string folder = Krt32Path() + "\\help\\";
+  const std::string help = folder + name;
+  // A topic that names another folder is refused; a page that is missing is told.
+  std::string page = topic ? topic : "";
+  if (page.empty()) page = name.substr(0, name.find_last_of('.')) + ".htm";
+  if (const size_t hash = page.find('#'); hash != std::string::npos) page.resize(hash);
+  if (page.empty() || page.find_first_of("\\/:") != std::string::npos || page == "." || page == "..") return 1;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(w32::WindowsToHost(folder + page), ec)) {
+    MessageBoxA(nullptr, ("Help topic not found:\r\n" + folder + page).c_str(), "KRT32", MB_OK | MB_ICONEXCLAMATION);
+    return 1;
+  }
   return HtmlHelpA(nullptr, help.c_str(), HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(topic)) ? 0 : 1;
 }
 

@@ -282,7 +282,7 @@ TEST_F(Krt1, FoldersRegistryAndUserLevel) {
   SetUserMode(0);
   EXPECT_EQ(GetTarbusTimeout(), 30);
   // Help: a missing page, and a topic that names another folder, open nothing.
-  EXPECT_EQ(ShowHelpFile("krt32.chm", "krt32_help_v39.htm", 0), 1);
+  EXPECT_EQ(ShowHelpFile("krt32.chm", "krt32_help_none.htm", 0), 1);
   EXPECT_EQ(ShowHelpFile("krt32.chm", "..\\..\\etc\\passwd", 0), 1);
 }
 
@@ -306,6 +306,28 @@ TEST_F(Krt1, HelpOpensThePageInTheDesktopsBrowser) {
     EXPECT_EQ(opener.Opened().back(), home() + "/help/" + c.page);
   }
   EXPECT_EQ(opener.Opened().size(), opened);
+}
+
+// Without a display the page's place is told on standard error; a missing page is told in
+// a box; a topic that names another folder stays refused without one.
+TEST_F(Krt1, HelpWithoutADisplayTellsThePageAndAMissingPageInABox) {
+  SetKrt32Path(w32::HostToWindows(home()).c_str());
+  krt::testing::WriteHostFile(home() + "/help/krt32.htm", "<html>KRT32</html>");
+  setenv("KRT32_HEADLESS", "1", 1);
+  krt::testing::BoxResponder boxes;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ShowHelpFile("krt32.chm", "", 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "HtmlHelp: help page " + home() + "/help/krt32.htm\n");
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_EQ(ShowHelpFile("krt32.chm", "krt32_help_v43.htm", 0), 1);
+  ASSERT_EQ(boxes.Count(), 1u);
+  const std::string page = w32::HostToWindows(home()) + "\\help\\krt32_help_v43.htm";
+  EXPECT_EQ(boxes.Boxes()[0].text, "Help topic not found:\r\n" + page);
+  EXPECT_TRUE(boxes.Boxes()[0].type & MB_ICONEXCLAMATION);
+  EXPECT_EQ(ShowHelpFile("krt32.chm", "..\\help\\krt32.htm", 0), 1);
+  EXPECT_EQ(ShowHelpFile("krt32.chm", "..", 0), 1);
+  EXPECT_EQ(boxes.Count(), 1u);
+  unsetenv("KRT32_HEADLESS");
 }
 
 TEST_F(Krt1, ServiceRequestsReachRegisteredFunctions) {

@@ -56,7 +56,7 @@ KRT_API DWORD WINAPI quor_get_board_parameters(DWORD board, void* record) {
     const bench::QuorParams& q = bd->quor;
     r.U32(4, bd->number);
     r.U32(8, static_cast<uint32_t>(bd->connection));
-    r.U32(12, bd->configuredType);
+    r.U32(12, bd->family == bench::Family::Qvx ? bench::QvxCardType(*bd) : bd->configuredType);
     if (Local(bd->connection)) {
       r.U32(16, q.address);
       r.U32(20, q.interrupt);

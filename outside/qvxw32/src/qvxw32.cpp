@@ -12,6 +12,8 @@
 #include "driver.h"
 #include "win32/module.h"
 #include "win32/path.h"
+#include "win32/error.h"
+#include "win32/registry.h"
 #if __has_include("win32/clock.h")
 #include "win32/clock.h"
 #define QVX_HAVE_PLATFORM_CLOCK 1
@@ -152,12 +154,34 @@ void ListenForRequests(Bench& b) {
   });
 }
 
+// An installed driver keeps a service key per older-family board with its card type;
+// the keys that are missing are made as the driver's installation makes them.
+void RegisterCardTypes(Bench& b) {
+  for (uint16_t number : b.BoardNumbers()) {
+    const int type = b.View(number, [](const Board* bd) { return bd && bd->family == Family::Qvx ? int(QvxCardType(*bd)) : -1; });
+    if (type < 0) continue;
+    const std::string path = "SYSTEM\\CurrentControlSet\\Services\\QVXDRV\\QVX" + std::to_string(number);
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      RegCloseKey(key);
+      continue;
+    }
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      continue;
+    const DWORD value = DWORD(type);
+    RegSetValueExA(key, "CardType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+  }
+}
+
 // Start hook: the library starts only on a bench that loads (the bench says why not).
 BOOL Start(HINSTANCE, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   Bench* b = Bench::Current();
   if (!b) return FALSE;
   ListenForRequests(*b);
+  RegisterCardTypes(*b);
   return TRUE;
 }
 
@@ -196,7 +220,7 @@ WORD StartBoard(const char* call, uint16_t family, WORD card, WORD flag, QvxErro
   Code c = b->Check(call, card, std::nullopt, std::nullopt, &detail);
   if (c) return Fail(c, detail);
   c = b->View(card, [&](const Board* bd) -> Code {
-    if (Code t = TypeFits(family, bd->type)) return t;
+    if (Code t = TypeFits(family, QvxCardType(*bd))) return t;
     return bd->reacting ? 0 : QVX_ERR_BOARD_NOT_REACTING;
   });
   if (c) return Fail(c);
@@ -230,7 +254,7 @@ WORD ResetBoard(const char* call, uint16_t family, WORD card, QvxErrorCallback c
   if (!rom && ResolveFile(want.c_str(), &match).empty()) return Fail(QVX_ERR_RAM_OS_NOT_FOUND);
   uint32_t resetMs = 0;
   c = b->Change(card, [&](Board& bd) -> Code {
-    if (Code t = TypeFits(family, bd.type)) return t;
+    if (Code t = TypeFits(family, QvxCardType(bd))) return t;
     if (!bd.reacting) return QVX_ERR_BOARD_NOT_REACTING;
     if (bd.resetMs > static_cast<uint32_t>(timeout) * 100u) return QVX_ERR_RESET_TIMEOUT;
     resetMs = bd.resetMs;
@@ -355,7 +379,7 @@ WORD WINAPI qv8_get_config(WORD card, void* record, WORD size) {
   return b->View(card, [&](const Board* bd) -> WORD {
     if (!bd || bd->family != Family::Qvx) return 0;
     std::memset(static_cast<uint8_t*>(record) + 4, 0, size - 4u);
-    Put32(record, 4, bd->type);
+    Put32(record, 4, QvxCardType(*bd));
     Put32(record, 8, 0);
     Put32(record, 12, static_cast<uint32_t>(bd->connection));
     Put32(record, 16, bd->quor.identifier);
@@ -376,7 +400,7 @@ WORD WINAPI qv8_get_card_info(void* record) {
       Put32(record, 4, bd->serial);
       Put32(record, 8, bd->quor.identifier);
       Put16(record, 12, static_cast<uint16_t>(bd->connection));
-      Put16(record, 14, bd->type);
+      Put16(record, 14, QvxCardType(*bd));
       return 0;
     });
   });

@@ -15,6 +15,7 @@
 
 #include "orbw32.h"
 #include "options.h"
+#include "run.h"
 #include "session.h"
 #include "win32/codepage.h"
 #include "win32/error.h"
@@ -43,50 +44,12 @@ int HostOutput(DWORD userData, const char* format, ...) {
 
 void HostDone(DWORD userData) { g_session->OnDone(userData); }
 
-// Copies a command-line text (UTF-8) into a fixed field in code page 1252, NUL-terminated.
-void CopyField(char* field, size_t room, const std::string& utf8) {
-  std::string text = w32::Utf8ToCp1252(utf8);
-  size_t n = std::min(text.size(), room - 1);
-  std::memcpy(field, text.data(), n);
-  field[n] = 0;
-}
-
-void Fill(TestParams& p, const testhost::Options& o, DWORD cpuHandle) {
-  p.userData = 0;
-  p.board = o.board;
-  p.adapterSlot = o.adapter.slot;
-  p.adapterLayer = o.adapter.layer;
-  if (o.cpu) {
-    p.cpuSlot = o.cpu->slot;
-    p.cpuLayer = o.cpu->layer;
-  }
-  p.cpuHandle = cpuHandle;
-  p.moduleType = o.presetType.value_or(0);
-  CopyField(p.serialNumber, sizeof p.serialNumber, o.serial);
-  CopyField(p.productionState, sizeof p.productionState, o.state);
-  CopyField(p.testerName, chk::kTesterNameRoom, o.tester);
-  p.output = &HostOutput;
-  p.done = &HostDone;
-  p.auxiliary = o.auxiliary;
-  p.flags = static_cast<BYTE>((o.statistics ? chk::kFlagStatistics : 0) | (o.mddTest ? chk::kFlagMddTest : 0));
-  p.calibratorPort = o.calibratorPort;
-}
-
-std::string NowText(const char* format) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buffer[64];
-  std::strftime(buffer, sizeof buffer, format, &tm);
-  return buffer;
-}
-
 std::string DefaultReportPath(const std::string& plugin) {
   std::filesystem::path dir = std::filesystem::path(w32::Krt32Home()) / "reports";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   // The plug-in name may be a path; only its last part names the file.
-  std::string base = std::filesystem::path(plugin).filename().string() + "-" + NowText("%Y%m%d-%H%M%S");
+  std::string base = std::filesystem::path(plugin).filename().string() + "-" + testhost::NowText("%Y%m%d-%H%M%S");
   std::filesystem::path path = dir / (base + ".txt");
   for (int i = 2; std::filesystem::exists(path); ++i) path = dir / (base + "-" + std::to_string(i) + ".txt");
   return path.string();
@@ -105,48 +68,6 @@ DWORD WINAPI RunThread(LPVOID parameter) {
   run->returned = run->testFunction(run->params);
   pthread_kill(run->mainThread, SIGUSR1);
   return 0;
-}
-
-struct Outcome {
-  int returned = -1;
-  DWORD result = 0;
-  INT32 status = 0;
-  testhost::Verdict verdict = testhost::Verdict::None;
-  int doneCalls = 0;
-  int exitCode = 2;
-  std::string problem;  // why the run counts as one without a verdict
-};
-
-bool WriteReport(const std::string& path, const testhost::Options& o, const TestParams& p, const std::string& started,
-                 const std::string& transcript, const Outcome& out) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  auto cp = [](const std::string& s) { return w32::Utf8ToCp1252(s); };
-  f << "Test report\n";
-  f << "plug-in: " << o.plugin << "\n";
-  f << "started: " << started << "\n";
-  f << "board " << p.board << ", adapter " << p.adapterSlot << ":" << p.adapterLayer << ", item "
-    << p.adapterSlot << ":" << (p.adapterLayer + 1) << ", CPU " << p.cpuSlot << ":" << p.cpuLayer << " (handle "
-    << p.cpuHandle << ")\n";
-  f << "tester: " << cp(o.tester) << "\nserial number: " << cp(o.serial) << "\nproduction state: " << cp(o.state)
-    << "\n";
-  f << "statistics: " << (o.statistics ? "yes" : "no") << ", MDD test: " << (o.mddTest ? "yes" : "no")
-    << ", calibrator port: COM" << static_cast<int>(o.calibratorPort) << "\n";
-  f << "\n" << transcript;
-  if (!transcript.empty() && transcript.back() != '\n') f << "\n";
-  f << "\n";
-  const char* verdict = out.verdict == testhost::Verdict::Pass   ? "passed"
-                        : out.verdict == testhost::Verdict::Fail ? "failed"
-                                                                 : "none";
-  f << "verdict: " << verdict << "\n";
-  f << "result: " << out.result << " (" << testhost::ResultText(out.result) << ")\n";
-  f << "status: " << out.status << " (" << testhost::StatusText(out.status) << ")\n";
-  f << "TestFunction returned: " << out.returned << "\n";
-  f << "done callback calls: " << out.doneCalls << "\n";
-  if (!out.problem.empty()) f << "problem: " << out.problem << "\n";
-  f << "module type " << p.moduleType << ", variant " << p.variant << ", version 0x" << std::hex << p.version
-    << std::dec << "\n";
-  return static_cast<bool>(f.flush());
 }
 
 }  // namespace
@@ -221,8 +142,8 @@ int main(int argc, char** argv) {
   Session session(o, std::move(*answers));
   g_session = &session;
   TestParams& p = session.params();
-  Fill(p, o, cpuHandle);
-  std::string started = NowText("%Y-%m-%d %H:%M:%S");
+  testhost::FillParams(p, o, cpuHandle, &HostOutput, &HostDone);
+  std::string started = testhost::NowText("%Y-%m-%d %H:%M:%S");
 
   // Ctrl-C and termination requests are taken by this thread alone, with sigwait; the
   // run's thread tells it that the run is over with SIGUSR1.
@@ -233,7 +154,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  Outcome out;
+  testhost::Outcome out;
   RunContext context{testFunction, &p, pthread_self()};
   HANDLE thread = CreateThread(nullptr, 0, &RunThread, &context, 0, nullptr);
   if (!thread) {
@@ -258,24 +179,13 @@ int main(int argc, char** argv) {
   CloseHandle(thread);
   out.returned = context.returned;
 
-  out.result = p.result;
-  out.status = chk::ReadTestStatus(&p);
-  out.verdict = session.verdict();
-  out.doneCalls = session.doneCalls();
-  if (out.doneCalls != 1) {
-    out.problem = "the done callback was called " + std::to_string(out.doneCalls) + " times, not once";
-  } else if (out.verdict == testhost::Verdict::None) {
-    out.problem = "the run ended without a verdict";
-  }
-  if (out.problem.empty()) out.exitCode = out.verdict == testhost::Verdict::Pass ? 0 : 1;
+  testhost::Evaluate(p, session, out);
 
   std::string reportPath = reportFile.empty() ? DefaultReportPath(o.plugin) : reportFile;
-  bool reported = WriteReport(reportPath, o, p, started, session.Transcript(), out);
+  bool reported = testhost::WriteReport(reportPath, o, p, started, session.Transcript(), out);
   if (p.cpuHandle) orb_exit_cpu(&p.cpuHandle);
 
-  const char* verdict = out.verdict == testhost::Verdict::Pass   ? "passed"
-                        : out.verdict == testhost::Verdict::Fail ? "failed"
-                                                                 : "none";
+  const char* verdict = testhost::VerdictText(out.verdict);
   std::printf("testhost: %s: verdict %s; result %u (%s); status %d (%s); TestFunction returned %d\n",
               o.plugin.c_str(), verdict, static_cast<unsigned>(out.result), testhost::ResultText(out.result),
               static_cast<int>(out.status), testhost::StatusText(out.status), out.returned);

@@ -58,7 +58,17 @@ Answers Answers::FromInput() {
   return a;
 }
 
-std::optional<std::string> Answers::Next(const char* hint) {
+Answers Answers::FromFunction(AskFn ask) {
+  Answers a;
+  a.ask_ = std::move(ask);
+  return a;
+}
+
+std::optional<std::string> Answers::Next(const char* hint, const std::string& kind, const std::string& text) {
+  if (ask_) {
+    ++lastLine_;
+    return ask_(kind, text);
+  }
   if (fromFile_) {
     if (next_ >= lines_.size()) return std::nullopt;
     lastLine_ = lines_[next_].first;
@@ -77,6 +87,7 @@ std::optional<std::string> Answers::Next(const char* hint) {
 }
 
 std::string Answers::Where() const {
+  if (ask_) return "answer " + std::to_string(lastLine_);
   return (fromFile_ ? "answers file line " : "input line ") + std::to_string(lastLine_);
 }
 
@@ -86,6 +97,11 @@ void Session::Show(const std::string& text) {
   std::lock_guard lock(mutex_);
   if (text.empty()) return;
   transcript_ += text;
+  if (sink_) {
+    sink_(text);
+    atLineStart_ = text.back() == '\n';
+    return;
+  }
   std::string shown = w32::Cp1252ToUtf8(text);
   std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fflush(stdout);
@@ -153,7 +169,7 @@ int Session::Ask(chk::Command command, std::string_view body) {
   if (command == chk::Command::Integer) label = "number", hint = "(a whole number, or abort) > ";
   ShowEvent(label, body);
   for (;;) {
-    std::optional<std::string> line = answers_.Next(hint);
+    std::optional<std::string> line = answers_.Next(hint, label, std::string(body));
     if (!line) {
       RequestAbort("no answer to the prompt");
       return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,15 +14,20 @@
 
 namespace testhost {
 
-// Where the answers to the run's prompts come from: the lines of an answers file, or
-// standard input (a terminal shows a prompt mark).
+// Where the answers to the run's prompts come from: the lines of an answers file,
+// standard input (a terminal shows a prompt mark), or a function that asks the operator
+// (given the prompt's kind and text; nullopt when there is no answer).
 class Answers {
  public:
+  using AskFn = std::function<std::optional<std::string>(const std::string& kind, const std::string& text)>;
+  static Answers FromFunction(AskFn ask);
+
   static std::optional<Answers> FromFile(const std::string& path, std::string* error);
   static Answers FromInput();
 
-  // The next answer line, or nullopt when there is none. `hint` is shown on a terminal.
-  std::optional<std::string> Next(const char* hint);
+  // The next answer line, or nullopt when there is none. `hint` is shown on a terminal;
+  // `kind` and `text` are the prompt's, for an asking function.
+  std::optional<std::string> Next(const char* hint, const std::string& kind = {}, const std::string& text = {});
   bool FromAnswersFile() const { return fromFile_; }
   // Where the last answer came from, for messages ("answers file line 3").
   std::string Where() const;
@@ -29,6 +35,7 @@ class Answers {
  private:
   bool fromFile_ = false;
   bool terminal_ = false;
+  AskFn ask_;
   std::vector<std::pair<int, std::string>> lines_;  // (line number, text)
   size_t next_ = 0;
   int lastLine_ = 0;
@@ -54,6 +61,8 @@ class Session {
   int doneCalls() const { return doneCalls_; }
   std::string Transcript() const { return transcript_; }
   void Show(const std::string& text);  // shown and kept for the report, as it comes
+  // Where shown text goes instead of standard output (called under the session's lock).
+  void ShowTo(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
 
  private:
   int Ask(chk::Command command, std::string_view body);
@@ -64,6 +73,7 @@ class Session {
   TestParams params_{};
   std::recursive_mutex mutex_;
   std::string transcript_;
+  std::function<void(const std::string&)> sink_;
   bool atLineStart_ = true;
   Verdict verdict_ = Verdict::None;
   int doneCalls_ = 0;

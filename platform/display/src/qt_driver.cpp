@@ -1,7 +1,11 @@
 #include "qt_driver.h"
 
+#include "win32/opener.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QClipboard>
 #include <QCursor>
 #include <QFileDialog>
@@ -139,9 +143,22 @@ QtDriver::QtDriver() : gui_(std::this_thread::get_id()) {
     std::lock_guard<std::mutex> g(mutex_);
     clipboard_ = std::move(text);
   });
+  // ShellExecute's documents and URLs open in the desktop's browser, from the GUI thread.
+  w32::SetDocumentOpener(&QtDriver::OpenUrl, this);
+}
+
+bool QtDriver::OpenUrl(const std::string& url, void* context) {
+  auto* driver = static_cast<QtDriver*>(context);
+  const QUrl address(QString::fromStdString(url));
+  if (driver->OnGuiThread()) return QDesktopServices::openUrl(address);
+  Update job{Update::kJob};
+  job.job = [address] { QDesktopServices::openUrl(address); };
+  driver->Push(std::move(job));
+  return true;
 }
 
 QtDriver::~QtDriver() {
+  w32::SetDocumentOpener(nullptr, nullptr);
   for (auto& [hwnd, widget] : widgets_) delete widget;
 }
 

@@ -54,6 +54,9 @@ class QtDriver : public user::DisplayDriver {
   bool RunFileDialog(const user::FileDialogRequest& request, std::vector<std::string>& result,
                      int& filterIndex) override;
 
+  // The document opener behind ShellExecute: the desktop's browser through Qt.
+  static bool OpenUrl(const std::string& url, void* context);
+
   // GUI thread: queue something for the pump to do in the model once Qt has returned.
   void Act(std::function<void()> action);
   bool OnGuiThread() const;

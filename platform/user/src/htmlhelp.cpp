@@ -1,9 +1,13 @@
 #include "htmlhelp.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "win32/file.h"
+#include "win32/opener.h"
+#include "win32/path.h"
 #include "win32/process.h"
 
 HWND WINAPI HtmlHelpA(HWND, LPCSTR file, UINT command, DWORD_PTR data) {
@@ -28,6 +32,15 @@ HWND WINAPI HtmlHelpA(HWND, LPCSTR file, UINT command, DWORD_PTR data) {
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     std::fprintf(stderr, "HtmlHelp: help page %s not found\n", path.c_str());
     return nullptr;
+  }
+  // Without a display there is no browser to show the page in: its place is told instead.
+  const char* headless = std::getenv("KRT32_HEADLESS");
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool noDisplay = (headless && std::strcmp(headless, "1") == 0) || !((x && *x) || (wayland && *wayland));
+  if (noDisplay && !w32::HasDocumentOpener()) {
+    std::fprintf(stderr, "HtmlHelp: help page %s\n", w32::WindowsToHost(path).c_str());
+    return GetDesktopWindow();
   }
   const auto opened = reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, 1));
   return opened > 32 ? GetDesktopWindow() : nullptr;

@@ -23,6 +23,7 @@
 #include "module_internal.h"
 #include "win32/error.h"
 #include "win32/handle.h"
+#include "win32/opener.h"
 #include "win32/path.h"
 #include "win32/sync.h"
 
@@ -155,6 +156,16 @@ std::string FindExecutable(const std::string& name) {
   return {};
 }
 
+std::mutex g_openerMutex;
+w32::DocumentOpener g_opener = nullptr;
+void* g_openerContext = nullptr;
+
+w32::DocumentOpener DocumentOpenerOf(void** context) {
+  std::lock_guard lock(g_openerMutex);
+  *context = g_openerContext;
+  return g_opener;
+}
+
 bool HasDisplay() {
   const char* headless = std::getenv("KRT32_HEADLESS");
   if (headless && std::strcmp(headless, "1") == 0) return false;
@@ -176,6 +187,21 @@ std::string ArgumentAsWindows(const std::string& arg) {
 }  // namespace
 
 namespace w32 {
+
+DocumentOpener SetDocumentOpener(DocumentOpener opener, void* context, void** previousContext) {
+  std::lock_guard lock(g_openerMutex);
+  DocumentOpener previous = g_opener;
+  if (previousContext) *previousContext = g_openerContext;
+  g_opener = opener;
+  g_openerContext = context;
+  return previous;
+}
+
+bool HasDocumentOpener() {
+  std::lock_guard lock(g_openerMutex);
+  return g_opener != nullptr;
+}
+
 
 std::vector<std::string> SplitCommandLine(const char* line) {
   std::vector<std::string> args;
@@ -387,6 +413,15 @@ HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCS
     target = mi::HostPath(win);
     struct stat st;
     if (target.empty() || stat(target.c_str(), &st) != 0) return result(SE_ERR_FNF);
+  }
+  {
+    void* context = nullptr;
+    w32::DocumentOpener opener = DocumentOpenerOf(&context);
+    if (opener) {
+      if (opener(url ? target : "file://" + target, context)) return result(42);
+      std::fprintf(stderr, "ShellExecute: cannot open %s: the display did not open it\n", file);
+      return result(SE_ERR_NOASSOC);
+    }
   }
   if (!HasDisplay()) {
     std::fprintf(stderr, "ShellExecute: cannot open %s: there is no display to show it on\n", file);

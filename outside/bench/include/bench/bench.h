@@ -392,6 +392,10 @@ struct Fault {
   std::optional<uint32_t> sector;  // flash calls: only those touching this sector
 };
 
+// An older-family board's type as the driver reports and starts it: the card type written
+// into its parameter set 4 (u32 at byte 16) when not 0, else the bench file's kind.
+uint16_t QvxCardType(const Board& board);
+
 // The bench clock: milliseconds. Every duration of the bench is "done at time T" on it.
 uint64_t NowMs();
 void SetClockSource(std::function<uint64_t()> source);  // empty = the real clock

@@ -590,10 +590,13 @@ TEST_F(Framework, HelpOpensTheLibrarysTopic) {
   StartKrt32(BenchWith());
   HWND main = OpenSlot(kSlot);
   ASSERT_NE(main, nullptr);
-  testing::internal::CaptureStderr();
+  NewBoxTexts();
   ::SendMessageA(main, WM_COMMAND, ID_HELP, 0);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("\\help\\krt32_help_vt.htm"), std::string::npos) << said;
+  // The stand-in's topic has no page in the installation: KRT1 says so.
+  const std::vector<std::string> said = NewBoxTexts();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind("Help topic not found:\r\n", 0), 0u) << said[0];
+  EXPECT_NE(said[0].find("\\help\\krt32_help_vt.htm"), std::string::npos) << said[0];
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ TEST_F(V03, HelpOpensTheV03Topic) {
   testing::internal::CaptureStderr();
   ::SendMessageA(main, WM_COMMAND, ID_HELP, 0);
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("\\help\\krt32_help_v03.htm"), std::string::npos) << said;
+  EXPECT_NE(said.find("/help/krt32_help_v03.htm"), std::string::npos) << said;
   EXPECT_EQ(said.find("not found"), std::string::npos) << said;  // the page is installed
 }
 

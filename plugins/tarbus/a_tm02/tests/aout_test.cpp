@@ -568,7 +568,7 @@ TEST_F(AoutTest, DefaultBenchTm02HoldsTheValueTyped) {
   UseBench(text.str());
   ASSERT_TRUE(Start(""));
   Pump();
-  HWND sheet = Frame().OpenModulePlugin("a_tm02", "a_tm02", 5, 1, 0, 1536);
+  HWND sheet = Frame().OpenModulePlugin("a_tm02", "a_tm02", 5, 2, 0, 1536);
   ASSERT_TRUE(::IsWindow(sheet));
   Frame().TrackPluginWindow(sheet);
   Pump();
@@ -579,7 +579,7 @@ TEST_F(AoutTest, DefaultBenchTm02HoldsTheValueTyped) {
   UiDriver::Foreground(Frame().m_hWnd);
   UiDriver::Foreground(sheet);
   Send(page, IDC_AOUT_VALUE0, 0, "2.5");
-  EXPECT_EQ(B().View(5, [](const bench::Board* b) { return b->ModuleAt(1, 0)->held; }),
+  EXPECT_EQ(B().View(5, [](const bench::Board* b) { return b->ModuleAt(2, 0)->held; }),
             (std::map<uint16_t, int32_t>{{0, 2500000}}));
   EXPECT_TRUE(NewBoxes().empty());
   EXPECT_EQ(Text(page, IDC_AOUT_VALUE0), "2.500");

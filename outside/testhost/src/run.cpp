@@ -1,0 +1,101 @@
+#include "run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+#include "win32/codepage.h"
+
+namespace testhost {
+
+namespace {
+
+// Copies a command-line text (UTF-8) into a fixed field in code page 1252, NUL-terminated.
+void CopyField(char* field, size_t room, const std::string& utf8) {
+  std::string text = w32::Utf8ToCp1252(utf8);
+  size_t n = std::min(text.size(), room - 1);
+  std::memcpy(field, text.data(), n);
+  field[n] = 0;
+}
+
+}  // namespace
+
+void FillParams(TestParams& p, const Options& o, DWORD cpuHandle, TestOutputCallback output, TestDoneCallback done) {
+  p.userData = 0;
+  p.board = o.board;
+  p.adapterSlot = o.adapter.slot;
+  p.adapterLayer = o.adapter.layer;
+  if (o.cpu) {
+    p.cpuSlot = o.cpu->slot;
+    p.cpuLayer = o.cpu->layer;
+  }
+  p.cpuHandle = cpuHandle;
+  p.moduleType = o.presetType.value_or(0);
+  CopyField(p.serialNumber, sizeof p.serialNumber, o.serial);
+  CopyField(p.productionState, sizeof p.productionState, o.state);
+  CopyField(p.testerName, chk::kTesterNameRoom, o.tester);
+  p.output = output;
+  p.done = done;
+  p.auxiliary = o.auxiliary;
+  p.flags = static_cast<BYTE>((o.statistics ? chk::kFlagStatistics : 0) | (o.mddTest ? chk::kFlagMddTest : 0));
+  p.calibratorPort = o.calibratorPort;
+}
+
+std::string NowText(const char* format) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, format, &tm);
+  return buffer;
+}
+
+bool WriteReport(const std::string& path, const Options& o, const TestParams& p, const std::string& started,
+                 const std::string& transcript, const Outcome& out) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  auto cp = [](const std::string& s) { return w32::Utf8ToCp1252(s); };
+  f << "Test report\n";
+  f << "plug-in: " << o.plugin << "\n";
+  f << "started: " << started << "\n";
+  f << "board " << p.board << ", adapter " << p.adapterSlot << ":" << p.adapterLayer << ", item "
+    << p.adapterSlot << ":" << (p.adapterLayer + 1) << ", CPU " << p.cpuSlot << ":" << p.cpuLayer << " (handle "
+    << p.cpuHandle << ")\n";
+  f << "tester: " << cp(o.tester) << "\nserial number: " << cp(o.serial) << "\nproduction state: " << cp(o.state)
+    << "\n";
+  f << "statistics: " << (o.statistics ? "yes" : "no") << ", MDD test: " << (o.mddTest ? "yes" : "no")
+    << ", calibrator port: COM" << static_cast<int>(o.calibratorPort) << "\n";
+  f << "\n" << transcript;
+  if (!transcript.empty() && transcript.back() != '\n') f << "\n";
+  f << "\n";
+  f << "verdict: " << VerdictText(out.verdict) << "\n";
+  f << "result: " << out.result << " (" << ResultText(out.result) << ")\n";
+  f << "status: " << out.status << " (" << StatusText(out.status) << ")\n";
+  f << "TestFunction returned: " << out.returned << "\n";
+  f << "done callback calls: " << out.doneCalls << "\n";
+  if (!out.problem.empty()) f << "problem: " << out.problem << "\n";
+  f << "module type " << p.moduleType << ", variant " << p.variant << ", version 0x" << std::hex << p.version
+    << std::dec << "\n";
+  return static_cast<bool>(f.flush());
+}
+
+
+void Evaluate(TestParams& p, const Session& session, Outcome& out) {
+  out.result = p.result;
+  out.status = chk::ReadTestStatus(&p);
+  out.verdict = session.verdict();
+  out.doneCalls = session.doneCalls();
+  if (out.doneCalls != 1) {
+    out.problem = "the done callback was called " + std::to_string(out.doneCalls) + " times, not once";
+  } else if (out.verdict == Verdict::None) {
+    out.problem = "the run ended without a verdict";
+  }
+  if (out.problem.empty()) out.exitCode = out.verdict == Verdict::Pass ? 0 : 1;
+}
+
+const char* VerdictText(Verdict verdict) {
+  return verdict == Verdict::Pass ? "passed" : verdict == Verdict::Fail ? "failed" : "none";
+}
+
+}  // namespace testhost

@@ -1,0 +1,39 @@
+// What every host of a test plug-in does around its one TestFunction call: the parameter
+// block filled from the options, the outcome judged from the block and the session, and
+// the report written. The test host and the test centre probehost both link it.
+#pragma once
+
+#include <string>
+
+#include "chk/contract.h"
+#include "options.h"
+#include "session.h"
+
+namespace testhost {
+
+void FillParams(TestParams& p, const Options& o, DWORD cpuHandle, TestOutputCallback output, TestDoneCallback done);
+
+struct Outcome {
+  int returned = -1;
+  DWORD result = 0;
+  INT32 status = 0;
+  Verdict verdict = Verdict::None;
+  int doneCalls = 0;
+  int exitCode = 2;
+  std::string problem;  // why the run counts as one without a verdict
+};
+
+// Fills the outcome from the block and the session after the run (`returned` is the
+// caller's).
+void Evaluate(TestParams& p, const Session& session, Outcome& out);
+
+// The local time in strftime's format.
+std::string NowText(const char* format);
+
+// Writes the report to a host path; false when it could not be written.
+bool WriteReport(const std::string& path, const Options& o, const TestParams& p, const std::string& started,
+                 const std::string& transcript, const Outcome& out);
+
+const char* VerdictText(Verdict verdict);
+
+}  // namespace testhost
