@@ -345,7 +345,6 @@ void CProppageAin::OnDblclkChannelList(NMHDR* header, LRESULT* result) {
   if (item < 0) return;
   lastEdited = DWORD(channelList.GetItemData(item));
 }
-void CProppageAin::OnCalibration() {}
 
 void CProppageAin::OnResetAllCalibration() {
   if (AfxMessageBox("Erase the calibration data for all channels ?", MB_YESNO | MB_ICONQUESTION) == IDNO) return;

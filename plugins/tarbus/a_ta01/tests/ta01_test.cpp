@@ -217,4 +217,99 @@ TEST_F(Ta01Test, OnTheDefaultBenchTheStationsTA01ReadsContinuously) {
   EXPECT_TRUE(NewBoxes().empty());
 }
 
+// The input wizard per variant through the UI driver: the channel and range pages' items,
+// "Wrong range" for the T-A01/F50's 50 V and 25 V ranges, the references reaching the
+// bench for the chosen channel and range, the wizard's own channel closed whichever way it
+// ends, and after Finish the calibrated channel reopened corrected.
+TEST_F(Ta01Test, InputWizardCalibratesTheChosenChannelAndRange) {
+  struct Case {
+    int subType;
+    const char* item;
+    int channel;
+    uint16_t kind;
+    std::vector<const char*> ranges;  // chosen on the range page, Next after each
+    const char *first, *second;       // typed on the value pages (none: Cancel there)
+    std::vector<int32_t> stored;      // the bench's reference values, none: empty
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {0, "AIN-3 SE", 3, 0x0201, {"-10 ... +10V"}, "1", "4", {1000000, 4000000}, {}},
+      {0, "AIN-3 SE", 3, 0x0201, {"-10 ... +10V"}, nullptr, nullptr, {}, {}},
+      {13, "AIN-2 DIFF", 2, 0x0202, {"-50 ... +50V", "-25 ... +25V", "-5 ... +5V"}, "-1", "2", {-1000000, 2000000},
+       {"Wrong range", "Wrong range"}},
+  };
+  auto press = [](HWND sheet, int id) {
+    ::SendMessageA(::GetDlgItem(sheet, id), BM_CLICK, 0, 0);
+    UiDriver::RunUntilIdle();
+  };
+  auto current = [](HWND sheet) { return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); };
+  auto texts = [](HWND combo) {
+    std::vector<std::string> out;
+    for (int i = 0; i < int(::SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i) {
+      char text[40] = {};
+      ::SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+      out.push_back(text);
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " sub type " + std::to_string(c.subType) + (c.first ? " finish" : " cancel"));
+    StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A01", "uncalibrated": true, "variant": )" +
+                           std::to_string(c.subType) + "}"));
+    HWND page = Ain(Open(1));
+    auto apply = [&](int32_t signal) {
+      bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
+        b.ModuleAt(1, 0)->signals[uint16_t(c.channel)] = signal;
+        return 0;
+      });
+    };
+    const size_t openBefore = bench::Bench::Current()->OpenChannels(0, 1, 0).size();
+    NewBoxes();
+    std::vector<std::string> channels, ranges;
+    ui.WhenShown("Step 1 of 6", [&](HWND sheet) {
+      press(sheet, ID_WIZNEXT);
+      channels = texts(::GetDlgItem(current(sheet), 8009));
+      EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(current(sheet), 8009), c.item));
+      press(sheet, ID_WIZNEXT);
+      ranges = texts(::GetDlgItem(current(sheet), 8010));
+      for (const char* r : c.ranges) {
+        EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(current(sheet), 8010), r));
+        press(sheet, ID_WIZNEXT);
+      }
+      if (!c.first) return press(sheet, IDCANCEL);
+      apply(1000000);
+      ::SetWindowTextA(::GetDlgItem(current(sheet), 7049), c.first);
+      press(sheet, ID_WIZNEXT);
+      apply(3000000);
+      ::SetWindowTextA(::GetDlgItem(current(sheet), 7051), c.second);
+      press(sheet, ID_WIZNEXT);
+      press(sheet, ID_WIZFINISH);
+    });
+    ui.ClickButton(page, 8008);
+    Pump();
+    EXPECT_EQ(channels.size(), 30u);
+    EXPECT_EQ(channels[20], "AIN-0 DIFF");
+    if (c.subType == 13) {
+      EXPECT_EQ(ranges, (std::vector<std::string>{"-50 ... +50V", "-25 ... +25V", "-10 ... +10V", "-5 ... +5V"}));
+    } else {
+      EXPECT_EQ(ranges.size(), 8u);
+    }
+    EXPECT_EQ(NewBoxes(), c.boxes);
+    std::vector<int32_t> stored;
+    bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
+      for (auto& [key, cal] : b.ModuleAt(1, 0)->calibration)
+        if ((key >> 16 & 0xFF) == uint32_t(c.channel) && (key & 0xFFFF) == c.kind) stored = {cal.ref1, cal.ref2};
+      return 0;
+    });
+    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(bench::Bench::Current()->OpenChannels(0, 1, 0).size(), openBefore);  // the wizard's channel is closed
+    if (c.kind == 0x0201) {
+      EXPECT_EQ(Rows(page)[size_t(c.channel)][5], c.first ? "on" : "off");
+      EXPECT_EQ(Rows(page)[0][5], "off");
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace

@@ -389,7 +389,6 @@ void CProppageAin::OnSelchangeGraphChannel() {
 
 // Channel settings and the calibration wizard come with their own pages.
 void CProppageAin::OnDblclkChannelList(NMHDR*, LRESULT* result) { *result = 0; }
-void CProppageAin::OnCalibration() {}
 
 void CProppageAin::OnResetAllCalibration() {
   if (AfxMessageBox("Erase the calibration data for all channels ?", MB_YESNO | MB_ICONQUESTION) == IDNO) return;

@@ -4,6 +4,7 @@
 // the repetition period, the T-X01's supply currents and erasing the calibration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -408,3 +409,109 @@ TEST_F(Ta06Test, ResetAllCalibrationData) {
 }
 
 }  // namespace
+
+// The input wizard per variant through the UI driver: the channel page's items and texts,
+// the references reaching the bench scaled for the variant, an entry outside the range
+// refused, and afterwards every channel opened with its own sensor, the calibrated one
+// corrected after Finish, the others (and all after Cancel) uncorrected as before.
+TEST_F(Ta06Test, InputWizardScalesTheReferencesAndGivesTheChannelsTheirSensorsBack) {
+  struct Case {
+    int subType;
+    const char* item;
+    int channel;
+    const char* range;
+    std::vector<const char*> first, second;  // typed on the value pages, Next after each
+    bool finish;
+    std::vector<int32_t> stored;  // the bench's reference values for the channel, none: empty
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {1, "AIN-5 PT100", 5, "-200 ...  850 \xB0" "C", {"100"}, {"300"}, true, {100000, 300000}, {}},
+      {1, "AIN-1 DIFF", 1, "-200 ...  850 \xB0" "C", {"1"}, {"2.5"}, true, {1000, 2500}, {}},
+      {1, "AIN-1 DIFF", 1, "-200 ...  850 \xB0" "C", {}, {}, false, {}, {}},
+      {5, "AIN-2 DIFF", 2, "-12.5 ... +12.5 V", {"10.5", "-5"}, {"5"}, true, {-5000000, 5000000},
+       {"Reference signal is out of range"}},
+  };
+  auto press = [](HWND sheet, int id) {
+    ::SendMessageA(::GetDlgItem(sheet, id), BM_CLICK, 0, 0);
+    UiDriver::RunUntilIdle();
+  };
+  auto current = [](HWND sheet) { return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " sub type " + std::to_string(c.subType) + (c.finish ? " finish" : " cancel"));
+    StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A06", "uncalibrated": true, "variant": )" +
+                           std::to_string(c.subType) + "}"));
+    HWND page = Ain(Open(1));
+    auto apply = [&](int32_t signal) {
+      bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
+        b.ModuleAt(1, 0)->signals[uint16_t(c.channel)] = signal;
+        return 0;
+      });
+    };
+    const std::vector<Opened> before = OpenedRecords(1);
+    NewBoxes();
+    std::string range, shown;
+    std::vector<std::string> items;
+    ui.WhenShown("Step 1 of 5", [&](HWND sheet) {
+      press(sheet, ID_WIZNEXT);
+      HWND p = current(sheet);
+      for (int i = 0; i < int(::SendMessageA(::GetDlgItem(p, 4001), CB_GETCOUNT, 0, 0)); ++i) {
+        char text[40] = {};
+        ::SendMessageA(::GetDlgItem(p, 4001), CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+        items.push_back(text);
+      }
+      EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, 4001), c.item));
+      UiDriver::RunUntilIdle();
+      range = UiDriver::Text(::GetDlgItem(p, 4002));
+      shown = UiDriver::Text(::GetDlgItem(p, 4003));
+      press(sheet, ID_WIZNEXT);
+      if (!c.finish) return press(sheet, IDCANCEL);
+      apply(1000000);
+      for (const char* v : c.first) {
+        ::SetWindowTextA(::GetDlgItem(current(sheet), 7049), v);
+        press(sheet, ID_WIZNEXT);
+      }
+      apply(3000000);
+      for (const char* v : c.second) {
+        ::SetWindowTextA(::GetDlgItem(current(sheet), 7051), v);
+        press(sheet, ID_WIZNEXT);
+      }
+      press(sheet, ID_WIZFINISH);
+    });
+    ui.ClickButton(page, 4000);
+    Pump();
+    EXPECT_EQ(items.size(), c.subType == 1 ? 8u : 4u);
+    if (c.subType == 1) {
+      EXPECT_EQ(items[5], "AIN-5 PT100");
+    }
+    EXPECT_EQ(range, c.range);
+    EXPECT_EQ(shown, "Current calibration parameters:\r\nChannel is not calibrated\r\n");
+    EXPECT_EQ(NewBoxes(), c.boxes);
+    std::vector<int32_t> stored;
+    uint16_t stampFormat = 0;
+    bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
+      const bench::Module* m = b.ModuleAt(1, 0);
+      for (auto& [key, cal] : m->calibration)
+        if ((key >> 16 & 0xFF) == uint32_t(c.channel)) stored = {cal.ref1, cal.ref2};
+      for (auto& [key, bytes] : m->stamps)
+        if ((key >> 16 & 0xFF) == uint32_t(c.channel) && bytes.size() >= 2) stampFormat = uint16_t(bytes[0] | bytes[1] << 8);
+      return 0;
+    });
+    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(stampFormat, 2u);
+    // Each channel as it was opened before, with its own sensor; the calibrated one corrected.
+    std::vector<Opened> expected = before;
+    for (Opened& o : expected)
+      if (c.finish && o.first == c.channel) o.flags = 0;
+    std::vector<Opened> after = OpenedRecords(1);
+    auto byChannel = [](std::vector<Opened>& v) {
+      std::sort(v.begin(), v.end(), [](const Opened& a, const Opened& b) { return a.first < b.first; });
+    };
+    byChannel(expected);
+    byChannel(after);
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(Rows(page)[size_t(c.channel)][5], c.finish ? "on" : "off");
+    TearDown();
+    SetUp();
+  }
+}
