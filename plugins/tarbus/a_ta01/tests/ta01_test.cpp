@@ -11,91 +11,21 @@
 #include "bench/bench.h"
 #include "commctrl.h"
 #include "mfc/propsheet.h"
-#include "shell_fixture.h"
+#include "ain_plugin_test.h"
 #include "testing/ui_driver.h"
 
 namespace {
 
-using krt::testing::UiDriver;
 
-constexpr int kAinTab = 3;
-constexpr int kList = 8000, kSingle = 8001, kContinuous = 8003, kCombo = 8005;
 
 std::string ModuleBench(const std::string& module) {
   return R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [)" + module + "]}]}";
 }
 
 
-class Ta01Test : public ShellTest {
+class Ta01Test : public AinPluginTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
-  }
-  void TearDown() override {
-    if (MainFrame()) Frame().CloseAllPluginWindows();
-    UiDriver::RunUntilIdle();
-    ShellTest::TearDown();
-  }
-  void StartKrt32(const std::string& bench) {
-    if (!bench.empty()) UseBench(bench);
-    ASSERT_TRUE(Start());
-    Pump();
-  }
-  HWND Open(int slot) {
-    HWND sheet = Frame().OpenModulePlugin("a_ta01", "a_ta01", 0, WORD(slot), 0, 238);
-    Frame().TrackPluginWindow(sheet);
-    Pump();
-    return sheet;
-  }
-  void Pump() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) App().PumpMessage();
-    UiDriver::RunUntilIdle();
-  }
-  // Runs the program's loop until `done` holds (the worker posts from its own thread).
-  bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-      Pump();
-      if (done()) return true;
-    }
-    return false;
-  }
-  HWND Ain(HWND sheet) {
-    ::SendMessageA(sheet, PSM_SETCURSEL, kAinTab, 0);
-    Pump();
-    return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-  }
-  static HWND Item(HWND page, int id) { return ::GetDlgItem(page, id); }
-  static std::vector<std::string> Columns(HWND list) {
-    std::vector<std::string> out;
-    for (int c = 0;; ++c) {
-      char text[80] = {};
-      LVCOLUMNA col{};
-      col.mask = LVCF_TEXT;
-      col.pszText = text;
-      col.cchTextMax = sizeof text;
-      if (!::SendMessageA(list, LVM_GETCOLUMNA, WPARAM(c), LPARAM(&col))) break;
-      out.push_back(text);
-    }
-    return out;
-  }
-  static std::vector<std::vector<std::string>> Rows(HWND page) {
-    std::vector<std::vector<std::string>> out;
-    for (auto& item : UiDriver::ListItems(Item(page, kList))) out.push_back(item.texts);
-    return out;
-  }
-  std::vector<std::string> NewBoxes() {
-    std::vector<std::string> out;
-    auto all = boxes.Boxes();
-    for (size_t i = mark_; i < all.size(); ++i) out.push_back(all[i].text);
-    mark_ = all.size();
-    return out;
-  }
-
-  UiDriver ui;
-  size_t mark_ = 0;
+  Ta01Test() : AinPluginTest("a_ta01") {}
 };
 
 uint16_t U16(const std::vector<uint8_t>& d, size_t at) { return uint16_t(d[at] | d[at + 1] << 8); }

@@ -12,17 +12,15 @@
 #include "bench/bench.h"
 #include "commctrl.h"
 #include "mfc/propsheet.h"
-#include "shell_fixture.h"
+#include "ain_plugin_test.h"
 #include "testing/ui_driver.h"
 #include "user/driver.h"
 #include "gdi/surface.h"
 
 namespace {
 
-using krt::testing::UiDriver;
 
-constexpr int kAinTab = 3;
-constexpr int kList = 8000, kSingle = 8001, kContinuous = 8003, kCombo = 8005, kReset = 4001, kRepetition = 4035;
+constexpr int kReset = 4001, kRepetition = 4035;
 
 std::string ModuleBench(const std::string& module, const std::string& more = "") {
   return R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [)" + module + more + "]}]}";
@@ -46,75 +44,13 @@ Opened Decode(const std::vector<uint8_t>& d) {
   return {uint16_t(d[4] | d[5] << 8), U32(d, 12), U32(d, 16), U32(d, 24), uint16_t(d[36] | d[37] << 8)};
 }
 
-class Ta06Test : public ShellTest {
+class Ta06Test : public AinPluginTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
-  }
-  void TearDown() override {
-    if (MainFrame()) Frame().CloseAllPluginWindows();
-    UiDriver::RunUntilIdle();
-    ShellTest::TearDown();
-  }
-  void StartKrt32(const std::string& bench) {
-    if (!bench.empty()) UseBench(bench);
-    ASSERT_TRUE(Start());
-    Pump();
-  }
-  HWND Open(int slot, int layer = 0) {
-    HWND sheet = Frame().OpenModulePlugin("a_ta06", "a_ta06", 0, WORD(slot), WORD(layer), 238);
-    Frame().TrackPluginWindow(sheet);
-    Pump();
-    return sheet;
-  }
-  void Pump() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) App().PumpMessage();
-    UiDriver::RunUntilIdle();
-  }
-  // Lets virtual time pass with the program's loop running.
-  void Run(int64_t ms) {
-    for (int64_t t = 0; t < ms; t += 10) {
-      clock.Advance(10);
-      Pump();
-    }
-  }
-  HWND Ain(HWND sheet) {
-    ::SendMessageA(sheet, PSM_SETCURSEL, kAinTab, 0);
-    Pump();
-    return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-  }
-  static HWND Item(HWND page, int id) { return ::GetDlgItem(page, id); }
-  static std::vector<std::string> Columns(HWND list) {
-    std::vector<std::string> out;
-    for (int c = 0;; ++c) {
-      char text[80] = {};
-      LVCOLUMNA col{};
-      col.mask = LVCF_TEXT;
-      col.pszText = text;
-      col.cchTextMax = sizeof text;
-      if (!::SendMessageA(list, LVM_GETCOLUMNA, WPARAM(c), LPARAM(&col))) break;
-      out.push_back(text);
-    }
-    return out;
-  }
-  static std::vector<std::vector<std::string>> Rows(HWND page) {
-    std::vector<std::vector<std::string>> out;
-    for (auto& item : UiDriver::ListItems(Item(page, kList))) out.push_back(item.texts);
-    return out;
-  }
+  Ta06Test() : AinPluginTest("a_ta06") {}
   static std::vector<Opened> OpenedRecords(int slot, int layer = 0) {
     std::vector<Opened> out;
     for (auto& d : bench::Bench::Current()->OpenChannels(0, WORD(slot), WORD(layer)))
       if (d.size() == 38) out.push_back(Decode(d));
-    return out;
-  }
-  std::vector<std::string> NewBoxes() {
-    std::vector<std::string> out;
-    auto all = boxes.Boxes();
-    for (size_t i = mark_; i < all.size(); ++i) out.push_back(all[i].text);
-    mark_ = all.size();
     return out;
   }
   void Click(HWND page, int id) {
@@ -150,9 +86,6 @@ class Ta06Test : public ShellTest {
         if ((surface->PixelColor(x, y) & 0xFFFFFF) == 0xFFFFFF) ++lit;
     return lit;
   }
-
-  UiDriver ui;
-  size_t mark_ = 0;
 };
 
 // Per sub type: the channels opened (records), the rows and columns, a reading's converted
