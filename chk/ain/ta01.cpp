@@ -188,6 +188,20 @@ void PinTests(Ta01State& s) {
   s.CloseAdc();
 }
 
+// After its reference values the channel is reopened corrected. False when the open failed
+// (reported, one error).
+bool ReopenCorrected(Ta01State& s, Descriptor desc) {
+  s.ClearError();
+  s.CloseQuietly(&s.hCHad);
+  desc[3] = 0;
+  const DWORD code = s.OpenModule(desc);
+  if (Failed(code)) {
+    s.FailCall(code, "orb_open_channel(hCHad): %s\n");
+    return false;
+  }
+  return true;
+}
+
 // Calibrates a channel's range from two DAC1 points measured by the adapter; the channel is
 // open corrected afterwards. False when a call failed (reported, one error).
 bool CalibrateVoltage(Ta01State& s, int channel, Descriptor desc, const Range& range) {
@@ -222,15 +236,7 @@ bool CalibrateVoltage(Ta01State& s, int channel, Descriptor desc, const Range& r
       return false;
     }
   }
-  s.ClearError();
-  s.CloseQuietly(&s.hCHad);
-  desc[3] = 0;
-  code = s.OpenModule(desc);
-  if (Failed(code)) {
-    s.FailCall(code, "orb_open_channel(hCHad): %s\n");
-    return false;
-  }
-  return true;
+  return ReopenCorrected(s, desc);
 }
 
 // One range: DAC1 from -FS to below FS (within the DACs' reach) against the channel's
@@ -352,15 +358,7 @@ bool CalibrateCurrent(Ta01State& s, Descriptor desc) {
     s.FailCall(code, "orb_channel_control(hCHad, CTRL_CALIB_REFVAL2): %s\n");
     return false;
   }
-  s.ClearError();
-  s.CloseQuietly(&s.hCHad);
-  desc[3] = 0;
-  code = s.OpenModule(desc);
-  if (Failed(code)) {
-    s.FailCall(code, "orb_open_channel(hCHad): %s\n");
-    return false;
-  }
-  return true;
+  return ReopenCorrected(s, desc);
 }
 
 // T-A01/F/i: each channel's current from 0 up to 10 mA against the current DAC1 drives
