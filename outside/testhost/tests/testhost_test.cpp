@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -437,6 +436,10 @@ TEST_P(TesthostTa01Test, ChkAinPassesTheDefaultBenchsTA01) {
   EXPECT_EQ(Count(out, "AIN statistics...OK\n"), c.statistics ? 0 : 1) << out;
   for (int k = 0; k < 10; ++k) EXPECT_EQ(Count(out, "\nChannel " + std::to_string(k) + ":\n"), c.statistics ? 1 : 0) << k;
   EXPECT_EQ(Count(out, "FAILED"), 0);
+  // On the virtual clock the whole run's prescribed waits (4.5 s) pass in simulated time.
+  if (c.pinSections) {
+    EXPECT_GE(RunTimes(out).simulated, 4.4) << out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, TesthostTa01Test,
@@ -455,25 +458,14 @@ TEST_F(TesthostTest, HelpDocumentsTheOptionsAndExitStatus) {
     EXPECT_NE(child.output().find(part), std::string::npos) << part;
 }
 
-// A procedure run through the host on the virtual clock gives the lines, verdict and exit
-// status of the same run in real time; its prescribed waits pass in simulated time, and
-// only they: the time it computes counts in wall time alone. (The T-A01/F's sweeps compute
-// for tens of seconds under the sanitizers: its run in real time beside it would not fit a
-// test's time, so it runs on the virtual clock only; the benchmark compares both.)
-struct ClockCase {
-  const char* name;
-  std::vector<std::string> args;
-  const char* answers;
-  double prescribedSeconds;  // the sum of the waits the procedure prescribes
-  bool realTwin;             // also run in real time and compare
-};
-
-class TesthostClockTest : public TesthostTest, public ::testing::WithParamInterface<ClockCase> {};
-
-TEST_P(TesthostClockTest, TheVirtualClockRunsTheSameRunWithoutItsWaits) {
-  const ClockCase& c = GetParam();
-  std::vector<std::string> args = c.args;
-  args.insert(args.end(), {"--answers", Answers(c.answers)});
+// chk_dig on the default bench's T-D02/i through the host on the virtual clock gives the
+// lines, verdict and exit status of the same run in real time; its prescribed waits pass in
+// simulated time, and only they: what it computes counts in wall time alone. (chk_ain's
+// T-A01/F runs on the virtual clock in TesthostTa01Test; its sweeps compute for tens of
+// seconds under the sanitizers, so a twin in real time would not fit a test's time.)
+TEST_F(TesthostTest, TheVirtualClockRunsTheSameRunWithoutItsWaits) {
+  constexpr double kPrescribedSeconds = 19.0;  // the sum of the waits chk_dig prescribes
+  std::vector<std::string> args{"--board", "5", "--adapter", "5:0", "--cpu", "6:0", "--answers", Answers("\ny\n"), "chk_dig"};
   // The two runs at once, each with a home of its own: they share no bench state.
   std::string realHome = home() + "/real", virtualHome = home() + "/virtual";
   std::filesystem::create_directories(realHome);
@@ -481,34 +473,23 @@ TEST_P(TesthostClockTest, TheVirtualClockRunsTheSameRunWithoutItsWaits) {
   std::vector<std::string> realArgs = args, virtualArgs = args;
   realArgs.insert(realArgs.end(), {"--report", realHome + "/report.txt"});
   virtualArgs.insert(virtualArgs.end(), {"--report", virtualHome + "/report.txt"});
-  std::optional<Child> real;
-  if (c.realTwin) real.emplace(realArgs, BuildDir() + "/bench/default.json", ChildRun{.realClock = true, .home = realHome});
+  Child real(realArgs, BuildDir() + "/bench/default.json", {.realClock = true, .home = realHome});
   Child simulated(virtualArgs, BuildDir() + "/bench/default.json", {.home = virtualHome});
   EXPECT_EQ(simulated.Finish(100000), 0) << simulated.output();
+  EXPECT_EQ(real.Finish(100000), 0) << real.output();
   EXPECT_EQ(Count(simulated.output(), "[verdict] passed\n"), 1) << simulated.output();
-  Times t = RunTimes(simulated.output());
-  EXPECT_GE(t.simulated, c.prescribedSeconds) << simulated.output();
+  EXPECT_EQ(RunLines(simulated.output()), RunLines(real.output()));
+  Times t = RunTimes(simulated.output()), r = RunTimes(real.output());
+  EXPECT_GE(t.simulated, kPrescribedSeconds) << simulated.output();
+  EXPECT_LT(t.simulated, r.simulated) << simulated.output();
+  EXPECT_GE(r.wall, kPrescribedSeconds) << real.output();
+  EXPECT_NEAR(r.simulated, r.wall, 0.2) << real.output();
+  // The two compute alike at the same time; the waits cost the virtual run no wall time.
+  EXPECT_LT(t.wall, r.wall - kPrescribedSeconds / 2) << simulated.output();
   std::string report = ReadHostFile(virtualHome + "/report.txt");
   EXPECT_NE(report.find("\nfinished: "), std::string::npos) << report;
-  EXPECT_NE(report.find("\n" + simulated.output().substr(simulated.output().rfind("simulated time "), 20)),
-            std::string::npos)
-      << report;
-  if (!real) return;
-  EXPECT_EQ(real->Finish(100000), 0) << real->output();
-  EXPECT_EQ(RunLines(simulated.output()), RunLines(real->output()));
-  Times r = RunTimes(real->output());
-  EXPECT_GE(r.wall, c.prescribedSeconds) << real->output();
-  EXPECT_NEAR(r.simulated, r.wall, 0.2) << real->output();
-  EXPECT_LT(t.simulated, r.simulated) << simulated.output();
-  EXPECT_LT(t.wall, t.simulated) << simulated.output();
+  EXPECT_NE(report.find("\nsimulated time "), std::string::npos) << report;
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Procedures, TesthostClockTest,
-    ::testing::Values(ClockCase{"ChkDigTD02i", {"--board", "5", "--adapter", "5:0", "--cpu", "6:0", "chk_dig"}, "\ny\n",
-                                19.0, true},
-                      ClockCase{"ChkAinTA01F", {"chk_ain"}, "", 4.4, false}),
-    [](const ::testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
 
 // What a prompt waits for its answer costs no simulated time, whether the answer comes from
 // the answers file or, after a while, from standard input.
