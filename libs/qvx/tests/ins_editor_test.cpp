@@ -206,7 +206,7 @@ TEST_F(InsEditor, AReadThatFailsKeepsTheTextItsNameAndTitle) {
     EXPECT_GT(box.size(), std::string("Could not read file. Z:\\proc\\self\\mem\r\n").size());  // the system's text
     EXPECT_EQ(boxes_.Boxes()[0].caption, "ERROR");
     EXPECT_EQ(EditorText(), "M8DEVICE 1\n");
-    EXPECT_EQ(UiDriver::Text(dialog), "Quorva Installation file - [C:\\INS\\setup.ins]");
+    ASSERT_EQ(UiDriver::Text(dialog), "Quorva Installation file - [C:\\INS\\setup.ins]");  // before a save goes there
     Sci(SCI_ADDTEXT, 1, reinterpret_cast<LPARAM>("'"));
     Command(kSave);  // still the file opened before
     EXPECT_EQ(HostFile("ins/setup.ins"), "'M8DEVICE 1\r\n");
