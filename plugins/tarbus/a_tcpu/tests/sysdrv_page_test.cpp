@@ -107,6 +107,17 @@ class SysdrvPageTest : public CpuSheetTest {
     return at < 0 ? "" : UiDriver::Items(combo)[size_t(at)];
   }
 
+  // Writes an INS file of one command into the driver folder and installs it on slot 1
+  // with these flags of a_instoflash (0 user, 2 system).
+  void InstallOnSlot1(const std::string& name, DWORD flags) {
+    const std::string path = install_ + "/driver/" + name;
+    krt::testing::WriteHostFile(path, "ORBPROC TASK=1 PROC=2\r\n");
+    CCpuModule m;
+    m.slot = 1;
+    ASSERT_EQ(m.Connect(), 0);
+    ASSERT_EQ(a_instoflash(w32::HostToWindows(path).c_str(), m.cpuHandle, 0, 1, 0, 3, flags, nullptr), 0);
+  }
+
   // Adds a driver of `kind` through the wizard with its defaults.
   void AddDefault(const std::string& kind) {
     const bool mdd = kind == "Message Module-Device-Driver";
@@ -481,12 +492,7 @@ TEST_F(SysdrvPageTest, OpeningReadsTheInstalledTable) {
   Pump();
 
   // Another installation's text: unknown syntax, an empty list.
-  krt::testing::WriteHostFile(install_ + "/driver/other.ins", "ORBPROC TASK=1 PROC=2\r\n");
-  CCpuModule m;
-  m.slot = 1;
-  ASSERT_EQ(m.Connect(), 0);
-  ASSERT_EQ(a_instoflash(w32::HostToWindows(install_ + "/driver/other.ins").c_str(), m.cpuHandle, 0, 1, 0, 3, 2, nullptr),
-            0);
+  InstallOnSlot1("other.ins", 2);
   OpenPage(1);
   ASSERT_EQ(boxes.Count(), 2u);
   EXPECT_EQ(boxes.Boxes()[1].text, "System-INS file with unknown syntax installed.");
@@ -504,14 +510,7 @@ TEST_F(SysdrvPageTest, InstallWritesTheFileTheFirmwareAndTheFlash) {
   const std::string core = install_ + "/driver/CoreDrivers.ins";
 
   // No item selected: no firmware; a user installation present and No: nothing at all.
-  {
-    krt::testing::WriteHostFile(install_ + "/driver/user.ins", "ORBPROC TASK=1 PROC=2\r\n");
-    CCpuModule m;
-    m.slot = 1;
-    ASSERT_EQ(m.Connect(), 0);
-    ASSERT_EQ(a_instoflash(w32::HostToWindows(install_ + "/driver/user.ins").c_str(), m.cpuHandle, 0, 1, 0, 3, 0, nullptr),
-              0);
-  }
+  InstallOnSlot1("user.ins", 0);
   const std::string before = Flash(1, 0, 0x100000);
   boxes.Answer(IDNO);
   ui.Click(::GetDlgItem(page_, kInstall));
@@ -617,14 +616,7 @@ TEST_F(SysdrvPageTest, FlashReadFailuresShowTheDriversError) {
   B().ClearFaults();
 
   // Install: the user installation cannot be read, so whether it would be lost is unknown.
-  krt::testing::WriteHostFile(install_ + "/driver/user.ins", "ORBPROC TASK=1 PROC=2\r\n");
-  {
-    CCpuModule m;
-    m.slot = 1;
-    ASSERT_EQ(m.Connect(), 0);
-    ASSERT_EQ(a_instoflash(w32::HostToWindows(install_ + "/driver/user.ins").c_str(), m.cpuHandle, 0, 1, 0, 3, 0, nullptr),
-              0);
-  }
+  InstallOnSlot1("user.ins", 0);
   AddDefault("Interrupt Manager");
   fs::remove(install_ + "/driver/CoreDrivers.ins");
   const std::string before = Flash(1, 0, 0x100000);
