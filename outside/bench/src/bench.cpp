@@ -107,6 +107,7 @@ std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::strin
   b->impl_->boards = b->impl_->initial;
   b->impl_->qvxLibVersion = settings.qvxLibVersion;
   b->impl_->qvxDriverVersion = settings.qvxDriverVersion;
+  b->impl_->cables = std::move(settings.cables);
   for (const auto& f : faults) b->Inject(f);
   b->origin_ = origin;
   char id[17];
