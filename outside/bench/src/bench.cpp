@@ -12,6 +12,7 @@
 #include "bench/boot_monitor.h"
 #include "internal.h"
 #include "flash_store.h"
+#include "wires_internal.h"
 #include "win32/clock.h"
 #include "win32/path.h"
 
@@ -140,6 +141,7 @@ Bench* Bench::Current() {
       std::fprintf(stderr, "%s\n", error.c_str());
     }
     ServeBootMonitors(g_current.get());
+    ServePcPorts(g_current.get());
   }
   return g_current.get();
 }
@@ -152,11 +154,13 @@ std::string Bench::LoadError() {
 void Bench::Install(std::unique_ptr<Bench> bench) {
   std::lock_guard lock(g_currentMutex);
   ServeBootMonitors(nullptr);
+  ServePcPorts(nullptr);
   g_current = std::move(bench);
   ForgetOutputsAsked();  // a new machine: nothing asked of its outputs yet
   g_tried = g_current != nullptr;
   g_loadError.clear();
   ServeBootMonitors(g_current.get());
+  ServePcPorts(g_current.get());
 }
 
 Bench& UseBenchJson(const std::string& json) {

@@ -72,48 +72,54 @@ void Settle(Wires& w, const PortInfo& p, PortState& s) {
     w.changed = true;
 }
 
-// The bits of the frame from its start of frame to the end of its CRC, before stuffing.
-std::vector<uint8_t> FrameBitsUnstuffed(const CanFrame& f) {
-  std::vector<uint8_t> bits;
-  bits.reserve(128);
-  auto put = [&](uint32_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) bits.push_back(uint8_t((v >> i) & 1));
-  };
-  const uint8_t length = std::min<uint8_t>(f.length, 8);
-  put(0, 1);  // start of frame
-  if (f.extended) {
-    put(f.id >> 18, 11);
-    put(1, 1);  // SRR
-    put(1, 1);  // IDE
-    put(f.id & 0x3FFFF, 18);
-    put(f.remote ? 1 : 0, 1);
-    put(0, 2);  // r1, r0
-  } else {
-    put(f.id & 0x7FF, 11);
-    put(f.remote ? 1 : 0, 1);
-    put(0, 2);  // IDE, r0
+// The bits of the frame from its start of frame to the end of its CRC, before stuffing:
+// at most 1 + 32 + 3 + 4 + 64 + 15 of them.
+struct FrameBits {
+  uint8_t bit[128];
+  int count = 0;
+  void Put(uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) bit[count++] = uint8_t((v >> i) & 1);
   }
-  put(length, 4);
+};
+
+FrameBits Unstuffed(const CanFrame& f) {
+  FrameBits b;
+  const uint8_t length = std::min<uint8_t>(f.length, 8);
+  b.Put(0, 1);  // start of frame
+  if (f.extended) {
+    b.Put(f.id >> 18, 11);
+    b.Put(1, 1);  // SRR
+    b.Put(1, 1);  // IDE
+    b.Put(f.id & 0x3FFFF, 18);
+    b.Put(f.remote ? 1 : 0, 1);
+    b.Put(0, 2);  // r1, r0
+  } else {
+    b.Put(f.id & 0x7FF, 11);
+    b.Put(f.remote ? 1 : 0, 1);
+    b.Put(0, 2);  // IDE, r0
+  }
+  b.Put(length, 4);
   if (!f.remote)
-    for (int i = 0; i < length; ++i) put(f.data[size_t(i)], 8);
+    for (int i = 0; i < length; ++i) b.Put(f.data[size_t(i)], 8);
   uint16_t crc = 0;
-  for (uint8_t b : bits) {
-    bool top = ((crc >> 14) & 1) ^ b;
+  for (int i = 0; i < b.count; ++i) {
+    bool top = ((crc >> 14) & 1) ^ b.bit[i];
     crc = uint16_t((crc << 1) & 0x7FFF);
     if (top) crc ^= 0x4599;
   }
-  put(crc, 15);
-  return bits;
+  b.Put(crc, 15);
+  return b;
 }
 
 }  // namespace
 
 uint32_t CanFrameBits(const CanFrame& f) {
-  std::vector<uint8_t> bits = FrameBitsUnstuffed(f);
+  const FrameBits bits = Unstuffed(f);
   uint32_t stuff = 0;
   int run = 0;
   uint8_t last = 2;
-  for (uint8_t b : bits) {
+  for (int i = 0; i < bits.count; ++i) {
+    const uint8_t b = bits.bit[i];
     if (b == last) {
       ++run;
     } else {

@@ -75,6 +75,7 @@ WireResult Transmit(Wires& w, const PortInfo& p, const uint8_t* data, size_t siz
       if (!r.serial.receiverOn || r.serial.type != tx.type) continue;
       SerialChar c = isBreak ? SerialChar{0, serial_flag::kBreak, t} : Receive(tx, r.serial, value, t);
       r.chars.Add(c);
+      if (q->owner == PortOwner::Pc) NotePcArrival(q->com, t);
     }
   }
   s.txFreeNs = t;

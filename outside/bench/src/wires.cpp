@@ -561,8 +561,15 @@ bool DecodeWires(std::string_view blob, WireState& s) {
   return r.ok() && r.AtEnd();
 }
 
+namespace {
+thread_local Bench* t_bench = nullptr;
+}  // namespace
+
+WiresBenchScope::WiresBenchScope(Bench* bench) : previous_(t_bench) { t_bench = bench; }
+WiresBenchScope::~WiresBenchScope() { t_bench = previous_; }
+
 bool WithWires(const std::function<void(Wires&)>& f) {
-  Bench* bench = Bench::Current();
+  Bench* bench = t_bench ? t_bench : Bench::Current();
   if (!bench) return false;
   WireCache& c = bench->Wires();
   // The adapters' nets first, under their boards' locks, never inside the wires' own.

@@ -150,12 +150,25 @@ class Wires {
   const std::string* BusName(const PortInfo& p);
   WireCache& c_;
   std::map<uint32_t, std::array<int, 41>> nets_;
-  std::deque<PortInfo> tests_;
+  std::vector<PortInfo> tests_;  // made whole before anyone points into it
   bool testsMade_ = false;
 };
 
-// Runs f on the wires of the process's bench; false (f not run) without a bench.
+// Runs f on the wires of the process's bench (or of the scope's below); false (f not run)
+// without a bench.
 bool WithWires(const std::function<void(Wires&)>& f);
+// The wires' calls of this thread act on `bench` for the scope's lifetime, not on
+// Bench::Current() (whose lock the replacing of a bench holds while it stops the ports).
+class WiresBenchScope {
+ public:
+  explicit WiresBenchScope(Bench* bench);
+  ~WiresBenchScope();
+  WiresBenchScope(const WiresBenchScope&) = delete;
+  WiresBenchScope& operator=(const WiresBenchScope&) = delete;
+
+ private:
+  Bench* previous_;
+};
 
 // A port of the given kind, or nullptr (result set).
 const PortInfo* PortOfKind(Wires& w, const std::string& address, PortKind kind, WireResult* result);
@@ -173,5 +186,7 @@ std::vector<CableSpec> ReadCables(const nlohmann::json& doc, const std::map<uint
 
 // The PC's ports that cables reach, served on pseudo-terminals in this process.
 void ServePcPorts(Bench* bench);
+// A character on its way to the PC's port COM<com>, arriving at `atNs`.
+void NotePcArrival(uint16_t com, uint64_t atNs);
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 // test ports, on the virtual clock; the bench file's errors; a second process.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <windows.h>
 #include <unistd.h>
 
 #include <string>
@@ -59,7 +60,8 @@ const char* kBench = R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
   {"slot": 11, "type": 901}]}],
  "cables": [{"name": "null", "a": "0/4:0/A", "b": "0/5:0/A"},
             {"name": "link", "a": "0/10:0/ETH", "b": "0/11:0/ETH", "plugged": false},
-            {"name": "drop", "a": "0/10:0/CAN0", "b": "0/11:0/CAN0"}]})";
+            {"name": "drop", "a": "0/10:0/CAN0", "b": "0/11:0/CAN0"},
+            {"name": "console", "a": "0/4:0/B", "b": "COM7"}]})";
 
 class Wires : public krt::testing::VirtualClockTest {
  protected:
@@ -483,6 +485,40 @@ TEST_F(Wires, TestPortsJoinBusesAndSegments) {
   EXPECT_FALSE(CanReceive("0/7:0/CAN0"));  // bus "a" and the cable's bus are two
   LeaveTestPort("bus");
   EXPECT_EQ(CanSend(TestPort("bus"), f), WireResult::kNoPort);
+}
+
+// The PC's COM7 at the end of the cable "console": the suite's serial calls on its terminal.
+TEST_F(Wires, APcSerialPortOnAPseudoTerminal) {
+  ASSERT_FALSE(PcPortDevice(7).empty());
+  HANDLE h = CreateFileA("COM7", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  ASSERT_TRUE(GetCommState(h, &dcb));
+  dcb.BaudRate = 9600;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  ASSERT_TRUE(SetCommState(h, &dcb));
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "hi", 2, &n, nullptr));
+  clock_.Advance(3);
+  EXPECT_EQ(Text(SerialReceive("0/4:0/B")), "hi");
+  Send("0/4:0/B", "ok");
+  COMMTIMEOUTS t = {0, 0, 500, 0, 0};
+  ASSERT_TRUE(SetCommTimeouts(h, &t));
+  char buffer[8] = {};
+  ASSERT_TRUE(ReadFile(h, buffer, 2, &n, nullptr));
+  EXPECT_EQ(std::string(buffer, n), "ok");
+  // Another rate on the PC's side garbles what arrives.
+  dcb.BaudRate = 19200;
+  ASSERT_TRUE(SetCommState(h, &dcb));
+  ASSERT_TRUE(WriteFile(h, "x", 1, &n, nullptr));
+  clock_.Advance(3);
+  auto got = SerialReceive("0/4:0/B");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].flags, serial_flag::kFraming);
+  CloseHandle(h);
 }
 
 // A second process sees what the first sent and the cables it plugged.
