@@ -1,8 +1,8 @@
 // What the bench's wires cost against the time on the line: 100,000 serial characters at
-// 115200 baud (8.68 s on the line) and 100,000 CAN frames at 1 Mbit/s (about 6 s) between
-// two ports of a bench, sent in bursts as a controller's FIFO sends them and read on the
-// other side. Goal: the wall time of each under a hundredth of its time on the line (87 ms
-// and about 60 ms).
+// 115200 baud (8.68 s on the line) and 100,000 CAN frames of 8 bytes at 1 Mbit/s (about
+// 120 bits each with their stuff bits: about 12 s) between two ports of a bench, sent in
+// bursts as a controller's FIFO sends them and read on the other side one by one. Goal: the
+// wall time of each under a hundredth of its time on the line (87 ms and about 120 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -72,24 +72,70 @@ void Settle(Wires& w, const PortInfo& p, PortState& s) {
     w.changed = true;
 }
 
-// The bits of the frame from its start of frame to the end of its CRC, before stuffing:
-// at most 1 + 32 + 3 + 4 + 64 + 15 of them.
-struct FrameBits {
-  uint8_t bit[128];
-  int count = 0;
-  void Put(uint32_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) bit[count++] = uint8_t((v >> i) & 1);
+// A frame's bits from its start of frame to the end of its CRC as they go out, packed
+// most significant first.
+class FrameBits {
+ public:
+  void Put(uint32_t v, int n) {  // n <= 24
+    acc_ = (acc_ << n) | (uint64_t(v) & ((1ull << n) - 1));
+    pending_ += n;
+    while (pending_ >= 8) {
+      pending_ -= 8;
+      bytes_[full_++] = uint8_t(acc_ >> pending_);
+    }
+    count_ += n;
   }
+  // Appends the CRC over what was put and counts the stuff bits: after five equal bits one
+  // of the other level, which starts a run of its own.
+  uint32_t StuffBits() {
+    static const std::array<uint16_t, 256> table = [] {
+      std::array<uint16_t, 256> t{};
+      for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t crc = i << 7;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x4000) ? ((crc << 1) ^ 0x4599) & 0x7FFF : (crc << 1) & 0x7FFF;
+        t[i] = uint16_t(crc);
+      }
+      return t;
+    }();
+    uint32_t crc = 0;
+    for (int i = 0; i < full_; ++i) crc = ((crc << 8) ^ table[((crc >> 7) ^ bytes_[i]) & 0xFF]) & 0x7FFF;
+    for (int i = pending_ - 1; i >= 0; --i) {
+      const uint32_t top = ((crc >> 14) & 1) ^ uint32_t((acc_ >> i) & 1);
+      crc = (crc << 1) & 0x7FFF;
+      if (top) crc ^= 0x4599;
+    }
+    Put(crc, 15);
+    const int bits = count_;
+    if (pending_) bytes_[full_++] = uint8_t(acc_ << (8 - pending_));
+    uint32_t stuff = 0, last = 2;
+    int run = 0;
+    for (int i = 0; i < bits; ++i) {
+      const uint32_t b = (bytes_[i >> 3] >> (7 - (i & 7))) & 1;
+      run = b == last ? run + 1 : 1;
+      last = b;
+      if (run == 5) {
+        ++stuff;
+        last ^= 1;
+        run = 1;
+      }
+    }
+    return stuff;
+  }
+ private:
+  uint8_t bytes_[20] = {};
+  uint64_t acc_ = 0;
+  int pending_ = 0, full_ = 0, count_ = 0;
 };
 
-FrameBits Unstuffed(const CanFrame& f) {
-  FrameBits b;
+}  // namespace
+
+uint32_t CanFrameBits(const CanFrame& f) {
   const uint8_t length = std::min<uint8_t>(f.length, 8);
+  FrameBits b;
   b.Put(0, 1);  // start of frame
   if (f.extended) {
     b.Put(f.id >> 18, 11);
-    b.Put(1, 1);  // SRR
-    b.Put(1, 1);  // IDE
+    b.Put(3, 2);  // SRR, IDE
     b.Put(f.id & 0x3FFFF, 18);
     b.Put(f.remote ? 1 : 0, 1);
     b.Put(0, 2);  // r1, r0
@@ -101,39 +147,8 @@ FrameBits Unstuffed(const CanFrame& f) {
   b.Put(length, 4);
   if (!f.remote)
     for (int i = 0; i < length; ++i) b.Put(f.data[size_t(i)], 8);
-  uint16_t crc = 0;
-  for (int i = 0; i < b.count; ++i) {
-    bool top = ((crc >> 14) & 1) ^ b.bit[i];
-    crc = uint16_t((crc << 1) & 0x7FFF);
-    if (top) crc ^= 0x4599;
-  }
-  b.Put(crc, 15);
-  return b;
-}
-
-}  // namespace
-
-uint32_t CanFrameBits(const CanFrame& f) {
-  const FrameBits bits = Unstuffed(f);
-  uint32_t stuff = 0;
-  int run = 0;
-  uint8_t last = 2;
-  for (int i = 0; i < bits.count; ++i) {
-    const uint8_t b = bits.bit[i];
-    if (b == last) {
-      ++run;
-    } else {
-      last = b;
-      run = 1;
-    }
-    if (run == 5) {  // a stuff bit of the other level follows and starts a run of its own
-      ++stuff;
-      last = uint8_t(1 - b);
-      run = 1;
-    }
-  }
-  const uint32_t length = f.remote ? 0 : std::min<uint8_t>(f.length, 8);
-  return (f.extended ? 67u : 47u) + 8 * length + stuff;
+  const uint32_t stuff = b.StuffBits();
+  return (f.extended ? 67u : 47u) + (f.remote ? 0u : 8u * length) + stuff;
 }
 
 WireResult CanInit(const std::string& port, uint32_t bitRate, bool started) {

@@ -3,6 +3,7 @@
 // bench file's wiring, wire faults and cables.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "codec.h"
@@ -361,14 +362,16 @@ const std::string* Wires::BusName(const PortInfo& p) {
 
 std::vector<const PortInfo*> Wires::Members(const PortInfo& p) {
   std::vector<const PortInfo*> out{&p};
-  std::set<std::string> buses;
+  std::vector<const std::string*> buses;
   auto add = [&](const PortInfo* q) {
     if (q && q->spec.kind == p.spec.kind && std::find(out.begin(), out.end(), q) == out.end()) out.push_back(q);
   };
   for (size_t i = 0; i < out.size(); ++i) {
     const PortInfo& x = *out[i];
     for (const PortInfo* q : Crossed(x)) add(q);
-    if (const std::string* bus = BusName(x); bus && buses.insert(*bus).second) {
+    const std::string* bus = BusName(x);
+    if (bus && std::none_of(buses.begin(), buses.end(), [&](const std::string* b) { return *b == *bus; })) {
+      buses.push_back(bus);
       if (auto b = c_.buses.find(*bus); b != c_.buses.end())
         for (int q : b->second) add(&c_.ports[size_t(q)]);
       for (const PortInfo* t : TestPorts())
@@ -391,74 +394,94 @@ std::vector<const PortInfo*> Wires::Members(const PortInfo& p) {
 
 namespace {
 
-constexpr uint32_t kWiresLayout = 0x57520001;
+constexpr uint32_t kWiresLayout = 0x57520002;
 
-void PutSerialChar(Writer& w, const SerialChar& c) {
-  w.U8(c.value);
-  w.U8(c.flags);
-  w.Num(c.atNs);
+// A port's fixed fields, and the items of its inboxes, as the encoding holds them.
+#pragma pack(push, 1)
+struct PackedPort {
+  uint8_t kind, test, lineType;
+  uint32_t baud;
+  uint8_t dataBits, parity, stopHalves, lines, flags;
+  uint64_t txFreeNs;
+  uint32_t bitRate;
+  uint8_t canBits;
+  uint16_t tec, rec;
+  uint8_t lastError;
+  uint64_t busFreeNs;
+  uint8_t mac[6];
+  uint32_t megabits, sent, lostUsed, busyUsed;
+};
+struct PackedChar {
+  uint8_t value, flags;
+  uint64_t atNs;
+};
+struct PackedCan {
+  uint32_t id;
+  uint8_t bits, length;
+  uint8_t data[8];
+  uint64_t atNs;
+};
+#pragma pack(pop)
+
+void Put(Writer& w, const SerialChar& c) {
+  PackedChar p{c.value, c.flags, c.atNs};
+  w.Raw(&p, sizeof p);
 }
-SerialChar GetSerialChar(Reader& r) {
-  SerialChar c;
-  c.value = r.Num<uint8_t>();
-  c.flags = r.Num<uint8_t>();
-  c.atNs = r.Num<uint64_t>();
-  return c;
+void Get(Reader& r, SerialChar& c) {
+  PackedChar p{};
+  r.Raw(&p, sizeof p);
+  c = {p.value, p.flags, p.atNs};
 }
-void PutCanFrame(Writer& w, const CanFrame& f) {
-  w.Num(f.id);
-  w.U8(uint8_t((f.extended ? 1 : 0) | (f.remote ? 2 : 0)));
-  w.U8(f.length);
-  w.Raw(f.data.data(), 8);
-  w.Num(f.atNs);
+void Put(Writer& w, const CanFrame& f) {
+  PackedCan p{f.id, uint8_t((f.extended ? 1 : 0) | (f.remote ? 2 : 0)), f.length, {}, f.atNs};
+  std::memcpy(p.data, f.data.data(), 8);
+  w.Raw(&p, sizeof p);
 }
-CanFrame GetCanFrame(Reader& r) {
-  CanFrame f;
-  f.id = r.Num<uint32_t>();
-  uint8_t bits = r.Num<uint8_t>();
-  f.extended = bits & 1;
-  f.remote = bits & 2;
-  f.length = std::min<uint8_t>(r.Num<uint8_t>(), 8);
-  r.Raw(f.data.data(), 8);
-  f.atNs = r.Num<uint64_t>();
-  return f;
+void Get(Reader& r, CanFrame& f) {
+  PackedCan p{};
+  r.Raw(&p, sizeof p);
+  f.id = p.id;
+  f.extended = p.bits & 1;
+  f.remote = p.bits & 2;
+  f.length = std::min<uint8_t>(p.length, 8);
+  std::memcpy(f.data.data(), p.data, 8);
+  f.atNs = p.atNs;
 }
-void PutEthFrame(Writer& w, const EthFrame& f) {
+void Put(Writer& w, const EthFrame& f) {
   w.Raw(f.destination.data(), 6);
   w.Raw(f.source.data(), 6);
   w.Num(f.type);
   w.Bytes(f.payload);
   w.Num(f.atNs);
 }
-EthFrame GetEthFrame(Reader& r) {
-  EthFrame f;
+void Get(Reader& r, EthFrame& f) {
   r.Raw(f.destination.data(), 6);
   r.Raw(f.source.data(), 6);
   f.type = r.Num<uint16_t>();
   r.Bytes(f.payload);
   f.atNs = r.Num<uint64_t>();
-  return f;
 }
-template <class T, class Put>
-void PutInbox(Writer& w, const Inbox<T>& box, Put put) {
+template <class T>
+void PutInbox(Writer& w, const Inbox<T>& box) {
   w.Num(uint32_t(box.coming.size()));
-  for (const T& x : box.coming) put(w, x);
+  for (const T& x : box.coming) Put(w, x);
   w.Num(uint32_t(box.queue.size()));
-  for (const T& x : box.queue) put(w, x);
+  for (const T& x : box.queue) Put(w, x);
 }
-template <class T, class Get>
-void GetInbox(Reader& r, Inbox<T>& box, Get get, size_t minBytes) {
+template <class T>
+void GetInbox(Reader& r, Inbox<T>& box, size_t minBytes) {
   box.coming.clear();
   box.queue.clear();
-  for (uint32_t n = r.Count(minBytes); n-- && r.ok();) box.coming.push_back(get(r));
-  for (uint32_t n = r.Count(minBytes); n-- && r.ok();) box.queue.push_back(get(r));
+  for (uint32_t n = r.Count(minBytes); n-- && r.ok();) Get(r, box.coming.emplace_back());
+  for (uint32_t n = r.Count(minBytes); n-- && r.ok();) Get(r, box.queue.emplace_back());
 }
 
 }  // namespace
 
 std::string EncodeWires(const WireState& s) {
   Writer w;
-  w.Reserve(256);
+  static thread_local size_t last = 256;  // the size of the last encoding: one allocation
+  w.Reserve(last + 64);
   w.Num(kWiresLayout);
   w.Num(uint32_t(s.cables.size()));
   for (const auto& [name, plugged] : s.cables) {
@@ -468,39 +491,43 @@ std::string EncodeWires(const WireState& s) {
   w.Num(uint32_t(s.ports.size()));
   for (const auto& [address, p] : s.ports) {
     w.Text(address);
-    w.U8(uint8_t(p.kind));
-    w.U8(p.test ? 1 : 0);
     w.Text(p.joined);
     const SerialSettings& ss = p.serial;
-    w.U8(uint8_t(ss.type));
-    w.Num(ss.baud);
-    w.U8(ss.dataBits);
-    w.U8(uint8_t(ss.parity));
-    w.U8(ss.stopHalves);
-    w.U8(uint8_t((ss.receiverOn ? 1 : 0) | (ss.driverOn ? 2 : 0) | (p.rts ? 4 : 0) | (p.dtr ? 8 : 0)));
-    w.U8(p.flags);
-    PutInbox(w, p.chars, PutSerialChar);
-    w.Num(p.txFreeNs);
-    w.Num(p.bitRate);
-    w.U8(uint8_t((p.started ? 1 : 0) | (p.busOff ? 2 : 0) | (p.overflow ? 4 : 0) | (p.promiscuous ? 8 : 0)));
-    w.Num(p.tec);
-    w.Num(p.rec);
-    w.U8(uint8_t(p.lastError));
-    PutInbox(w, p.frames, PutCanFrame);
+    PackedPort f{};
+    f.kind = uint8_t(p.kind);
+    f.test = p.test ? 1 : 0;
+    f.lineType = uint8_t(ss.type);
+    f.baud = ss.baud;
+    f.dataBits = ss.dataBits;
+    f.parity = uint8_t(ss.parity);
+    f.stopHalves = ss.stopHalves;
+    f.lines = uint8_t((ss.receiverOn ? 1 : 0) | (ss.driverOn ? 2 : 0) | (p.rts ? 4 : 0) | (p.dtr ? 8 : 0));
+    f.flags = p.flags;
+    f.txFreeNs = p.txFreeNs;
+    f.bitRate = p.bitRate;
+    f.canBits = uint8_t((p.started ? 1 : 0) | (p.busOff ? 2 : 0) | (p.overflow ? 4 : 0) | (p.promiscuous ? 8 : 0));
+    f.tec = p.tec;
+    f.rec = p.rec;
+    f.lastError = uint8_t(p.lastError);
+    f.busFreeNs = p.busFreeNs;
+    std::memcpy(f.mac, p.mac.data(), 6);
+    f.megabits = p.megabits;
+    f.sent = p.sent;
+    f.lostUsed = p.lostUsed;
+    f.busyUsed = p.busyUsed;
+    w.Raw(&f, sizeof f);
+    PutInbox(w, p.chars);
+    PutInbox(w, p.frames);
     w.Num(uint32_t(p.objects.size()));
-    for (const auto& [key, f] : p.objects) {
+    for (const auto& [key, o] : p.objects) {
       w.Num(key);
-      PutCanFrame(w, f);
+      Put(w, o);
     }
-    w.Num(p.busFreeNs);
-    w.Raw(p.mac.data(), 6);
-    w.Num(p.megabits);
-    PutInbox(w, p.eth, PutEthFrame);
-    w.Num(p.sent);
-    w.Num(p.lostUsed);
-    w.Num(p.busyUsed);
+    PutInbox(w, p.eth);
   }
-  return w.Take();
+  std::string out = w.Take();
+  last = out.size();
+  return out;
 }
 
 bool DecodeWires(std::string_view blob, WireState& s) {
@@ -511,47 +538,47 @@ bool DecodeWires(std::string_view blob, WireState& s) {
     std::string name = r.Text();
     s.cables[name] = r.Num<uint8_t>() != 0;
   }
-  for (uint32_t n = r.Count(8); n-- && r.ok();) {
+  for (uint32_t n = r.Count(8 + sizeof(PackedPort)); n-- && r.ok();) {
     std::string address = r.Text();
     PortState& p = s.ports[address];
-    p.kind = static_cast<PortKind>(std::min<uint8_t>(r.Num<uint8_t>(), 2));
-    p.test = r.Num<uint8_t>() != 0;
     p.joined = r.Text();
+    PackedPort f{};
+    if (!r.Raw(&f, sizeof f)) break;
     SerialSettings& ss = p.serial;
-    ss.type = static_cast<LineType>(std::min<uint8_t>(r.Num<uint8_t>(), 2));
-    ss.baud = r.Num<uint32_t>();
-    ss.dataBits = r.Num<uint8_t>();
-    ss.parity = static_cast<Parity>(std::min<uint8_t>(r.Num<uint8_t>(), 4));
-    ss.stopHalves = r.Num<uint8_t>();
-    uint8_t bits = r.Num<uint8_t>();
-    ss.receiverOn = bits & 1;
-    ss.driverOn = bits & 2;
-    p.rts = bits & 4;
-    p.dtr = bits & 8;
-    p.flags = r.Num<uint8_t>();
-    GetInbox(r, p.chars, GetSerialChar, 10);
-    p.txFreeNs = r.Num<uint64_t>();
-    p.bitRate = r.Num<uint32_t>();
-    bits = r.Num<uint8_t>();
-    p.started = bits & 1;
-    p.busOff = bits & 2;
-    p.overflow = bits & 4;
-    p.promiscuous = bits & 8;
-    p.tec = r.Num<uint16_t>();
-    p.rec = r.Num<uint16_t>();
-    p.lastError = static_cast<CanError>(std::min<uint8_t>(r.Num<uint8_t>(), 2));
-    GetInbox(r, p.frames, GetCanFrame, 22);
-    for (uint32_t k = r.Count(26); k-- && r.ok();) {
+    p.kind = static_cast<PortKind>(std::min<uint8_t>(f.kind, 2));
+    p.test = f.test != 0;
+    ss.type = static_cast<LineType>(std::min<uint8_t>(f.lineType, 2));
+    ss.baud = f.baud;
+    ss.dataBits = f.dataBits;
+    ss.parity = static_cast<Parity>(std::min<uint8_t>(f.parity, 4));
+    ss.stopHalves = f.stopHalves;
+    ss.receiverOn = f.lines & 1;
+    ss.driverOn = f.lines & 2;
+    p.rts = f.lines & 4;
+    p.dtr = f.lines & 8;
+    p.flags = f.flags;
+    p.txFreeNs = f.txFreeNs;
+    p.bitRate = f.bitRate;
+    p.started = f.canBits & 1;
+    p.busOff = f.canBits & 2;
+    p.overflow = f.canBits & 4;
+    p.promiscuous = f.canBits & 8;
+    p.tec = f.tec;
+    p.rec = f.rec;
+    p.lastError = static_cast<CanError>(std::min<uint8_t>(f.lastError, 2));
+    p.busFreeNs = f.busFreeNs;
+    std::memcpy(p.mac.data(), f.mac, 6);
+    p.megabits = f.megabits;
+    p.sent = f.sent;
+    p.lostUsed = f.lostUsed;
+    p.busyUsed = f.busyUsed;
+    GetInbox(r, p.chars, sizeof(PackedChar));
+    GetInbox(r, p.frames, sizeof(PackedCan));
+    for (uint32_t k = r.Count(4 + sizeof(PackedCan)); k-- && r.ok();) {
       uint32_t key = r.Num<uint32_t>();
-      p.objects[key] = GetCanFrame(r);
+      Get(r, p.objects[key]);
     }
-    p.busFreeNs = r.Num<uint64_t>();
-    r.Raw(p.mac.data(), 6);
-    p.megabits = r.Num<uint32_t>();
-    GetInbox(r, p.eth, GetEthFrame, 26);
-    p.sent = r.Num<uint32_t>();
-    p.lostUsed = r.Num<uint32_t>();
-    p.busyUsed = r.Num<uint32_t>();
+    GetInbox(r, p.eth, 26);
   }
   // Settings no line can have are refused whole: the state starts again as the bench file says.
   for (const auto& [a, p] : s.ports)
@@ -710,7 +737,7 @@ void ReadModuleWiring(const json& j, const std::string& ptr, const AdapterFail& 
       {"serial", PortKind::Serial}, {"can", PortKind::Can}, {"ethernet", PortKind::Ethernet}};
   for (const auto& [key, kind] : wiring) {
     auto it = j.find(key);
-    if (it == j.end()) continue;
+    if (it == j.end() || (kind == PortKind::Serial && !it->is_object())) continue;  // a number: the serial number
     std::string wp = ptr + "/" + key;
     if (!it->is_object()) fail(wp, "an object of ports is expected");
     for (const auto& [name, value] : it->items()) {

@@ -294,6 +294,7 @@ TEST_F(Wires, CanTwoNodesAtOneRateAndOneAlone) {
   ASSERT_EQ(CanSend(a, f, &done), WireResult::kOk);
   EXPECT_EQ(done - start, uint64_t(CanFrameBits(f)) * 2000);
   EXPECT_GE(CanFrameBits(f), 47u + 16u);
+  EXPECT_EQ(CanFrameBits(CanFrame{}), 47u + 6u);  // 34 dominant bits to the CRC's end: a stuff bit after each five
   EXPECT_FALSE(CanReceive(b));  // not before its last bit
   clock_.Advance(1);
   auto got = CanReceive(b);
