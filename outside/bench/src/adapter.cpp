@@ -9,6 +9,7 @@
 #include "bench/bench.h"
 #include "bench/pins.h"
 #include "bench/record.h"
+#include "model.h"
 
 namespace bench {
 
@@ -172,6 +173,18 @@ void Adapter::SwitchRelays(const std::vector<uint16_t>& list) {
 double Adapter::DacVolts(int dac) const {
   double v = dacMicrovolts[dac] * 1e-6 + dacOffsetVolts[dac];
   return std::clamp(v, -dacLimitVolts, dacLimitVolts);
+}
+
+std::array<int, 41> AdapterPinNets(const Adapter& a) {
+  UnionFind nets;
+  for (const auto& [x, y] : kWired) nets.Join(LineOf(x), LineOf(y));
+  for (uint16_t r : a.ClosedRelays()) {
+    int side = r / 256, row = (r % 256) / 16, column = r % 16;
+    nets.Join(LineIndex(side, true, row), LineIndex(side, false, column));
+  }
+  std::array<int, 41> out{};
+  for (int pin = 1; pin <= 40; ++pin) out[static_cast<size_t>(pin)] = nets.Find(LineOf(PinName(pin)));
+  return out;
 }
 
 bool AdapterNodeKnown(const std::string& name) { return LineOf(name) != -2; }

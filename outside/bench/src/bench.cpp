@@ -12,6 +12,7 @@
 #include "bench/boot_monitor.h"
 #include "internal.h"
 #include "flash_store.h"
+#include "wires_internal.h"
 #include "win32/clock.h"
 #include "win32/path.h"
 
@@ -107,6 +108,7 @@ std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::strin
   b->impl_->boards = b->impl_->initial;
   b->impl_->qvxLibVersion = settings.qvxLibVersion;
   b->impl_->qvxDriverVersion = settings.qvxDriverVersion;
+  b->impl_->cables = std::move(settings.cables);
   for (const auto& f : faults) b->Inject(f);
   b->origin_ = origin;
   char id[17];
@@ -139,6 +141,7 @@ Bench* Bench::Current() {
       std::fprintf(stderr, "%s\n", error.c_str());
     }
     ServeBootMonitors(g_current.get());
+    ServePcPorts(g_current.get());
   }
   return g_current.get();
 }
@@ -151,11 +154,13 @@ std::string Bench::LoadError() {
 void Bench::Install(std::unique_ptr<Bench> bench) {
   std::lock_guard lock(g_currentMutex);
   ServeBootMonitors(nullptr);
+  ServePcPorts(nullptr);
   g_current = std::move(bench);
   ForgetOutputsAsked();  // a new machine: nothing asked of its outputs yet
   g_tried = g_current != nullptr;
   g_loadError.clear();
   ServeBootMonitors(g_current.get());
+  ServePcPorts(g_current.get());
 }
 
 Bench& UseBenchJson(const std::string& json) {

@@ -29,6 +29,13 @@ struct BoardCache {
   std::string durableText;         // the durable state as its file holds it
 };
 
+// A cable of the bench file between two ports (addresses as bench/wires.h names them).
+struct CableSpec {
+  std::string name, a, b;
+  bool plugged = true;
+};
+struct WireCache;
+
 struct Bench::Impl {
   std::recursive_mutex mutex;
   std::map<uint16_t, Board> initial;  // as the bench file describes the machine
@@ -43,12 +50,16 @@ struct Bench::Impl {
   std::map<uint32_t, OpenChannel> channels;  // by handle (handles grow, so in opening order)
   uint32_t qvxLibVersion = 0x07430300;     // "7.C.003"
   uint32_t qvxDriverVersion = 0x07430100;  // 0: the kernel driver is not installed
+  std::vector<CableSpec> cables;
+  std::mutex wiresMutex;
+  std::shared_ptr<WireCache> wires;  // made at the first use of the wires
 };
 
 // Settings of the whole machine from the bench file's top level.
 struct MachineSettings {
   uint32_t qvxLibVersion = 0x07430300;
   uint32_t qvxDriverVersion = 0x07430100;
+  std::vector<CableSpec> cables;
 };
 
 // Bench file reading. Throws LoadFailure with the complete message.

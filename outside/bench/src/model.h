@@ -22,6 +22,9 @@ struct ModuleModel {
 extern const ModuleModel kModelTA01;  // T-A01 family (type 36)
 extern const ModuleModel kModelTD;    // digital I/O T-D01, T-D02, T-D03 (types 43, 40)
 
+// The terminators a module's CAN ports have switched on, 120 ohms across CAN-H and CAN-L.
+void TerminatorLoads(const Module& m, std::vector<PinLoad>& out);
+
 // Helpers of the models.
 const std::string& PinName(int pin);  // "A1".. "A40"
 // A ground pin: to the module's ground unless the bench file opened it.

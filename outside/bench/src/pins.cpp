@@ -81,6 +81,7 @@ std::vector<PinLoad> ModulePinLoads(const Module& module) {
   std::vector<PinLoad> out;
   out.reserve(96);
   if (const ModuleModel* model = ModelOf(module)) model->loads(module, out);
+  TerminatorLoads(module, out);
   out.insert(out.end(), module.pins.leaks.begin(), module.pins.leaks.end());
   out.insert(out.end(), module.wiring.begin(), module.wiring.end());
   return out;

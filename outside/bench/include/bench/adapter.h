@@ -18,6 +18,7 @@
 // INA/INB lines are high-impedance ADC inputs; a net joined to nothing floats at 0 V.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -122,6 +123,9 @@ struct AdapterSolution {
 };
 // `extra` is what a module on the adapter hangs on its pins (bench/pins.h).
 AdapterSolution SolveAdapter(const Adapter& adapter, const std::vector<PinLoad>& extra = {});
+// The nets the closed relays and the adapter's wired links make of the connector pins:
+// pins 1..40 with the same number are joined by wire (index 0 unused).
+std::array<int, 41> AdapterPinNets(const Adapter& adapter);
 // Whether a name is a pin, a matrix line or "GND".
 bool AdapterNodeKnown(const std::string& name);
 

@@ -19,6 +19,7 @@
 
 #include "bench/adapter.h"
 #include "bench/pins.h"
+#include "bench/wires.h"
 #include "win32/export.h"
 
 KRT_BEGIN_EXPORTS
@@ -265,6 +266,11 @@ struct Module {
   double noise = 0;                     // standard deviation of its analog inputs' noise (millionths of the unit)
   uint32_t noiseSeed = 1;               // seed of its noise generator
   bool calibrationErased = false;       // EEPROM word 40 was written 0: the calibration goes at the next reset
+  // Its ports' wiring where no adapter is below (bench file "serial", "can", "ethernet": port
+  // -> "crossed", "loopback", "open", a bus or segment name) and their faults ("wireFaults").
+  std::map<std::string, std::string> wiring;
+  std::map<std::string, PortFaults> wireFaults;
+  std::set<std::string> terminators;    // CAN ports whose terminator is on (volatile)
   bool IsCpu() const { return cpu.has_value(); }
 };
 
@@ -401,6 +407,8 @@ uint16_t QvxCardType(const Board& board);
 uint64_t NowMs();
 void SetClockSource(std::function<uint64_t()> source);  // empty = the real clock
 
+struct WireCache;
+
 class Bench {
  public:
   // The process's bench, loaded at first use from KRT32_BENCH, $KRT32_HOME/bench.json or
@@ -472,6 +480,9 @@ class Bench {
   // The descriptors of the channels open on the module at (board, slot, layer), in the
   // order they were opened.
   std::vector<std::vector<uint8_t>> OpenChannels(uint16_t board, uint16_t slot, uint16_t layer) const;
+
+  // The machine's wires in this process (bench/wires.h), made at first use.
+  WireCache& Wires();
 
   // The driver's pending error of each family (per process).
   void SetPending(Family family, Code code);
