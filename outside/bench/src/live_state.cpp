@@ -1,5 +1,6 @@
 // The volatile part of a board's state (relays, DAC and output values, lines, LEDs,
-// counters, timers, ports) in the compact encoding that the shared live file holds.
+// counters, timers, ports, the operator's wiring) in the compact encoding that the shared
+// live file holds.
 #include <cstring>
 
 #include "internal.h"
@@ -28,6 +29,10 @@ class Writer {
   void Bytes(const std::vector<uint8_t>& v) {
     Num(static_cast<uint32_t>(v.size()));
     out_.append(reinterpret_cast<const char*>(v.data()), v.size());
+  }
+  void Text(const std::string& v) {
+    Num(static_cast<uint32_t>(v.size()));
+    out_.append(v);
   }
   std::string Take() { return std::move(out_); }
 
@@ -70,6 +75,22 @@ class Reader {
     v.assign(in_.data() + at_, in_.data() + at_ + n);
     at_ += n;
   }
+  std::string Text() {
+    uint32_t n = Num<uint32_t>();
+    if (!ok_ || n > in_.size() - at_) {
+      ok_ = false;
+      return {};
+    }
+    std::string v(in_.data() + at_, n);
+    at_ += n;
+    return v;
+  }
+  // Elements between two nodes: how many fit in what is left.
+  uint32_t Count(size_t minBytes) {
+    uint32_t n = Num<uint32_t>();
+    if (n > (in_.size() - at_) / minBytes) ok_ = false;
+    return ok_ ? n : 0;
+  }
   bool AtEnd() const { return at_ == in_.size(); }
 
  private:
@@ -78,7 +99,29 @@ class Reader {
   bool ok_ = true;
 };
 
-constexpr uint32_t kLiveLayout = 0x4C560002;
+constexpr uint32_t kLiveLayout = 0x4C560003;
+
+// The operator's wiring: passive elements (two nodes and a resistance).
+void WriteWiring(Writer& w, const std::vector<PinLoad>& wiring) {
+  w.Num(static_cast<uint32_t>(wiring.size()));
+  for (const PinLoad& l : wiring) {
+    w.Text(l.a);
+    w.Text(l.b);
+    w.Num(l.ohms);
+  }
+}
+
+void ReadWiring(Reader& r, std::vector<PinLoad>& wiring) {
+  wiring.clear();
+  uint32_t n = r.Count(2 * sizeof(uint32_t) + sizeof(double));
+  for (uint32_t i = 0; r.ok() && i < n; ++i) {
+    PinLoad l;
+    l.a = r.Text();
+    l.b = r.Text();
+    l.ohms = r.Num<double>();
+    if (r.ok()) wiring.push_back(std::move(l));
+  }
+}
 
 }  // namespace
 
@@ -107,6 +150,7 @@ std::string EncodeLive(const Board& b) {
     w.Map(m.ports);
     w.Map(m.controls);
     w.Map(m.sampled);
+    WriteWiring(w, m.wiring);
     w.U8(m.adapter ? 1 : 0);
     if (m.adapter) {
       w.Bytes(m.adapter->relays);
@@ -139,6 +183,7 @@ void CopyLive(Board& to, const Board& from) {
     m.ports = f.ports;
     m.controls = f.controls;
     m.sampled = f.sampled;
+    m.wiring = f.wiring;
     if (m.adapter && f.adapter) {
       m.adapter->relays = f.adapter->relays;
       m.adapter->dacMicrovolts[0] = f.adapter->dacMicrovolts[0];
@@ -176,6 +221,7 @@ static bool DecodeInto(Board& decoded, std::string_view blob) {
     r.Map(m.ports);
     r.Map(m.controls);
     r.Map(m.sampled);
+    ReadWiring(r, m.wiring);
     bool adapter = r.Num<uint8_t>() != 0;
     if (adapter != m.adapter.has_value()) return false;
     if (adapter) {

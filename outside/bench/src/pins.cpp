@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "bench/bench.h"
 #include "model.h"
 
 namespace bench {
@@ -81,6 +82,7 @@ std::vector<PinLoad> ModulePinLoads(const Module& module) {
   out.reserve(96);
   if (const ModuleModel* model = ModelOf(module)) model->loads(module, out);
   out.insert(out.end(), module.pins.leaks.begin(), module.pins.leaks.end());
+  out.insert(out.end(), module.wiring.begin(), module.wiring.end());
   return out;
 }
 
@@ -115,6 +117,33 @@ void SettleStations(Board& board) {
     if ((*levels & 1) && !(dut->inputLatch & 1)) ++dut->interruptEdges;
     dut->inputLatch = *levels;
   }
+}
+
+bool ChangeWiring(uint16_t board, uint16_t slot, uint16_t adapterLayer,
+                  const std::function<void(std::vector<PinLoad>&)>& change, std::string* error) {
+  Bench* bench = Bench::Current();
+  if (!bench) {
+    *error = Bench::LoadError();
+    return false;
+  }
+  std::string where = "board " + std::to_string(board) + ", adapter " + std::to_string(slot) + ":" +
+                      std::to_string(adapterLayer);
+  if (!bench->HasBoard(board)) {
+    *error = "no board " + std::to_string(board) + " on the bench";
+    return false;
+  }
+  Code code = bench->ChangeVolatile(board, [&](Board& b) -> Code {
+    Module* dut = AdapterAt(b, slot, adapterLayer) ? const_cast<Module*>(ModuleOn(b, slot, adapterLayer)) : nullptr;
+    if (!dut) return orb::kNoModule;
+    change(dut->wiring);
+    SettleStations(b);
+    return orb::kOk;
+  });
+  if (code != orb::kOk) {
+    *error = "no module under test on a test adapter at " + where;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace bench

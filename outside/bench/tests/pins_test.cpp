@@ -201,3 +201,48 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
 }
 
 }  // namespace
+
+// The operator's wiring on the module's pins is part of the station's nets, for this
+// process and for another on the same bench (a second bench object); it changes the digital
+// inputs at once; without a module on an adapter there is nothing to wire.
+TEST_F(Pins, TheOperatorsWiringJoinsTheStationsNets) {
+  const std::string text = Station(R"("kind": "T-A01/F", "variant": 1)");
+  std::string error;
+  bench::Bench::Install(bench::Bench::FromText(text, "/x/station.json", &error));
+  ASSERT_NE(bench::Bench::Current(), nullptr) << error;
+  Set({96, 349, 65, 319}, 5);  // A1 to DAC1 at 5 V, A3 to DAC2 at 0 V
+  EXPECT_NEAR(Sense1() / 10 * 1e3, 5 / (kPath + 1e6) * 1e3, 1e-6);
+  ASSERT_TRUE(bench::ChangeWiring(0, 4, 0, [](std::vector<bench::PinLoad>& w) { w.push_back({"A1", "A3", 1000, {}, {}}); },
+                                  &error))
+      << error;
+  EXPECT_NEAR(Sense1() / 10 * 1e3, 5 / (kPath + 1000 + kPath) * 1e3, 0.01);
+  auto other = bench::Bench::FromText(text, "/x/station.json", &error);
+  ASSERT_NE(other, nullptr) << error;
+  double otherMilliamps = other->View(0, [](const Board* b) { return bench::SolveStation(*b, 4, 0).senseVolts[0]; }) / 10 * 1e3;
+  EXPECT_NEAR(otherMilliamps, 5 / (kPath + 1000 + kPath) * 1e3, 0.01);
+  ASSERT_TRUE(bench::ChangeWiring(0, 4, 0, [](std::vector<bench::PinLoad>& w) { w.clear(); }, &error));
+  EXPECT_NEAR(Sense1() / 10 * 1e3, 5 / (kPath + 1e6) * 1e3, 1e-6);
+
+  // A T-D02/i's input A1 follows a wire to its output A2 driven high.
+  bench::UseBenchJson(Station(R"("kind": "T-D02", "variant": 1)"));
+  bench::Bench::Current()->ChangeVolatile(0, [](Board& b) -> bench::Code {
+    bench::Module* m = b.ModuleAt(4, 1);
+    m->outputLines = 0x2;
+    m->digitalOut = 0x2;
+    bench::SettleStations(b);
+    return 0;
+  });
+  auto line0 = [&] { return View([](const Board& b, const bench::Module& m) { return *bench::DigitalPinLevels(b, m) & 1; }); };
+  EXPECT_EQ(line0(), 0u);
+  ASSERT_TRUE(bench::ChangeWiring(0, 4, 0, [](std::vector<bench::PinLoad>& w) { w.push_back({"A1", "A2", 0.01, {}, {}}); },
+                                  &error));
+  EXPECT_EQ(line0(), 1u);
+
+  for (auto [slot, layer] : {std::pair<uint16_t, uint16_t>{4, 1}, {3, 0}}) {
+    EXPECT_FALSE(bench::ChangeWiring(0, slot, layer, [](std::vector<bench::PinLoad>&) {}, &error));
+    EXPECT_EQ(error, "no module under test on a test adapter at board 0, adapter " + std::to_string(slot) + ":" +
+                         std::to_string(layer));
+  }
+  EXPECT_FALSE(bench::ChangeWiring(7, 4, 0, [](std::vector<bench::PinLoad>&) {}, &error));
+  EXPECT_EQ(error, "no board 7 on the bench");
+}

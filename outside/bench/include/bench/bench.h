@@ -258,6 +258,7 @@ struct Module {
   uint8_t mddId = 0;                    // EEPROM byte 15 (high byte of the variant word)
   std::optional<uint16_t> answersVariant;  // a module that identifies as another variant than it is
   PinSettings pins;                     // its pins on a test adapter (bench/pins.h)
+  std::vector<PinLoad> wiring;          // what the operator wired on its connector pins (volatile; bench/pins.h)
   bool watchdogReleased = false;        // digital I/O: the watchdog released the output port
   uint32_t interruptEdges = 0;          // rising edges its interrupt input (line 0) saw on an adapter
   std::optional<BootMonitorSpec> bootMonitor;  // the ORB-P14's boot monitor

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -89,6 +90,15 @@ void SettleStations(Board& board);
 // The digital input levels of a module on an adapter (its comparators), or nullopt when it
 // is not on an adapter or has no model of digital inputs.
 std::optional<uint64_t> DigitalPinLevels(const Board& board, const Module& module);
+
+// The operator's wiring on the connector pins of the module on the adapter at (board, slot,
+// adapterLayer): wires and resistors between its pins ("A1".."A40", "GND"). They are solver
+// elements of the station like the module's own loads, and volatile state, so that every
+// process on the bench sees them. `change` edits the list; the station's digital inputs
+// then switch on the new pin voltages. False, with *error set, when there is no bench, no
+// such board or no module on an adapter there.
+bool ChangeWiring(uint16_t board, uint16_t slot, uint16_t adapterLayer,
+                  const std::function<void(std::vector<PinLoad>&)>& change, std::string* error);
 
 // Seeded, deterministic noise: the next value of stream `stream` of generator `seed`, a
 // standard normal deviate. Each (seed, stream) runs its own sequence in a process.

@@ -16,13 +16,6 @@
 
 namespace {
 
-
-
-std::string ModuleBench(const std::string& module) {
-  return R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [)" + module + "]}]}";
-}
-
-
 class Ta01Test : public AinPluginTest {
  protected:
   Ta01Test() : AinPluginTest("a_ta01") {}
@@ -168,52 +161,26 @@ TEST_F(Ta01Test, InputWizardCalibratesTheChosenChannelAndRange) {
       {13, "AIN-2 DIFF", 2, 0x0202, {"-50 ... +50V", "-25 ... +25V", "-5 ... +5V"}, "-1", "2", {-1000000, 2000000},
        {"Wrong range", "Wrong range"}},
   };
-  auto press = [](HWND sheet, int id) {
-    ::SendMessageA(::GetDlgItem(sheet, id), BM_CLICK, 0, 0);
-    UiDriver::RunUntilIdle();
-  };
-  auto current = [](HWND sheet) { return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); };
-  auto texts = [](HWND combo) {
-    std::vector<std::string> out;
-    for (int i = 0; i < int(::SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i) {
-      char text[40] = {};
-      ::SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
-      out.push_back(text);
-    }
-    return out;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.item) + " sub type " + std::to_string(c.subType) + (c.first ? " finish" : " cancel"));
     StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A01", "uncalibrated": true, "variant": )" +
                            std::to_string(c.subType) + "}"));
     HWND page = Ain(Open(1));
-    auto apply = [&](int32_t signal) {
-      bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
-        b.ModuleAt(1, 0)->signals[uint16_t(c.channel)] = signal;
-        return 0;
-      });
-    };
     const size_t openBefore = bench::Bench::Current()->OpenChannels(0, 1, 0).size();
     NewBoxes();
     std::vector<std::string> channels, ranges;
     ui.WhenShown("Step 1 of 6", [&](HWND sheet) {
-      press(sheet, ID_WIZNEXT);
-      channels = texts(::GetDlgItem(current(sheet), 8009));
-      EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(current(sheet), 8009), c.item));
-      press(sheet, ID_WIZNEXT);
-      ranges = texts(::GetDlgItem(current(sheet), 8010));
+      Press(sheet, ID_WIZNEXT);
+      channels = ComboTexts(::GetDlgItem(Current(sheet), 8009));
+      EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(Current(sheet), 8009), c.item));
+      Press(sheet, ID_WIZNEXT);
+      ranges = ComboTexts(::GetDlgItem(Current(sheet), 8010));
       for (const char* r : c.ranges) {
-        EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(current(sheet), 8010), r));
-        press(sheet, ID_WIZNEXT);
+        EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(Current(sheet), 8010), r));
+        Press(sheet, ID_WIZNEXT);
       }
-      if (!c.first) return press(sheet, IDCANCEL);
-      apply(1000000);
-      ::SetWindowTextA(::GetDlgItem(current(sheet), 7049), c.first);
-      press(sheet, ID_WIZNEXT);
-      apply(3000000);
-      ::SetWindowTextA(::GetDlgItem(current(sheet), 7051), c.second);
-      press(sheet, ID_WIZNEXT);
-      press(sheet, ID_WIZFINISH);
+      if (!c.first) return Press(sheet, IDCANCEL);
+      EnterReferences(sheet, c.channel, 1000000, {c.first}, 3000000, {c.second});
     });
     ui.ClickButton(page, 8008);
     Pump();
@@ -225,13 +192,7 @@ TEST_F(Ta01Test, InputWizardCalibratesTheChosenChannelAndRange) {
       EXPECT_EQ(ranges.size(), 8u);
     }
     EXPECT_EQ(NewBoxes(), c.boxes);
-    std::vector<int32_t> stored;
-    bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
-      for (auto& [key, cal] : b.ModuleAt(1, 0)->calibration)
-        if ((key >> 16 & 0xFF) == uint32_t(c.channel) && (key & 0xFFFF) == c.kind) stored = {cal.ref1, cal.ref2};
-      return 0;
-    });
-    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(StoredReferences(c.channel, c.kind), c.stored);
     EXPECT_EQ(bench::Bench::Current()->OpenChannels(0, 1, 0).size(), openBefore);  // the wizard's channel is closed
     if (c.kind == 0x0201) {
       EXPECT_EQ(Rows(page)[size_t(c.channel)][5], c.first ? "on" : "off");

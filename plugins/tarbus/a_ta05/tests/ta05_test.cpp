@@ -16,13 +16,6 @@
 
 namespace {
 
-
-
-std::string ModuleBench(const std::string& module) {
-  return R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [)" + module + "]}]}";
-}
-
-
 class Ta05Test : public AinPluginTest {
  protected:
   Ta05Test() : AinPluginTest("a_ta05") {}
@@ -104,50 +97,28 @@ TEST_F(Ta05Test, InputWizardCalibratesTheChosenChannel) {
   HWND page = Ain(Open(1));
   NewBoxes();
   ASSERT_EQ(Rows(page)[1][5], "off");
-  auto apply = [](int32_t microvolts) {
-    bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
-      b.ModuleAt(1, 0)->signals[1] = microvolts;
-      return 0;
-    });
-  };
-  auto press = [](HWND sheet, int id) {
-    ::SendMessageA(::GetDlgItem(sheet, id), BM_CLICK, 0, 0);
-    UiDriver::RunUntilIdle();
-  };
-  auto current = [](HWND sheet) { return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); };
-  std::string range, before, after;
+  ChannelPage first;
+  std::string after;
   ui.WhenShown("Step 1 of 5", [&](HWND sheet) {
-    press(sheet, ID_WIZNEXT);
-    HWND p = current(sheet);
-    EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, 4001), "AIN-1 DIFF"));
-    UiDriver::RunUntilIdle();
-    range = UiDriver::Text(::GetDlgItem(p, 4002));
-    before = UiDriver::Text(::GetDlgItem(p, 4003));
-    press(sheet, ID_WIZNEXT);
-    apply(1000000);
-    ::SetWindowTextA(::GetDlgItem(current(sheet), 7049), "1");
-    press(sheet, ID_WIZNEXT);
-    apply(4000000);
-    ::SetWindowTextA(::GetDlgItem(current(sheet), 7051), "4");
-    press(sheet, ID_WIZNEXT);
-    press(sheet, ID_WIZFINISH);
+    first = ChooseChannel(sheet, "AIN-1 DIFF");
+    EnterReferences(sheet, 1, 1000000, {"1"}, 4000000, {"4"});
   });
   ui.ClickButton(page, 4000);
   Pump();
-  EXPECT_EQ(range, "0 ... +5 V");
-  EXPECT_EQ(before, "Current calibration parameters:\r\nChannel is not calibrated\r\n");
+  EXPECT_EQ(first.range, "0 ... +5 V");
+  EXPECT_EQ(first.shown, "Current calibration parameters:\r\nChannel is not calibrated\r\n");
   EXPECT_TRUE(NewBoxes().empty());
   auto rows = Rows(page);
   EXPECT_EQ((std::vector<std::string>{rows[0][5], rows[1][5], rows[2][5], rows[3][5]}),
             (std::vector<std::string>{"off", "on", "off", "off"}));
 
   ui.WhenShown("Step 1 of 5", [&](HWND sheet) {
-    press(sheet, ID_WIZNEXT);
-    HWND p = current(sheet);
-    EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, 4001), "AIN-1 DIFF"));
+    Press(sheet, ID_WIZNEXT);
+    HWND p = Current(sheet);
+    EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, kChannelCombo), "AIN-1 DIFF"));
     UiDriver::RunUntilIdle();
-    after = UiDriver::Text(::GetDlgItem(p, 4003));
-    press(sheet, IDCANCEL);
+    after = UiDriver::Text(::GetDlgItem(p, kCalibrationText));
+    Press(sheet, IDCANCEL);
   });
   ui.ClickButton(page, 4000);
   Pump();

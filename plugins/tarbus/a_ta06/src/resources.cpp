@@ -8,12 +8,7 @@
 namespace {
 
 using namespace user::dlg;
-
-constexpr DWORD kPageStyle = 0x40000000u | 0x08000000u | 0x00C00000u | 0x40u;  // child, disabled, caption, DS_SETFONT
-constexpr DWORD kReport = 0x0001u | 0x0004u | 0x0008u;       // LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS
-constexpr DWORD kDropDownList = 0x0003u | 0x00200000u;      // CBS_DROPDOWNLIST | WS_VSCROLL
-constexpr DWORD kCentredReadOnly = 0x0001u | 0x0800u;       // ES_CENTER | ES_READONLY
-constexpr DWORD kFrame = 0x0007u;                           // SS_BLACKFRAME
+using namespace tarbus::ain_style;
 
 const user::DialogItem kAinItems[] = {
     LText("Double-click on 'AIN-x' in the list below to change the channel properties !", -1, {7, 4, 300, 8}),
@@ -40,7 +35,7 @@ const user::DialogItem kAinItems[] = {
     LText("mA", 4046, {348, 249, 12, 8}),
 };
 const user::DialogTemplate kAinPage = {
-    .style = kPageStyle,
+    .style = kPage,
     .rect = {0, 0, 380, 270},
     .caption = "AIN",
     .font = {.pointSize = 8, .face = "MS Sans Serif"},

@@ -1,7 +1,8 @@
 // The T-A06 plug-in through KRT32's plug-in host, on benches built in the tests and on the
 // installation's default bench: its sheet, the AIN page's channels, rows, readings, raw
 // columns and strip chart per sub type, uncorrected channels, driver and read failures,
-// the repetition period, the T-X01's supply currents and erasing the calibration.
+// and the T-X01's supply currents. (The repetition period, erasing the calibration and
+// the input wizard are tested as tables over the input plug-ins in common/tests.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,13 +19,6 @@
 #include "gdi/surface.h"
 
 namespace {
-
-
-constexpr int kReset = 4001, kRepetition = 4035;
-
-std::string ModuleBench(const std::string& module, const std::string& more = "") {
-  return R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [)" + module + more + "]}]}";
-}
 
 // What a T-A06 channel record says, from the bytes the bench saw opened.
 struct Opened {
@@ -250,21 +244,6 @@ TEST_F(Ta06Test, UncalibratedDriverFailureAndReadFailure) {
   }
 }
 
-// 5 and Enter in the repetition edit, through KRT32's loop and the plug-in's filter.
-TEST_F(Ta06Test, ARepetitionPeriodBelowTenBecomesTen) {
-  StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A06"})"));
-  HWND sheet = Open(1);
-  auto filter = reinterpret_cast<PluginFilterProc>(::GetProcAddress(::GetModuleHandleA("a_ta06"), "a_ta06_filter_msg"));
-  bool chained = false;
-  for (INT_PTR i = 0; i < Frame().filterChain.GetSize(); ++i) chained |= Frame().filterChain[i] == filter;
-  if (!chained) Frame().filterChain.Add(filter);  // loaded by an earlier test's KRT32
-  HWND page = Ain(sheet);
-  ui.TypeInto(Item(page, kRepetition), "5");
-  ui.Press(VK_RETURN);
-  Pump();
-  EXPECT_EQ(UiDriver::Text(Item(page, kRepetition)), "10");
-}
-
 // The T-X01 below the module: revision 323's currents (with '>' at the raw limit), any other
 // revision one warning over many ticks and empty edits.
 TEST_F(Ta06Test, SupplyCurrentsOfTheTestAdapter) {
@@ -301,150 +280,4 @@ TEST_F(Ta06Test, SupplyCurrentsOfTheTestAdapter) {
   EXPECT_FALSE(UiDriver::Visible(Item(Ain(Open(1)), 4040)));
 }
 
-// Erasing: No writes nothing; Yes writes word 40 = 0 with both messages, and the next reset
-// drops the calibration; a failing write says so.
-TEST_F(Ta06Test, ResetAllCalibrationData) {
-  StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A06"})"));
-  HWND sheet = Open(1);
-  HWND page = Ain(sheet);
-  auto word40 = [] {
-    return bench::Bench::Current()->View(0, [](const bench::Board* b) { return b->modules[0].eeprom.Word(40); });
-  };
-  const uint16_t before = word40();
-  boxes.SetFallback([](const krt::testing::Box& b) { return b.type & MB_YESNO ? IDNO : IDOK; });
-  Click(page, kReset);
-  EXPECT_EQ(NewBoxes(), std::vector<std::string>{"Erase the calibration data for all channels ?"});
-  EXPECT_EQ(word40(), before);
-
-  bench::Bench::Current()->Inject(bench::Fault{.call = "orb_write_eeprom", .code = 0x1C03});
-  boxes.SetFallback([](const krt::testing::Box& b) { return b.type & MB_YESNO ? IDYES : IDOK; });
-  Click(page, kReset);
-  EXPECT_EQ(NewBoxes(), (std::vector<std::string>{"Erase the calibration data for all channels ?",
-                                                  "Not all calibration data could be erased successfully."}));
-  EXPECT_EQ(word40(), before);
-
-  Click(page, kReset);
-  EXPECT_EQ(NewBoxes(), (std::vector<std::string>{"Erase the calibration data for all channels ?",
-                                                  "Calibration data for all channels successfully erased.",
-                                                  "The calibration data will be erased after next restart or reset."}));
-  EXPECT_EQ(word40(), 0u);
-  // The open channels stay as they are until the carrier's reset; after it the module opens
-  // uncorrected.
-  for (auto& row : Rows(page)) EXPECT_EQ(row[5], "on");
-  ::SendMessageA(sheet, WM_CLOSE, 0, 0);
-  Pump();
-  auto reset = reinterpret_cast<DWORD(WINAPI*)(WORD, WORD)>(::GetProcAddress(::GetModuleHandleA("orbw32.dll"), "orb_reset_board"));
-  ASSERT_NE(reset, nullptr);
-  ASSERT_EQ(reset(0, 100), 0u);
-  page = Ain(Open(1));
-  EXPECT_EQ(NewBoxes().size(), 4u);
-  for (auto& row : Rows(page)) EXPECT_EQ(row[5], "off");
-}
-
 }  // namespace
-
-// The input wizard per variant through the UI driver: the channel page's items and texts,
-// the references reaching the bench scaled for the variant, an entry outside the range
-// refused, and afterwards every channel opened with its own sensor, the calibrated one
-// corrected after Finish, the others (and all after Cancel) uncorrected as before.
-TEST_F(Ta06Test, InputWizardScalesTheReferencesAndGivesTheChannelsTheirSensorsBack) {
-  struct Case {
-    int subType;
-    const char* item;
-    int channel;
-    const char* range;
-    std::vector<const char*> first, second;  // typed on the value pages, Next after each
-    bool finish;
-    std::vector<int32_t> stored;  // the bench's reference values for the channel, none: empty
-    std::vector<std::string> boxes;
-  };
-  const Case cases[] = {
-      {1, "AIN-5 PT100", 5, "-200 ...  850 \xB0" "C", {"100"}, {"300"}, true, {100000, 300000}, {}},
-      {1, "AIN-1 DIFF", 1, "-200 ...  850 \xB0" "C", {"1"}, {"2.5"}, true, {1000, 2500}, {}},
-      {1, "AIN-1 DIFF", 1, "-200 ...  850 \xB0" "C", {}, {}, false, {}, {}},
-      {5, "AIN-2 DIFF", 2, "-12.5 ... +12.5 V", {"10.5", "-5"}, {"5"}, true, {-5000000, 5000000},
-       {"Reference signal is out of range"}},
-  };
-  auto press = [](HWND sheet, int id) {
-    ::SendMessageA(::GetDlgItem(sheet, id), BM_CLICK, 0, 0);
-    UiDriver::RunUntilIdle();
-  };
-  auto current = [](HWND sheet) { return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.item) + " sub type " + std::to_string(c.subType) + (c.finish ? " finish" : " cancel"));
-    StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A06", "uncalibrated": true, "variant": )" +
-                           std::to_string(c.subType) + "}"));
-    HWND page = Ain(Open(1));
-    auto apply = [&](int32_t signal) {
-      bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
-        b.ModuleAt(1, 0)->signals[uint16_t(c.channel)] = signal;
-        return 0;
-      });
-    };
-    const std::vector<Opened> before = OpenedRecords(1);
-    NewBoxes();
-    std::string range, shown;
-    std::vector<std::string> items;
-    ui.WhenShown("Step 1 of 5", [&](HWND sheet) {
-      press(sheet, ID_WIZNEXT);
-      HWND p = current(sheet);
-      for (int i = 0; i < int(::SendMessageA(::GetDlgItem(p, 4001), CB_GETCOUNT, 0, 0)); ++i) {
-        char text[40] = {};
-        ::SendMessageA(::GetDlgItem(p, 4001), CB_GETLBTEXT, WPARAM(i), LPARAM(text));
-        items.push_back(text);
-      }
-      EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, 4001), c.item));
-      UiDriver::RunUntilIdle();
-      range = UiDriver::Text(::GetDlgItem(p, 4002));
-      shown = UiDriver::Text(::GetDlgItem(p, 4003));
-      press(sheet, ID_WIZNEXT);
-      if (!c.finish) return press(sheet, IDCANCEL);
-      apply(1000000);
-      for (const char* v : c.first) {
-        ::SetWindowTextA(::GetDlgItem(current(sheet), 7049), v);
-        press(sheet, ID_WIZNEXT);
-      }
-      apply(3000000);
-      for (const char* v : c.second) {
-        ::SetWindowTextA(::GetDlgItem(current(sheet), 7051), v);
-        press(sheet, ID_WIZNEXT);
-      }
-      press(sheet, ID_WIZFINISH);
-    });
-    ui.ClickButton(page, 4000);
-    Pump();
-    EXPECT_EQ(items.size(), c.subType == 1 ? 8u : 4u);
-    if (c.subType == 1) {
-      EXPECT_EQ(items[5], "AIN-5 PT100");
-    }
-    EXPECT_EQ(range, c.range);
-    EXPECT_EQ(shown, "Current calibration parameters:\r\nChannel is not calibrated\r\n");
-    EXPECT_EQ(NewBoxes(), c.boxes);
-    std::vector<int32_t> stored;
-    uint16_t stampFormat = 0;
-    bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
-      const bench::Module* m = b.ModuleAt(1, 0);
-      for (auto& [key, cal] : m->calibration)
-        if ((key >> 16 & 0xFF) == uint32_t(c.channel)) stored = {cal.ref1, cal.ref2};
-      for (auto& [key, bytes] : m->stamps)
-        if ((key >> 16 & 0xFF) == uint32_t(c.channel) && bytes.size() >= 2) stampFormat = uint16_t(bytes[0] | bytes[1] << 8);
-      return 0;
-    });
-    EXPECT_EQ(stored, c.stored);
-    EXPECT_EQ(stampFormat, 2u);
-    // Each channel as it was opened before, with its own sensor; the calibrated one corrected.
-    std::vector<Opened> expected = before;
-    for (Opened& o : expected)
-      if (c.finish && o.first == c.channel) o.flags = 0;
-    std::vector<Opened> after = OpenedRecords(1);
-    auto byChannel = [](std::vector<Opened>& v) {
-      std::sort(v.begin(), v.end(), [](const Opened& a, const Opened& b) { return a.first < b.first; });
-    };
-    byChannel(expected);
-    byChannel(after);
-    EXPECT_EQ(after, expected);
-    EXPECT_EQ(Rows(page)[size_t(c.channel)][5], c.finish ? "on" : "off");
-    TearDown();
-    SetUp();
-  }
-}

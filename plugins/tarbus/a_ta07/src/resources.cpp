@@ -8,11 +8,7 @@
 namespace {
 
 using namespace user::dlg;
-
-constexpr DWORD kPageStyle = 0x40000000u | 0x08000000u | 0x00C00000u | 0x40u;  // child, disabled, caption, DS_SETFONT
-constexpr DWORD kReport = 0x0001u | 0x0004u | 0x0008u;       // LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS
-constexpr DWORD kDropDownList = 0x0003u | 0x00200000u;      // CBS_DROPDOWNLIST | WS_VSCROLL
-constexpr DWORD kFrame = 0x0007u;                           // SS_BLACKFRAME
+using namespace tarbus::ain_style;
 
 const user::DialogItem kAinItems[] = {
     LText("Double click 'AIN-x' to set channel parameters", -1, {7, 4, 300, 8}),
@@ -29,7 +25,7 @@ const user::DialogItem kAinItems[] = {
     PushButton("Reset all calibration data", IDC_RESET_CALIBRATION, {265, 228, 108, 14}),
 };
 const user::DialogTemplate kAinPage = {
-    .style = kPageStyle,
+    .style = kPage,
     .rect = {0, 0, 380, 270},
     .caption = "AIN",
     .font = {.pointSize = 8, .face = "MS Sans Serif"},

@@ -1,6 +1,8 @@
 // The T-A07 plug-in through KRT32's plug-in host: its sheet and AIN page per sub type, the
 // readings that its worker thread makes and the page shows, read failures, and ending the
-// sheet while a reading runs (the page joins its worker before anything is freed).
+// sheet while a reading runs (the page joins its worker before anything is freed). (The
+// repetition period, erasing the calibration and the input wizard are tested as tables over
+// the input plug-ins in common/tests.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,12 +18,6 @@
 #include "testing/ui_driver.h"
 
 namespace {
-
-
-
-std::string ModuleBench(const std::string& module) {
-  return R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [)" + module + "]}]}";
-}
 
 uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
   return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | uint32_t(d[at + 3]) << 24;
@@ -143,111 +139,6 @@ TEST_F(Ta07Test, OnTheDefaultBenchContinuousReadingAndCloseAllWhileItRuns) {
   EXPECT_FALSE(::IsWindow(sheet));
   EXPECT_TRUE(bench::Bench::Current()->OpenChannels(0, 5, 0).empty());
   EXPECT_TRUE(NewBoxes().empty());
-}
-
-// The input wizard per variant through the UI driver: the channel page's items and texts,
-// "Wrong range" on the T-A07/S, the references reaching the bench (the T-A07/T's scaled by
-// its own pages), and afterwards every channel opened with its own sensor, after Finish
-// corrected where the module allows it, after Cancel uncorrected as before.
-TEST_F(Ta07Test, InputWizardSendsTheReferencesAndGivesTheChannelsTheirSensorsBack) {
-  struct Case {
-    int subType;
-    const char* item;
-    int channel;
-    const char* range;
-    std::vector<const char*> first, second;  // typed on the value pages, Next after each
-    bool finish;
-    std::vector<int32_t> stored;  // the bench's reference values for the channel, none: empty
-    std::vector<std::string> boxes;
-  };
-  const Case cases[] = {
-      {0, "AIN-0 DIFF", 0, "AIN-0 range: ", {}, {}, false, {}, {"Wrong range"}},
-      {1, "AIN-1 (PT100)", 5, "AIN-1 (PT100) range: -200 ...  850 \xB0" "C", {"100"}, {"300"}, true, {1000000, 3000000}, {}},
-      {1, "AIN-1 (PT100)", 5, "AIN-1 (PT100) range: -200 ...  850 \xB0" "C", {}, {}, false, {}, {}},
-      {5, "AIN-2 DIFF", 2, "AIN-2 range: -12.5 ... +12.5 V", {"-5"}, {"5"}, true, {-5000000, 5000000}, {}},
-  };
-  struct Record {
-    uint16_t first;
-    uint32_t flags, sensor;
-    bool operator==(const Record&) const = default;
-  };
-  auto opened = [] {
-    std::vector<Record> out;
-    for (auto& d : bench::Bench::Current()->OpenChannels(0, 1, 0))
-      if (d.size() == 38 && !(U32(d, 12) & 2)) out.push_back({uint16_t(d[4] | d[5] << 8), U32(d, 12), U32(d, 24)});
-    std::sort(out.begin(), out.end(), [](const Record& a, const Record& b) { return a.first < b.first; });
-    return out;  // the channels the page reads (its raw-data channels left out)
-  };
-  auto press = [](HWND sheet, int id) {
-    ::SendMessageA(::GetDlgItem(sheet, id), BM_CLICK, 0, 0);
-    UiDriver::RunUntilIdle();
-  };
-  auto current = [](HWND sheet) { return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.item) + " sub type " + std::to_string(c.subType) + (c.finish ? " finish" : " cancel"));
-    StartKrt32(ModuleBench(R"({"slot": 1, "kind": "T-A07", "uncalibrated": true, "variant": )" +
-                           std::to_string(c.subType) + "}"));
-    HWND page = Ain(Open(1));
-    auto apply = [&](int32_t signal) {
-      bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
-        b.ModuleAt(1, 0)->signals[uint16_t(c.channel)] = signal;
-        return 0;
-      });
-    };
-    const std::vector<Record> before = opened();
-    NewBoxes();
-    std::string range, shown;
-    std::vector<std::string> items;
-    ui.WhenShown("Step 1 of 5", [&](HWND sheet) {
-      press(sheet, ID_WIZNEXT);
-      HWND p = current(sheet);
-      for (int i = 0; i < int(::SendMessageA(::GetDlgItem(p, 4001), CB_GETCOUNT, 0, 0)); ++i) {
-        char text[40] = {};
-        ::SendMessageA(::GetDlgItem(p, 4001), CB_GETLBTEXT, WPARAM(i), LPARAM(text));
-        items.push_back(text);
-      }
-      EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, 4001), c.item));
-      UiDriver::RunUntilIdle();
-      range = UiDriver::Text(::GetDlgItem(p, 4002));
-      shown = UiDriver::Text(::GetDlgItem(p, 4003));
-      press(sheet, ID_WIZNEXT);
-      if (!c.finish) return press(sheet, IDCANCEL);
-      apply(1000000);
-      for (const char* v : c.first) {
-        ::SetWindowTextA(::GetDlgItem(current(sheet), 7049), v);
-        press(sheet, ID_WIZNEXT);
-      }
-      apply(3000000);
-      for (const char* v : c.second) {
-        ::SetWindowTextA(::GetDlgItem(current(sheet), 7051), v);
-        press(sheet, ID_WIZNEXT);
-      }
-      press(sheet, ID_WIZFINISH);
-    });
-    ui.ClickButton(page, 4000);
-    Pump();
-    EXPECT_EQ(items.size(), c.subType == 1 ? 8u : 4u);
-    if (c.subType == 1) {
-      EXPECT_EQ(items[5], "AIN-1 (PT100)");
-    }
-    EXPECT_EQ(range, c.range);
-    EXPECT_EQ(shown, "Current calibration parameters:\r\nChannel is not calibrated\r\n");
-    EXPECT_EQ(NewBoxes(), c.boxes);
-    std::vector<int32_t> stored;
-    bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
-      for (auto& [key, cal] : b.ModuleAt(1, 0)->calibration)
-        if ((key >> 16 & 0xFF) == uint32_t(c.channel)) stored = {cal.ref1, cal.ref2};
-      return 0;
-    });
-    EXPECT_EQ(stored, c.stored);
-    std::vector<Record> expected = before;
-    for (Record& r : expected)
-      if (c.finish && r.first == c.channel) r.flags = 0;
-    EXPECT_EQ(opened(), expected);
-    EXPECT_EQ(Rows(page)[size_t(c.channel)][5], c.finish ? "on" : "off");
-    TearDown();
-    SetUp();
-  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the tests of the analog-input plug-ins share: KRT32 started in the test's process on a
 // bench built for it, the plug-in's sheet opened through the host for a module of board 0
-// (an ORB-238), the program's loop pumped, and the AIN page's list read.
+// (an ORB-238), the program's loop pumped, the AIN page's list read, and the input wizard
+// driven page by page.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "commctrl.h"
 #include "mfc/propsheet.h"
 #include "shell_fixture.h"
@@ -31,6 +33,10 @@ class AinPluginTest : public ShellTest {
     if (MainFrame()) Frame().CloseAllPluginWindows();
     UiDriver::RunUntilIdle();
     ShellTest::TearDown();
+  }
+  // A bench of board 0, an ORB-238, with these modules (JSON objects, each with its comma).
+  static std::string ModuleBench(const std::string& module, const std::string& more = "") {
+    return R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [)" + module + more + "]}]}";
   }
   // KRT32 on this bench (the installation's default bench when empty).
   void StartKrt32(const std::string& bench) {
@@ -99,6 +105,76 @@ class AinPluginTest : public ShellTest {
     for (size_t i = mark_; i < all.size(); ++i) out.push_back(all[i].text);
     mark_ = all.size();
     return out;
+  }
+
+  // ---- The input wizard.
+  static constexpr int kFirstValue = 7049, kSecondValue = 7051;  // the value pages' edits
+  static constexpr int kChannelCombo = 4001, kRangeText = 4002, kCalibrationText = 4003;
+  static void Press(HWND sheet, int id) {
+    ::SendMessageA(::GetDlgItem(sheet, id), BM_CLICK, 0, 0);
+    UiDriver::RunUntilIdle();
+  }
+  static HWND Current(HWND sheet) { return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+  static std::vector<std::string> ComboTexts(HWND combo) {
+    std::vector<std::string> out;
+    for (int i = 0; i < int(::SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i) {
+      char text[40] = {};
+      ::SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+      out.push_back(text);
+    }
+    return out;
+  }
+  // The signal on an input of the module at slot 1 of board 0.
+  static void Apply(int channel, int32_t signal) {
+    bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
+      b.ModuleAt(1, 0)->signals[uint16_t(channel)] = signal;
+      return 0;
+    });
+  }
+  // The bench's reference values of the channel's calibration (of that kind unless -1); none: empty.
+  static std::vector<int32_t> StoredReferences(int channel, int kind = -1) {
+    std::vector<int32_t> stored;
+    bench::Bench::Current()->ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
+      for (auto& [key, cal] : b.ModuleAt(1, 0)->calibration)
+        if ((key >> 16 & 0xFF) == uint32_t(channel) && (kind < 0 || (key & 0xFFFF) == uint32_t(kind)))
+          stored = {cal.ref1, cal.ref2};
+      return 0;
+    });
+    return stored;
+  }
+  // What the channel page (of the T-A06, T-A07 and T-A05) listed and showed for the item chosen.
+  struct ChannelPage {
+    std::vector<std::string> items;
+    std::string range, shown;
+  };
+  // From the start page: Next, `item` chosen on the channel page, its texts read, Next.
+  ChannelPage ChooseChannel(HWND sheet, const char* item) {
+    ChannelPage out;
+    Press(sheet, ID_WIZNEXT);
+    HWND p = Current(sheet);
+    out.items = ComboTexts(::GetDlgItem(p, kChannelCombo));
+    EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, kChannelCombo), item));
+    UiDriver::RunUntilIdle();
+    out.range = UiDriver::Text(::GetDlgItem(p, kRangeText));
+    out.shown = UiDriver::Text(::GetDlgItem(p, kCalibrationText));
+    Press(sheet, ID_WIZNEXT);
+    return out;
+  }
+  // On the value pages: each entry typed and Next, the first ones with `signal1` on the
+  // channel, the second ones with `signal2`; then Finish.
+  static void EnterReferences(HWND sheet, int channel, int32_t signal1, const std::vector<const char*>& first,
+                              int32_t signal2, const std::vector<const char*>& second) {
+    Apply(channel, signal1);
+    for (const char* v : first) {
+      ::SetWindowTextA(::GetDlgItem(Current(sheet), kFirstValue), v);
+      Press(sheet, ID_WIZNEXT);
+    }
+    Apply(channel, signal2);
+    for (const char* v : second) {
+      ::SetWindowTextA(::GetDlgItem(Current(sheet), kSecondValue), v);
+      Press(sheet, ID_WIZNEXT);
+    }
+    Press(sheet, ID_WIZFINISH);
   }
 
   UiDriver ui;

@@ -1,0 +1,213 @@
+// The analog inputs of the input modules (T-A06, T-A07, T-A01 family, T-A05): the module
+// context with its channel records, the "AIN" page and the input calibration wizard. One
+// source, compiled into a_ta06, a_ta07, a_ta01 and a_ta05 with TARBUS_AIN_HEADER naming the
+// plug-in's header, which holds its row (kAinRow, tarbus/ain_row.h) and the ids of its AIN
+// template; each plug-in has its own copy of the classes.
+#pragma once
+
+#include <afxcmn.h>
+#include <afxdlgs.h>
+#include <afxwin.h>
+
+#include <atomic>
+
+#include "module_info.h"
+#include "tarbus/ain_row.h"
+#include "tarbus/frame.h"
+#include "tarbus/graph_wnd.h"
+#include TARBUS_AIN_HEADER
+
+namespace tarbus {
+
+inline constexpr AinModule kAinModule = kAinRow.module;
+inline constexpr int kAinChannels = kAinRow.channels;
+
+// The variant the shared sources are compiled in.
+namespace variant {
+inline constexpr bool kTA06 = kAinModule == AinModule::kTA06;
+inline constexpr bool kTA07 = kAinModule == AinModule::kTA07;
+inline constexpr bool kTA01 = kAinModule == AinModule::kTA01;
+inline constexpr bool kTA05 = kAinModule == AinModule::kTA05;
+}  // namespace variant
+
+// A channel record as the page keeps it: every field any of the modules' records has. The
+// driver gets it in the module's own form (Pack): T-A06 and T-A07 38 bytes (format, kind,
+// first, last, read mode, a reserved word, then flags, sample mode, filter, sensor, trigger
+// and a reserved double word, and the oversampling word); T-A05 14 bytes (kind, first,
+// last, flags, read mode, range, oversampling); the T-A01 family 14 bytes (kind, first,
+// last, flags, read mode, range, settle time in ns) with its two oversampling words kept
+// beside, never passed to the driver.
+struct AinRecord {
+  WORD format = 0;
+  WORD kind = 0;  // 0x0201 single-ended, 0x0202 differential, 0x0401 T-A05 configuration
+  WORD first = 0;
+  WORD last = 0;
+  WORD readMode = 0;
+  DWORD flags = 0;  // bit 1 raw data, bit 2 uncorrected
+  DWORD sampleMode = 0;
+  DWORD filter = 0;
+  DWORD sensor = 0;
+  DWORD trigger = 0;
+  WORD range = 0;
+  WORD settleTime = 0;
+  WORD oversampling = 0;
+  WORD hwOversampling = 0;
+  WORD swOversampling = 0;
+};
+constexpr DWORD kAinRecordMax = 38;
+// Clears the driver's error state (when its library is there).
+void ClearError();
+
+// Writes the record in the module's form into out (kAinRecordMax bytes); its size.
+DWORD Pack(const AinRecord& record, BYTE* out);
+
+constexpr WORD kSingleEnded = 0x0201, kDifferential = 0x0202;
+constexpr DWORD kRawData = 2, kUncorrected = 4;
+
+// The T-X01 test adapter's supply-current record (20 bytes).
+#pragma pack(push, 2)
+struct AdapterRecord {
+  WORD kind;
+  WORD first;
+  WORD last;
+  WORD flags;
+  WORD readMode;
+  WORD reserved;
+  WORD range;
+  INT32 input;  // 2 +3.3 V, 3 +12 V, 4 -12 V sense
+  WORD averaging;
+};
+#pragma pack(pop)
+static_assert(sizeof(AdapterRecord) == 20);
+
+// What one reading's worker (T-A07) is given: the channels to read, and the page to post
+// each result to. It reads only; the page converts and shows.
+struct ReadingWork {
+  HWND page;
+  int channels;
+  DWORD handles[kAinChannels];
+  DWORD open[kAinChannels];
+  std::atomic<bool>* busy;
+  std::atomic<bool>* stop;
+};
+
+}  // namespace tarbus
+
+// The module context: the channels' records and handles, the raw channels beside them, the
+// T-A06's test-adapter channels and the T-A05's configuration channel.
+class CModuleContext final : public CModuleInfo {
+ public:
+  static constexpr int kChannels = tarbus::kAinChannels;
+
+  CModuleContext();
+  ~CModuleContext();
+
+  // T-A06, T-A07 and T-A05 answer every command with 0.
+  SHORT Control(DWORD command) override;
+  // The handle of the channel's record.
+  virtual WORD GetChannelHandle(WORD channel, DWORD, DWORD* handle);
+  // The channel's handle; for the +-10 V range also its text and limits (0), else 1.
+  virtual WORD GetChannelHandle(WORD channel, DWORD, DWORD* handle, CString* rangeText, double* minimum, double* maximum);
+
+  WORD OpenChannel(DWORD index);
+  WORD CloseChannel(DWORD index);
+  WORD OpenRawChannel(DWORD index);
+  WORD CloseRawChannel(DWORD index);
+  WORD OpenAdapterChannel(DWORD index);
+  WORD CloseAdapterChannel(DWORD index);
+  WORD OpenConfiguration();
+  // Opens a record of the module's form on the module's driver into *handle.
+  WORD OpenRecord(const tarbus::AinRecord& record, DWORD* handle);
+
+  tarbus::AinRecord records[kChannels] = {};
+  DWORD handles[kChannels] = {};
+  DWORD openFlags[kChannels] = {};
+  tarbus::AinRecord rawRecords[kChannels] = {};
+  DWORD rawHandles[kChannels] = {};
+  DWORD rawOpenFlags[kChannels] = {};
+  tarbus::AinRecord configuration = {};
+  DWORD configurationHandle = 0;
+  WORD rangeCodes[kChannels] = {};
+  tarbus::AdapterRecord adapterRecord = {};
+  DWORD adapterHandles[3] = {};
+  DWORD testAdapter = 0;
+  WORD adapterRevision = 0;
+};
+
+// The "AIN" page: the module's channels opened calibrated (uncorrected where the module
+// refuses) and listed with their settings, read once or periodically, one channel in the
+// strip chart, the input calibration wizard and erasing the module's calibration.
+class CProppageAin : public CPropertyPage {
+ public:
+  explicit CProppageAin(CModuleContext* context);
+  ~CProppageAin() override;
+
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  CListCtrl channelList;
+  CButton singleRead;
+  CButton continuousRead;
+  CComboBox graphCombo;
+  CEdit repetitionEdit;
+  CGraphWnd graph;
+  CModuleContext* context;
+  UINT_PTR timer = 0;
+  DWORD graphChannel = 255;
+  DWORD calibrationChannel = 0;
+  WORD period = 100;
+  DWORD channelCount = 4;
+  DWORD settingsChanged = 0;  // T-A01: the channel settings were changed
+  DWORD lastEdited = 0;       // T-A01: the channel last double-clicked
+  std::atomic<bool> busy{false};  // T-A07: a reading runs
+  std::atomic<bool> stop{false};  // T-A07: no more readings
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+  afx_msg void OnSingleRead();
+  afx_msg void OnContinuousRead();
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnSelchangeGraphChannel();
+  afx_msg void OnDblclkChannelList(NMHDR* header, LRESULT* result);
+  afx_msg void OnCalibration();
+  afx_msg void OnResetAllCalibration();
+  afx_msg void OnPaint();
+  afx_msg void OnDestroy();
+  afx_msg LRESULT OnReading(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  int ChannelCount() const;
+  bool Used(int input) const;
+  void FillGraphCombo();
+  void SetUpRecord(int channel);
+  WORD OpenWithFallback(int channel);
+  bool OpenChannels();
+  void InsertColumns();
+  void FillRows();
+  void FillChannelRow(DWORD channel);
+  void RefreshChannelRows();
+  int Read();
+  int ReadOnce();
+  int ReadListed();
+  int StartReading();
+  void ShowReading(int row, DWORD channel, INT32 value, double converted);
+  void ShowRaw(int row, int value, unsigned hex);
+  int ReadPowerConsumption();
+  void StopWorker();
+  tarbus::ReadingWork work_ = {};
+  CWinThread* worker_ = nullptr;
+  bool warnedRevision_ = false;  // T-A06: the unknown adapter revision was reported once
+};
+
+// The sheet of an input module: the frame's pages (by the row's sheet) and the "AIN" page
+// over its context. The T-A07's page ends its reading worker itself when its window goes,
+// on every path (WM_CLOSE, or the host destroying the sheet), so the sheet closes as every
+// sheet does.
+class CAinSheet : public TarbusSheet<CModuleContext> {
+ public:
+  CAinSheet(WORD board, DWORD boardType, WORD slot, WORD layer) { Build(kAinRow.sheet, board, boardType, slot, layer); }
+
+ protected:
+  void AddOwnPages() override { AddOwnedPage(new CProppageAin(context)); }
+};
