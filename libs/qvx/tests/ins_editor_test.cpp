@@ -440,7 +440,11 @@ TEST_F(InsEditor, FlagsDialogListsFollowTheWord) {
 }
 
 TEST_F(InsEditor, WithoutTheEditingComponentNothingIsWritten) {
-  if (GetModuleHandleA("SciLexer.DLL")) GTEST_SKIP() << "the component is loaded in this process already";
+  // The component is not installed, even when an earlier test of this process loaded it.
+  struct Absent {
+    Absent() { w32::SetAbsentLibrariesForTesting({"SciLexer"}); }
+    ~Absent() { w32::SetAbsentLibrariesForTesting({}); }
+  } absent;
   // A_QVX and KRT1 are bound first; then the component cannot be found.
   ASSERT_NE(LoadLibraryA("A_QVX"), nullptr);
   ASSERT_NE(LoadLibraryA("krt1.dll"), nullptr);
