@@ -197,7 +197,7 @@ WireCache& Bench::Wires() {
         info.layer = m.layer;
         info.onAdapter = onAdapter;
         info.group = group;
-        if (auto w = m.wiring.find(spec.name); w != m.wiring.end() && !onAdapter) info.wiring = w->second;
+        if (auto w = m.portWiring.find(spec.name); w != m.portWiring.end() && !onAdapter) info.wiring = w->second;
         if (auto f = m.wireFaults.find(spec.name); f != m.wireFaults.end()) info.faults = f->second;
         if (spec.kind == PortKind::Serial) serials.push_back(static_cast<int>(c->ports.size()));
         add(std::move(info));
@@ -749,7 +749,7 @@ void ReadModuleWiring(const json& j, const std::string& ptr, const AdapterFail& 
       std::string v = value.get<std::string>();
       if (kind == PortKind::Serial && v != "crossed" && v != "loopback" && v != "open")
         fail(vp, "\"crossed\", \"loopback\" or \"open\" is expected");
-      m.wiring[name] = v;
+      m.portWiring[name] = v;
     }
   }
   if (auto it = j.find("wireFaults"); it != j.end()) {

@@ -268,7 +268,7 @@ struct Module {
   bool calibrationErased = false;       // EEPROM word 40 was written 0: the calibration goes at the next reset
   // Its ports' wiring where no adapter is below (bench file "serial", "can", "ethernet": port
   // -> "crossed", "loopback", "open", a bus or segment name) and their faults ("wireFaults").
-  std::map<std::string, std::string> wiring;
+  std::map<std::string, std::string> portWiring;
   std::map<std::string, PortFaults> wireFaults;
   std::set<std::string> terminators;    // CAN ports whose terminator is on (volatile)
   bool IsCpu() const { return cpu.has_value(); }
