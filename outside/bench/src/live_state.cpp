@@ -10,6 +10,7 @@ namespace {
 
 class Writer {
  public:
+  void Reserve(size_t bytes) { out_.reserve(bytes); }
   void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
   template <class T>
   void Num(T v) {
@@ -84,6 +85,7 @@ constexpr uint32_t kLiveLayout = 0x4C560002;
 
 std::string EncodeLive(const Board& b) {
   Writer w;
+  w.Reserve(16 + b.modules.size() * 160);
   w.Num(kLiveLayout);
   w.Num(b.timeout);
   w.Num(b.led);
