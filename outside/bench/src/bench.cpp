@@ -280,8 +280,10 @@ Board* Bench::Fresh(uint16_t board) {
 
 // f works on the cached board itself. What it may have to undo is what the shared state
 // still holds: the volatile state in the live file and the durable state in the text last
-// written. A failing f that changed no durable state costs the volatile state's decoding;
-// one that did (or a failed write) has the board built again from the shared state.
+// written, both applied to the board in place. A failing f that changed no durable state
+// costs the volatile state's decoding; one that did (or a failed write) the durable text's
+// too, and a board that text does not restore exactly (one written by an older version)
+// is built again from the shared state.
 Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
   std::unique_lock lock(Lock());
   if (!impl_->initial.count(board)) return orb::kBoardAbsent;
@@ -298,8 +300,12 @@ Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
   const std::string flashFolder = FlashFolder(dir, board);
   std::optional<FlashStoreScope> flash;
   auto undo = [&](bool durableChanged) {
-    if (durableChanged) Reload(board, dir);
-    else DecodeLive(b, impl_->initial.at(board), c.live->Blob());
+    if (durableChanged) {
+      FlashStoreScope restore(flashFolder);
+      ApplyState(b, c.durableText);
+      if (SerializeState(b) != c.durableText) return Reload(board, dir);
+    }
+    DecodeLive(b, impl_->initial.at(board), c.live->Blob());
   };
   Code code;
   try {
