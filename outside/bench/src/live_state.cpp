@@ -36,6 +36,7 @@ void ReadWiring(Reader& r, std::vector<PinLoad>& wiring) {
 
 std::string EncodeLive(const Board& b) {
   Writer w;
+  w.Reserve(16 + b.modules.size() * 160);
   w.Num(kLiveLayout);
   w.Num(b.timeout);
   w.Num(b.led);

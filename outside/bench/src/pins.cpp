@@ -2,6 +2,7 @@
 // settling of digital inputs and the seeded noise of the converters.
 #include "bench/pins.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -14,10 +15,26 @@ namespace {
 
 const ModuleModel* const kModels[] = {&kModelTA01, &kModelTD};
 
+std::mutex g_addedMutex;
+std::vector<const ModuleModel*> g_added;
+std::atomic<bool> g_anyAdded{false};  // spares the solves the lock while no test added a model
+
 const ModuleModel* ModelOf(const Module& m) {
+  if (g_anyAdded.load(std::memory_order_acquire)) {
+    std::lock_guard lock(g_addedMutex);
+    for (const ModuleModel* model : g_added)
+      if (model->handles(m)) return model;
+  }
   for (const ModuleModel* model : kModels)
     if (model->handles(m)) return model;
   return nullptr;
+}
+
+// The isolated group whose ground a node name is (1..kIsolatedGroups), else 0.
+int GroupOf(const std::string& node) {
+  return node.size() == 4 && node.compare(0, 3, "GND") == 0 && node[3] >= '1' && node[3] < '1' + kIsolatedGroups
+             ? node[3] - '0'
+             : 0;
 }
 
 uint64_t SplitMix(uint64_t x) {
@@ -28,6 +45,18 @@ uint64_t SplitMix(uint64_t x) {
 }
 
 }  // namespace
+
+void AddModuleModel(const ModuleModel* model) {
+  std::lock_guard lock(g_addedMutex);
+  g_added.insert(g_added.begin(), model);
+  g_anyAdded = true;
+}
+
+void RemoveModuleModel(const ModuleModel* model) {
+  std::lock_guard lock(g_addedMutex);
+  std::erase(g_added, model);
+  g_anyAdded = !g_added.empty();
+}
 
 double NoiseSample(uint32_t seed, uint64_t stream) {
   static std::mutex mutex;
@@ -55,7 +84,7 @@ const std::string& PinName(int pin) {
 
 void GroundPin(const Module& m, int pin, double defaultOhms, std::vector<PinLoad>& out) {
   if (m.pins.openGround.count(pin)) return;
-  out.push_back({PinName(pin), "GND", m.pins.groundOhms.value_or(defaultOhms), {}, {}});
+  PinToGround(out, pin, m.pins.groundOhms.value_or(defaultOhms));
 }
 
 double ConverterNoise(const Module& m, uint16_t channel, double defaultCodes) {
@@ -84,6 +113,18 @@ std::vector<PinLoad> ModulePinLoads(const Module& module) {
   TerminatorLoads(module, out);
   out.insert(out.end(), module.pins.leaks.begin(), module.pins.leaks.end());
   out.insert(out.end(), module.wiring.begin(), module.wiring.end());
+  // Each group's ground is held to the bus ground and to the other groups by the insulation
+  // alone, so that a group no circuit ties down floats near the bus ground, defined.
+  bool used[kIsolatedGroups + 1] = {};
+  for (const PinLoad& l : out) used[GroupOf(l.a)] = used[GroupOf(l.b)] = true;
+  double ohms = module.pins.insulationOhms.value_or(kDefaultInsulationOhms);
+  for (int g = 1; g <= kIsolatedGroups; ++g) {
+    if (!used[g]) continue;
+    std::string ground = "GND" + std::to_string(g);
+    out.push_back({ground, "GND", ohms, {}, {}});
+    for (int h = g + 1; h <= kIsolatedGroups; ++h)
+      if (used[h]) out.push_back({ground, "GND" + std::to_string(h), ohms, {}, {}});
+  }
   return out;
 }
 

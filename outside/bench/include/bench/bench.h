@@ -496,6 +496,7 @@ class Bench {
              std::optional<std::pair<uint32_t, uint32_t>> sectors, uint16_t* detail);
   Board* Fresh(uint16_t board);
   void Sync(uint16_t board, const std::string& dir);
+  void Reload(uint16_t board, const std::string& dir);
   Code PublishLive(uint16_t board);
   struct Impl;
   std::unique_ptr<Impl> impl_;
