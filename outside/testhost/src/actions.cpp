@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "bench/pins.h"
+#include "bench/wires.h"
 
 namespace testhost {
 
@@ -64,6 +65,15 @@ bool ApplyResistor(const Action& a, Station& s, std::string* error) {
 bool ApplyRemove(const Action& a, Station& s, std::string* error) { return s.RemoveWiring(a.args[0], a.args[1], error); }
 
 bool ApplyClear(const Action&, Station& s, std::string* error) { return s.ClearWiring(error); }
+
+std::string CheckCable(std::vector<std::string>& args) {
+  if (args[0].empty()) return "no cable named";
+  return {};
+}
+
+// A cable of the bench file; an unknown name fails when the action's turn comes.
+bool ApplyPlug(const Action& a, Station&, std::string* error) { return bench::SetCablePlugged(a.args[0], true, error); }
+bool ApplyUnplug(const Action& a, Station&, std::string* error) { return bench::SetCablePlugged(a.args[0], false, error); }
 
 bool SamePins(const bench::PinLoad& l, const std::string& a, const std::string& b) {
   return (l.a == a && l.b == b) || (l.a == b && l.b == a);
@@ -128,6 +138,9 @@ const std::vector<ActionWord>& ActionWords() {
       {"resistor", "PIN PIN OHMS", "put a resistor of OHMS between two pins", 3, &CheckResistor, &ApplyResistor},
       {"remove", "PIN PIN", "remove what is wired between two pins", 2, &CheckTwoPins, &ApplyRemove},
       {"clear", "", "remove all wiring on the module under test's pins", 0, &CheckNothing, &ApplyClear},
+      {"plug", "NAME", "plug in the bench file's cable NAME (it stays plugged after the run)", 1, &CheckCable, &ApplyPlug},
+      {"unplug", "NAME", "unplug the bench file's cable NAME (it stays unplugged after the run)", 1, &CheckCable,
+       &ApplyUnplug},
   };
   return words;
 }

@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/wires.h"
 #include "testing/home.h"
 #include "testing/wait.h"
 
@@ -566,6 +568,26 @@ TEST_F(TesthostTest, OperatorActionsApplyBetweenTheAnswers) {
   EXPECT_EQ(wires, 0u);
 }
 
+// A cable the answers plug stays plugged after the run (only wiring is the run's to
+// remove); one the bench lacks fails in its turn and aborts the run.
+TEST_F(TesthostTest, CablesArePluggedInTheirTurnAndStayAsTheRunLeftThem) {
+  std::string json = ModuleBench(R"("type": 38)");
+  json.insert(json.rfind('}'), R"(, "cables": [{"name": "lead", "a": "COM5", "b": "COM6", "plugged": false}])");
+  const std::string bench = Bench(json);
+  Child child(Args("chk_fixture", {"--answers", Answers("!plug lead\n\n!unplug lead\n\n!plug lead\n")}), bench);
+  EXPECT_EQ(child.Finish(), 0) << child.output();
+  EXPECT_EQ(Count(child.output(), "[action] !plug lead\n"), 2) << child.output();
+  EXPECT_EQ(Count(child.output(), "[action] !unplug lead\n"), 1) << child.output();
+  setenv("KRT32_BENCH", bench.c_str(), 1);
+  bench::Bench::Install(nullptr);
+  EXPECT_EQ(bench::CablePlugged("lead"), std::optional<bool>(true));
+  bench::Bench::Install(nullptr);
+
+  Child missing(Args("chk_fixture", {"--answers", Answers("!plug nowhere\n\n")}), bench);
+  missing.Finish();
+  EXPECT_EQ(Count(missing.output(), "the bench has no cable \"nowhere\""), 1) << missing.output();
+}
+
 // An answers file with an action the host cannot apply ends it before anything runs.
 TEST_F(TesthostTest, BadActionsEndTheHostBeforeTheRun) {
   struct Case {
@@ -579,6 +601,7 @@ TEST_F(TesthostTest, BadActionsEndTheHostBeforeTheRun) {
       {"!resistor A1 A2 -5", "answers file line 3: !resistor PIN PIN OHMS: \"-5\" is no resistance in ohms"},
       {"!resistor A1 A2 1k", "answers file line 3: !resistor PIN PIN OHMS: \"1k\" is no resistance in ohms"},
       {"!clear now", "answers file line 3: !clear: takes no arguments, not 1\n"},
+      {"!plug", "answers file line 3: !plug NAME: takes 1 argument, not 0\n"},
   };
   const std::string bench = Bench(ModuleBench(R"("type": 38)"));
   for (const Case& c : cases) {
