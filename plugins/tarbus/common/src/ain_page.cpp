@@ -59,91 +59,6 @@ CString Number(DWORD code) {
   return text;
 }
 
-// ---- Texts of the record's settings.
-CString SensorText(DWORD code) {
-  switch (code) {
-    case 0: return kTA07 ? "undef." : "Resistor";
-    case 5: return "Thermocouple J";
-    case 6: return "Thermocouple K";
-    case 7: return "Thermocouple T";
-    case 10: return "Thermocouple S";
-    case 14: return "PT100";
-    case 15: return "PT1000";
-    case 16: return "NTC 5K";
-    default: break;
-  }
-  if (kTA06) {
-    switch (code) {
-      case 8: return "Thermocouple E";
-      case 9: return "Thermocouple R";
-      case 11: return "Thermocouple B";
-      case 12: return "Thermocouple C";
-      case 13: return "Thermocouple N";
-      default: break;
-    }
-  }
-  return Number(code);
-}
-
-CString SampleModeText(DWORD code) {
-  switch (code) {
-    case 1: return "Trigger";
-    case 2: return "Continuous";
-    case 4: return "Actual Value";
-    case 8: return "New Value";
-    default: return Number(code);
-  }
-}
-
-// T-A06 filters in Hz (42000: none), T-A07 in Hz times 65536 (0: none).
-CString FilterText(DWORD code) {
-  if (kTA07) {
-    switch (code) {
-      case 0: return "None";
-      case 50u * 65536u: return "50 Hz";
-      case 60u * 65536u: return "60 Hz";
-      default: return Number(code);
-    }
-  }
-  switch (code) {
-    case 50: return "50 Hz";
-    case 60: return "60 Hz";
-    case 42000: return "None";
-    default: return Number(code);
-  }
-}
-
-CString TriggerText(DWORD code) {
-  if (kTA07) {
-    switch (code) {
-      case 0: return "no trigger";
-      case 1: return "pos.edge";
-      case 2: return "neg.edge";
-      case 3: return "pos. and neg.edge";
-      default: return Number(code);
-    }
-  }
-  switch (code) {
-    case 0: return "None";
-    case 2: return "pos.edge";
-    case 4: return "neg.edge";
-    default: return Number(code);
-  }
-}
-
-CString ReadModeText(DWORD code) {
-  switch (code) {
-    case 1: return "Direct";
-    case 2: return "Latch";
-    case 4: return "RAM";
-    case 6: return "RAM-Latch";
-    case 8: return "Multiple";
-    case 16: return "DMA";
-    case 32: return "Trigger";
-    default: return Number(code);
-  }
-}
-
 // The T-A01 family's list text of a range code.
 CString ConverterRangeText(WORD range) {
   switch (range) {
@@ -256,6 +171,101 @@ UINT AFX_CDECL ReadingProc(LPVOID param) {
 }
 
 }  // namespace
+
+// ---- Texts of the record's settings.
+namespace tarbus {
+
+CString SensorText(DWORD code) {
+  switch (code) {
+    case 0: return kTA07 ? "undef." : "Resistor";
+    case 5: return "Thermocouple J";
+    case 6: return "Thermocouple K";
+    case 7: return "Thermocouple T";
+    case 10: return "Thermocouple S";
+    case 14: return "PT100";
+    case 15: return "PT1000";
+    case 16: return "NTC 5K";
+    default: break;
+  }
+  if (kTA06) {
+    switch (code) {
+      case 8: return "Thermocouple E";
+      case 9: return "Thermocouple R";
+      case 11: return "Thermocouple B";
+      case 12: return "Thermocouple C";
+      case 13: return "Thermocouple N";
+      default: break;
+    }
+  }
+  return Number(code);
+}
+
+CString SampleModeText(DWORD code) {
+  switch (code) {
+    case 1: return "Trigger";
+    case 2: return "Continuous";
+    case 4: return "Actual Value";
+    case 8: return "New Value";
+    default: return Number(code);
+  }
+}
+
+// T-A06 filters in Hz (42000: none), T-A07 in Hz times 65536 (0: none).
+CString FilterText(DWORD code) {
+  if (kTA07) {
+    switch (code) {
+      case 0: return "None";
+      case 50u * 65536u: return "50 Hz";
+      case 60u * 65536u: return "60 Hz";
+      default: return Number(code);
+    }
+  }
+  switch (code) {
+    case 50: return "50 Hz";
+    case 60: return "60 Hz";
+    case 42000: return "None";
+    default: return Number(code);
+  }
+}
+
+CString TriggerText(DWORD code) {
+  if (kTA07) {
+    switch (code) {
+      case 0: return "no trigger";
+      case 1: return "pos.edge";
+      case 2: return "neg.edge";
+      case 3: return "pos. and neg.edge";
+      default: return Number(code);
+    }
+  }
+  switch (code) {
+    case 0: return "None";
+    case 2: return "pos.edge";
+    case 4: return "neg.edge";
+    default: return Number(code);
+  }
+}
+
+CString ReadModeText(DWORD code) {
+  switch (code) {
+    case 1: return "Direct";
+    case 2: return "Latch";
+    case 4: return "RAM";
+    case 6: return "RAM-Latch";
+    case 8: return "Multiple";
+    case 16: return "DMA";
+    case 32: return "Trigger";
+    default: return Number(code);
+  }
+}
+
+}  // namespace tarbus
+
+using tarbus::FilterText;
+using tarbus::ReadModeText;
+using tarbus::SampleModeText;
+using tarbus::SensorText;
+using tarbus::TriggerText;
 
 BEGIN_MESSAGE_MAP(CProppageAin, CPropertyPage)
 ON_BN_CLICKED(IDC_SINGLE_READ, OnSingleRead)
@@ -400,17 +410,6 @@ void CProppageAin::SetUpRecord(int i) {
   }
 }
 
-// Opens the channel calibrated, else uncorrected; the driver's code.
-WORD CProppageAin::OpenWithFallback(int i) {
-  WORD code = context->OpenChannel(DWORD(i));
-  if (code) {
-    ClearError();
-    context->records[i].flags |= kUncorrected;
-    code = context->OpenChannel(DWORD(i));
-  }
-  return code;
-}
-
 // The channels (and the raw channels beside them, the T-A06's adapter channels) by variant;
 // false when a failure ended the page's start (shown, the wait cursor ended).
 bool CProppageAin::OpenChannels() {
@@ -419,7 +418,7 @@ bool CProppageAin::OpenChannels() {
     WORD lastCode = 0;
     for (int i = 0; i < count; ++i) {
       SetUpRecord(i);
-      lastCode = OpenWithFallback(i);
+      lastCode = context->OpenWithFallback(DWORD(i));
       if (lastCode) {
         ClearError();
         context->openFlags[i] = 0;
@@ -485,7 +484,7 @@ bool CProppageAin::OpenChannels() {
   for (int i = 0; i < count; ++i) {
     if (!Used(i)) continue;
     SetUpRecord(i);
-    const WORD code = OpenWithFallback(i);
+    const WORD code = context->OpenWithFallback(DWORD(i));
     if (kTA01 && code) {
       EndWaitCursor();
       context->ShowError(code);
@@ -858,11 +857,7 @@ int CProppageAin::ReadListed() {
 // meanwhile the raw channels are read once each (their values are not shown).
 int CProppageAin::StartReading() {
   if (busy.load() || stop.load()) return 0;
-  if (worker_) {  // the previous reading's worker has ended: free it
-    ::WaitForSingleObject(worker_->m_hThread, INFINITE);
-    delete worker_;
-    worker_ = nullptr;
-  }
+  JoinWorker();  // the previous reading's worker has ended: free it
   work_.page = m_hWnd;
   work_.channels = int(channelCount);
   for (int i = 0; i < kChannels; ++i) {
@@ -911,8 +906,13 @@ LRESULT CProppageAin::OnReading(WPARAM wParam, LPARAM lParam) {
 
 void CProppageAin::StopWorker() {
   stop.store(true);
+  JoinWorker();
+}
+
+// Waits for the reading's worker to end (it never waits on this thread) and frees it.
+void CProppageAin::JoinWorker() {
   if (!worker_) return;
-  ::WaitForSingleObject(worker_->m_hThread, INFINITE);  // the worker never waits on this thread
+  ::WaitForSingleObject(worker_->m_hThread, INFINITE);
   delete worker_;
   worker_ = nullptr;
 }
@@ -993,14 +993,97 @@ void CProppageAin::OnSelchangeGraphChannel() {
   }
 }
 
-// The channel settings and the calibration wizard come with their own dialogs; the T-A01
-// family notes the channel.
+// The channel settings of the row's channel. The T-A07 first lets a reading in progress end,
+// so that its worker never meets the channel closed under it; the T-A01 family then opens
+// the channel and its differential partner again by the kind chosen.
 void CProppageAin::OnDblclkChannelList(NMHDR* header, LRESULT* result) {
   *result = 0;
-  if (!kTA01) return;
   const int item = reinterpret_cast<NMITEMACTIVATE*>(header)->iItem;
   if (item < 0) return;
-  lastEdited = DWORD(channelList.GetItemData(item));
+  const DWORD channel = DWORD(channelList.GetItemData(item));
+  CDialogAinSettings dialog(this);
+  dialog.context = context;
+  dialog.channel = dialog.lastChannel = channel;
+  if (kTA01) {
+    lastEdited = channel;
+    const DWORD sub = context->subType;
+    if (sub == 9 || ((sub == 7 || sub == 8) && (channel % 10 == 8 || channel % 10 == 9)) || channel > 19 ||
+        context->openFlags[channel] == 0)
+      return;
+    dialog.hwOversampling = context->records[channel].hwOversampling;
+    dialog.swOversampling = context->records[channel].swOversampling;
+    if (dialog.DoModal() != IDOK) return;
+    settingsChanged = 1;
+    ReopenInputPair(channel);
+    RefreshChannelRows();
+    OnSelchangeGraphChannel();
+    return;
+  }
+  if (channel >= channelCount) return;
+  if ((kTA07 || kTA05) && continuousRead.GetCheck() == BST_CHECKED) {
+    continuousRead.SetCheck(BST_UNCHECKED);
+    KillTimer(kTimer);
+  }
+  if (kTA07) JoinWorker();
+  if (kTA06 || kTA05) dialog.channelList = &channelList;
+  const INT_PTR answer = dialog.DoModal();
+  if (kTA07) {
+    FillChannelRow(channel);
+    return;
+  }
+  if (answer == IDOK) {
+    continuousRead.SetCheck(BST_UNCHECKED);
+    OnContinuousRead();
+  }
+  if (kTA05) channelList.SetItemText(int(channel), 5, context->records[channel].flags & kUncorrected ? "off" : "on");
+}
+
+// The list's row of a channel; -1 when it has none.
+int CProppageAin::RowOf(DWORD channel) {
+  for (int row = 0; row < channelList.GetItemCount(); ++row)
+    if (DWORD(channelList.GetItemData(row)) == channel) return row;
+  return -1;
+}
+
+// The T-A01 family after the settings: an input below 10 works in the differential kind
+// with input + 10 as its partner, which is closed then, and opened again (calibrated, else
+// uncorrected) when the input is single-ended; then the input itself.
+void CProppageAin::ReopenInputPair(DWORD channel) {
+  auto reopen = [&](DWORD i) -> bool {
+    if (WORD code = context->CloseChannel(i)) {
+      ClearError();
+      context->ShowError(code);
+      return false;
+    }
+    context->records[i].flags = 0;
+    const int row = RowOf(i);
+    if (row >= 0) channelList.SetItemText(row, 5, "on");
+    WORD code = context->OpenChannel(i);
+    if (code) {
+      ClearError();
+      context->records[i].flags |= kUncorrected;
+      if (row >= 0) channelList.SetItemText(row, 5, "off");
+      code = context->OpenChannel(i);
+    }
+    if (code) {
+      ClearError();
+      context->ShowError(code);
+      return false;
+    }
+    return true;
+  };
+  if (channel < 10) {
+    const DWORD partner = channel + 10;
+    if (context->records[channel].kind == kDifferential) {
+      if (WORD code = context->CloseChannel(partner)) {
+        ClearError();
+        context->ShowError(code);
+      }
+    } else {
+      reopen(partner);
+    }
+  }
+  reopen(channel);
 }
 
 void CProppageAin::OnResetAllCalibration() {
