@@ -1,4 +1,4 @@
-// The T-A01 plug-in's resources: its icon, the AIN page and the channel settings dialog.
+// The T-A01 plug-in's resources: its icon and the AIN page.
 #include <windows.h>
 
 #include "a_ta01_icon.h"
@@ -32,28 +32,7 @@ const user::DialogTemplate kAinPage = {
     .items = kAinItems,
 };
 
-const user::DialogItem kSettingsItems[] = {
-    LText("Type:", -1, {7, 9, 60, 8}),
-    ComboBox(kSettingsIds.kind, {70, 7, 120, 80}, kDropDownList | kTabStop),
-    LText("Range:", -1, {7, 27, 60, 8}),
-    ComboBox(kSettingsIds.range, {70, 25, 120, 120}, kDropDownList | kTabStop),
-    LText("HW-Oversampling", -1, {7, 45, 60, 8}),
-    ComboBox(kSettingsIds.hwOversampling, {70, 43, 120, 80}, kDropDownList | kTabStop),
-    LText("SW-Oversampling", -1, {7, 63, 60, 8}),
-    EditText(kSettingsIds.swOversampling, {70, 61, 60, 12}, 0x2000u | kTabStop),
-    PushButton("Reset calibration data", kSettingsIds.reset, {7, 82, 100, 14}),
-    DefPushButton("OK", IDOK, {30, 104, 50, 14}),
-    PushButton("Abbrechen", IDCANCEL, {120, 104, 50, 14}),
-};
-const user::DialogTemplate kSettings = {
-    .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-    .rect = {0, 0, 200, 125},
-    .caption = "Settings",
-    .font = {.pointSize = 8, .face = "MS Sans Serif"},
-    .items = kSettingsItems,
-};
-
-const user::DialogEntry kDialogs[] = {{IDD_PROPPAGE_AIN, &kAinPage}, {kSettingsIds.dialog, &kSettings}};
+const user::DialogEntry kDialogs[] = {{IDD_PROPPAGE_AIN, &kAinPage}};
 const user::DataEntry kIcons[] = {{IDI_TA01, {TARBUS_ICON, TARBUS_ICON_SIZE}}};
 const user::ResourceTable kResources = {.dialogs = kDialogs, .icons = kIcons};
 KRT_RESOURCES(kResources);

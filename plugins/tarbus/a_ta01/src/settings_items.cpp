@@ -15,11 +15,7 @@ std::vector<SettingsItem> SettingsItems(int combo, DWORD sub, DWORD channel, DWO
     return {{"-10 ... 10 V", 102},     {"-5 ... 5 V", 101},      {"-2.5 ... 2.5 V", 100},  {"-2 ... 2 V", 103},
             {"-1.25 ... 1.25 V", 99},  {"-1 ... 1 V", 104},      {"-500 ... 500 mV", 105}, {"-250 ... 250 mV", 106}};
   }
-  if (combo == kSettingsIds.hwOversampling) {
-    std::vector<SettingsItem> items;
-    for (DWORD n = 1; n <= 32; n *= 2) items.push_back({std::to_string(n), n});
-    return items;
-  }
+  if (combo == kSettingsIds.hwOversampling) return NumberItems(1, 32, 2);
   return {};
 }
 

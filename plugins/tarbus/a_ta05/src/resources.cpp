@@ -1,4 +1,4 @@
-// The T-A05 plug-in's resources: its icon, the AIN page and the channel settings dialog.
+// The T-A05 plug-in's resources: its icon and the AIN page.
 #include <windows.h>
 
 #include "a_ta05_icon.h"
@@ -32,26 +32,7 @@ const user::DialogTemplate kAinPage = {
     .items = kAinItems,
 };
 
-const user::DialogItem kSettingsItems[] = {
-    LText("Read mode:", -1, {7, 9, 60, 8}),
-    ComboBox(kSettingsIds.readMode, {70, 7, 120, 80}, kDropDownList | kTabStop),
-    LText("Oversampling:", -1, {7, 27, 60, 8}),
-    ComboBox(kSettingsIds.oversampling, {70, 25, 120, 120}, kDropDownList | kTabStop),
-    LText("Range:", -1, {7, 45, 60, 8}),
-    EditText(kSettingsIds.rangeText, {70, 43, 120, 12}, 0x0800u),
-    PushButton("Reset calibration data", kSettingsIds.reset, {7, 64, 100, 14}),
-    DefPushButton("OK", IDOK, {30, 86, 50, 14}),
-    PushButton("Cancel", IDCANCEL, {120, 86, 50, 14}),
-};
-const user::DialogTemplate kSettings = {
-    .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-    .rect = {0, 0, 200, 107},
-    .caption = "Settings",
-    .font = {.pointSize = 8, .face = "MS Sans Serif"},
-    .items = kSettingsItems,
-};
-
-const user::DialogEntry kDialogs[] = {{IDD_PROPPAGE_AIN, &kAinPage}, {kSettingsIds.dialog, &kSettings}};
+const user::DialogEntry kDialogs[] = {{IDD_PROPPAGE_AIN, &kAinPage}};
 const user::DataEntry kIcons[] = {{IDI_TA05, {TARBUS_ICON, TARBUS_ICON_SIZE}}};
 const user::ResourceTable kResources = {.dialogs = kDialogs, .icons = kIcons};
 KRT_RESOURCES(kResources);

@@ -5,11 +5,7 @@ namespace tarbus {
 
 std::vector<SettingsItem> SettingsItems(int combo, DWORD, DWORD, DWORD) {
   if (combo == kSettingsIds.readMode) return {{"Direct", 1}};
-  if (combo == kSettingsIds.oversampling) {
-    std::vector<SettingsItem> items;
-    for (DWORD n = 1; n <= 128; ++n) items.push_back({std::to_string(n), n});
-    return items;
-  }
+  if (combo == kSettingsIds.oversampling) return NumberItems(1, 128);
   return {};
 }
 

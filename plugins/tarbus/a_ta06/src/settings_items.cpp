@@ -14,11 +14,7 @@ std::vector<SettingsItem> SettingsItems(int combo, DWORD sub, DWORD, DWORD sampl
     if (sub == 4) return {{"No filter", 42000}};
     return {{"No filter", 42000}, {"50 Hz filter", 50}, {"60 Hz filter", 60}};
   }
-  if (combo == kSettingsIds.oversampling) {
-    std::vector<SettingsItem> items;
-    for (DWORD n = 1; n <= 64; ++n) items.push_back({std::to_string(n), n});
-    return items;
-  }
+  if (combo == kSettingsIds.oversampling) return NumberItems(1, 64);
   if (combo == kSettingsIds.trigger) {
     if (sampleMode != 1) return {{"No trigger", 0}};
     return {{"No trigger", 0}, {"Pos. edge at DIN", 2}, {"Neg. edge at DIN", 4}, {"Pos. and neg. edge at DIN", 6}};

@@ -1,4 +1,4 @@
-// The T-A07 plug-in's resources: its icon, the AIN page and the channel settings dialog.
+// The T-A07 plug-in's resources: its icon and the AIN page.
 #include <windows.h>
 
 #include "a_ta07_icon.h"
@@ -32,30 +32,7 @@ const user::DialogTemplate kAinPage = {
     .items = kAinItems,
 };
 
-const user::DialogItem kSettingsItems[] = {
-    LText("Sample mode:", -1, {7, 9, 60, 8}),
-    ComboBox(kSettingsIds.sampleMode, {70, 7, 120, 80}, kDropDownList | kTabStop),
-    LText("Filter frequency:", -1, {7, 27, 60, 8}),
-    ComboBox(kSettingsIds.filter, {70, 25, 120, 80}, kDropDownList | kTabStop),
-    LText("Oversampling:", -1, {7, 45, 60, 8}),
-    ComboBox(kSettingsIds.oversampling, {70, 43, 120, 120}, kDropDownList | kTabStop),
-    LText("Trigger:", -1, {7, 63, 60, 8}),
-    ComboBox(kSettingsIds.trigger, {70, 61, 120, 80}, kDropDownList | kTabStop),
-    LText("Sensor type:", -1, {7, 81, 60, 8}),
-    ComboBox(kSettingsIds.sensor, {70, 79, 120, 120}, kDropDownList | kTabStop),
-    PushButton("Reset calibration data", kSettingsIds.reset, {7, 100, 100, 14}),
-    DefPushButton("OK", IDOK, {30, 122, 50, 14}),
-    PushButton("Cancel", IDCANCEL, {120, 122, 50, 14}),
-};
-const user::DialogTemplate kSettings = {
-    .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-    .rect = {0, 0, 200, 143},
-    .caption = "Settings",
-    .font = {.pointSize = 8, .face = "MS Sans Serif"},
-    .items = kSettingsItems,
-};
-
-const user::DialogEntry kDialogs[] = {{IDD_PROPPAGE_AIN, &kAinPage}, {kSettingsIds.dialog, &kSettings}};
+const user::DialogEntry kDialogs[] = {{IDD_PROPPAGE_AIN, &kAinPage}};
 const user::DataEntry kIcons[] = {{IDI_TA07, {TARBUS_ICON, TARBUS_ICON_SIZE}}};
 const user::ResourceTable kResources = {.dialogs = kDialogs, .icons = kIcons};
 KRT_RESOURCES(kResources);

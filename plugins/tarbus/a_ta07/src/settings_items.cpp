@@ -12,11 +12,7 @@ std::vector<SettingsItem> SettingsItems(int combo, DWORD sub, DWORD channel, DWO
     return {{"New value", 8}, {"Actual value", 4}, {"Trigger", 1}, {"Continuous", 2}};
   }
   if (combo == kSettingsIds.filter) return {{"No filter", 0}, {"50 Hz filter", 0x320000}, {"60 Hz filter", 0x3C0000}};
-  if (combo == kSettingsIds.oversampling) {
-    std::vector<SettingsItem> items;
-    for (DWORD n = 1; n <= 64; ++n) items.push_back({std::to_string(n), n});
-    return items;
-  }
+  if (combo == kSettingsIds.oversampling) return NumberItems(1, 64);
   if (combo == kSettingsIds.trigger) {
     if (sampleMode != 1) return {{"No trigger", 0}};
     return {{"No trigger", 0}, {"Pos. edge at DIN", 1}, {"Neg. edge at DIN", 2}, {"Pos. and neg. edge at DIN", 3}};

@@ -59,24 +59,6 @@ CString Number(DWORD code) {
   return text;
 }
 
-// The T-A01 family's list text of a range code.
-CString ConverterRangeText(WORD range) {
-  switch (range) {
-    case 99: return "-1.25 ... 1.25 V";
-    case 100: return "-2.5 ... 2.5 V";
-    case 101: return "-5 ... 5 V";
-    case 102: return "-10 ... 10 V";
-    case 103: return "-2 ... 2 V";
-    case 104: return "-1 ... 1 V";
-    case 105: return "-500 ... 500 mV";
-    case 106: return "-250 ... 250 mV";
-    case 108: return "-50 ... 50 V";
-    case 109: return "-25 ... 25 V";
-    case 129: return "0 ... 20 mA";
-    default: return Number(range);
-  }
-}
-
 // The T-A05's list text of a range the module can be set to; null for any other code.
 const char* SetRangeText(WORD range) {
   switch (range) {
@@ -259,8 +241,27 @@ CString ReadModeText(DWORD code) {
   }
 }
 
+// The T-A01 family's list text of a range code.
+CString ConverterRangeText(WORD range) {
+  switch (range) {
+    case 99: return "-1.25 ... 1.25 V";
+    case 100: return "-2.5 ... 2.5 V";
+    case 101: return "-5 ... 5 V";
+    case 102: return "-10 ... 10 V";
+    case 103: return "-2 ... 2 V";
+    case 104: return "-1 ... 1 V";
+    case 105: return "-500 ... 500 mV";
+    case 106: return "-250 ... 250 mV";
+    case 108: return "-50 ... 50 V";
+    case 109: return "-25 ... 25 V";
+    case 129: return "0 ... 20 mA";
+    default: return Number(range);
+  }
+}
+
 }  // namespace tarbus
 
+using tarbus::ConverterRangeText;
 using tarbus::FilterText;
 using tarbus::ReadModeText;
 using tarbus::SampleModeText;

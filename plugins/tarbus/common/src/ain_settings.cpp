@@ -1,8 +1,9 @@
 // The channel settings dialog of the input modules, in the variant of the plug-in it is
-// compiled into (TARBUS_AIN_HEADER): the plug-in gives its template (kSettingsIds) and its
-// item lists (tarbus::SettingsItems); what the four share lives here: the combos filled
-// and selected by the record, the record written and the channel reopened (calibrated,
-// else uncorrected), the page's row, and erasing the channel's calibration.
+// compiled into (TARBUS_AIN_HEADER), with its template: the plug-in gives its controls'
+// ids (kSettingsIds) and its item lists (tarbus::SettingsItems); what the four share lives
+// here: the combos filled and selected by the record, the record written and the channel
+// reopened (calibrated, else uncorrected), the page's row, and erasing the channel's
+// calibration.
 //   T-A06: sample mode, filter, oversampling, trigger edge and sensor; the page's row.
 //   T-A07: the same settings; the channel reopened as the record says, the page refreshes
 //          the row; after an erase the channel runs uncorrected.
@@ -12,6 +13,7 @@
 
 #include "orbw32.h"
 #include "tarbus/ain.h"
+#include "user/resource.h"
 #include "win32/module.h"
 
 using namespace tarbus::variant;
@@ -27,6 +29,64 @@ constexpr DWORD kEraseCalibration = 105;
 
 const w32::LazyProc<decltype(::orb_channel_control)> orb_channel_control_("orbw32.dll", "orb_channel_control");
 
+// ---- The dialog's template, by variant.
+using namespace user::dlg;
+constexpr DWORD kCombo = tarbus::ain_style::kDropDownList | kTabStop;
+// The T-A06's and T-A07's settings.
+const user::DialogItem kSensorModuleItems[] = {
+    LText("Sample mode:", -1, {7, 9, 60, 8}),
+    ComboBox(kIds.sampleMode, {70, 7, 120, 80}, kCombo),
+    LText("Filter frequency:", -1, {7, 27, 60, 8}),
+    ComboBox(kIds.filter, {70, 25, 120, 80}, kCombo),
+    LText("Oversampling:", -1, {7, 45, 60, 8}),
+    ComboBox(kIds.oversampling, {70, 43, 120, 120}, kCombo),
+    LText("Trigger:", -1, {7, 63, 60, 8}),
+    ComboBox(kIds.trigger, {70, 61, 120, 80}, kCombo),
+    LText(kTA07 ? "Sensor type:" : "Sensor:", -1, {7, 81, 60, 8}),
+    ComboBox(kIds.sensor, {70, 79, 120, 120}, kCombo),
+    PushButton("Reset calibration data", kIds.reset, {7, 100, 100, 14}),
+    DefPushButton("OK", IDOK, {30, 122, 50, 14}),
+    PushButton("Cancel", IDCANCEL, {120, 122, 50, 14}),
+};
+// The T-A01 family's.
+const user::DialogItem kConverterItems[] = {
+    LText("Type:", -1, {7, 9, 60, 8}),
+    ComboBox(kIds.kind, {70, 7, 120, 80}, kCombo),
+    LText("Range:", -1, {7, 27, 60, 8}),
+    ComboBox(kIds.range, {70, 25, 120, 120}, kCombo),
+    LText("HW-Oversampling", -1, {7, 45, 60, 8}),
+    ComboBox(kIds.hwOversampling, {70, 43, 120, 80}, kCombo),
+    LText("SW-Oversampling", -1, {7, 63, 60, 8}),
+    EditText(kIds.swOversampling, {70, 61, 60, 12}, 0x2000u | kTabStop),  // ES_NUMBER
+    PushButton("Reset calibration data", kIds.reset, {7, 82, 100, 14}),
+    DefPushButton("OK", IDOK, {30, 104, 50, 14}),
+    PushButton("Abbrechen", IDCANCEL, {120, 104, 50, 14}),
+};
+// The T-A05's.
+const user::DialogItem kDirectItems[] = {
+    LText("Read mode:", -1, {7, 9, 60, 8}),
+    ComboBox(kIds.readMode, {70, 7, 120, 80}, kCombo),
+    LText("Oversampling:", -1, {7, 27, 60, 8}),
+    ComboBox(kIds.oversampling, {70, 25, 120, 120}, kCombo),
+    LText("Range:", -1, {7, 45, 60, 8}),
+    EditText(kIds.rangeText, {70, 43, 120, 12}, 0x0800u),  // ES_READONLY
+    PushButton("Reset calibration data", kIds.reset, {7, 64, 100, 14}),
+    DefPushButton("OK", IDOK, {30, 86, 50, 14}),
+    PushButton("Cancel", IDCANCEL, {120, 86, 50, 14}),
+};
+const user::DialogTemplate kSettings = {
+    .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    .rect = {0, 0, 200, kTA01 ? 125 : kTA05 ? 107 : 143},
+    .caption = "Settings",
+    .font = {.pointSize = 8, .face = "MS Sans Serif"},
+    .items = kTA01   ? std::span<const user::DialogItem>(kConverterItems)
+             : kTA05 ? std::span<const user::DialogItem>(kDirectItems)
+                     : std::span<const user::DialogItem>(kSensorModuleItems),
+};
+const user::DialogEntry kDialogs[] = {{UINT(kIds.dialog), &kSettings}};
+const user::ResourceTable kResources = {.dialogs = kDialogs};
+KRT_RESOURCES(kResources);
+
 // The T-A06's sensor text of the dialog's row.
 CString RowSensorText(DWORD code) {
   if (code == 14) return "PT 100";
@@ -34,21 +94,12 @@ CString RowSensorText(DWORD code) {
   return tarbus::SensorText(code);
 }
 
-// The T-A01 family's range text of the warning about a range without calibration.
-const char* WarningRangeText(WORD code) {
-  switch (code) {
-    case 99: return "-1.25 ... 1.25 V";
-    case 100: return "-2.5 ... 2.5 V";
-    case 101: return "-5 ... 5 V";
-    case 102: return "-10...+10V";
-    case 103: return "-2 ... 2 V";
-    case 104: return "-1 ... 1 V";
-    case 105: return "-500 ... 500 mV";
-    case 106: return "-250 ... 250 mV";
-    case 108: return "-50 ... 50 V";
-    case 109: return "-25 ... 25 V";
-    default: return "";
-  }
+// The T-A01 family's range text of the warning about a range without calibration (the
+// list's, but for the +-10 V range); empty for a code it does not name.
+CString WarningRangeText(WORD code) {
+  if (code == 102) return "-10...+10V";
+  if ((code >= 99 && code <= 106) || code == 108 || code == 109) return tarbus::ConverterRangeText(code);
+  return "";
 }
 
 // The T-A05's text of the module's range; null for a code it cannot be set to.
@@ -63,6 +114,12 @@ const char* ModuleRangeText(WORD code) {
 }
 
 }  // namespace
+
+std::vector<tarbus::SettingsItem> tarbus::NumberItems(DWORD first, DWORD last, DWORD factor) {
+  std::vector<SettingsItem> items;
+  for (DWORD n = first; n <= last; n = factor > 1 ? n * factor : n + 1) items.push_back({std::to_string(n), n});
+  return items;
+}
 
 BEGIN_MESSAGE_MAP(CDialogAinSettings, CDialog)
 ON_CBN_SELENDOK(kIds.sampleMode ? kIds.sampleMode : 0xFFFF, OnSelendokSampleMode)

@@ -88,6 +88,8 @@ CString SampleModeText(DWORD code);
 CString FilterText(DWORD code);
 CString TriggerText(DWORD code);
 CString ReadModeText(DWORD code);
+// The T-A01 family's list text of a range code.
+CString ConverterRangeText(WORD range);
 
 // An item of a combo box of the channel settings dialog: its text and the record's code.
 struct SettingsItem {
@@ -97,6 +99,9 @@ struct SettingsItem {
 // The plug-in's items of the settings dialog's combo `combo` (its control id) for the
 // channel on the sub type; the trigger edges follow the chosen sample mode.
 std::vector<SettingsItem> SettingsItems(int combo, DWORD subType, DWORD channel, DWORD sampleMode);
+// The items of the counts from `first` to `last` (each `factor` times the one before), each
+// its number.
+std::vector<SettingsItem> NumberItems(DWORD first, DWORD last, DWORD factor = 1);
 
 // What one reading's worker (T-A07) is given: the channels to read, and the page to post
 // each result to. It reads only; the page converts and shows.
