@@ -2,7 +2,12 @@
  *
  *   chm_example <configuration.chf> <channel name>
  *
- * It loads the channel configuration, starts the configured boards, opens the channel
+ * For example, from the installation's base folder on the default bench:
+ *
+ *   bin/chm_example chf/sample.chf "Tank level"
+ *
+ * It loads the channel configuration, resets the configured boards onto the Zox image that
+ * KRT32 uses (a board that runs its ROM Zox cannot start a RAM one), opens the channel
  * (the channel manager installs its module driver), reads the channel once as a signed
  * 16-bit value, prints it and closes the channel. A failing step prints the channel
  * manager's text for its result and ends the program with that result. */
@@ -28,7 +33,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if ((result = chm_init_config(argv[1])) != CHM_OK) return Failed("chm_init_config", result);
-  if ((result = chm_init_boards(0)) != CHM_OK) return Failed("chm_init_boards", result);
+  if ((result = chm_init_boards(1)) != CHM_OK) return Failed("chm_init_boards", result);
   if ((result = chm_open_channel(argv[2], &handle)) != CHM_OK) return Failed("chm_open_channel", result);
   value = mdd8_read_channel_short((DWORD)handle);
   printf("%s: %d\n", argv[2], (int)value);

@@ -8,6 +8,9 @@
  * chm_close_channel. Every function returns one of the CHM_ codes below; for
  * CHM_BOARD_ERROR, chm_get_error_string gives the board library's text once.
  *
+ * A user program links QVXCHM and QVXW32 from the installation's bin folder (ChanAid1 lies
+ * beside them there) and may itself lie in any folder.
+ *
  * Texts handed out go into caller buffers of CHM_TEXT_SIZE characters. */
 #ifndef CHM_API_H
 #define CHM_API_H
@@ -38,8 +41,10 @@
 
 /* ---- the configuration ---- */
 
-/* Replaces the configuration by the file at path; an empty path gives an empty, unnamed
- * configuration. CHM_OK or CHM_FILE_ERROR (a damaged file leaves the configuration). */
+/* Replaces the configuration by the file at path (a Windows path, or a host path from "/");
+ * an empty path gives an empty, unnamed configuration. CHM_OK, CHM_FILE_ERROR (a damaged
+ * file leaves the configuration) or CHM_CONFIG_ERROR when ChanAid1 could not be loaded (the
+ * file is read, but none of its channels can be opened). */
 CHM_API int CHM_CALL chm_init_config(const char* path);
 /* Writes the configuration to path: CHM_OK or CHM_FILE_ERROR. */
 CHM_API int CHM_CALL chm_save_config(const char* path);
@@ -52,7 +57,8 @@ CHM_API int CHM_CALL chm_config_channel(const char* name);
 /* Writes the INS file that installs the configuration's module drivers and the channel
  * manager's board task (at the task number given) with its channel records: CHM_OK,
  * CHM_FILE_ERROR when the file cannot be written, or -1 for a board of no known type (the
- * boards before it are in the file). */
+ * boards before it are in the file) or for a task number outside 0 to 65535 (nothing is
+ * written). */
 CHM_API int CHM_CALL chm_create_insfile(const char* path, int task);
 
 /* Lets the user configure the board with the card number, or the module in the slot of

@@ -53,12 +53,17 @@ BOOL HelpFileExists(const CString& file) {
 CHM_API int CHM_CALL chm_init_config(const char* path) {
   CHM_ENTER();
   qv8_set_error_handling(&ChmErrorCallback);
-  return ChmReadConfig(ChmApp(), path);
+  const CString entered = ChmEnteredPath(path);
+  const int result = ChmReadConfig(ChmApp(), entered);
+  // Without ChanAid1 no channel of the file gets its parameter set: the configuration is
+  // there to be looked at and saved, but no channel of it can be opened.
+  if (result == CHM_OK && !entered.IsEmpty() && !ChmApp().HasTypeRegistry()) return CHM_CONFIG_ERROR;
+  return result;
 }
 
 CHM_API int CHM_CALL chm_save_config(const char* path) {
   CHM_ENTER();
-  return ChmWriteConfig(ChmApp(), path);
+  return ChmWriteConfig(ChmApp(), ChmEnteredPath(path));
 }
 
 CHM_API int CHM_CALL chm_get_config_name(char* buffer) {

@@ -5,12 +5,13 @@
 #include "chm_app.h"
 #include "chm_dialogs.h"
 #include "chm_insfile.h"
+#include "chm_paths.h"
 #include "win32/module.h"
 
 CHM_API int CHM_CALL chm_create_insfile(const char* path, int task) {
   w32::RunStartHooks();  // a user program does not start the platform itself
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  return ChmCreateInsFile(ChmApp(), path, static_cast<DWORD>(task));
+  return ChmCreateInsFile(ChmApp(), ChmEnteredPath(path), static_cast<DWORD>(task));
 }
 
 CHM_API int CHM_CALL chm_config_board(int card) {

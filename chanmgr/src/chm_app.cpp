@@ -2,6 +2,7 @@
 
 #include "chm_api.h"
 #include "chm_channel.h"
+#include "chm_paths.h"
 #include "win32/module.h"
 
 namespace {
@@ -47,7 +48,8 @@ BOOL CChmApp::InitInstance() {
   chm_init_config("");
   m_modified = 0;
   FillDeviceTypes();
-  if (!LoadTypeRegistry("ChanAid1.dll")) {
+  // ChanAid1 is installed beside QVXCHM: a user program elsewhere finds it there.
+  if (!LoadTypeRegistry("ChanAid1.dll") && !LoadTypeRegistry(ChmLibraryFolder() + "ChanAid1.dll")) {
     CString text;
     text.Format("Unable to load 'ChanAid1.dll'\r\nGetLastError() = %lu", GetLastError());
     AfxMessageBox(text, MB_ICONSTOP);

@@ -1,5 +1,6 @@
 #include "chm_dialogs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -334,6 +335,8 @@ CReadWriteDialog::CReadWriteDialog(CChmModel& model, DWORD channelId)
   if (m_hWnd) ::SetWindowLongPtrA(m_hWnd, GWLP_HWNDPARENT, 0);
 }
 
+DWORD ChmBlockLength(DWORD reported) { return std::min<DWORD>(reported, 0xFFFF); }
+
 BOOL CReadWriteDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   m_writeEdit.SubclassDlgItem(IDC_RW_WRITE_DATA, this);
@@ -352,7 +355,7 @@ BOOL CReadWriteDialog::OnInitDialog() {
   {
     SelectedBoard selected(m_card);
     m_dataKind = mdd8_get_channel_info(channel.handle, MDD_INFO_KIND);
-    m_blockLength = mdd8_get_channel_info(channel.handle, 69);
+    m_blockLength = ChmBlockLength(mdd8_get_channel_info(channel.handle, 69));
     access = mdd8_get_channel_info(channel.handle, MDD_INFO_ACCESS);
   }
   SetWindowText(CString("Channel Read Write [") + channel.name + "]");

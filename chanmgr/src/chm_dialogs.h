@@ -97,6 +97,10 @@ class CSheetConfig : public CPropertySheet {
 int ChmConfigBoard(CChmModel& model, int card);
 int ChmConfigModule(CChmModel& model, int card, int slot);
 
+// The byte count the read/write dialog uses for a block channel whose driver reports
+// `reported`: at most the largest block the block calls carry (their count is 16 bits).
+DWORD ChmBlockLength(DWORD reported);
+
 // Writes a value to an open channel and reads one back, in hexadecimal, by the channel's
 // data kind. Modeless and without a parent: constructing it creates the window; it
 // deletes itself when its window is destroyed.

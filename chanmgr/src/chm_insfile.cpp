@@ -2,6 +2,7 @@
 
 #include <afxwin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -89,9 +90,11 @@ void MddLine(Text& out, const Record& r) {
              static_cast<WORD>(r.mddTaskNumber), static_cast<WORD>(r.mddIrqNumber), r.mddDataSize, r.mddFlags);
 }
 
-// The configuration name's part after its last "\", at most 99 characters.
+// The configuration name's file-name part (after its last "\" or "/"), at most 99
+// characters.
 CString ShortName(const CString& name) {
-  return name.Mid(name.ReverseFind('\\') + 1).Left(kShortNameMax);
+  const int separator = std::max(name.ReverseFind('\\'), name.ReverseFind('/'));
+  return name.Mid(separator + 1).Left(kShortNameMax);
 }
 
 void BoardBlock(const CChmModel& model, const CHM_BOARD_INFO& board, DWORD task, const char* prefix,
@@ -189,6 +192,12 @@ int ChmFormatInsFile(const CChmModel& model, DWORD task, const ChmBoardIdentifie
 }
 
 int ChmCreateInsFile(const CChmModel& model, LPCSTR path, DWORD task) {
+  // The file's lines carry the task number in 16 bits: a larger one would install and fill
+  // another task than the one asked for.
+  if (task > 0xFFFF) {
+    AfxMessageBox("Configuration Error", MB_ICONSTOP);
+    return -1;
+  }
   std::string text;
   const int result = ChmFormatInsFile(model, task, &ChmBoardIdentifier, text);
   // Written whole into a new file that then replaces the old one, so that a failed write

@@ -27,7 +27,8 @@ int ChmFormatInsFile(const CChmModel& model, DWORD task, const ChmBoardIdentifie
 // chm_create_insfile: writes the file whole at path. 0; -1 after the box "Configuration
 // Error" for a board of unknown type (the blocks before it are written); 7 after the box
 // "Couldn't create file: " and the reason when it cannot be written (an existing file is
-// then kept as it was).
+// then kept as it was); -1 after "Configuration Error" for a task number beyond 16 bits,
+// with nothing written.
 int ChmCreateInsFile(const CChmModel& model, LPCSTR path, DWORD task);
 
 // The INS file name offered for a configuration: the configuration name with the

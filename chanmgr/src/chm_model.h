@@ -63,6 +63,8 @@ class CChmModel {
   // Loads ChanAid1 by file name and registers its board and module types. FALSE when the
   // library does not load (GetLastError tells why); the registry then stays empty.
   BOOL LoadTypeRegistry(LPCSTR libraryName);
+  // Whether ChanAid1 is loaded, so that channels get their parameter sets.
+  BOOL HasTypeRegistry() const { return m_chanAid != nullptr; }
   // Empties the three tables (freeing the parameter sets; open channels are not closed).
   void EmptyTables();
 

@@ -359,10 +359,18 @@ TEST_F(ChmApi, Queries) {
   EXPECT_STREQ(text, "TRIGGER");
   EXPECT_EQ(CHM(chm_get_device_name)(0x999, text), CHM_DEVICE_UNKNOWN);
   EXPECT_STREQ(text, "Unknown device");
+
+  // A host path enters in its Windows form, whatever drive is current.
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+  EXPECT_EQ(CHM(chm_save_config)((home() + "/copy.chf").c_str()), CHM_OK);
+  EXPECT_EQ(CHM(chm_init_config)((home() + "/copy.chf").c_str()), CHM_OK);
+  EXPECT_EQ(CHM(chm_get_config_name)(text), CHM_OK);
+  EXPECT_EQ(text, w32::HostToWindows(home() + "/copy.chf"));
 }
 
-// The paths are the program's folder, the registry's settings, or the program's folder
-// when a setting is missing.
+// The paths are the program's folder, the registry's settings, or, when KRT32 has saved
+// none, the installation's driver folder and Zox images (as KRT32 starts with) and the
+// program's folder for the others.
 TEST_F(ChmApi, PathsFromTheProgramsFolderAndTheSettings) {
   krt::testing::BoxResponder boxes;
   const std::string program = w32::HostToWindows(BuildDir() + "/tests") + "\\";
@@ -383,23 +391,29 @@ TEST_F(ChmApi, PathsFromTheProgramsFolderAndTheSettings) {
       {kChmPathZox8, kChmPathSettings, base + "\\zox\\qv8-*.*"},  // the setting as it stands
       {kChmPathZox2, kChmPathSettings, "ROM"},
       {kChmPathZox6, kChmPathSettings, " "},
-      {kChmPathZox7, kChmPathSettings, program + "qv7-*.??r"},  // no key
+      {kChmPathZox7, kChmPathSettings, base + "\\zox\\qv7-*.*"},  // no key
       {kChmPathHelp, kChmPathSettings, base + "\\help\\"},
   };
   for (const Case& c : cases) EXPECT_EQ(std::string(ChmGetPath(c.kind, c.mode)), c.path) << c.kind << " " << c.mode;
   EXPECT_EQ(boxes.Count(), 0u);
 
-  // A key without the value gives the program's folder alone; a value that is no text
-  // shows "Error STRING" and counts as missing.
+  // A key without the value counts as no setting; so does a value that is no text, after
+  // the box "Error STRING". Other kinds then give the program's folder alone.
   SetRegText("\\QV7", "other", "x");
-  EXPECT_EQ(std::string(ChmGetPath(kChmPathZox7, kChmPathSettings)), program);
+  EXPECT_EQ(std::string(ChmGetPath(kChmPathZox7, kChmPathSettings)), base + "\\zox\\qv7-*.*");
   SetRegDword("\\SETTINGS", "mdd_path", 5);
-  EXPECT_EQ(std::string(ChmGetPath(kChmPathMdd, kChmPathSettings)), program);
+  EXPECT_EQ(std::string(ChmGetPath(kChmPathMdd, kChmPathSettings)), base + "\\driver\\");
+
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].text, "Error STRING");
   // Only the first 200 characters of a value are used.
   SetRegText("", "path", std::string(250, 'a'));
   EXPECT_EQ(std::string(ChmGetPath(kChmPathConfig, kChmPathSettings)), std::string(200, 'a') + "\\");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Quorva\\KRT32", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  RegDeleteValueA(key, "path");
+  RegCloseKey(key);
+  EXPECT_EQ(std::string(ChmGetPath(kChmPathConfig, kChmPathSettings)), program);
 }
 
 }  // namespace

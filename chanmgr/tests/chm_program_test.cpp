@@ -138,6 +138,21 @@ TEST_F(ChmExample, AnUnknownChannelAndAMissingFile) {
   EXPECT_NE(output.find("chm_init_config: Error at opening file"), std::string::npos) << output;
 }
 
+// The example as its header says, on the default bench and with nothing saved by KRT32:
+// the QVX-8 (on its ROM Zox) is reset onto the installation's Zox image, the V-39's driver
+// comes from the installation's driver folder, and the V-39's input 0 (1 V) is read.
+TEST_F(ChmExample, RunsAsItsHeaderSaysOnTheDefaultBench) {
+  const std::string file = home() + "/bench.json";
+  WriteHostFile(file, krt::testing::ReadHostFile(BuildDir() + "/bench/default.json"));
+  setenv("KRT32_BENCH", file.c_str(), 1);
+  bench::Bench::Install(nullptr);
+  std::string output;
+  ASSERT_EQ(RunProgram("chm_example", {BuildDir() + "/chf/sample.chf", "Tank level"}, &output), 0) << output;
+  // 1 V in the +-10 V range (2048 counts per 10 V) with the module's gain error of -0.4 %
+  // and offset of +1 count.
+  EXPECT_EQ(output, "Tank level: 205\n");
+}
+
 // Help pages of a help file lie in the suite's help folder.
 TEST(ChmHelp, TopicsDefaultPageAndMissingPages) {
   const std::string home = krt::testing::HomeDir();

@@ -344,6 +344,12 @@ class ReadWrite : public ChmDialogs {
   }
 };
 
+// A block's byte count as the driver reports it, bounded by what the block calls carry.
+TEST(ChmBlockLength, IsBoundedByTheLargestBlock) {
+  const std::pair<DWORD, DWORD> cases[] = {{0, 0}, {6, 6}, {0xFFFF, 0xFFFF}, {0x10000, 0xFFFF}, {0xFFFFFFFF, 0xFFFF}};
+  for (auto [reported, used] : cases) EXPECT_EQ(ChmBlockLength(reported), used) << reported;
+}
+
 TEST_F(ReadWrite, EachDataKindWritesAndReadsInHexadecimal) {
   krt::testing::BoxResponder boxes;
   struct Case {

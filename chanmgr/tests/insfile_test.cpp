@@ -198,18 +198,29 @@ TEST_F(InsFile, TextsOfConfigurations) {
   }
 }
 
-// A configuration name of more than 99 characters after its last "\" is cut to 99.
-TEST_F(InsFile, TheShortNameIsCutTo99Characters) {
-  CChmModel m;
-  m.m_configName = ("C:\\x\\" + std::string(120, 'n')).c_str();
-  m.m_boards.Add(MakeBoard(0x10000001, kChmBoardType8, 1, "", 0, 0, 0, 0));
-  AddChannel(m, 0x30000001, 0x10000001, "a", {});
-  std::string text;
-  ASSERT_EQ(ChmFormatInsFile(m, 12, &Identifier, text), 0);
-  std::string name;
-  for (int i = 0; i < 99; ++i) name += "6e ";
-  EXPECT_NE(text.find("M8PAR 000c 00 " + name + "00\r\n"), std::string::npos);
-  EXPECT_EQ(text.find("M8PAR 000c 00 " + name + "6e"), std::string::npos);
+// The configuration's name on the board is its file-name part, whichever separator its
+// path uses, cut to 99 characters.
+TEST_F(InsFile, TheShortNameIsTheFileNameCutTo99Characters) {
+  std::string long99;
+  for (int i = 0; i < 99; ++i) long99 += "6e ";
+  const struct {
+    std::string configName, bytes;
+  } cases[] = {
+      {"C:\\x\\" + std::string(120, 'n'), long99},
+      {"/home/user/plant.chf", "70 6c 61 6e 74 2e 63 68 66 "},
+      {"Z:\\home/user\\plants/ab", "61 62 "},
+      {"ab", "61 62 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.configName);
+    CChmModel m;
+    m.m_configName = c.configName.c_str();
+    m.m_boards.Add(MakeBoard(0x10000001, kChmBoardType8, 1, "", 0, 0, 0, 0));
+    AddChannel(m, 0x30000001, 0x10000001, "a", {});
+    std::string text;
+    ASSERT_EQ(ChmFormatInsFile(m, 12, &Identifier, text), 0);
+    EXPECT_NE(text.find("M8PAR 000c 00 " + c.bytes + "00\r\n"), std::string::npos) << text;
+  }
 }
 
 TEST_F(InsFile, TheFileAndItsFailures) {
@@ -232,6 +243,18 @@ TEST_F(InsFile, TheFileAndItsFailures) {
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Configuration Error");
     EXPECT_EQ(boxes.Boxes()[0].type, static_cast<UINT>(MB_ICONSTOP));
+  }
+  {
+    // A task number beyond 16 bits is refused before anything is written.
+    krt::testing::BoxResponder boxes;
+    krt::testing::WriteHostFile(host, "kept");
+    for (DWORD task : {DWORD(0x10000), DWORD(0x1000C), DWORD(0xFFFFFFFF)}) {
+      SCOPED_TRACE(task);
+      EXPECT_EQ(ChmCreateInsFile(m, path.c_str(), task), -1);
+      EXPECT_EQ(krt::testing::ReadHostFile(host), "kept");
+      EXPECT_EQ(boxes.Boxes().back().text, "Configuration Error");
+    }
+    EXPECT_EQ(boxes.Count(), 3u);
   }
   {
     krt::testing::BoxResponder boxes;

@@ -8,6 +8,7 @@
 
 #include "bench/bench.h"
 #include "chf_file.h"
+#include "chm_api.h"
 #include "chm_test_util.h"
 #include "qvx_error_text.h"
 #include "qvxw32.h"
@@ -20,9 +21,16 @@ namespace {
 
 typedef int(WINAPI* PathFn)(const char*);
 
+// QVXCHM finds ChanAid1 beside itself in bin; the tests of its start without ChanAid1 say
+// that it is not installed.
 class Qvxchm : public krt::testing::HomeTest {
  protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    w32::SetAbsentLibrariesForTesting({"ChanAid1"});
+  }
   void TearDown() override {
+    w32::SetAbsentLibrariesForTesting({});
     qv8_exit();
     qv8_set_error_handling(nullptr);  // the library's callback goes with it
     if (lib_) FreeLibrary(lib_);
@@ -36,15 +44,16 @@ class Qvxchm : public krt::testing::HomeTest {
     save_ = reinterpret_cast<PathFn>(GetProcAddress(lib_, "chm_save_config"));
     ASSERT_TRUE(init_ && save_);
   }
-  // Reads a configuration whose module names no MDD and saves it again.
-  std::string ReadAndSave() {
+  // Reads a configuration whose module names no MDD (the read's result `read`) and saves it
+  // again.
+  std::string ReadAndSave(int read) {
     const std::string in = w32::HostToWindows(home() + "/in.chf"), out = w32::HostToWindows(home() + "/out.chf");
     krt::testing::WriteHostFile(home() + "/in.chf",
                                 "Quorva Channel-Manager\r\n[board info start]\r\n      [id]=10000001\r\n"
                                 "      [type]=f0000008\r\n[board info stop]\r\n[module info start]\r\n"
                                 "      [id]=20000001\r\n      [type]=27\r\n      [slot number]=2\r\n"
                                 "      [board id]=10000001\r\n[module info stop]\r\nQuorva Channel-Manager\r\n");
-    EXPECT_EQ(init_(in.c_str()), 0);
+    EXPECT_EQ(init_(in.c_str()), read);
     EXPECT_EQ(save_(out.c_str()), 0);
     return krt::testing::ReadHostFile(home() + "/out.chf");
   }
@@ -135,7 +144,7 @@ TEST_F(Qvxchm, CloseChannelByNameAndErrorStrings) {
   const std::string other = "[name]=closed\r\n";  // an absent key would keep 102
   file.insert(file.find(other) + other.size(), "      [status]=101\r\n");
   krt::testing::WriteHostFile(home() + "/in.chf", file);
-  ASSERT_EQ(init_(w32::HostToWindows(home() + "/in.chf").c_str()), 0);
+  ASSERT_EQ(init_(w32::HostToWindows(home() + "/in.chf").c_str()), CHM_CONFIG_ERROR);
 
   EXPECT_EQ(close("nowhere"), 2);
   EXPECT_EQ(close(nullptr), 2);
@@ -166,22 +175,28 @@ TEST_F(Qvxchm, CloseChannelByNameAndErrorStrings) {
   EXPECT_EQ(boxes.Count(), 1u);  // ChanAid1's only
 }
 
+// Without ChanAid1 a file is read (and saved as it was read), but its reading fails: none
+// of its channels could be opened.
 TEST_F(Qvxchm, WithoutChanAidItShowsTheBoxAndWorksWithAnEmptyRegistry) {
   krt::testing::BoxResponder boxes;
   Load();
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].text, "Unable to load 'ChanAid1.dll'\r\nGetLastError() = 126");
   EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
-  EXPECT_NE(ReadAndSave().find("[mdd name]=leer\r\n"), std::string::npos);
+  EXPECT_NE(ReadAndSave(CHM_CONFIG_ERROR).find("[mdd name]=leer\r\n"), std::string::npos);
+  EXPECT_EQ(init_(""), CHM_OK) << "an empty configuration needs no ChanAid1";
   EXPECT_EQ(boxes.Count(), 1u);
 }
 
+// ChanAid1 is found beside QVXCHM (in bin), whatever folder the program lies in (this one
+// lies in tests) and with no library path set.
 TEST_F(Qvxchm, WithChanAidTheModulesGetTheirMddDefaults) {
-  chmtest::UseChanAid();
+  w32::SetAbsentLibrariesForTesting({});
+  unsetenv("KRT32_LIBRARY_PATH");
   krt::testing::BoxResponder boxes;
   Load();
   EXPECT_EQ(boxes.Count(), 0u);
-  const std::string saved = ReadAndSave();
+  const std::string saved = ReadAndSave(CHM_OK);
   EXPECT_NE(saved.find("[mdd name]=qv8d2700.lib\r\n      [mdd prog number]=42c\r\n      [mdd task number]=2\r\n"
                        "      [mdd irq number]=0\r\n      [mdd data size]=0\r\n      [mdd flags]=800\r\n"),
             std::string::npos)

@@ -214,12 +214,18 @@ int CKrt32App::ScanBoards() {
     if (module && qvx.Bind(module)) qvxw32 = module;
     else qvx = QvxProcs{};
   }
+  // ORBW32 is initialised once, when it is loaded: the frame's one orb_exit_lib at the end
+  // and the Windows CE wizards' exit/init pair must balance it, so a rescan initialises
+  // nothing again.
   if (!orbw32) {
     HMODULE module = LoadLibraryA("orbw32.dll");
-    if (module && orb.Bind(module)) orbw32 = module;
-    else orb = OrbProcs{};
+    if (module && orb.Bind(module)) {
+      orbw32 = module;
+      orb.orb_init_lib(0);
+    } else {
+      orb = OrbProcs{};
+    }
   }
-  if (orbw32) orb.orb_init_lib(0);
   if (!qvxw32 && !orbw32) {
     AfxMessageBox("Error!\r\n\r\nCould not find a Quorva library!\r\nPlease install Quorva driver.", MB_ICONSTOP);
     return 1;

@@ -4,6 +4,8 @@
 #include "main_frame.h"
 #include "shell_resource.h"
 
+#include <vector>
+
 namespace {
 
 // A_QVX's item functions. The board type is read as 16 bits by the callee; it is passed
@@ -21,18 +23,45 @@ constexpr DWORD kSlotNotGiven = 0xFFFFFFFFu;
 // The host's boxes carry no icon.
 void HostBox(CMainFrame& frame, const CString& text) { frame.MessageBox(text, nullptr, MB_OK); }
 
+// A library the host loaded, with the filter it looked up for it (null: none), for the
+// rest of the process: the host never frees a library.
+struct HostLibrary {
+  HMODULE module;
+  PluginFilterProc filter;
+};
+std::vector<HostLibrary>& HostLibraries() {
+  static std::vector<HostLibrary> libraries;
+  return libraries;
+}
+
+bool InChain(const CMainFrame& frame, PluginFilterProc filter) {
+  for (INT_PTR i = 0; i < frame.filterChain.GetSize(); ++i)
+    if (frame.filterChain[i] == filter) return true;
+  return false;
+}
+
 // The library of this name: the one already in the process, else loaded now. Only a
 // library loaded here for the first time has its filter (name + "_filter_msg") looked up
 // and appended to the chain; a library the process already holds keeps its own
-// pre-translation (the shell's linked libraries, or one loaded by somebody else).
+// pre-translation (the shell's linked libraries, or one loaded by somebody else). A frame
+// made after an earlier one closed in the same process chains the filters of the libraries
+// the host loaded, at their first use, as the earlier frame did when it loaded them.
 HMODULE FindOrLoadLibrary(CMainFrame& frame, const char* library, bool lookUpFilter) {
-  if (HMODULE present = ::GetModuleHandleA(library)) return present;
-  HMODULE module = ::LoadLibraryA(library);
-  if (module && lookUpFilter) {
-    CString filterName = CString(library) + "_filter_msg";
-    if (auto filter = reinterpret_cast<PluginFilterProc>(::GetProcAddress(module, filterName)))
-      frame.filterChain.Add(filter);
+  if (HMODULE present = ::GetModuleHandleA(library)) {
+    for (const HostLibrary& loaded : HostLibraries())
+      if (loaded.module == present && loaded.filter && !InChain(frame, loaded.filter))
+        frame.filterChain.Add(loaded.filter);
+    return present;
   }
+  HMODULE module = ::LoadLibraryA(library);
+  if (!module) return nullptr;
+  PluginFilterProc filter = nullptr;
+  if (lookUpFilter) {
+    CString filterName = CString(library) + "_filter_msg";
+    filter = reinterpret_cast<PluginFilterProc>(::GetProcAddress(module, filterName));
+    if (filter) frame.filterChain.Add(filter);
+  }
+  HostLibraries().push_back({module, filter});
   return module;
 }
 

@@ -57,7 +57,7 @@ TEST_F(HelpdeskCommandTest, BoardsOfTheDefaultBench) {
   auto at = std::find(lines.begin(), lines.end(), "BOARD NO. 000 (ORB-238):");
   ASSERT_NE(at, lines.end());
   EXPECT_EQ(std::vector<std::string>(at + 2, at + 8),
-            (std::vector<std::string>{"Board Number:     0", "Board Type:       0x238", "Serial Number:    41409",
+            (std::vector<std::string>{"Board Number:     0", "Board Type:       0x238", "Serial Number:    238017",
                                       "Board Version:    B.2", "Production State: Passed",
                                       "Production Date:  2021-03-09"}));
   // A_QVX's module text of the QVX-8, as A_QVX gives it.

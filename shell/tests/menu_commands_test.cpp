@@ -222,6 +222,34 @@ TEST_F(MenuTest, WindowsCeWizardsRestartOrbw32WhenItIsThere) {
   EXPECT_EQ(WORD(App().orb.orb_get_board_info(1, info)), 0);
 }
 
+// ORBW32 is initialised once, when KRT32 loads it: after rescans (a board-type change
+// makes one) and a wizard's exit/init pair, the frame's one exit at the end leaves the
+// library uninitialised, its connections closed.
+TEST_F(MenuTest, RescansLeaveOneInitialisationForTheFramesExit) {
+  HMODULE orb = LoadLibraryA("orbw32.dll");
+  ASSERT_NE(orb, nullptr);
+  auto orbExit = reinterpret_cast<DWORD(WINAPI*)()>(GetProcAddress(orb, "orb_exit_lib"));
+  auto orbConnect = reinterpret_cast<DWORD(WINAPI*)(WORD, WORD, WORD, void*, DWORD*)>(GetProcAddress(orb, "orb_connect_cpu"));
+  auto orbReacting = reinterpret_cast<DWORD(WINAPI*)(DWORD)>(GetProcAddress(orb, "orb_reacting"));
+  ASSERT_TRUE(orbExit && orbConnect && orbReacting);
+  // What earlier runs in this process left initialised is let go first.
+  for (int i = 0; i < 1000; ++i) orbExit();
+  StartOn();
+  EXPECT_EQ(App().ScanBoards(), 0);
+  EXPECT_EQ(App().ScanBoards(), 0);
+  // The wizard's exit lets the boards go: the connection made before it is closed.
+  DWORD pc = 0;
+  ASSERT_EQ(WORD(orbConnect(1, 0, 0, nullptr, &pc)), 0);
+  std::string caption;
+  CloseNextModal(&caption);
+  Command(ID_UPDATE_WINCE);
+  EXPECT_EQ(WORD(orbReacting(pc)), WORD(bench::orb::kInvalidHandle)) << "the wizard's exit released the library";
+  ASSERT_EQ(WORD(orbConnect(1, 0, 0, nullptr, &pc)), 0);
+  EXPECT_EQ(WORD(orbReacting(pc)), 0);
+  Close();
+  EXPECT_EQ(WORD(orbReacting(pc)), WORD(bench::orb::kInvalidHandle)) << "the frame's exit ended the library";
+}
+
 TEST_F(MenuTest, ErrorCodeViewerIsNotListedWithThePluginWindows) {
   StartOn();
   Command(ID_TARBUS_ERROR_CODES);

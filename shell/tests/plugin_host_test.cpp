@@ -299,6 +299,21 @@ TEST_F(PluginHostTest, LibrariesLoadOnceAndTheirFiltersJoinTheChainInOrderOfFirs
   EXPECT_EQ(frame.filterChain[0], &a_qvx_filter_msg);
 }
 
+// The host's libraries stay in the process: a frame made after the first one closed chains
+// their filters at their first use there, as the first frame did when it loaded them.
+TEST_F(PluginHostTest, AFrameMadeLaterChainsTheFiltersOfTheLibrariesTheHostLoaded) {
+  StartHost();
+  for (const char* library : {"pl_filter", "pl_filter2"})
+    Frame().OpenModulePlugin(library, "module_entry", kBoard, 1, 0, kBoardOrb240);
+  ASSERT_EQ(NewFilters(), (std::vector<PluginFilterProc>{FilterOf("pl_filter"), FilterOf("pl_filter2")}));
+  Close();
+  StartHost();
+  for (const char* library : {"pl_filter2", "pl_plain", "pl_filter2"})
+    Frame().OpenModulePlugin(library, "module_entry", kBoard, 1, 0, kBoardOrb240);
+  EXPECT_EQ(NewFilters(), std::vector<PluginFilterProc>{FilterOf("pl_filter2")});
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
 // A library whose start restarts the board (which rebuilds the module tables that the
 // names came from) is still bound by the names it was asked for.
 TEST_F(PluginHostTest, ALibraryWhoseStartRebuildsTheModuleTablesStillOpens) {

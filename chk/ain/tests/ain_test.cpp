@@ -215,6 +215,38 @@ TEST_P(AinFaultTest, ModuleFaultGivesItsText) {
 INSTANTIATE_TEST_SUITE_P(Faults, AinFaultTest, ::testing::Range<size_t>(0, std::size(kFaultCases)),
                          [](const ::testing::TestParamInfo<size_t>& info) { return std::string(kFaultCases[info.param].name); });
 
+// With an acceptance window of 4 % of the full scale a channel that reads 5 % high fails in
+// every range, and one 20 mV off fails where the window is narrower than 20 mV (+-0.25 V:
+// 10 mV) only; the sound channels beside them pass.
+struct OffCase {
+  const char* name;
+  const char* pins;
+  std::vector<std::string> failing, passing;  // ranges
+};
+const OffCase kOffCases[] = {
+    {"FivePercentHigh", R"({"channelGain": {"2": 0.05}})",
+     {"+-10.00V", "+-5.00V", "+-2.50V", "+-2.00V", "+-1.25V", "+-1.00V", "+-0.50V", "+-0.25V"}, {}},
+    {"TwentyMillivoltsOff", R"({"channelOffset": {"2": 20000}})", {"+-0.25V"},
+     {"+-10.00V", "+-5.00V", "+-2.50V", "+-2.00V", "+-1.25V", "+-1.00V"}},
+};
+
+class AinOffTest : public AinTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(AinOffTest, ChannelFailsWithItsLines) {
+  const OffCase& c = kOffCases[GetParam()];
+  WriteHostFile((tst_ / "ta01.tst").string(), "Leak = 1\nTolerance = 4\nADCDegression = 30\n");
+  AinRun& r = Run(Ta01(1, std::string(R"(, "pins": )") + c.pins), chk::kFlagMddTest);
+  ExpectFailedWith21(r);
+  for (const std::string& range : c.failing)
+    EXPECT_EQ(r.CountPrefix("ch 2 out of tolerance @ " + range + " "), 2) << range << "\n" << r.All();  // SE and DIFF
+  for (const std::string& range : c.passing)
+    EXPECT_EQ(r.CountPrefix("ch 2 out of tolerance @ " + range + " "), 0) << range << "\n" << r.All();
+  EXPECT_EQ(r.CountPrefix("ch "), r.CountPrefix("ch 2 out of tolerance @ ")) << "no other channel fails\n" << r.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, AinOffTest, ::testing::Range<size_t>(0, std::size(kOffCases)),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(kOffCases[info.param].name); });
+
 // The sound module's own noise is neither missing nor too much; --statistics shows it.
 TEST_F(AinTest, StatisticsOfEveryChannel) {
   AinRun& sound = Run(Ta01(1), chk::kFlagMddTest | chk::kFlagStatistics);

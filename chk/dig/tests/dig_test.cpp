@@ -245,19 +245,26 @@ TEST_F(DigTest, Td01IdentityAfterEarlyEndsAndFailedWrites) {
   EXPECT_EQ(IdentityWords(), std::make_pair(43, 2));
 }
 
-// Faults of the module, each found by its section with its text; result 21.
+// Faults of the module, each found by its section with its text (and by no other check
+// that a sound pin would pass); result 21.
 TEST_F(DigTest, ModuleFaultsAreFound) {
   struct Case {
     const char* pins;  // the module's "pins" block
     bool mdd;          // an MDD-TEST run (no pin tests) suffices
     const char* text;  // the start of the detail line
+    const char* absent = nullptr;  // the start of a line that must not come
   } cases[] = {
       {R"({"openGround": ["A40"]})", false, "A40 does not seem to have connection to GND\n"},
       {R"({"leaks": [{"a": "A5", "b": "A6", "ohms": 1000}]})", false, "detected current flow between A5 and A6 of "},
-      {R"({"leaks": [{"a": "A7", "ohms": 1}]})", false, "detected current flow between pin A7 and GND of "},
+      // A pin pair is judged on the partner's (DAC2) current: A7's own current to GND
+      // makes no pair of it.
+      {R"({"leaks": [{"a": "A7", "ohms": 1}]})", false, "detected current flow between pin A7 and GND of ",
+       "detected current flow between A7 and "},
       {R"({"lineOnVolts": {"3": 3.2}})", true, "input channel  3 did not switch on until 3.0 V\n"},
       {R"({"lineOffVolts": {"4": 0.9}})", true, "input channel  4 did not switch off before 0.9 V\n"},
+      {R"({"lineOffVolts": {"4": 1.0}})", true, "input channel  4 did not switch off before 1.0 V\n"},  // the limit fails
       {R"({"stuckOutputs": {"6": 0}})", true, "voltage at Hi output channel  6 too low ("},
+      {R"({"stuckOutputs": {"6": 1}})", true, "voltage at Lo output channel  6 too high ("},
       {R"({"lostInterrupts": 2})", true, "missed 1 of 500 interrupts\n"},
       {R"({"standingTimers": [1]})", true, "timer 1 didn't count to zero (ffff)\n"},
       {R"({"watchdogStuck": true})", true, "voltage on Tri-State pin too high: "},
@@ -268,6 +275,9 @@ TEST_F(DigTest, ModuleFaultsAreFound) {
     DigRun& r = RunDig(std::string(R"("kind": "T-D02", "variant": 1, "version": "B1", "pins": )") + c.pins,
                   c.mdd ? chk::kFlagMddTest : 0);
     EXPECT_TRUE(r.HasPrefix(c.text)) << r.All();
+    if (c.absent) {
+      EXPECT_FALSE(r.HasPrefix(c.absent)) << r.All();
+    }
     EXPECT_EQ(r.params.result, 21u);
     EXPECT_TRUE(r.HasPrefix("test completed, ")) << r.All();
     EXPECT_EQ(r.Count("##wcr"), 1);

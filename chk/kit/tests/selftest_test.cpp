@@ -169,8 +169,8 @@ TEST_F(SelfTestTest, FaultsFailWithTheirTexts) {
        36, 8, {"output current at DAC1 (expected 38.2 mA): 179.856 mA.FAILED\n"}},
       {"calibration block with a sense resistor of 0", R"({"calibration": {"senseMicroOhms": [0, 10000000]}})", 36, 8,
        {"output current at DAC1 (expected 38.8 mA): 0.000 mA.FAILED\n"}},
-      {"a saturated current reading is marked", R"({"supplyMilliamps": [500, 42, -1000]})", 36, 0,
-       {"power consumption at 3.3 V: >397.000 mA\n", "power consumption at -12 V: >-803.000 mA\n"}},
+      {"a saturated current reading is marked", R"({"supplyMilliamps": [2000, 42, 600]})", 36, 0,
+       {"power consumption at 3.3 V: >1846.599 mA\n", "power consumption at -12 V: >509.640 mA\n"}},
   };
   for (const auto& c : cases) {
     host_.texts.clear();

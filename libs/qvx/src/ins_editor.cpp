@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <cstring>
+#include <vector>
 
 #include "ins_flags_dialog.h"
 #include "krt1_calls.h"
@@ -65,11 +66,25 @@ CString LoadText(UINT id) {
   return text;
 }
 
-// The chosen name's part from its first '.' on gives way to ".ins".
+// The chosen name's last extension gives way to ".ins"; a name without one gets it. Dots in
+// the folders and before the last one stay ("plant.v2.ins" stays itself).
 CString WithInsExtension(const CString& path) {
   const int slash = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
-  const int dot = path.Find('.', slash + 1);
-  return (dot >= 0 ? path.Left(dot) : path) + ".ins";
+  const int dot = path.ReverseFind('.');
+  return (dot > slash ? path.Left(dot) : path) + ".ins";
+}
+
+// Whether the file holds a NUL (text mode ends its line's text there) or a Ctrl+Z (text mode
+// ends the file there). A failed read throws its file exception.
+bool HoldsCutCharacters(const CString& path) {
+  CFile raw;
+  CFileException error;
+  if (!raw.Open(path, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, &error))
+    AfxThrowFileException(error.m_cause, error.m_lOsError, path);
+  std::vector<char> chunk(65536);
+  for (UINT n; (n = raw.Read(chunk.data(), UINT(chunk.size()))) > 0;)
+    if (std::memchr(chunk.data(), '\0', n) || std::memchr(chunk.data(), '\x1A', n)) return true;
+  return false;
 }
 
 }  // namespace
@@ -321,14 +336,25 @@ bool CInsEditorDialog::AskToSave() {
 // or not at all, so that a failed write leaves the old file as it was.
 bool CInsEditorDialog::WriteText(const CString& path) {
   const CString text = WholeText();
+  const size_t length = static_cast<size_t>(text.GetLength());
   std::string out;
-  out.reserve(static_cast<size_t>(text.GetLength()) + static_cast<size_t>(text.GetLength()) / 8);
-  for (const char* p = text.GetString(); *p; ++p) {
-    if (*p == '\n') out += '\r';
-    out += *p;
+  out.reserve(length + length / 8);
+  const char* p = text.GetString();
+  for (size_t i = 0; i < length; ++i) {  // by length: a NUL in the text is written too
+    if (p[i] == '\n') out += '\r';
+    out += p[i];
   }
   const std::string host = w32::WindowsToHost(path.GetString());
   return !host.empty() && w32::ReplaceWholeFile(host, out) == 0;
+}
+
+// A save over the file that was opened cut short asks first: the text shown lacks what
+// the cut characters hid.
+bool CInsEditorDialog::MayReplace(const CString& path) {
+  if (cutFile.IsEmpty() || path.CompareNoCase(cutFile) != 0) return true;
+  return MessageBox(path + " holds more than the text shown: characters that an INS file cannot hold, and what "
+                           "they cut off.\r\nDo you want to replace it with the text shown?",
+                    "Warning", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 bool CInsEditorDialog::Save() {
@@ -337,10 +363,12 @@ bool CInsEditorDialog::Save() {
     ShowLoadError();
     return false;
   }
+  if (!MayReplace(fileName)) return false;
   if (!WriteText(fileName)) {
     MessageBox(LoadText(IDS_INS_FILE_ERROR), "ERROR", MB_OK | MB_ICONWARNING);
     return false;
   }
+  if (fileName.CompareNoCase(cutFile) == 0) cutFile.Empty();
   SetTitle(fileName, true);
   modified = 0;
   Sci(SCI_SETSAVEPOINT);
@@ -366,12 +394,21 @@ bool CInsEditorDialog::SaveAs() {
   ofn.nMaxFile = sizeof name;
   ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
   if (!GetSaveFileNameA(&ofn)) return false;
-  fileName = WithInsExtension(name);
+  // The dialog asked about the name chosen; a different name written gets its own question.
+  const CString chosen = name;
+  const CString target = WithInsExtension(chosen);
+  if (target != chosen && GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES &&
+      MessageBox(target + " already exists.\r\nDo you want to replace it?", "Save As",
+                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+    return false;
+  if (!MayReplace(target)) return false;
+  fileName = target;
   if (!WriteText(fileName)) {
     MessageBox("Could not save file: " + fileName, "ERROR", MB_OK | MB_ICONWARNING);
     SetTitle(fileName, true);
     return false;
   }
+  if (fileName.CompareNoCase(cutFile) == 0) cutFile.Empty();
   Sci(SCI_SETSAVEPOINT);
   SetTitle(fileName, true);
   modified = 0;
@@ -407,20 +444,31 @@ void CInsEditorDialog::OnFileOpen() {
   ofn.lpstrInitialDir = folder.IsEmpty() ? nullptr : folder.GetString();
   ofn.Flags = OFN_HIDEREADONLY;
   if (!GetOpenFileNameA(&ofn)) return;
-  fileName = name;
+  const CString chosen = name;
   CString text;
+  bool cut = false;
   CStdioFile file;
-  if (file.Open(fileName, CFile::modeRead | CFile::typeText)) {
+  if (file.Open(chosen, CFile::modeRead | CFile::typeText)) {
+    // A read that fails shows why and changes nothing: the part read is no text to save
+    // over the whole file.
     try {
       CString line;
       while (file.ReadString(line)) text += line + "\n";
+      file.Close();
+      cut = HoldsCutCharacters(chosen);
     } catch (CException* e) {
+      char cause[512] = {};
+      e->GetErrorMessage(cause, sizeof cause);
       e->Delete();
+      file.Abort();
+      MessageBox("Could not read file. " + chosen + "\r\n" + cause, "ERROR", MB_OK | MB_ICONSTOP);
+      return;
     }
-    file.Close();
   } else {
-    MessageBox("Could not open file. " + fileName, "ERROR", MB_OK);
+    MessageBox("Could not open file. " + chosen, "ERROR", MB_OK);
   }
+  fileName = chosen;
+  cutFile = cut ? chosen : CString();
   ClearText();
   Sci(SCI_CANCEL);
   Sci(SCI_SETUNDOCOLLECTION, 0);
@@ -432,6 +480,10 @@ void CInsEditorDialog::OnFileOpen() {
   SetTitle(fileName, true);
   modified = 0;
   Sci(SCI_SETSAVEPOINT);
+  if (cut)
+    MessageBox(chosen + " holds characters that an INS file cannot hold (NUL or Ctrl+Z).\r\nThe text shown ends "
+                        "at them: a line at a NUL, the file at a Ctrl+Z.",
+               "Warning", MB_OK | MB_ICONWARNING);
 }
 
 void CInsEditorDialog::OnEditCopy() { Sci(SCI_COPY); }

@@ -46,6 +46,9 @@ class CInsEditorDialog : public CDialog {
   HMODULE scintillaLibrary = nullptr;
   HWND editorWindow = nullptr;
   int modified = 0;
+  // The file last opened when it held characters that text mode cuts (NUL, Ctrl+Z): what
+  // the editor shows is shorter than the file, so a save over it asks first.
+  CString cutFile;
 
  protected:
   BOOL OnInitDialog() override;
@@ -89,5 +92,6 @@ class CInsEditorDialog : public CDialog {
   bool Save();
   bool SaveAs();
   bool WriteText(const CString& path);
+  bool MayReplace(const CString& path);
   void ShowLoadError();
 };

@@ -165,14 +165,77 @@ TEST_F(InsEditor, OpensAndSavesFilesWithTheirTitles) {
 
 TEST_F(InsEditor, OddFilesOpenAsTextModeReadsThem) {
   const std::string longLine(1 << 20, 'x');
-  Write("odd.ins", std::string("a\0b\r\nc\rd\r\n", 10) + longLine + "\r\n\xff\xfe\r\ne\x1a" + "f\r\n");
+  const std::string odd = std::string("a\0b\r\nc\rd\r\n", 10) + longLine + "\r\n\xff\xfe\r\ne\x1a" + "f\r\n";
+  Write("odd.ins", odd);
   files_.Answer("C:\\INS\\odd.ins");
-  RunEditor([&](HWND dialog) {
+  RunEditor([&](HWND) {
     Command(kOpen);
     const std::string text = EditorText();
     EXPECT_TRUE(text == "a\nc\rd\n" + longLine + "\n\xff\xfe\ne\n") << text.size() << ": " << text.substr(0, 40);
     EXPECT_EQ(Sci(SCI_GETLINECOUNT), 6);
+    // The NUL and the Ctrl+Z cut the text: the box says so, and a save over the file asks.
+    ASSERT_EQ(boxes_.Count(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text,
+              "C:\\INS\\odd.ins holds characters that an INS file cannot hold (NUL or Ctrl+Z).\r\nThe text shown ends "
+              "at them: a line at a NUL, the file at a Ctrl+Z.");
+    boxes_.Answer(IDNO);
+    Command(kSave);
+    ASSERT_EQ(boxes_.Count(), 2u);
+    EXPECT_EQ(boxes_.Boxes()[1].text,
+              "C:\\INS\\odd.ins holds more than the text shown: characters that an INS file cannot hold, and what "
+              "they cut off.\r\nDo you want to replace it with the text shown?");
+    EXPECT_TRUE(HostFile("ins/odd.ins") == odd);
+    boxes_.Answer(IDYES);
+    Command(kSave);
+    EXPECT_TRUE(HostFile("ins/odd.ins") == "a\r\nc\rd\r\n" + longLine + "\r\n\xff\xfe\r\ne\r\n");
+    Command(kSave);  // the file now holds the text: no question
+    EXPECT_EQ(boxes_.Count(), 3u);
+  });
+}
+
+TEST_F(InsEditor, AReadThatFailsKeepsTheTextItsNameAndTitle) {
+  Write("setup.ins", "M8DEVICE 1\r\n");
+  files_.Answer("C:\\INS\\setup.ins");
+  files_.Answer("Z:\\proc\\self\\mem");  // opens, and its first read fails
+  RunEditor([&](HWND dialog) {
+    Command(kOpen);
+    Command(kOpen);
+    ASSERT_EQ(boxes_.Count(), 1u);
+    const std::string box = boxes_.Boxes()[0].text;
+    EXPECT_EQ(box.rfind("Could not read file. Z:\\proc\\self\\mem\r\n", 0), 0u) << box;
+    EXPECT_GT(box.size(), std::string("Could not read file. Z:\\proc\\self\\mem\r\n").size());  // the system's text
+    EXPECT_EQ(boxes_.Boxes()[0].caption, "ERROR");
+    EXPECT_EQ(EditorText(), "M8DEVICE 1\n");
+    ASSERT_EQ(UiDriver::Text(dialog), "Quorva Installation file - [C:\\INS\\setup.ins]");  // before a save goes there
+    Sci(SCI_ADDTEXT, 1, reinterpret_cast<LPARAM>("'"));
+    Command(kSave);  // still the file opened before
+    EXPECT_EQ(HostFile("ins/setup.ins"), "'M8DEVICE 1\r\n");
+  });
+}
+
+TEST_F(InsEditor, SaveAsReplacesTheLastExtensionAndAsksBeforeAnotherFile) {
+  Write("plant.ins", "OLD\r\n");
+  files_.Answer("C:\\INS\\plant.v2.ins");  // written as chosen
+  files_.Answer("C:\\INS\\plant.v2");      // written as plant.ins, which exists: No
+  files_.Answer("C:\\INS\\plant.v2");      // and Yes
+  const std::string withNul("A\0B\r\nC", 6);
+  RunEditor([&](HWND dialog) {
+    SetText(std::string("A\0B\nC", 5));  // a NUL in the text is written too
+    Command(kSaveAs);
+    EXPECT_TRUE(HostFile("ins/plant.v2.ins") == withNul);
+    EXPECT_EQ(UiDriver::Text(dialog), "Quorva Installation file - [C:\\INS\\plant.v2.ins]");
     EXPECT_EQ(boxes_.Count(), 0u);
+    boxes_.Answer(IDNO);
+    Command(kSaveAs);
+    ASSERT_EQ(boxes_.Count(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "C:\\INS\\plant.ins already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(HostFile("ins/plant.ins"), "OLD\r\n");
+    EXPECT_EQ(UiDriver::Text(dialog), "Quorva Installation file - [C:\\INS\\plant.v2.ins]");
+    boxes_.Answer(IDYES);
+    Command(kSaveAs);
+    EXPECT_EQ(boxes_.Count(), 2u);
+    EXPECT_TRUE(HostFile("ins/plant.ins") == withNul);
+    EXPECT_EQ(UiDriver::Text(dialog), "Quorva Installation file - [C:\\INS\\plant.ins]");
   });
 }
 
@@ -377,7 +440,11 @@ TEST_F(InsEditor, FlagsDialogListsFollowTheWord) {
 }
 
 TEST_F(InsEditor, WithoutTheEditingComponentNothingIsWritten) {
-  if (GetModuleHandleA("SciLexer.DLL")) GTEST_SKIP() << "the component is loaded in this process already";
+  // The component is not installed, even when an earlier test of this process loaded it.
+  struct Absent {
+    Absent() { w32::SetAbsentLibrariesForTesting({"SciLexer"}); }
+    ~Absent() { w32::SetAbsentLibrariesForTesting({}); }
+  } absent;
   // A_QVX and KRT1 are bound first; then the component cannot be found.
   ASSERT_NE(LoadLibraryA("A_QVX"), nullptr);
   ASSERT_NE(LoadLibraryA("krt1.dll"), nullptr);

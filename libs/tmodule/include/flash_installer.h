@@ -74,8 +74,11 @@ class CFlashInstaller : public CModuleInfo {
   WORD FindMdd(const char* folder, DWORD slot, DWORD layer, DWORD number, DWORD* address, DWORD write);
 
   // The INF text of the installation of INS type wanted (0 user, 1 system), as it lies in
-  // the flash; empty when there is none or its header's range is not plausible.
-  std::string InfText(DWORD wanted);
+  // the flash; empty when there is none or its header's range is not plausible. 0, or the
+  // driver's code when the range could not be read (the text then empty).
+  WORD InfText(DWORD wanted, std::string* text);
+  // Refuses an installation the flash has no room for: 1 with its box (showErrors), else 1027.
+  WORD NoRoom();
   // The INF range of a present header lies inside the installation area.
   bool InfRangeSound(const FlashHeader& h) const;
   // Sectors below the Zox area (those an installation or an erase may use).

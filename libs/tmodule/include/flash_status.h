@@ -5,6 +5,8 @@
 
 #include <afxwin.h>
 
+#include <atomic>
+
 #include "win32/types.h"
 
 class CDialogFlashStatus : public CDialog {
@@ -23,7 +25,11 @@ class CDialogFlashStatus : public CDialog {
   void Finish(DWORD result);
 
   CWinThread* worker = nullptr;
-  volatile DWORD stopRequested = 0;
+  // Written by the dialog's thread, read by the worker between its steps.
+  std::atomic<DWORD> stopRequested{0};
+  // Set before the dialog resumes its worker: a worker resumed without it (the dialog
+  // never came up) returns before it touches the flash.
+  std::atomic<bool> watching{false};
   DWORD stepCount = 0;
   CString title;
   CString errorText;

@@ -4,9 +4,11 @@
 
 #include <afxwin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <vector>
+#include <utility>
 
 #include "flash_calls.h"
 #include "flash_status.h"
@@ -115,18 +117,30 @@ WORD CFlashInstaller::ReadFlash(DWORD start, DWORD end, void* buffer) {
 }
 
 // The whole file in one driver call, its length made even; the byte behind an odd file is
-// an erased cell's value, so that it programs nothing.
+// an erased cell's value, so that it programs nothing. A file that does not deliver all of
+// its length programs nothing and fails with the file error.
 WORD CFlashInstaller::WriteFile(CFile& file, DWORD address) {
   flashcall::orb_set_timeout(WORD(board), 500);
-  file.SeekToBegin();
-  DWORD length = file.GetLength();
-  DWORD n = length + (length & 1);
-  std::vector<BYTE> buffer(n ? n : 1, 0xFF);
-  DWORD got = 0;
-  while (got < length) {
-    UINT r = file.Read(buffer.data() + got, length - got);
-    if (r == 0) break;
-    got += r;
+  DWORD n = 0, got = 0;
+  std::vector<BYTE> buffer;
+  bool read = false;
+  try {
+    file.SeekToBegin();
+    const DWORD length = file.GetLength();
+    n = length + (length & 1);
+    buffer.assign(n ? n : 1, 0xFF);
+    while (got < length) {
+      UINT r = file.Read(buffer.data() + got, length - got);
+      if (r == 0) break;
+      got += r;
+    }
+    read = got == length;
+  } catch (CException* e) {
+    e->Delete();
+  }
+  if (!read) {
+    Box("Error!\r\nUnable to read file '" + file.GetFilePath() + "'");
+    return FLASH_FILE_ERROR;
   }
   WORD code = WORD(flashcall::orb_write_flash(cpuHandle, WORD(slot), WORD(layer), WORD(flashUnit), address, n, buffer.data()));
   return Failed("Writing file:\r\n", code);
@@ -172,8 +186,10 @@ WORD CFlashInstaller::OpenFiles() {
     return FLASH_BOX_SHOWN;
   }
   insFile.open = 1;
-  int dot = insPath.ReverseFind('.');
-  CString infName = (dot < 0 ? insPath : insPath.Left(dot)) + ".inf";
+  // The INS name up to the last '.' of its file-name part: a dot in a folder is no extension.
+  const int dot = insPath.ReverseFind('.');
+  const int separator = std::max(insPath.ReverseFind('\\'), insPath.ReverseFind('/'));
+  CString infName = (dot > separator ? insPath.Left(dot) : insPath) + ".inf";
   if (!infFile.file.Open(infName, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary)) {
     if (!showErrors) return FLASH_FILE_ERROR;
     Box("Error!\r\nUnable to create INF file '" + infName + "'");
@@ -199,7 +215,15 @@ WORD CFlashInstaller::CloseFiles() {
   return 0;
 }
 
+// A flash the installation does not fit: its box with showErrors (result 1), else 1027.
+WORD CFlashInstaller::NoRoom() {
+  if (!showErrors) return FLASH_REFUSED;
+  Box("Error!\r\nINF file data are to large for flash!");
+  return FLASH_BOX_SHOWN;
+}
+
 WORD CFlashInstaller::ComputeLayout() {
+  if (!flashInfo.sectorSize) return NoRoom();
   headerSize = FlashHeader::kSize;
   DWORD length = loaderFile.file.GetLength();
   loaderLength = length + (length & 1);
@@ -209,24 +233,21 @@ WORD CFlashInstaller::ComputeLayout() {
   eraseFirst = startSector;
   // Counted in 64 bits: a first sector far behind the flash must not wrap into range.
   unsigned long long end = (static_cast<unsigned long long>(startSector) + eraseCount) * s;
-  if (flashInfo.size < zoxAreaSize || end - 1 >= flashInfo.size - zoxAreaSize) {
-    if (!showErrors) return FLASH_REFUSED;
-    Box("Error!\r\nINF file data are to large for flash!");
-    return FLASH_BOX_SHOWN;
-  }
+  if (flashInfo.size < zoxAreaSize || end - 1 >= flashInfo.size - zoxAreaSize) return NoRoom();
   return FLASH_OK;
 }
 
-std::string CFlashInstaller::InfText(DWORD wanted) {
+WORD CFlashInstaller::InfText(DWORD wanted, std::string* text) {
+  text->clear();
   const FlashHeader* chosen = nullptr;
-  if (!headers[0].Present()) return std::string();
+  if (!headers[0].Present()) return 0;
   if (headers[0].insType == wanted) chosen = &headers[0];
   else if (headers[1].Present() && headers[1].insType == wanted) chosen = &headers[1];
-  if (!chosen || !InfRangeSound(*chosen)) return std::string();
-  std::string text(chosen->infEnd - chosen->infStart, '\0');
-  if (text.empty()) return text;
-  if (ReadFlash(chosen->infStart, chosen->infEnd, text.data()) != 0) return std::string();
-  return text;
+  if (!chosen || !InfRangeSound(*chosen) || chosen->infEnd == chosen->infStart) return 0;
+  std::string read(chosen->infEnd - chosen->infStart, '\0');
+  if (WORD code = ReadFlash(chosen->infStart, chosen->infEnd, read.data())) return code;
+  *text = std::move(read);
+  return 0;
 }
 
 // ---- Exports --------------------------------------------------------------------------------
@@ -251,6 +272,8 @@ KRT_API WORD WINAPI a_instoflash(const char* insPath, DWORD cpuHandle, DWORD boa
 
   in.Report("Checking Flash ...");
   if (WORD code = in.ReadFlashInfo()) return code;
+  // A flash description without a sector size places nothing.
+  if (!in.flashInfo.sectorSize) return in.NoRoom();
   in.Report("Checking INS file Syntax ...");
   // The interpreter resolves a relative name against KRT1's INS folder; it checks the file
   // that is installed, named in full.
@@ -313,10 +336,15 @@ WORD GetIns(DWORD wanted, DWORD cpuHandle, DWORD board, DWORD slot, DWORD layer,
   in.slot = slot;
   in.layer = layer;
   in.flashUnit = flashUnit;
+  // A flash without a description holds no installation; a failed read of the INF range
+  // is the driver's failure, not an empty text.
   std::string text;
   if (in.ReadFlashInfo() == 0) {
     in.ReadHeaders();
-    text = in.InfText(wanted);
+    if (WORD code = in.InfText(wanted, &text)) {
+      if (ioLength) *ioLength = 0;
+      return code;
+    }
   }
   if (!ioLength) return 1;
   DWORD room = *ioLength;

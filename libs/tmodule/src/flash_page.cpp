@@ -122,6 +122,7 @@ class CDialogShowIns : public CDialog {
 UINT EraseFlashThread(LPVOID parameter) {
   CFlashInstaller& in = *static_cast<CFlashInstaller*>(parameter);
   CDialogFlashStatus& status = *in.statusDialog;
+  if (!status.watching) return 1;
   const DWORD first = in.eraseFirst, last = in.eraseFirst + in.eraseCount - 1;
   for (DWORD s = first; s <= last && in.eraseCount; ++s) {
     status.SetStatus(w32::Format("Erasing flash sector number %lu (sector %lu to %lu)", s, first, last).c_str());
@@ -142,6 +143,7 @@ UINT EraseFlashThread(LPVOID parameter) {
 UINT WriteInsThread(LPVOID parameter) {
   CFlashInstaller& in = *static_cast<CFlashInstaller*>(parameter);
   CDialogFlashStatus& status = *in.statusDialog;
+  if (!status.watching) return 1;
   status.SetProgressRange(8);
   FlashProgress progress{1, &status};
   WORD r = a_instoflash(in.insPath, in.cpuHandle, in.board, in.slot, in.layer, in.flashUnit, in.flags, &progress);
@@ -152,6 +154,7 @@ UINT WriteInsThread(LPVOID parameter) {
 UINT NewZoxThread(LPVOID parameter) {
   CFlashInstaller& in = *static_cast<CFlashInstaller*>(parameter);
   CDialogFlashStatus& status = *in.statusDialog;
+  if (!status.watching) return 1;
   CFile& image = in.imageFile;
   auto step = [&](const char* text, int position) {
     status.SetStatus(text);
@@ -246,7 +249,7 @@ void RunBehindStatus(CWnd* page, CFlashInstaller& in, const char* title, DWORD s
   in.statusDialog = &status;
   status.worker = AfxBeginThread(worker, &in, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
   status.DoModal();
-  if (status.worker) {  // the dialog never came up: the worker still waits
+  if (status.worker) {  // the dialog never came up: the worker still waits and, unwatched, only returns
     status.worker->m_bAutoDelete = TRUE;
     status.worker->ResumeThread();
     ::WaitForSingleObject(status.worker->m_hThread, INFINITE);

@@ -38,6 +38,7 @@ BOOL CDialogFlashStatus::OnInitDialog() {
   ::SendMessageA(Control(IDC_FLASH_STATUS_PROGRESS), PBM_SETRANGE, 0, MAKELPARAM(0, WORD(stepCount)));
   ::SendMessageA(Control(IDC_FLASH_STATUS_PROGRESS), PBM_SETSTEP, 1, 0);
   stopRequested = 0;
+  watching = true;
   if (worker) {
     worker->m_bAutoDelete = FALSE;
     worker->ResumeThread();

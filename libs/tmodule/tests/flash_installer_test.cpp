@@ -516,6 +516,92 @@ TEST_F(FlashInstaller, LongFoldersAndPathsWithoutAFolder) {
   SetCurrentDirectoryA(before);
 }
 
+TEST_F(FlashInstaller, TheInfFileTakesTheLastDotOfTheFileNameOnly) {
+  // An INS file without extension in a dotted folder: the INF goes beside it, and the file
+  // that the folder's dot would name stays.
+  File("v1.inf", "keep");
+  folder_ += "/v1.2";
+  File("tloader.bin", "KRTLOADR2C");
+  File("data.bin", "xy");
+  File("setup", kPlainIns);
+  ASSERT_EQ(a_instoflash(Ins("setup").c_str(), cpu_, 0, 3, 0, 3, 2, nullptr), 0);
+  EXPECT_EQ(krt::testing::ReadHostFile(home() + "/ins/v1.inf"), "keep");
+  EXPECT_NE(krt::testing::ReadHostFile(folder_ + "/setup.inf").find("ORBFLASHFILE FILE=\"DATA.BIN\"\n"),
+            std::string::npos);
+}
+
+TEST_F(FlashInstaller, ALoaderThatReadsShortFailsTheInstallation) {
+  // A file that gives fewer bytes than its length says: the kernel's list of CPUs online.
+  const std::string shortFile = "/sys/devices/system/cpu/online";
+  ASSERT_TRUE(std::filesystem::exists(shortFile));
+  ASSERT_GT(std::filesystem::file_size(shortFile), krt::testing::ReadHostFile(shortFile).size());
+  File("data.bin", "d");
+  std::filesystem::remove(folder_ + "/tloader.bin");
+  std::filesystem::create_symlink(shortFile, folder_ + "/tloader.bin");
+  for (int dialog = 0; dialog < 2; ++dialog) {
+    SCOPED_TRACE(dialog ? "with a dialog" : "without");
+    krt::testing::BoxResponder boxes;
+    FlashProgress shown{1, nullptr};
+    EXPECT_EQ(Install(kPlainIns, 2, dialog ? &shown : nullptr), FLASH_FILE_ERROR);
+    EXPECT_FALSE(Header(0).Present());
+    ASSERT_EQ(boxes.Count(), size_t(dialog));
+    if (dialog) {
+      const std::string text = boxes.Boxes()[0].text;
+      EXPECT_EQ(text.rfind("Error!\r\nUnable to read file '", 0), 0u) << text;
+      EXPECT_NE(text.find("tloader.bin'"), std::string::npos) << text;
+    }
+  }
+}
+
+TEST_F(FlashInstaller, AFlashWithoutSectorSizeIsRefused) {
+  File("data.bin", "d");
+  PutHeader(0, 1, 3 * 64 * kKiB);  // a user installation would go behind it
+  auto sectorSize = [&](uint32_t size) {
+    B().Change(0, [size](bench::Board& b) -> bench::Code {
+      b.ModuleAt(3, 0)->cpu->flash.sectorSize = size;
+      return 0;
+    });
+  };
+  sectorSize(0);
+  for (DWORD flags : {1u, 2u}) {
+    for (int dialog = 0; dialog < 2; ++dialog) {
+      SCOPED_TRACE(std::to_string(flags) + (dialog ? " with a dialog" : ""));
+      krt::testing::BoxResponder boxes;
+      FlashProgress shown{1, nullptr};
+      EXPECT_EQ(Install(kPlainIns, flags, dialog ? &shown : nullptr), dialog ? FLASH_BOX_SHOWN : FLASH_REFUSED);
+      ASSERT_EQ(boxes.Count(), size_t(dialog));
+      if (dialog) {
+        EXPECT_EQ(boxes.Boxes()[0].text, "Error!\r\nINF file data are to large for flash!");
+      }
+    }
+  }
+  sectorSize(64 * kKiB);  // the flash can be read again: nothing was touched
+  EXPECT_TRUE(Header(0).Present());
+  EXPECT_EQ(Header(0).userStart, 3 * 64 * kKiB);
+}
+
+TEST_F(FlashInstaller, AFailedReadOfTheInfRangeIsTheDriversCode) {
+  File("data.bin", "d");
+  ASSERT_EQ(Install(kPlainIns, 2), 0);
+  ASSERT_EQ(Install("' user\r\n", 1), 0);
+  for (bool system : {true, false}) {
+    SCOPED_TRACE(system ? "system" : "user");
+    // The installation's header is read; its INF range, in the same sector, fails.
+    bench::Fault f;
+    f.call = "orb_read_flash";
+    f.code = 0x0D03;
+    f.skip = 1;
+    f.sector = system ? 0 : 1;
+    B().Inject(f);
+    std::string text;
+    EXPECT_EQ(Get(system, &text), 0x0D03);
+    EXPECT_EQ(lastLength_, 0u);
+    B().ClearFaults();
+    EXPECT_EQ(Get(system, &text), 0);
+    EXPECT_GT(lastLength_, 0u);
+  }
+}
+
 // The shipped sample installation on the default bench's ORB-P11 (board 0, slot 3), with
 // the shipped loader and module drivers; the loader checks it when the ROM Zox starts.
 class SampleInstallation : public ModuleBenchTest {

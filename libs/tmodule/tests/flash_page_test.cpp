@@ -3,11 +3,16 @@
 // Write INS at both levels, the new ROM Zox, the INS viewer and Stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "flash_installer.h"
 #include "flash_resource.h"
+#include "flash_status.h"
 #include "krt1.h"
 #include "orbw32.h"
 #include "testing/boxes.h"
@@ -37,6 +42,58 @@ std::string Bench(DWORD size, const char* loader, int manufacturer = 137) {
          loader + R"(", "flash": {"manufacturer": )" + std::to_string(manufacturer) + R"(, "size": )" + std::to_string(size) +
          R"(, "sectorSize": 65536}}}]}]})";
 }
+
+// Sees each window that the test's thread creates before its first message; `refuse`
+// returning true fails that creation, as a CBT hook does.
+class CreationWatch {
+ public:
+  using Refuse = std::function<bool(HWND, const CREATESTRUCTA&)>;
+  explicit CreationWatch(Refuse refuse) : refuse_(std::move(refuse)) {
+    current_ = this;
+    hook_ = SetWindowsHookExA(WH_CBT, Proc, nullptr, GetCurrentThreadId());
+  }
+  ~CreationWatch() {
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+  CreationWatch(const CreationWatch&) = delete;
+  CreationWatch& operator=(const CreationWatch&) = delete;
+
+ private:
+  static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && current_) {
+      const auto* cbt = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+      if (current_->refuse_(reinterpret_cast<HWND>(wParam), *cbt->lpcs)) return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static inline CreationWatch* current_ = nullptr;
+  Refuse refuse_;
+  HHOOK hook_ = nullptr;
+};
+
+// The status dialog's text field, watched: the status text that begins with `stopAt` presses
+// Stop at once, on the dialog's thread, while the worker waits for the text to be taken.
+struct StopAtStatus {
+  static inline std::string stopAt;
+  static inline WNDPROC previous = nullptr;
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SETTEXT && lParam && std::string(reinterpret_cast<const char*>(lParam)).rfind(stopAt, 0) == 0)
+      ::SendMessageA(::GetParent(hwnd), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return ::CallWindowProcA(previous, hwnd, msg, wParam, lParam);
+  }
+  static void Watch(HWND field) {
+    previous = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+  }
+};
+
+bool IsStatusText(const CREATESTRUCTA& cs) {
+  return cs.hMenu == reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_FLASH_STATUS_TEXT));
+}
+
+// The flag that Stop sets is read by another thread than the one that writes it.
+static_assert(std::is_same_v<decltype(CDialogFlashStatus::stopRequested), std::atomic<DWORD>>,
+              "Stop's flag is atomic");
 
 class FlashPage : public ModuleBenchTest {
  protected:
@@ -91,6 +148,36 @@ class FlashPage : public ModuleBenchTest {
   }
   void Write(DWORD address, const std::string& bytes) {
     ASSERT_EQ(orb_write_flash_(cpu_, 3, 0, 3, address, DWORD(bytes.size()), bytes.data()), 0u);
+  }
+  // A version-3 header of the given INS type and User start, present.
+  void PutHeader(DWORD address, DWORD insType, DWORD userStart) {
+    FlashHeader h;
+    h.identifier = FlashHeader::kIdentifier;
+    h.flashVersion = 3;
+    h.infStart = h.infEnd = address + FlashHeader::kSize;
+    h.userStart = userStart;
+    h.insType = insType;
+    BYTE raw[FlashHeader::kSize];
+    h.ToBytes(raw);
+    Write(address, std::string(reinterpret_cast<char*>(raw), sizeof raw));
+  }
+  // Marks every sector, to tell the erased ones.
+  void MarkSectors(DWORD size) {
+    for (DWORD s = 0; s < size / S; ++s) Write(s * S + 1000, "X");
+  }
+  std::vector<DWORD> ErasedSectors(DWORD size) {
+    std::vector<DWORD> erased;
+    for (DWORD s = 0; s < size / S; ++s)
+      if (Read(s * S + 1000, 1) == "\xFF") erased.push_back(s);
+    return erased;
+  }
+  // Erases in the mode of the radio button from the erase dialog, answering its question.
+  void Erase(int radio) {
+    ui.WhenShown("Erase Falsh", [&, radio](HWND d) {
+      ui.Click(UiDriver::Control(d, radio));
+      ui.ClickButton(d, IDOK);
+    });
+    Press(IDC_FLASH_ERASE);
   }
   static std::vector<std::string> Texts(const krt::testing::BoxResponder& boxes) {
     std::vector<std::string> texts;
@@ -205,6 +292,45 @@ TEST_F(FlashPage, EraseModes) {
   }
 }
 
+TEST_F(FlashPage, StopDuringAnEraseEndsItBehindTheSectorBeingErased) {
+  MarkSectors(16 * S);
+  Open();
+  krt::testing::BoxResponder boxes;
+  StopAtStatus::stopAt = "Erasing flash sector number 3 ";
+  CreationWatch watch([](HWND hwnd, const CREATESTRUCTA& cs) {
+    if (IsStatusText(cs)) StopAtStatus::Watch(hwnd);
+    return false;
+  });
+  Erase(IDC_FLASH_ERASE_COMPLETE);
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_EQ(boxes.Boxes()[1].text, "Process was not finished correctly!");
+  EXPECT_EQ(ErasedSectors(16 * S), (std::vector<DWORD>{0, 1, 2, 3}));
+}
+
+TEST_F(FlashPage, InsErasesStayOutOfTheZoxSectors) {
+  // A system header whose User start lies in the Zox's sector, with a user header there.
+  PutHeader(0, 1, 15 * S);
+  PutHeader(15 * S, 0, 16 * S);
+  MarkSectors(16 * S);
+  Open();
+  krt::testing::BoxResponder boxes;
+  Erase(IDC_FLASH_ERASE_ALL_INS);
+  EXPECT_EQ(Texts(boxes), std::vector<std::string>{"Process was finished successfully!"});
+  std::vector<DWORD> belowZox;
+  for (DWORD s = 0; s < 15; ++s) belowZox.push_back(s);
+  EXPECT_EQ(ErasedSectors(16 * S), belowZox);
+}
+
+TEST_F(FlashPage, AWorkerWhoseStatusDialogFailsTouchesNoFlash) {
+  MarkSectors(16 * S);
+  Open();
+  krt::testing::BoxResponder boxes;
+  CreationWatch watch([](HWND, const CREATESTRUCTA& cs) { return cs.lpszName && std::string(cs.lpszName) == "Status"; });
+  Erase(IDC_FLASH_ERASE_COMPLETE);
+  ASSERT_EQ(boxes.Count(), 1u);  // the question only
+  EXPECT_EQ(ErasedSectors(16 * S), std::vector<DWORD>{});
+}
+
 TEST_F(FlashPage, WriteInsAtBothLevels) {
   krt::testing::BoxResponder boxes;
   krt::testing::FileDialogResponder files;
@@ -271,6 +397,7 @@ TEST_F(FlashPage, NewRomZox) {
     std::string file;
     int failedWrites;
     const char* last;
+    bool badSector = false;  // the Zox's sector takes no program: the read-back differs
   };
   std::string longer = image + "x";
   std::string noMark = image;
@@ -280,6 +407,7 @@ TEST_F(FlashPage, NewRomZox) {
       {"no jump at 65,520", noMark, 0, "Error!\r\nFile is no Zox file"},
       {"four failed writes", image, 4, "Error at programming new ROM Zox!\r\nPlease contact Quorva."},
       {"three failed writes, then success", image, 3, "Process was finished successfully!"},
+      {"a bad sector", image, 0, "Error at programming new ROM Zox!\r\nPlease contact Quorva.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,6 +415,11 @@ TEST_F(FlashPage, NewRomZox) {
     Write(15 * S + 7, std::string(1, '\0'));  // the old Zox
     Write(14 * S + 9, "K");                    // below the Zox's 65,536 bytes: never erased
     File("ORBP11-A.ROE", c.file);
+    if (c.badSector)
+      B().Change(0, [](bench::Board& b) -> bench::Code {
+        b.ModuleAt(3, 0)->cpu->flash.badSectors.insert(15);
+        return 0;
+      });
     if (c.failedWrites) {
       bench::Fault f;
       f.call = "orb_write_flash";
@@ -310,7 +443,9 @@ TEST_F(FlashPage, NewRomZox) {
     EXPECT_EQ(files.Questions()[0].request.title, "Select Quorva Zox file ...");
     const bool written = std::string(c.last) == "Process was finished successfully!";
     EXPECT_EQ(Read(15 * S, 65523) == image, written);
-    EXPECT_EQ(Read(15 * S + 7, 1), written ? "\x5A" : c.failedWrites ? "\xFF" : std::string(1, '\0'));
+    EXPECT_EQ(Read(15 * S + 7, 1), written                       ? "\x5A"
+                                   : c.failedWrites || c.badSector ? "\xFF"
+                                                                   : std::string(1, '\0'));
     EXPECT_EQ(Read(14 * S + 9, 1), "K");
     B().ClearFaults();
     DestroyWindow(sheet_);

@@ -1,5 +1,7 @@
 // Feeds the bench-file reader: any text either builds a bench, whose test stations are then
-// solved with the modules on them, or is refused with a message.
+// solved with the modules on them, or is refused with a message. Modules of types 900 and
+// 901 have ports here (serial A and B; CAN0 and ETH), so that wiring and cables can name
+// them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,8 +9,22 @@
 
 #include "bench/bench.h"
 #include "bench/pins.h"
+#include "bench/wires.h"
+
+namespace {
+void DeclarePorts(const bench::Board&, const bench::Module* m, std::vector<bench::PortSpec>& out) {
+  if (m && m->type == 900) {
+    out.push_back({"A", bench::PortKind::Serial, {{"TxD", 1}, {"RxD", 2}}, 4});
+    out.push_back({"B", bench::PortKind::Serial, {{"TxD", 8}, {"RxD", 9}}, 4});
+  } else if (m && m->type == 901) {
+    out.push_back({"CAN0", bench::PortKind::Can, {{"CAN-H", 1}, {"CAN-L", 2}}, 8});
+    out.push_back({"ETH", bench::PortKind::Ethernet, {{"TX+", 3}, {"TX-", 4}, {"RX+", 5}, {"RX-", 6}}, 8});
+  }
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  bench::AddPortModel(DeclarePorts);
   std::string error;
   auto b = bench::Bench::FromText(std::string(reinterpret_cast<const char*>(data), size), "(fuzz)", &error);
   if (!b) {

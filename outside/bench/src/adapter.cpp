@@ -9,13 +9,16 @@
 #include "bench/bench.h"
 #include "bench/pins.h"
 #include "bench/record.h"
+#include "model.h"
 
 namespace bench {
 
 namespace {
 
-// Matrix lines are numbered side * 32 + (row ? 16 : 0) + index.
+// Matrix lines are numbered side * 32 + (row ? 16 : 0) + index; the grounds of a module's
+// isolated pin groups follow them.
 constexpr int kLineCount = 64;
+constexpr int kNodeCount = kLineCount + kIsolatedGroups;
 int LineIndex(int side, bool row, int index) { return side * 32 + (row ? 16 : 0) + index; }
 
 struct NamedLine {
@@ -35,9 +38,14 @@ const NamedLine kLines[] = {
 // Side-0 columns of the pins A8..A20.
 const int kPinColumns0[13] = {15, 14, 13, 12, 11, 6, 10, 5, 9, 4, 8, 3, 7};
 
-// The line of a pin or line name; -1 for "GND", -2 for an unknown name.
+// The line of a pin or line name (or the node of an isolated group's ground); -1 for "GND",
+// -2 for an unknown name.
 int LineOf(const std::string& name) {
-  if (name.size() == 3 && name[0] == 'G' && name[1] == 'N' && name[2] == 'D') return -1;
+  if (name.size() >= 3 && name[0] == 'G' && name[1] == 'N' && name[2] == 'D') {
+    if (name.size() == 3) return -1;
+    int group = name.size() == 4 ? name[3] - '0' : 0;
+    return group >= 1 && group <= kIsolatedGroups ? kLineCount + group - 1 : -2;
+  }
   bool pinName = name.size() >= 2 && name.size() <= 3 && name[0] == 'A';
   for (size_t i = 1; pinName && i < name.size(); ++i) pinName = name[i] >= '0' && name[i] <= '9';
   if (!pinName) {
@@ -61,9 +69,9 @@ const std::pair<const char*, const char*> kWired[] = {
 };
 
 struct UnionFind {
-  int parent[kLineCount];
+  int parent[kNodeCount];
   UnionFind() {
-    for (int i = 0; i < kLineCount; ++i) parent[i] = i;
+    for (int i = 0; i < kNodeCount; ++i) parent[i] = i;
   }
   int Find(int i) { return parent[i] == i ? i : parent[i] = Find(parent[i]); }
   void Join(int a, int b) { parent[Find(a)] = Find(b); }
@@ -157,9 +165,20 @@ std::vector<uint8_t> AdapterCalibration::Bytes() const {
 
 std::vector<uint16_t> Adapter::ClosedRelays() const {
   std::vector<uint16_t> out;
-  bool faults = !stuckOpen.empty() || !stuckClosed.empty();
-  for (uint16_t n = 0; n < kAdapterRelays; ++n)
-    if (faults ? (relays[n] && !stuckOpen.count(n)) || stuckClosed.count(n) : relays[n] != 0) out.push_back(n);
+  if (!stuckOpen.empty() || !stuckClosed.empty()) {
+    for (uint16_t n = 0; n < kAdapterRelays; ++n)
+      if ((relays[n] && !stuckOpen.count(n)) || stuckClosed.count(n)) out.push_back(n);
+    return out;
+  }
+  // Few relays are closed at a time: eight at a stroke past the open ones.
+  const uint8_t* r = relays.data();
+  for (size_t i = 0; i < kAdapterRelays; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, r + i, 8);
+    if (!eight) continue;
+    for (size_t k = i; k < i + 8; ++k)
+      if (r[k]) out.push_back(static_cast<uint16_t>(k));
+  }
   return out;
 }
 
@@ -174,11 +193,24 @@ double Adapter::DacVolts(int dac) const {
   return std::clamp(v, -dacLimitVolts, dacLimitVolts);
 }
 
+std::array<int, 41> AdapterPinNets(const Adapter& a) {
+  UnionFind nets;
+  for (const auto& [x, y] : kWired) nets.Join(LineOf(x), LineOf(y));
+  for (uint16_t r : a.ClosedRelays()) {
+    int side = r / 256, row = (r % 256) / 16, column = r % 16;
+    nets.Join(LineIndex(side, true, row), LineIndex(side, false, column));
+  }
+  std::array<int, 41> out{};
+  for (int pin = 1; pin <= 40; ++pin) out[static_cast<size_t>(pin)] = nets.Find(LineOf(PinName(pin)));
+  return out;
+}
+
 bool AdapterNodeKnown(const std::string& name) { return LineOf(name) != -2; }
 
 double AdapterSolution::Node(const std::string& name) const {
   int line = LineOf(name);
   if (line < 0) return 0;
+  if (line >= kLineCount) return groundVolts[line - kLineCount];
   return lines[line / 32][(line % 32) / 16][line % 16];
 }
 
@@ -233,14 +265,19 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
     for (int line : fixed.main[d]) elements.push_back({nets.Find(line), sense[d], a.dacLineOhms, {}});
   }
   for (int r : fixed.ground) elements.push_back({nets.Find(r), -1, a.groundOhms, {}});
+  // A plain resistor to ground joins no nets and drives none: it is kept aside and takes
+  // part only where its net turns out driven (most of a module's pins are such resistors).
+  std::vector<Element> grounded;
+  grounded.reserve(a.loads.size() + extra.size());
   int loadIndex = 0;
   auto addLoads = [&](const std::vector<PinLoad>& loads) {
     for (const PinLoad& load : loads) {
       int index = loadIndex++;
       int x = LineOf(load.a), y = LineOf(load.b);
       if (x == -2 || y == -2 || (x < 0 && y < 0)) continue;
-      elements.push_back({x < 0 ? -1 : nets.Find(x), y < 0 ? -1 : nets.Find(y), load.ohms, load.volts, load.limitAmps,
-                          index});
+      Element e{x < 0 ? -1 : nets.Find(x), y < 0 ? -1 : nets.Find(y), load.ohms, load.volts, load.limitAmps, index};
+      if ((x < 0 || y < 0) && !load.volts) grounded.push_back(e);
+      else elements.push_back(e);
     }
   };
   addLoads(a.loads);
@@ -250,12 +287,14 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   UnionFind groups;
   for (const Element& e : elements)
     if (e.a >= 0 && e.b >= 0) groups.Join(e.a, e.b);
-  bool driven[kLineCount] = {};
+  bool driven[kNodeCount] = {};
   for (const Element& e : elements)
     if (e.volts && *e.volts != 0)
       for (int x : {e.a, e.b})
         if (x >= 0) driven[groups.Find(x)] = true;
-  int node[kLineCount];
+  for (const Element& e : grounded)
+    if (driven[groups.Find(e.a >= 0 ? e.a : e.b)]) elements.push_back(e);
+  int node[kNodeCount];
   for (int& n : node) n = -1;
   int count = 0;
   for (const Element& e : elements)
@@ -291,6 +330,7 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   auto volts = [&](int line) { return at(nets.Find(line)); };
   AdapterSolution s;
   for (int i = 0; i < kLineCount; ++i) s.lines[i / 32][(i % 32) / 16][i % 16] = volts(i);
+  for (int g = 0; g < kIsolatedGroups; ++g) s.groundVolts[g] = volts(kLineCount + g);
   for (int d = 0; d < 2; ++d) s.senseVolts[d] = a.DacVolts(d) - at(sense[d]);
   s.loadAmps.assign(static_cast<size_t>(loadIndex), 0.0);
   for (const Element& e : elements) {

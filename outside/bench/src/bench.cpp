@@ -1,17 +1,20 @@
 // The process's bench: which bench file, its identity, state access, faults, errors, clock.
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <stdexcept>
 
 #include "bench/boot_monitor.h"
 #include "internal.h"
 #include "flash_store.h"
+#include "wires_internal.h"
 #include "win32/clock.h"
 #include "win32/path.h"
 
@@ -26,6 +29,7 @@ std::function<uint64_t()> g_clock;
 
 std::mutex g_currentMutex;
 std::unique_ptr<Bench> g_current;
+std::atomic<Bench*> g_installed{nullptr};  // g_current once there: every driver call asks for it
 bool g_tried = false;
 std::string g_loadError;
 
@@ -107,6 +111,7 @@ std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::strin
   b->impl_->boards = b->impl_->initial;
   b->impl_->qvxLibVersion = settings.qvxLibVersion;
   b->impl_->qvxDriverVersion = settings.qvxDriverVersion;
+  b->impl_->cables = std::move(settings.cables);
   for (const auto& f : faults) b->Inject(f);
   b->origin_ = origin;
   char id[17];
@@ -129,6 +134,7 @@ std::unique_ptr<Bench> Bench::FromFile(const std::string& hostPath, std::string*
 }
 
 Bench* Bench::Current() {
+  if (Bench* b = g_installed.load(std::memory_order_acquire)) return b;
   std::lock_guard lock(g_currentMutex);
   if (!g_current && !g_tried) {
     g_tried = true;
@@ -139,6 +145,8 @@ Bench* Bench::Current() {
       std::fprintf(stderr, "%s\n", error.c_str());
     }
     ServeBootMonitors(g_current.get());
+    ServePcPorts(g_current.get());
+    g_installed = g_current.get();
   }
   return g_current.get();
 }
@@ -151,11 +159,15 @@ std::string Bench::LoadError() {
 void Bench::Install(std::unique_ptr<Bench> bench) {
   std::lock_guard lock(g_currentMutex);
   ServeBootMonitors(nullptr);
+  ServePcPorts(nullptr);
+  g_installed = nullptr;
   g_current = std::move(bench);
   ForgetOutputsAsked();  // a new machine: nothing asked of its outputs yet
   g_tried = g_current != nullptr;
   g_loadError.clear();
   ServeBootMonitors(g_current.get());
+  ServePcPorts(g_current.get());
+  g_installed = g_current.get();
 }
 
 Bench& UseBenchJson(const std::string& json) {
@@ -188,16 +200,18 @@ std::string LivePath(const std::string& dir, uint16_t board) {
 // Maps the board's live file (made when `create`); a changed state folder (another
 // KRT32_HOME) maps that folder's file. False when there is none (or it cannot be made).
 bool EnsureLive(BoardCache& c, const std::string& dir, uint16_t board, bool create, std::string* error) {
+  if (c.live && c.liveDir == dir) return true;
   std::string path = LivePath(dir, board);
-  if (c.live && c.live->Path() == path) return true;
   auto live = std::make_unique<LiveFile>();
   if (!live->Open(path, create, error)) {
-    if (c.live) c.loaded = false;
+    if (c.live) c.loaded = c.stampLoaded = false;  // the live file went: what it gave is read afresh
     c.live.reset();
     return false;
   }
   c.live = std::move(live);
+  c.liveDir = dir;
   c.loaded = false;
+  c.stampLoaded = false;
   return true;
 }
 
@@ -207,29 +221,37 @@ std::string FlashFolder(const std::string& dir, uint16_t board) {
 }
 }  // namespace
 
-// Brings a board up to date with the shared state, under the live file's lock: the durable
-// file when its generation moved on, the volatile state when its generation did.
-void Bench::Sync(uint16_t board, const std::string& dir) {
+// The board as the shared state gives it, built afresh from the bench file's: the durable
+// file (its text kept as what the next change compares with) and the volatile state.
+void Bench::Reload(uint16_t board, const std::string& dir) {
   BoardCache& c = impl_->cache[board];
   const Board& init = impl_->initial.at(board);
+  Board b = init;
+  std::string text;
+  FlashStoreScope flash(FlashFolder(dir, board));
+  if (w32::ReadWholeFile(BoardFile(dir, board), text)) {
+    ApplyState(b, text);
+    c.durableText = text;
+  } else {
+    c.durableText = SerializeState(b);
+  }
+  DecodeLive(b, init, c.live->Blob());
+  impl_->boards[board] = std::move(b);
+  c.durableGeneration = c.live->DurableGeneration();
+  c.liveGeneration = c.live->LiveGeneration();
+  c.loaded = true;
+}
+
+// Brings a board up to date with the shared state, under the live file's lock: the durable
+// file when its generation moved on, the volatile state (decoded into the cached board)
+// when its generation did.
+void Bench::Sync(uint16_t board, const std::string& dir) {
+  BoardCache& c = impl_->cache[board];
   LiveFile& live = *c.live;
   if (!c.loaded || c.durableGeneration != live.DurableGeneration()) {
-    Board b = init;
-    std::string text;
-    FlashStoreScope flash(FlashFolder(dir, board));
-    if (w32::ReadWholeFile(BoardFile(dir, board), text)) {
-      ApplyState(b, text);
-      c.durableText = text;
-    } else {
-      c.durableText = SerializeState(b);
-    }
-    impl_->boards[board] = std::move(b);
-    c.durableGeneration = live.DurableGeneration();
-    c.loaded = true;
-    DecodeLive(impl_->boards[board], init, live.Blob());
-    c.liveGeneration = live.LiveGeneration();
+    Reload(board, dir);
   } else if (c.liveGeneration != live.LiveGeneration()) {
-    DecodeLive(impl_->boards[board], init, live.Blob());
+    DecodeLive(impl_->boards[board], impl_->initial.at(board), live.Blob());
     c.liveGeneration = live.LiveGeneration();
   }
 }
@@ -248,18 +270,25 @@ Board* Bench::Fresh(uint16_t board) {
   // Nobody has changed volatile state yet: the durable file alone, by its stamp.
   std::string path = BoardFile(dir, board);
   w32::FileStamp now = w32::StampOf(path);
-  if (!c.loaded || !(c.stamp == now)) {
+  if (!c.stampLoaded || c.stampPath != path || !(c.stamp == now)) {
     Board b = init->second;
     std::string text;
     FlashStoreScope flash(FlashFolder(StateDir(), board));
     if (now.exists && w32::ReadWholeFile(path, text, &now)) ApplyState(b, text);
     impl_->boards[board] = std::move(b);
     c.stamp = now;
-    c.loaded = false;  // a live file, once there, is read afresh
+    c.stampPath = path;
+    c.stampLoaded = true;
   }
   return &impl_->boards[board];
 }
 
+// f works on the cached board itself. What it may have to undo is what the shared state
+// still holds: the volatile state in the live file and the durable state in the text last
+// written, both applied to the board in place. A failing f that changed no durable state
+// costs the volatile state's decoding; one that did (or a failed write) the durable text's
+// too, and a board that text does not restore exactly (one written by an older version)
+// is built again from the shared state.
 Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
   std::unique_lock lock(Lock());
   if (!impl_->initial.count(board)) return orb::kBoardAbsent;
@@ -272,22 +301,43 @@ Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
   }
   LiveLock live(c.live.get());
   Sync(board, dir);
-  Board b = impl_->boards[board];
-  if (Code code = f(b)) return code;
+  Board& b = impl_->boards[board];
   const std::string flashFolder = FlashFolder(dir, board);
-  FlashStoreScope flash(flashFolder);
+  std::optional<FlashStoreScope> flash;
+  auto undo = [&](bool durableChanged) {
+    if (durableChanged) {
+      FlashStoreScope restore(flashFolder);
+      ApplyState(b, c.durableText);
+      if (SerializeState(b) != c.durableText) return Reload(board, dir);
+    }
+    DecodeLive(b, impl_->initial.at(board), c.live->Blob());
+  };
+  Code code;
+  try {
+    code = f(b);
+  } catch (...) {
+    undo(true);
+    throw;
+  }
+  flash.emplace(flashFolder);  // the durable text names the sectors, stored as it is made
   std::string text = SerializeState(b);
-  if (text != c.durableText) {
+  bool durableChanged = text != c.durableText;
+  if (code) {
+    undo(durableChanged);
+    return code;
+  }
+  if (durableChanged) {
     if (!w32::AtomicWrite(BoardFile(dir, board), text, &error)) {
       std::fprintf(stderr, "bench: %s\n", error.c_str());
+      flash.reset();
+      undo(true);
       return orb::kTimeout;
     }
-    PruneFlashSectors(flashFolder, flash.Named());
+    PruneFlashSectors(flashFolder, flash->Named());
     c.live->DurableWritten();
     c.durableGeneration = c.live->DurableGeneration();
     c.durableText = std::move(text);
   }
-  impl_->boards[board] = std::move(b);
   return PublishLive(board);
 }
 
@@ -327,11 +377,13 @@ Code Bench::PublishLive(uint16_t board) {
 void Bench::Inject(const Fault& fault) {
   std::unique_lock lock(Lock());
   impl_->faults.push_back(FaultState{fault, 0, 0});
+  impl_->faultCount = impl_->faults.size();
 }
 
 void Bench::ClearFaults() {
   std::unique_lock lock(Lock());
   impl_->faults.clear();
+  impl_->faultCount = 0;
 }
 
 Code Bench::Check(const std::string& call, uint16_t board, std::optional<uint16_t> slot,
@@ -347,6 +399,7 @@ Code Bench::CheckSectors(const std::string& call, uint16_t board, uint16_t slot,
 Code Bench::Match(const std::string& call, uint16_t board, std::optional<uint16_t> slot,
                   std::optional<uint16_t> layer, std::optional<std::pair<uint32_t, uint32_t>> sectors,
                   uint16_t* detail) {
+  if (!impl_->faultCount.load(std::memory_order_acquire)) return 0;
   std::unique_lock lock(Lock());
   for (auto& s : impl_->faults) {
     const Fault& f = s.fault;

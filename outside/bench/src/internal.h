@@ -1,6 +1,7 @@
 // Internals of the bench shared between its source files.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -21,13 +22,23 @@ struct FaultState {
 
 // What a process knows of a board's shared state.
 struct BoardCache {
-  bool loaded = false;
+  bool loaded = false;              // the durable state of durableGeneration is applied (live file)
+  bool stampLoaded = false;         // the durable file of `stamp` is applied (no live file)
   std::unique_ptr<LiveFile> live;  // the shared volatile state; null until it exists
+  std::string liveDir;             // the state folder it lies in
   uint64_t durableGeneration = 0;  // of the durable state loaded
   uint64_t liveGeneration = 0;     // of the volatile state decoded
-  w32::FileStamp stamp;            // of the durable file loaded (while there is no live file)
+  w32::FileStamp stamp;            // of the durable file loaded (while there is no live file) ...
+  std::string stampPath;           // ... at this path
   std::string durableText;         // the durable state as its file holds it
 };
+
+// A cable of the bench file between two ports (addresses as bench/wires.h names them).
+struct CableSpec {
+  std::string name, a, b;
+  bool plugged = true;
+};
+struct WireCache;
 
 struct Bench::Impl {
   std::recursive_mutex mutex;
@@ -35,6 +46,7 @@ struct Bench::Impl {
   std::map<uint16_t, Board> boards;   // current state (initial + what is on disk)
   std::map<uint16_t, BoardCache> cache;
   std::vector<FaultState> faults;
+  std::atomic<size_t> faultCount{0};  // of `faults`: a call with none to match takes no lock
   std::map<Family, Code> pending;
   struct OpenChannel {
     uint16_t board, slot, layer;
@@ -43,12 +55,16 @@ struct Bench::Impl {
   std::map<uint32_t, OpenChannel> channels;  // by handle (handles grow, so in opening order)
   uint32_t qvxLibVersion = 0x07430300;     // "7.C.003"
   uint32_t qvxDriverVersion = 0x07430100;  // 0: the kernel driver is not installed
+  std::vector<CableSpec> cables;
+  std::mutex wiresMutex;
+  std::shared_ptr<WireCache> wires;  // made at the first use of the wires
 };
 
 // Settings of the whole machine from the bench file's top level.
 struct MachineSettings {
   uint32_t qvxLibVersion = 0x07430300;
   uint32_t qvxDriverVersion = 0x07430100;
+  std::vector<CableSpec> cables;
 };
 
 // Bench file reading. Throws LoadFailure with the complete message.

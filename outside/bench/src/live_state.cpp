@@ -1,89 +1,42 @@
 // The volatile part of a board's state (relays, DAC and output values, lines, LEDs,
-// counters, timers, ports) in the compact encoding that the shared live file holds.
-#include <cstring>
-
+// counters, timers, ports, terminators, the operator's wiring) in the compact encoding that
+// the shared live file holds.
+#include "codec.h"
 #include "internal.h"
 
 namespace bench {
 
 namespace {
 
-class Writer {
- public:
-  void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
-  template <class T>
-  void Num(T v) {
-    char b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-    out_.append(b, sizeof(T));
-  }
-  template <class K, class V>
-  void Map(const std::map<K, V>& m) {
-    Num(static_cast<uint32_t>(m.size()));
-    for (const auto& [k, v] : m) {
-      Num(k);
-      Num(v);
-    }
-  }
-  void Bytes(const std::vector<uint8_t>& v) {
-    Num(static_cast<uint32_t>(v.size()));
-    out_.append(reinterpret_cast<const char*>(v.data()), v.size());
-  }
-  std::string Take() { return std::move(out_); }
+constexpr uint32_t kLiveLayout = 0x4C560004;
 
- private:
-  std::string out_;
-};
-
-class Reader {
- public:
-  explicit Reader(std::string_view in) : in_(in) {}
-  bool ok() const { return ok_; }
-  template <class T>
-  T Num() {
-    T v{};
-    if (!ok_ || in_.size() - at_ < sizeof(T)) {
-      ok_ = false;
-      return v;
-    }
-    std::memcpy(&v, in_.data() + at_, sizeof(T));
-    at_ += sizeof(T);
-    return v;
+// The operator's wiring: passive elements (two nodes and a resistance).
+void WriteWiring(Writer& w, const std::vector<PinLoad>& wiring) {
+  w.Num(static_cast<uint32_t>(wiring.size()));
+  for (const PinLoad& l : wiring) {
+    w.Text(l.a);
+    w.Text(l.b);
+    w.Num(l.ohms);
   }
-  template <class K, class V>
-  void Map(std::map<K, V>& m) {
-    m.clear();
-    uint32_t n = Num<uint32_t>();
-    if (n > (in_.size() - at_) / (sizeof(K) + sizeof(V))) ok_ = false;
-    for (uint32_t i = 0; ok_ && i < n; ++i) {
-      K k = Num<K>();
-      V v = Num<V>();
-      if (ok_) m[k] = v;
-    }
-  }
-  void Bytes(std::vector<uint8_t>& v) {
-    uint32_t n = Num<uint32_t>();
-    if (!ok_ || n > in_.size() - at_) {
-      ok_ = false;
-      return;
-    }
-    v.assign(in_.data() + at_, in_.data() + at_ + n);
-    at_ += n;
-  }
-  bool AtEnd() const { return at_ == in_.size(); }
+}
 
- private:
-  std::string_view in_;
-  size_t at_ = 0;
-  bool ok_ = true;
-};
-
-constexpr uint32_t kLiveLayout = 0x4C560002;
+void ReadWiring(Reader& r, std::vector<PinLoad>& wiring) {
+  wiring.clear();
+  uint32_t n = r.Count(2 * sizeof(uint32_t) + sizeof(double));
+  for (uint32_t i = 0; r.ok() && i < n; ++i) {
+    PinLoad l;
+    l.a = r.Text();
+    l.b = r.Text();
+    l.ohms = r.Num<double>();
+    if (r.ok()) wiring.push_back(std::move(l));
+  }
+}
 
 }  // namespace
 
 std::string EncodeLive(const Board& b) {
   Writer w;
+  w.Reserve(16 + b.modules.size() * 160);
   w.Num(kLiveLayout);
   w.Num(b.timeout);
   w.Num(b.led);
@@ -107,6 +60,8 @@ std::string EncodeLive(const Board& b) {
     w.Map(m.ports);
     w.Map(m.controls);
     w.Map(m.sampled);
+    WriteWiring(w, m.wiring);
+    w.Texts(m.terminators);
     w.U8(m.adapter ? 1 : 0);
     if (m.adapter) {
       w.Bytes(m.adapter->relays);
@@ -139,6 +94,8 @@ void CopyLive(Board& to, const Board& from) {
     m.ports = f.ports;
     m.controls = f.controls;
     m.sampled = f.sampled;
+    m.wiring = f.wiring;
+    m.terminators = f.terminators;
     if (m.adapter && f.adapter) {
       m.adapter->relays = f.adapter->relays;
       m.adapter->dacMicrovolts[0] = f.adapter->dacMicrovolts[0];
@@ -176,6 +133,8 @@ static bool DecodeInto(Board& decoded, std::string_view blob) {
     r.Map(m.ports);
     r.Map(m.controls);
     r.Map(m.sampled);
+    ReadWiring(r, m.wiring);
+    r.Texts(m.terminators);
     bool adapter = r.Num<uint8_t>() != 0;
     if (adapter != m.adapter.has_value()) return false;
     if (adapter) {

@@ -45,7 +45,7 @@ double FullScale(uint16_t range) {
 void Loads(const Module& m, std::vector<PinLoad>& out) {
   for (int pin = 2; pin <= 40; pin += 2) GroundPin(m, pin, kGroundOhms, out);
   for (int pin = 1; pin <= 39; pin += 2)
-    out.push_back({PinName(pin), "GND", m.pins.inputOhms.value_or(kInputOhms), {}, {}});
+    PinToGround(out, pin, m.pins.inputOhms.value_or(kInputOhms));
   if (m.variant == kCurrentVariant)
     for (int k = 0; k < 10; ++k)
       if (!m.pins.openCurrentInputs.count(static_cast<uint16_t>(k)))

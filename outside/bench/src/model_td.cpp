@@ -27,8 +27,8 @@ void Loads(const Module& m, std::vector<PinLoad>& out) {
   GroundPin(m, 40, kGroundOhms, out);
   for (int c = 0; c < 40; ++c) {
     if (!HasLine(m, c)) continue;
-    std::string pin = PinName(c + 1);
-    out.push_back({pin, "GND", m.pins.inputOhms.value_or(kInputOhms), {}, {}});
+    const std::string& pin = PinName(c + 1);
+    PinToGround(out, c + 1, m.pins.inputOhms.value_or(kInputOhms));
     uint16_t line = static_cast<uint16_t>(c);
     bool output = (m.outputLines >> c) & 1;
     if (c <= 3 && m.watchdogReleased) output = false;  // the watchdog let the output port go

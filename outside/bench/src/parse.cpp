@@ -12,6 +12,7 @@
 #include "adapter_internal.h"
 #include "boot_monitor_internal.h"
 #include "internal.h"
+#include "wires_internal.h"
 
 namespace bench {
 
@@ -473,7 +474,8 @@ class Reader {
     Get(j, ptr, "info1", m.info1);
     Get(j, ptr, "info2", m.info2);
     m.serial = 100000u + board.number * 1000u + m.slot * 16u + m.layer;
-    Get(j, ptr, "serial", m.serial);
+    // "serial" is the serial number, or as an object the wiring of the serial ports.
+    if (auto sn = j.find("serial"); sn == j.end() || !sn->is_object()) Get(j, ptr, "serial", m.serial);
     Get(j, ptr, "reacts", m.reacts);
     Get(j, ptr, "identifyError", m.identifyError);
     Get(j, ptr, "mddNoHandle", m.mddNoHandle);
@@ -492,6 +494,7 @@ class Reader {
       ReadAdapter(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
     ReadPins(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
     ReadModuleBootMonitor(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
+    ReadModuleWiring(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, board, m);
     Faults(j, ptr, board.number, m.slot, m.layer, faults);
     return m;
   }
@@ -715,7 +718,10 @@ std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string&
     out.emplace(b.number, std::move(b));
   }
   r.Faults(doc, "", std::nullopt, std::nullopt, std::nullopt, faults);
+  std::vector<CableSpec> cables =
+      ReadCables(doc, out, [&r](const std::string& p, const std::string& what) { r.Fail(p, what); });
   if (settings) {
+    settings->cables = std::move(cables);
     r.Get(doc, "", "qvxLibVersion", settings->qvxLibVersion);
     r.Get(doc, "", "qvxDriverVersion", settings->qvxDriverVersion);
   }

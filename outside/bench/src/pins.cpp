@@ -2,9 +2,11 @@
 // settling of digital inputs and the seeded noise of the converters.
 #include "bench/pins.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
+#include "bench/bench.h"
 #include "model.h"
 
 namespace bench {
@@ -13,10 +15,26 @@ namespace {
 
 const ModuleModel* const kModels[] = {&kModelTA01, &kModelTD};
 
+std::mutex g_addedMutex;
+std::vector<const ModuleModel*> g_added;
+std::atomic<bool> g_anyAdded{false};  // spares the solves the lock while no test added a model
+
 const ModuleModel* ModelOf(const Module& m) {
+  if (g_anyAdded.load(std::memory_order_acquire)) {
+    std::lock_guard lock(g_addedMutex);
+    for (const ModuleModel* model : g_added)
+      if (model->handles(m)) return model;
+  }
   for (const ModuleModel* model : kModels)
     if (model->handles(m)) return model;
   return nullptr;
+}
+
+// The isolated group whose ground a node name is (1..kIsolatedGroups), else 0.
+int GroupOf(const std::string& node) {
+  return node.size() == 4 && node.compare(0, 3, "GND") == 0 && node[3] >= '1' && node[3] < '1' + kIsolatedGroups
+             ? node[3] - '0'
+             : 0;
 }
 
 uint64_t SplitMix(uint64_t x) {
@@ -27,6 +45,18 @@ uint64_t SplitMix(uint64_t x) {
 }
 
 }  // namespace
+
+void AddModuleModel(const ModuleModel* model) {
+  std::lock_guard lock(g_addedMutex);
+  g_added.insert(g_added.begin(), model);
+  g_anyAdded = true;
+}
+
+void RemoveModuleModel(const ModuleModel* model) {
+  std::lock_guard lock(g_addedMutex);
+  std::erase(g_added, model);
+  g_anyAdded = !g_added.empty();
+}
 
 double NoiseSample(uint32_t seed, uint64_t stream) {
   static std::mutex mutex;
@@ -54,7 +84,7 @@ const std::string& PinName(int pin) {
 
 void GroundPin(const Module& m, int pin, double defaultOhms, std::vector<PinLoad>& out) {
   if (m.pins.openGround.count(pin)) return;
-  out.push_back({PinName(pin), "GND", m.pins.groundOhms.value_or(defaultOhms), {}, {}});
+  PinToGround(out, pin, m.pins.groundOhms.value_or(defaultOhms));
 }
 
 double ConverterNoise(const Module& m, uint16_t channel, double defaultCodes) {
@@ -80,7 +110,21 @@ std::vector<PinLoad> ModulePinLoads(const Module& module) {
   std::vector<PinLoad> out;
   out.reserve(96);
   if (const ModuleModel* model = ModelOf(module)) model->loads(module, out);
+  TerminatorLoads(module, out);
   out.insert(out.end(), module.pins.leaks.begin(), module.pins.leaks.end());
+  out.insert(out.end(), module.wiring.begin(), module.wiring.end());
+  // Each group's ground is held to the bus ground and to the other groups by the insulation
+  // alone, so that a group no circuit ties down floats near the bus ground, defined.
+  bool used[kIsolatedGroups + 1] = {};
+  for (const PinLoad& l : out) used[GroupOf(l.a)] = used[GroupOf(l.b)] = true;
+  double ohms = module.pins.insulationOhms.value_or(kDefaultInsulationOhms);
+  for (int g = 1; g <= kIsolatedGroups; ++g) {
+    if (!used[g]) continue;
+    std::string ground = "GND" + std::to_string(g);
+    out.push_back({ground, "GND", ohms, {}, {}});
+    for (int h = g + 1; h <= kIsolatedGroups; ++h)
+      if (used[h]) out.push_back({ground, "GND" + std::to_string(h), ohms, {}, {}});
+  }
   return out;
 }
 
@@ -115,6 +159,33 @@ void SettleStations(Board& board) {
     if ((*levels & 1) && !(dut->inputLatch & 1)) ++dut->interruptEdges;
     dut->inputLatch = *levels;
   }
+}
+
+bool ChangeWiring(uint16_t board, uint16_t slot, uint16_t adapterLayer,
+                  const std::function<void(std::vector<PinLoad>&)>& change, std::string* error) {
+  Bench* bench = Bench::Current();
+  if (!bench) {
+    *error = Bench::LoadError();
+    return false;
+  }
+  std::string where = "board " + std::to_string(board) + ", adapter " + std::to_string(slot) + ":" +
+                      std::to_string(adapterLayer);
+  if (!bench->HasBoard(board)) {
+    *error = "no board " + std::to_string(board) + " on the bench";
+    return false;
+  }
+  Code code = bench->ChangeVolatile(board, [&](Board& b) -> Code {
+    Module* dut = AdapterAt(b, slot, adapterLayer) ? const_cast<Module*>(ModuleOn(b, slot, adapterLayer)) : nullptr;
+    if (!dut) return orb::kNoModule;
+    change(dut->wiring);
+    SettleStations(b);
+    return orb::kOk;
+  });
+  if (code != orb::kOk) {
+    *error = "no module under test on a test adapter at " + where;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace bench

@@ -27,6 +27,18 @@ class PinsReader {
   void Get(const json& obj, const char* key, std::optional<double>& out, double min, double max) const {
     if (auto it = obj.find(key); it != obj.end()) out = Number(*it, std::string("/") + key, min, max);
   }
+  // A leak's end: a pin, or the ground of an isolated group ("GND1".."GND8"), or with
+  // `bus` the bus ground "GND" too.
+  std::string LeakEnd(const json& j, const std::string& at, bool bus) const {
+    if (j.is_string()) {
+      const std::string& name = j.get_ref<const std::string&>();
+      if (AdapterNodeKnown(name) && (name[0] == 'A' || (name.size() == 4 && name.compare(0, 3, "GND") == 0) ||
+                                     (bus && name == "GND")))
+        return name;
+    }
+    Fail(at, bus ? "a pin A1..A40 is expected (or \"GND\", or a group's ground GND1..GND8)"
+                 : "a pin A1..A40 is expected (or a group's ground GND1..GND8)");
+  }
   int Pin(const json& j, const std::string& at) const {
     if (!j.is_string() || !AdapterNodeKnown(j.get<std::string>()) || j.get<std::string>()[0] != 'A')
       Fail(at, "a pin A1..A40 is expected");
@@ -67,6 +79,7 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
   if (!j.is_object()) r.Fail("", "an object is expected");
   PinSettings& p = m.pins;
   r.Get(j, "groundOhms", p.groundOhms, 0.001, 1e12);
+  r.Get(j, "insulationOhms", p.insulationOhms, 1, 1e15);
   r.Get(j, "inputOhms", p.inputOhms, 1, 1e12);
   r.Get(j, "shuntOhms", p.shuntOhms, 0.1, 1e6);
   r.Get(j, "noise", p.noiseCodes, 0, 10000);
@@ -89,12 +102,8 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
       const json& x = (*l)[i];
       if (!x.is_object() || !x.contains("a")) r.Fail(at, "an object with a pin \"a\" is expected");
       PinLoad leak;
-      r.Pin(x["a"], at + "/a");
-      leak.a = x["a"].get<std::string>();
-      if (x.contains("b") && !(x["b"].is_string() && x["b"].get<std::string>() == "GND")) {
-        r.Pin(x["b"], at + "/b");
-        leak.b = x["b"].get<std::string>();
-      }
+      leak.a = r.LeakEnd(x["a"], at + "/a", false);
+      if (x.contains("b")) leak.b = r.LeakEnd(x["b"], at + "/b", true);
       if (!x.contains("ohms")) r.Fail(at + "/ohms", "the resistance is missing");
       leak.ohms = r.Number(x["ohms"], at + "/ohms", 0.001, 1e12);
       p.leaks.push_back(leak);

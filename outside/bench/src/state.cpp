@@ -285,7 +285,7 @@ void ApplyState(Board& b, const std::string& text) {
   try {
     b.reacting = j.value("reacting", b.reacting);
     b.readyAt = j.value("readyAt", b.readyAt);
-    b.cleanBoots = j.value("cleanBoots", b.cleanBoots);
+    b.cleanBoots = j.value("cleanBoots", 0u);  // written only when not 0
     if (j.contains("eeprom")) ApplyEeprom(b.eeprom, j["eeprom"]);
     const json& modules = j.contains("modules") ? j["modules"] : json::object();
     for (auto& m : b.modules) {
@@ -305,7 +305,7 @@ void ApplyState(Board& b, const std::string& text) {
           m.calibration[static_cast<uint32_t>(std::stoul(key))] = c;
         }
       }
-      if (mj.contains("uncalibrated")) m.uncalibrated = mj["uncalibrated"].get<bool>();
+      m.uncalibrated = mj.value("uncalibrated", false);  // written only when true
       m.calibrationErased = mj.value("calibrationErased", false);
       if (mj.contains("stamps")) {
         m.stamps.clear();

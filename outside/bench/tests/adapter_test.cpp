@@ -92,7 +92,7 @@ TEST_F(AdapterBench, BlockOfTheBenchFile) {
     EXPECT_EQ(a->supplyVolts[1], 4.0);
     EXPECT_EQ(a->dacOffsetVolts[0], 0.25);
     EXPECT_EQ(a->calibration.rsMicroOhm[1], 11000000u);
-    EXPECT_EQ(a->calibration.gain[0], 200);  // defaults stay
+    EXPECT_EQ(a->calibration.gain[0], 930);  // defaults stay
     EXPECT_EQ(a->stuckOpen.count(194), 1u);
     EXPECT_EQ(a->loads.size(), 2u);
     EXPECT_EQ(a->loads[0].b, "GND");

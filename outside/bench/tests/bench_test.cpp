@@ -154,6 +154,38 @@ TEST_F(BenchFile, ChangesReachOtherInstances) {
   EXPECT_EQ(writer->Change(99, [](bench::Board&) { return bench::Code{0}; }), bench::orb::kBoardAbsent);
 }
 
+// A change works on the bench's own board: one that fails leaves it as it was, whether it
+// touched volatile state, durable state or both, and the next change starts from there.
+TEST_F(BenchFile, AFailingChangeLeavesTheBoardAsItWas) {
+  std::string error;
+  auto b = Bench::FromText(kSmall, "/x/a.json", &error);
+  auto word = [&] { return b->View(7, [](const bench::Board* bd) { return bd->ModuleAt(1, 0)->eeprom.Word(100); }); };
+  auto led = [&] { return b->View(7, [](const bench::Board* bd) { return bd->led; }); };
+  uint8_t v[2] = {0x34, 0x12};
+  ASSERT_EQ(b->Change(7, [&](bench::Board& bd) { return bd.ModuleAt(1, 0)->eeprom.Write(200, 2, v); }), 0);
+  struct Case {
+    const char* what;
+    bool durable, live;
+  } cases[] = {{"nothing changed", false, false}, {"volatile state", false, true}, {"durable state", true, false},
+               {"both", true, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(b->Change(7, [&](bench::Board& bd) {
+      uint8_t w[2] = {0x78, 0x56};
+      if (c.durable) bd.ModuleAt(1, 0)->eeprom.Write(200, 2, w);
+      if (c.live) bd.led = 9;
+      return bench::Code{0x1111};
+    }), 0x1111) << c.what;
+    EXPECT_EQ(word(), 0x1234) << c.what;
+    EXPECT_EQ(led(), 0u) << c.what;
+  }
+  ASSERT_EQ(b->Change(7, [](bench::Board& bd) {
+    bd.led = 3;
+    return bench::Code{0};
+  }), 0);
+  EXPECT_EQ(word(), 0x1234) << "the failed changes are not carried by the next one";
+  EXPECT_EQ(led(), 3u);
+}
+
 // Volatile state (lines, LEDs, relays, the board's LED) is shared through the live file:
 // another bench object (as another process) sees it at once, a failing change leaves it as
 // it was, and the durable state file is not written for it.

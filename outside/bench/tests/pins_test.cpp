@@ -176,6 +176,85 @@ TEST_F(Pins, AModuleAnsweringAnotherVariantKeepsItsOwnPins) {
   });
 }
 
+// A module of two isolated pin groups (a test model on the T-C01, which has no model of its
+// own): group 1 has its ground pin A2, an input A1 (1 Mohm) and a 5 V source behind 10 ohms
+// on A3, all against its ground GND1; group 2 only its ground pin A6.
+const bench::ModuleModel kTwoGroups = {
+    [](const bench::Module& m) { return m.type == 54; },
+    [](const bench::Module&, std::vector<bench::PinLoad>& out) {
+      out.push_back({"A2", "GND1", 0.05, {}, {}});
+      out.push_back({"A1", "GND1", 1e6, {}, {}});
+      out.push_back({"A3", "GND1", 10, 5.0, {}});
+      out.push_back({"A6", "GND2", 0.05, {}, {}});
+    },
+    nullptr, nullptr};
+
+class IsolatedGroups : public Pins {
+ protected:
+  void SetUp() override {
+    Pins::SetUp();
+    bench::AddModuleModel(&kTwoGroups);
+  }
+  void TearDown() override {
+    bench::RemoveModuleModel(&kTwoGroups);
+    Pins::TearDown();
+  }
+  bench::AdapterSolution Solve() {
+    return View([](const Board& b, const bench::Module&) { return bench::SolveStation(b, 4, 0); });
+  }
+};
+
+TEST_F(IsolatedGroups, AFloatingGroupsVoltagesAreDefined) {
+  struct Case {
+    const char* what;
+    std::string pins;
+    std::vector<uint16_t> relays;
+    double ground;  // GND1 against the bus ground
+  } cases[] = {
+      {"tied to nothing: near the bus ground", "{}", {}, 0},
+      {"its ground pin on DAC1 at 3 V", "{}", {80, 349}, 3},
+      {"... with an insulation as good as none", R"({"insulationOhms": 1e15})", {80, 349}, 3},
+      {"its ground pin half way between DAC1 and DAC2 at 0 V", "{}", {80, 349, 81, 319}, 1.5},
+  };
+  for (const auto& c : cases) {
+    bench::UseBenchJson(Station(R"("kind": "T-C01", "pins": )" + c.pins));
+    Set(c.relays, 3);
+    bench::AdapterSolution s = Solve();
+    double ground = s.Node("GND1");
+    ASSERT_TRUE(std::isfinite(ground) && std::isfinite(s.Pin(3)) && std::isfinite(s.Pin(1))) << c.what;
+    EXPECT_NEAR(ground, c.ground, 2e-3) << c.what;
+    EXPECT_NEAR(s.Pin(3) - ground, 5, 1e-6) << c.what << ": the group's source drives against its own ground";
+    EXPECT_NEAR(s.Pin(1) - ground, 0, 1e-5) << c.what << ": its input against its own ground";
+  }
+}
+
+TEST_F(IsolatedGroups, ALeakIsMeasuredAsItsResistance) {
+  // DAC1 at 5 V onto group 1's ground pin A2; what the adapter measures through RS1.
+  auto parallel = [](double a, double b) { return a * b / (a + b); };
+  const double ins = 100e6, grounded = 0.05 + 119 + 10;  // group 2's pin A6 on R2 (relay 18)
+  struct Case {
+    const char* what;
+    std::string pins;
+    std::vector<uint16_t> relays;
+    double ohms;  // from A2 to the bus ground
+  } cases[] = {
+      {"sound insulation: to the bus and through the other group", "{}", {80, 349}, parallel(ins, 2 * ins)},
+      {"insulation of 1 Mohm from the bench file", R"({"insulationOhms": 1e6})", {80, 349}, parallel(1e6, 2e6)},
+      {"a leak of 47 kohm to the bus ground", R"({"leaks": [{"a": "GND1", "ohms": 47000}]})", {80, 349},
+       parallel(47000, parallel(ins, 2 * ins))},
+      {"a leak of 10 kohm between the groups, group 2 grounded",
+       R"({"leaks": [{"a": "GND1", "b": "GND2", "ohms": 10000}]})", {80, 349, 18}, parallel(ins, 10000 + grounded)},
+      {"a leak from a pin of group 1 to the bus ground", R"({"leaks": [{"a": "A1", "b": "GND", "ohms": 2000}]})",
+       {80, 349}, parallel(1e6 + 2000, parallel(ins, 2 * ins))},
+  };
+  for (const auto& c : cases) {
+    bench::UseBenchJson(Station(R"("kind": "T-C01", "pins": )" + c.pins));
+    Set(c.relays, 5);
+    double amps = Sense1() / 10;
+    EXPECT_NEAR(5 / amps - kPath - 0.05, c.ohms, c.ohms * 1e-3) << c.what;  // the solver's 1e12 leaks aside
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -191,6 +270,9 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
       {R"({"stuckOutputs": {"3": 2}})", "/boards/0/modules/1/pins/stuckOutputs/3: 0 (stuck low) or 1 (stuck high)"},
       {R"({"channelGain": {"x": 0.1}})", "/boards/0/modules/1/pins/channelGain/x: a channel number is expected"},
       {R"({"inputOhms": 0})", "/boards/0/modules/1/pins/inputOhms: a number from 1 to 1e+12 is expected"},
+      {R"({"insulationOhms": -5})", "/boards/0/modules/1/pins/insulationOhms: a number from 1 to 1e+15 is expected"},
+      {R"({"leaks": [{"a": "GND", "ohms": 5}]})", "/boards/0/modules/1/pins/leaks/0/a: a pin A1..A40 is expected"},
+      {R"({"leaks": [{"a": "GND9", "ohms": 5}]})", "/boards/0/modules/1/pins/leaks/0/a: a pin A1..A40 is expected"},
   };
   for (const auto& x : bad) {
     std::string error;
@@ -201,3 +283,48 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
 }
 
 }  // namespace
+
+// The operator's wiring on the module's pins is part of the station's nets, for this
+// process and for another on the same bench (a second bench object); it changes the digital
+// inputs at once; without a module on an adapter there is nothing to wire.
+TEST_F(Pins, TheOperatorsWiringJoinsTheStationsNets) {
+  const std::string text = Station(R"("kind": "T-A01/F", "variant": 1)");
+  std::string error;
+  bench::Bench::Install(bench::Bench::FromText(text, "/x/station.json", &error));
+  ASSERT_NE(bench::Bench::Current(), nullptr) << error;
+  Set({96, 349, 65, 319}, 5);  // A1 to DAC1 at 5 V, A3 to DAC2 at 0 V
+  EXPECT_NEAR(Sense1() / 10 * 1e3, 5 / (kPath + 1e6) * 1e3, 1e-6);
+  ASSERT_TRUE(bench::ChangeWiring(0, 4, 0, [](std::vector<bench::PinLoad>& w) { w.push_back({"A1", "A3", 1000, {}, {}}); },
+                                  &error))
+      << error;
+  EXPECT_NEAR(Sense1() / 10 * 1e3, 5 / (kPath + 1000 + kPath) * 1e3, 0.01);
+  auto other = bench::Bench::FromText(text, "/x/station.json", &error);
+  ASSERT_NE(other, nullptr) << error;
+  double otherMilliamps = other->View(0, [](const Board* b) { return bench::SolveStation(*b, 4, 0).senseVolts[0]; }) / 10 * 1e3;
+  EXPECT_NEAR(otherMilliamps, 5 / (kPath + 1000 + kPath) * 1e3, 0.01);
+  ASSERT_TRUE(bench::ChangeWiring(0, 4, 0, [](std::vector<bench::PinLoad>& w) { w.clear(); }, &error));
+  EXPECT_NEAR(Sense1() / 10 * 1e3, 5 / (kPath + 1e6) * 1e3, 1e-6);
+
+  // A T-D02/i's input A1 follows a wire to its output A2 driven high.
+  bench::UseBenchJson(Station(R"("kind": "T-D02", "variant": 1)"));
+  bench::Bench::Current()->ChangeVolatile(0, [](Board& b) -> bench::Code {
+    bench::Module* m = b.ModuleAt(4, 1);
+    m->outputLines = 0x2;
+    m->digitalOut = 0x2;
+    bench::SettleStations(b);
+    return 0;
+  });
+  auto line0 = [&] { return View([](const Board& b, const bench::Module& m) { return *bench::DigitalPinLevels(b, m) & 1; }); };
+  EXPECT_EQ(line0(), 0u);
+  ASSERT_TRUE(bench::ChangeWiring(0, 4, 0, [](std::vector<bench::PinLoad>& w) { w.push_back({"A1", "A2", 0.01, {}, {}}); },
+                                  &error));
+  EXPECT_EQ(line0(), 1u);
+
+  for (auto [slot, layer] : {std::pair<uint16_t, uint16_t>{4, 1}, {3, 0}}) {
+    EXPECT_FALSE(bench::ChangeWiring(0, slot, layer, [](std::vector<bench::PinLoad>&) {}, &error));
+    EXPECT_EQ(error, "no module under test on a test adapter at board 0, adapter " + std::to_string(slot) + ":" +
+                         std::to_string(layer));
+  }
+  EXPECT_FALSE(bench::ChangeWiring(7, 4, 0, [](std::vector<bench::PinLoad>&) {}, &error));
+  EXPECT_EQ(error, "no board 7 on the bench");
+}

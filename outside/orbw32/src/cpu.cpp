@@ -882,7 +882,7 @@ KRT_API DWORD WINAPI orb_get_flash_info(DWORD cpu, WORD slot, WORD layer, WORD u
     Put16(info, 0, f.manufacturer);
     Put32(info, 4, f.size);
     Put32(info, 8, f.sectorSize);
-    Put32(info, 12, f.size / f.sectorSize);
+    Put32(info, 12, f.sectorSize ? f.size / f.sectorSize : 0);  // a flash without sectors reports none
     return 0;
   });
 }

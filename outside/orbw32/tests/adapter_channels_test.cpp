@@ -94,8 +94,8 @@ TEST_F(AdapterChannels, ReadingsFollowTheRouting) {
   EXPECT_NEAR(Read(Adc(12)), 120 + expected, 1);
   EXPECT_NEAR(Read(Adc(11)), 120 + expected, 1) << "INB1 open reads 0";
   // Supply currents: raw = (mA * 1e6 - offset) / gain with the calibration block's values.
-  EXPECT_EQ(Read(Adc(2)), static_cast<INT32>(std::round((85e6 + 3e6) / 200)));
-  EXPECT_EQ(Read(Adc(4)), static_cast<INT32>(std::round((-21e6 + 3e6) / 400)));
+  EXPECT_EQ(Read(Adc(2)), static_cast<INT32>(std::round((85e6 + 13.4e6) / 930)));
+  EXPECT_EQ(Read(Adc(4)), static_cast<INT32>(std::round((-21e6 + 10.36e6) / -260)));
 }
 
 TEST_F(AdapterChannels, CalibrationBlock) {
@@ -109,7 +109,7 @@ TEST_F(AdapterChannels, CalibrationBlock) {
   std::memcpy(&rs1, block + 12, 4);
   std::memcpy(&offset, block + 20, 4);
   EXPECT_EQ(rs1, 10000000u);
-  EXPECT_EQ(offset, -3000000);
+  EXPECT_EQ(offset, -13400000);
 
   DWORD other = 0;
   ASSERT_EQ(orb_load_mdd(cpu_, 5, 0, 0, 0x8080, nullptr, &other), 0u);

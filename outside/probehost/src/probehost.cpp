@@ -247,7 +247,7 @@ KRT_API int ProbeHost(ModuleTestRecord* record) {
   });
   TestParams& p = session.params();
   testhost::FillParams(p, options, cpuHandle, &RunOutput, &RunDone);
-  const std::string started = testhost::NowText("%Y-%m-%d %H:%M:%S");
+  testhost::RunTimes times;
 
   // The window stands until the run has ended; the caller's windows wait meanwhile.
   HWND owner = ::GetActiveWindow();
@@ -273,10 +273,11 @@ KRT_API int ProbeHost(ModuleTestRecord* record) {
   if (run.window) ::DestroyWindow(run.window);
   g_run = nullptr;
 
+  times.Stop();
   testhost::Outcome out;
   out.returned = run.returned;
   testhost::Evaluate(p, session, out);
-  const bool written = testhost::WriteReport(reportPath, options, p, started, session.Transcript(), out);
+  const bool written = testhost::WriteReport(reportPath, options, p, times, session.Transcript(), out);
   if (p.cpuHandle) orb_exit_cpu(&p.cpuHandle);
   return written ? 0 : 1;
 }

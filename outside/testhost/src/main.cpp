@@ -17,6 +17,7 @@
 #include "options.h"
 #include "run.h"
 #include "session.h"
+#include "win32/clock.h"
 #include "win32/codepage.h"
 #include "win32/error.h"
 #include "win32/handle.h"
@@ -70,6 +71,37 @@ DWORD WINAPI RunThread(LPVOID parameter) {
   return 0;
 }
 
+// Under the virtual clock a run whose threads all sit in timed waits, with nobody sleeping,
+// would move time only when a wait has blocked for its whole time-out in real time. The
+// host moves it on at once instead, to the earliest deadline, once the state has stood
+// still for two checks: each wait then ends by its own time-out in simulated time.
+constexpr int kStallCheckMs = 20;
+
+class StalledWaits {
+ public:
+  void Check() {
+    namespace clk = w32::clock;
+    const int64_t now = clk::NowMs(), next = clk::NextPendingMs();
+    const bool stalled = clk::PendingSleepers() == 0 && clk::PendingWaits() > 0 && next != clk::kNever;
+    if (!stalled) {
+      seen_ = false;
+      return;
+    }
+    if (seen_ && now == now_ && next == next_) {
+      clk::AdvanceTo(next);
+      seen_ = false;
+      return;
+    }
+    seen_ = true;
+    now_ = now;
+    next_ = next;
+  }
+
+ private:
+  bool seen_ = false;
+  int64_t now_ = 0, next_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,7 +112,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->help) {
-    std::fputs(testhost::kUsage, stdout);
+    std::fputs(testhost::Usage().c_str(), stdout);
     return 0;
   }
   const testhost::Options& o = *options;
@@ -96,6 +128,9 @@ int main(int argc, char** argv) {
     answers = testhost::Answers::FromInput();
   }
 
+  // Under the virtual clock from before the plug-in is loaded to after its run.
+  if (o.virtualClock) w32::clock::UseVirtual(true);
+  testhost::RunTimes times;
   w32::RunStartHooks();
   HMODULE plugin = LoadLibraryA(o.plugin.c_str());
   if (!plugin) {
@@ -143,9 +178,8 @@ int main(int argc, char** argv) {
   g_session = &session;
   TestParams& p = session.params();
   testhost::FillParams(p, o, cpuHandle, &HostOutput, &HostDone);
-  std::string started = testhost::NowText("%Y-%m-%d %H:%M:%S");
 
-  // Ctrl-C and termination requests are taken by this thread alone, with sigwait; the
+  // Ctrl-C and termination requests are taken by this thread alone, with sigtimedwait; the
   // run's thread tells it that the run is over with SIGUSR1.
   sigset_t signals;
   sigemptyset(&signals);
@@ -162,9 +196,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   int interrupts = 0;
+  StalledWaits stalled;
   for (;;) {
-    int sig = 0;
-    if (sigwait(&signals, &sig) != 0) continue;
+    int sig;
+    {
+      w32::BlockedScope waiting;  // the host's own wait: time moves meanwhile
+      const timespec tick{0, kStallCheckMs * 1000000};
+      sig = sigtimedwait(&signals, nullptr, &tick);
+    }
+    if (sig < 0) {
+      if (o.virtualClock && !session.WaitingForAnswer()) stalled.Check();
+      continue;
+    }
     if (sig == SIGUSR1) break;
     if (++interrupts == 1) {
       if (!session.RequestAbort(sig == SIGINT ? "by the operator (Ctrl-C)" : "by a termination request"))
@@ -178,11 +221,14 @@ int main(int argc, char** argv) {
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   out.returned = context.returned;
+  session.RemoveRunWiring();
+  times.Stop();
+  if (o.virtualClock) w32::clock::UseVirtual(false);
 
   testhost::Evaluate(p, session, out);
 
   std::string reportPath = reportFile.empty() ? DefaultReportPath(o.plugin) : reportFile;
-  bool reported = testhost::WriteReport(reportPath, o, p, started, session.Transcript(), out);
+  bool reported = testhost::WriteReport(reportPath, o, p, times, session.Transcript(), out);
   if (p.cpuHandle) orb_exit_cpu(&p.cpuHandle);
 
   const char* verdict = testhost::VerdictText(out.verdict);
@@ -190,6 +236,7 @@ int main(int argc, char** argv) {
               o.plugin.c_str(), verdict, static_cast<unsigned>(out.result), testhost::ResultText(out.result),
               static_cast<int>(out.status), testhost::StatusText(out.status), out.returned);
   if (!out.problem.empty()) std::printf("testhost: %s\n", out.problem.c_str());
+  std::printf("testhost: %s\n", times.Summary().c_str());
   if (reported)
     std::printf("testhost: report written to %s\n", reportPath.c_str());
   else

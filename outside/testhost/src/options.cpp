@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actions.h"
+
 namespace testhost {
 
-const char kUsage[] =
+namespace {
+
+const char kUsageHead[] =
     "Usage: testhost [OPTIONS] PLUGIN\n"
     "\n"
     "Loads the test plug-in PLUGIN (a library name such as chk_relay, found in the\n"
@@ -36,6 +40,12 @@ const char kUsage[] =
     "  --tst DIR            folder of the tests' tolerance files (*.tst); the run has it\n"
     "                       as its current folder (default: the installation's tst\n"
     "                       folder beside bin, when there is one)\n"
+    "  --virtual-clock      run on the bench's clock: every pause, time-out and duration\n"
+    "                       of the run passes at once in simulated time, in the order\n"
+    "                       real time would give it; the run's lines and verdict are\n"
+    "                       those of the same run in real time. Time stands still while\n"
+    "                       a prompt waits for its answer. Without it the run keeps\n"
+    "                       real time, as at a real station\n"
     "  --help               show this text\n"
     "\n"
     "Prompts of the run: a question (yes/no: y, yes, 1 or n, no, 0), a request to\n"
@@ -45,13 +55,23 @@ const char kUsage[] =
     "not), else from standard input; a prompt left without an answer requests an abort.\n"
     "Ctrl-C requests an abort (status 1); a second Ctrl-C ends the host.\n"
     "\n"
+    "Operator actions: an answers line starting with \"!\" is what the operator does at\n"
+    "the station, applied through the bench before the answer that follows it is given\n"
+    "(actions after the last answer once it is given). The answers file's actions are\n"
+    "checked before the run: an unknown action or a bad argument ends the host (exit 2)\n"
+    "before anything runs. What the run wired is removed at its end.\n";
+
+const char kUsageTail[] =
+    "\n"
+    "The host's last lines give the verdict and \"simulated time N.N s, wall time M.M s\"\n"
+    "of the run; the report's start and finish stamps are in simulated time.\n"
+    "\n"
     "Exit status: 0 the run's verdict is a pass, 1 it is a fail (also an aborted run),\n"
     "2 the run could not be made or ended without a verdict.\n"
     "\n"
-    "Environment: KRT32_HOME (per-user state), KRT32_BENCH (the bench file),\n"
-    "KRT32_LIBRARY_PATH (more folders for plug-ins).\n";
-
-namespace {
+    "Environment: KRT32_HOME (per-user state), KRT32_BENCH (the bench file; a test\n"
+    "station's: <base>/bench/stations/NAME.json), KRT32_LIBRARY_PATH (more folders for\n"
+    "plug-ins).\n";
 
 bool ParseNumber(const char* text, unsigned long long max, unsigned long long* out) {
   if (!*text || *text == '-' || *text == '+') return false;
@@ -76,6 +96,8 @@ bool ParsePosition(const char* text, Position* out) {
 
 }  // namespace
 
+std::string Usage() { return kUsageHead + ActionsHelp() + kUsageTail; }
+
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
   Options o;
   auto fail = [&](const std::string& message) -> std::optional<Options> {
@@ -90,6 +112,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     }
     if (arg == "--statistics") { o.statistics = true; continue; }
     if (arg == "--mdd-test") { o.mddTest = true; continue; }
+    if (arg == "--virtual-clock") { o.virtualClock = true; continue; }
     if (arg.rfind("--", 0) != 0) {
       if (!o.plugin.empty()) return fail("more than one plug-in given: " + o.plugin + ", " + arg);
       o.plugin = arg;

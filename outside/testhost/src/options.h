@@ -34,10 +34,12 @@ struct Options {
   std::string answersFile;  // empty: answers from standard input
   std::string reportFile;   // empty: a new file under $KRT32_HOME/reports
   std::string tstFolder;    // empty: the installation's tst folder, when there is one
+  bool virtualClock = false;  // the run on the virtual clock
   bool help = false;
 };
 
-extern const char kUsage[];
+// The text of --help.
+std::string Usage();
 
 // Parses argv; on a mistake returns nullopt and sets *error.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error);

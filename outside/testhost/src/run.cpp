@@ -1,10 +1,13 @@
 #include "run.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 
+#include "win32/clock.h"
 #include "win32/codepage.h"
 
 namespace testhost {
@@ -43,7 +46,7 @@ void FillParams(TestParams& p, const Options& o, DWORD cpuHandle, TestOutputCall
 }
 
 std::string NowText(const char* format) {
-  std::time_t now = std::time(nullptr);
+  std::time_t now = static_cast<std::time_t>(w32::clock::WallMs() / 1000);
   std::tm tm{};
   localtime_r(&now, &tm);
   char buffer[64];
@@ -51,14 +54,38 @@ std::string NowText(const char* format) {
   return buffer;
 }
 
-bool WriteReport(const std::string& path, const Options& o, const TestParams& p, const std::string& started,
+namespace {
+int64_t WallNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+constexpr char kStampFormat[] = "%Y-%m-%d %H:%M:%S";
+}  // namespace
+
+RunTimes::RunTimes()
+    : started_(NowText(kStampFormat)), clockStartMs_(w32::clock::NowMs()), wallStartNs_(WallNs()) {}
+
+void RunTimes::Stop() {
+  clockMs_ = w32::clock::NowMs() - clockStartMs_;
+  wallNs_ = WallNs() - wallStartNs_;
+  finished_ = NowText(kStampFormat);
+}
+
+std::string RunTimes::Summary() const {
+  char text[96];
+  std::snprintf(text, sizeof text, "simulated time %.1f s, wall time %.1f s", static_cast<double>(clockMs_) / 1e3,
+                static_cast<double>(wallNs_) / 1e9);
+  return text;
+}
+
+bool WriteReport(const std::string& path, const Options& o, const TestParams& p, const RunTimes& times,
                  const std::string& transcript, const Outcome& out) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (!f) return false;
   auto cp = [](const std::string& s) { return w32::Utf8ToCp1252(s); };
   f << "Test report\n";
   f << "plug-in: " << o.plugin << "\n";
-  f << "started: " << started << "\n";
+  f << "started: " << times.started() << "\n";
   f << "board " << p.board << ", adapter " << p.adapterSlot << ":" << p.adapterLayer << ", item "
     << p.adapterSlot << ":" << (p.adapterLayer + 1) << ", CPU " << p.cpuSlot << ":" << p.cpuLayer << " (handle "
     << p.cpuHandle << ")\n";
@@ -75,6 +102,8 @@ bool WriteReport(const std::string& path, const Options& o, const TestParams& p,
   f << "TestFunction returned: " << out.returned << "\n";
   f << "done callback calls: " << out.doneCalls << "\n";
   if (!out.problem.empty()) f << "problem: " << out.problem << "\n";
+  f << "finished: " << times.finished() << "\n";
+  f << times.Summary() << "\n";
   f << "module type " << p.moduleType << ", variant " << p.variant << ", version 0x" << std::hex << p.version
     << std::dec << "\n";
   return static_cast<bool>(f.flush());

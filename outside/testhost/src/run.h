@@ -3,6 +3,7 @@
 // the report written. The test host and the test centre probehost both link it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "chk/contract.h"
@@ -27,11 +28,28 @@ struct Outcome {
 // caller's).
 void Evaluate(TestParams& p, const Session& session, Outcome& out);
 
-// The local time in strftime's format.
+// The local time of the one clock (simulated under the virtual clock) in strftime's format.
 std::string NowText(const char* format);
 
+// The run's span: its stamps and length on the one clock (simulated time under the virtual
+// clock, which starts at the real time of its start) and its length in wall time.
+class RunTimes {
+ public:
+  RunTimes();  // starts now
+  void Stop();
+  const std::string& started() const { return started_; }
+  const std::string& finished() const { return finished_; }
+  // "simulated time N.N s, wall time M.M s"
+  std::string Summary() const;
+
+ private:
+  std::string started_, finished_;
+  int64_t clockStartMs_, clockMs_ = 0;
+  int64_t wallStartNs_, wallNs_ = 0;
+};
+
 // Writes the report to a host path; false when it could not be written.
-bool WriteReport(const std::string& path, const Options& o, const TestParams& p, const std::string& started,
+bool WriteReport(const std::string& path, const Options& o, const TestParams& p, const RunTimes& times,
                  const std::string& transcript, const Outcome& out);
 
 const char* VerdictText(Verdict verdict);

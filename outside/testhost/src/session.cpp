@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
+#include "win32/clock.h"
 #include "win32/codepage.h"
 
 namespace testhost {
@@ -25,6 +28,25 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// While a prompt waits for its answer the virtual clock stands still: what the operator
+// takes to answer costs the run no simulated time, and no time-out of the run runs out
+// meanwhile. The waiting thread counts as blocked.
+class HeldClock {
+ public:
+  HeldClock() : held_(w32::clock::IsVirtual()) {
+    if (held_) w32::clock::Hold();
+  }
+  ~HeldClock() {
+    if (held_) w32::clock::Release();
+  }
+  HeldClock(const HeldClock&) = delete;
+  HeldClock& operator=(const HeldClock&) = delete;
+
+ private:
+  bool held_;
+  w32::BlockedScope blocked_;
+};
+
 bool OneOf(const std::string& word, std::initializer_list<const char*> words) {
   for (const char* w : words)
     if (word == w) return true;
@@ -39,6 +61,12 @@ std::optional<Answers> Answers::FromFile(const std::string& path, std::string* e
     *error = "cannot read the answers file " + path + ": " + std::strerror(errno);
     return std::nullopt;
   }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return FromText(text, path, error);
+}
+
+std::optional<Answers> Answers::FromText(const std::string& text, const std::string& path, std::string* error) {
+  std::istringstream in(text);
   Answers a;
   a.fromFile_ = true;
   std::string line;
@@ -47,9 +75,32 @@ std::optional<Answers> Answers::FromFile(const std::string& path, std::string* e
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] == '#') continue;
-    a.lines_.emplace_back(number, line);
+    std::optional<Action> action;
+    if (!line.empty() && line[0] == '!') {
+      std::string why;
+      action = ParseAction(line, &why);
+      if (!action) {
+        *error = path + ": answers file line " + std::to_string(number) + ": " + why;
+        return std::nullopt;
+      }
+    }
+    a.lines_.push_back({number, line, std::move(action)});
   }
   return a;
+}
+
+void Answers::Apply(const Action& action, int number) {
+  if (apply_) apply_(action, (fromFile_ ? "answers file line " : "input line ") + std::to_string(number));
+}
+
+void Answers::Given() {
+  size_t rest = next_;
+  while (rest < lines_.size() && lines_[rest].action) ++rest;
+  if (rest == lines_.size()) ApplyActions();
+}
+
+void Answers::ApplyActions() {
+  for (; next_ < lines_.size() && lines_[next_].action; ++next_) Apply(*lines_[next_].action, lines_[next_].number);
 }
 
 Answers Answers::FromInput() {
@@ -70,20 +121,30 @@ std::optional<std::string> Answers::Next(const char* hint, const std::string& ki
     return ask_(kind, text);
   }
   if (fromFile_) {
+    ApplyActions();
     if (next_ >= lines_.size()) return std::nullopt;
-    lastLine_ = lines_[next_].first;
-    return lines_[next_++].second;
+    lastLine_ = lines_[next_].number;
+    return lines_[next_++].text;
   }
-  if (terminal_) {
-    std::fputs(hint, stdout);
-    std::fflush(stdout);
+  for (;;) {
+    if (terminal_) {
+      std::fputs(hint, stdout);
+      std::fflush(stdout);
+    }
+    std::string line;
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+    if (c == EOF && line.empty()) return std::nullopt;
+    ++lastLine_;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] != '!') return line;
+    // An action typed at a prompt is applied at once; the prompt still waits for its answer.
+    std::string why;
+    if (std::optional<Action> action = ParseAction(line, &why))
+      Apply(*action, lastLine_);
+    else
+      std::fprintf(stderr, "testhost: input line %d: %s\n", lastLine_, why.c_str());
   }
-  std::string line;
-  int c;
-  while ((c = std::fgetc(stdin)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-  if (c == EOF && line.empty()) return std::nullopt;
-  ++lastLine_;
-  return line;
 }
 
 std::string Answers::Where() const {
@@ -91,7 +152,26 @@ std::string Answers::Where() const {
   return (fromFile_ ? "answers file line " : "input line ") + std::to_string(lastLine_);
 }
 
-Session::Session(const Options& options, Answers answers) : options_(options), answers_(std::move(answers)) {}
+Session::Session(const Options& options, Answers answers)
+    : options_(options), answers_(std::move(answers)), station_(options.board, options.adapter) {
+  answers_.OnAction([this](const Action& action, const std::string& where) { Act(action, where); });
+}
+
+// An operator action between two answers: shown, applied through the bench; one that fails
+// requests an abort, since the station is then not as the run expects it.
+void Session::Act(const Action& action, const std::string& where) {
+  ShowEvent("action", action.Text());
+  std::string error;
+  if (action.word->apply(action, station_, &error)) return;
+  ShowEvent("error", where + ": " + action.Text() + ": " + error);
+  RequestAbort("an operator action failed");
+}
+
+void Session::RemoveRunWiring() {
+  std::string error;
+  if (!station_.RemoveRunWiring(&error))
+    std::fprintf(stderr, "testhost: cannot remove the run's wiring: %s\n", error.c_str());
+}
 
 void Session::Show(const std::string& text) {
   std::lock_guard lock(mutex_);
@@ -169,7 +249,13 @@ int Session::Ask(chk::Command command, std::string_view body) {
   if (command == chk::Command::Integer) label = "number", hint = "(a whole number, or abort) > ";
   ShowEvent(label, body);
   for (;;) {
-    std::optional<std::string> line = answers_.Next(hint, label, std::string(body));
+    std::optional<std::string> line;
+    {
+      HeldClock waiting;
+      waitingForAnswer_.store(true);
+      line = answers_.Next(hint, label, std::string(body));
+      waitingForAnswer_.store(false);
+    }
     if (!line) {
       RequestAbort("no answer to the prompt");
       return 0;
@@ -184,7 +270,7 @@ int Session::Ask(chk::Command command, std::string_view body) {
     switch (command) {
       case chk::Command::Instruct:
         ShowEvent("answer", "acknowledged");
-        return 0;
+        break;
       case chk::Command::YesNo:
         if (OneOf(word, {"y", "yes", "j", "ja", "1"})) answer = 1;
         else if (!OneOf(word, {"n", "no", "nein", "0"})) valid = false;
@@ -205,7 +291,10 @@ int Session::Ask(chk::Command command, std::string_view body) {
         break;
       }
     }
-    if (valid) return answer;
+    if (valid) {
+      answers_.Given();
+      return answer;
+    }
     std::string message = answers_.Where() + ": \"" + *line + "\" does not answer this prompt";
     if (answers_.FromAnswersFile()) {
       ShowEvent("error", message);

@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "testing/home.h"
 #include "testing/wait.h"
 
@@ -31,35 +34,65 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// One testhost child: standard output and error through one pipe, standard input closed.
+// How a child runs: on the virtual clock (as every run of the binary in the tests does),
+// or in real time; with standard input closed or a pipe the test writes; in the test's
+// KRT32_HOME or another.
+struct ChildRun {
+  bool realClock = false;
+  bool input = false;
+  std::string home;
+};
+
+// One testhost child: standard output and error through one pipe.
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const std::string& benchFile) {
-    int fds[2];
+  Child(const std::vector<std::string>& args, const std::string& benchFile, const ChildRun& run = {}) {
+    int fds[2], in[2] = {-1, -1};
     EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (run.input) {
+      signal(SIGPIPE, SIG_IGN);  // a write after the child ended fails instead
+      EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+      posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     std::string program = BuildDir() + "/bin/testhost";
     std::vector<char*> argv{program.data()};
     std::vector<std::string> copy = args;
+    if (!run.realClock) copy.insert(copy.begin(), "--virtual-clock");
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
     setenv("KRT32_BENCH", benchFile.c_str(), 1);
     setenv("KRT32_LIBRARY_PATH", (BuildDir() + "/tests/fixtures").c_str(), 1);
+    std::string home = getenv("KRT32_HOME") ? getenv("KRT32_HOME") : "";
+    if (!run.home.empty()) setenv("KRT32_HOME", run.home.c_str(), 1);
     EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    if (!run.home.empty()) setenv("KRT32_HOME", home.c_str(), 1);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     fd_ = fds[0];
+    if (run.input) {
+      close(in[0]);
+      in_ = in[1];
+    }
   }
   ~Child() {
+    CloseInput();
     if (pid_ > 0 && !exited_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
     if (fd_ >= 0) close(fd_);
+  }
+
+  void Write(const std::string& text) { EXPECT_EQ(write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+  void CloseInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
   }
 
   // Reads output until it holds `what` (true) or the time-out passes or the output ends.
@@ -94,10 +127,42 @@ class Child {
 
  private:
   pid_t pid_ = -1;
-  int fd_ = -1;
+  int fd_ = -1, in_ = -1;
   bool exited_ = false;
   std::string output_;
 };
+
+// The times of the host's end line "simulated time N.N s, wall time M.M s"; -1 when missing.
+struct Times {
+  double simulated = -1, wall = -1;
+};
+Times RunTimes(const std::string& out) {
+  Times t;
+  size_t at = out.rfind("testhost: simulated time ");
+  if (at != std::string::npos)
+    std::sscanf(out.c_str() + at, "testhost: simulated time %lf s, wall time %lf s", &t.simulated, &t.wall);
+  return t;
+}
+
+// The run's lines without those that hold the time of day or the run's times; a graph line
+// keeps only its mark (chk_dig's timers count on the clock while the procedure computes:
+// in real time their readings depend on how fast the host is).
+std::vector<std::string> RunLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    start = end + 1;
+    bool stamped = false;
+    for (const char* s : {"Test started on ", "test finished on ", "testhost: simulated time ", "testhost: report written"})
+      stamped = stamped || line.find(s) != std::string::npos;
+    if (line.rfind("[graph] ", 0) == 0) line = "[graph]";
+    if (!stamped) lines.push_back(line);
+  }
+  return lines;
+}
 
 std::string ModuleBench(const std::string& item) {
   return R"({"boards": [{"board": 0, "kind": "ORB-240", "version": "B2", "serial": 240001, "modules": [
@@ -371,6 +436,10 @@ TEST_P(TesthostTa01Test, ChkAinPassesTheDefaultBenchsTA01) {
   EXPECT_EQ(Count(out, "AIN statistics...OK\n"), c.statistics ? 0 : 1) << out;
   for (int k = 0; k < 10; ++k) EXPECT_EQ(Count(out, "\nChannel " + std::to_string(k) + ":\n"), c.statistics ? 1 : 0) << k;
   EXPECT_EQ(Count(out, "FAILED"), 0);
+  // On the virtual clock the whole run's prescribed waits (4.5 s) pass in simulated time.
+  if (c.pinSections) {
+    EXPECT_GE(RunTimes(out).simulated, 4.4) << out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, TesthostTa01Test,
@@ -384,8 +453,142 @@ TEST_F(TesthostTest, HelpDocumentsTheOptionsAndExitStatus) {
   Child child({"--help"}, Bench(ModuleBench(R"("kind": "T-D10")")));
   EXPECT_EQ(child.Finish(), 0);
   for (const char* part : {"Usage: testhost [OPTIONS] PLUGIN", "--answers FILE", "--mdd-test", "--calibrator-port",
-                           "Exit status: 0"})
+                           "--virtual-clock", "simulated time N.N s, wall time M.M s", "\n  !wire PIN PIN ",
+                           "\n  !resistor PIN PIN OHMS", "\n  !remove PIN PIN ", "\n  !clear ", "Exit status: 0"})
     EXPECT_NE(child.output().find(part), std::string::npos) << part;
+}
+
+// chk_dig on the default bench's T-D02/i through the host on the virtual clock gives the
+// lines, verdict and exit status of the same run in real time; its prescribed waits pass in
+// simulated time, and only they: what it computes counts in wall time alone. (chk_ain's
+// T-A01/F runs on the virtual clock in TesthostTa01Test; its sweeps compute for tens of
+// seconds under the sanitizers, so a twin in real time would not fit a test's time.)
+TEST_F(TesthostTest, TheVirtualClockRunsTheSameRunWithoutItsWaits) {
+  constexpr double kPrescribedSeconds = 19.0;  // the sum of the waits chk_dig prescribes
+  std::vector<std::string> args{"--board", "5", "--adapter", "5:0", "--cpu", "6:0", "--answers", Answers("\ny\n"), "chk_dig"};
+  // The two runs at once, each with a home of its own: they share no bench state.
+  std::string realHome = home() + "/real", virtualHome = home() + "/virtual";
+  std::filesystem::create_directories(realHome);
+  std::filesystem::create_directories(virtualHome);
+  std::vector<std::string> realArgs = args, virtualArgs = args;
+  realArgs.insert(realArgs.end(), {"--report", realHome + "/report.txt"});
+  virtualArgs.insert(virtualArgs.end(), {"--report", virtualHome + "/report.txt"});
+  Child real(realArgs, BuildDir() + "/bench/default.json", {.realClock = true, .home = realHome});
+  Child simulated(virtualArgs, BuildDir() + "/bench/default.json", {.home = virtualHome});
+  EXPECT_EQ(simulated.Finish(100000), 0) << simulated.output();
+  EXPECT_EQ(real.Finish(100000), 0) << real.output();
+  EXPECT_EQ(Count(simulated.output(), "[verdict] passed\n"), 1) << simulated.output();
+  EXPECT_EQ(RunLines(simulated.output()), RunLines(real.output()));
+  Times t = RunTimes(simulated.output()), r = RunTimes(real.output());
+  EXPECT_GE(t.simulated, kPrescribedSeconds) << simulated.output();
+  EXPECT_LT(t.simulated, r.simulated) << simulated.output();
+  EXPECT_GE(r.wall, kPrescribedSeconds) << real.output();
+  EXPECT_NEAR(r.simulated, r.wall, 0.2) << real.output();
+  // The two compute alike at the same time; the waits cost the virtual run no wall time.
+  EXPECT_LT(t.wall, r.wall - kPrescribedSeconds / 2) << simulated.output();
+  std::string report = ReadHostFile(virtualHome + "/report.txt");
+  EXPECT_NE(report.find("\nfinished: "), std::string::npos) << report;
+  EXPECT_NE(report.find("\nsimulated time "), std::string::npos) << report;
+}
+
+// What a prompt waits for its answer costs no simulated time, whether the answer comes from
+// the answers file or, after a while, from standard input.
+TEST_F(TesthostTest, APromptsWaitCostsNoSimulatedTime) {
+  const std::string bench = Bench(ModuleBench(R"("kind": "T-A01", "variant": 1)"));
+  Child fromFile(Args("chk_fixture", {"--answers", Answers("y\nc\n110\n\n")}), bench);
+  EXPECT_EQ(fromFile.Finish(), 0) << fromFile.output();
+  EXPECT_LT(RunTimes(fromFile.output()).simulated, 0.5) << fromFile.output();
+  EXPECT_GE(RunTimes(fromFile.output()).simulated, 0.0) << fromFile.output();
+
+  Child typed(Args("chk_fixture"), bench, {.input = true});
+  ASSERT_TRUE(typed.ReadUntil("[question] Proceed with the fixture run?")) << typed.output();
+  // While the prompt waits the run stands still: nothing more comes for a while.
+  constexpr int kDelayMs = 1500;
+  EXPECT_FALSE(typed.ReadUntil("[answer]", kDelayMs)) << typed.output();
+  typed.Write("y\nc\n110\n\n");
+  EXPECT_EQ(typed.Finish(), 0) << typed.output();
+  Times t = RunTimes(typed.output());
+  EXPECT_GE(t.wall, kDelayMs / 1000.0) << typed.output();
+  EXPECT_LT(t.simulated, 0.5) << typed.output();
+}
+
+// A procedure waiting for a callback that never comes ends by its wait's time-out, in
+// simulated time.
+TEST_F(TesthostTest, AHangEndsByItsWaitsOwnTimeOut) {
+  Child child(Args("chk_fixture", {"--answers", Answers("y\nc\n-2\n\n")}),
+              Bench(ModuleBench(R"("kind": "T-A01", "variant": 1)")));
+  EXPECT_EQ(child.Finish(), 1) << child.output();
+  EXPECT_EQ(Count(child.output(), "no callback within 30000 ms\n"), 1) << child.output();
+  Times t = RunTimes(child.output());
+  EXPECT_GE(t.simulated, 30.0) << child.output();
+  EXPECT_LT(t.wall, 10.0) << child.output();
+}
+
+// Operator actions in the answers apply through the bench in their turn: those before an
+// answer before it is given, those after the last answer once it is given; what the run
+// wired is gone at its end.
+TEST_F(TesthostTest, OperatorActionsApplyBetweenTheAnswers) {
+  const std::string bench = Bench(ModuleBench(R"("type": 38)"));
+  Child child(Args("chk_fixture", {"--answers", Answers("!wire A1 A2\n"
+                                                         "\n"
+                                                         "# the resistor first, then the wire goes\n"
+                                                         "!resistor a3 gnd 470\n"
+                                                         "!remove A2 A1\n"
+                                                         "\n"
+                                                         "\n"
+                                                         "!wire A5 A6\n")}),
+              bench);
+  EXPECT_EQ(child.Finish(), 0) << child.output();
+  const std::string& out = child.output();
+  const char* expected[] = {
+      "[action] !wire A1 A2\n",      "[answer] acknowledged\n",
+      "wiring after step 1: A1-A2 0.01 ohm\n",
+      "[action] !resistor A3 GND 470\n", "[action] !remove A2 A1\n",
+      "[answer] acknowledged\n",       "wiring after step 2: A3-GND 470 ohm\n",
+      "[answer] acknowledged\n",       "[action] !wire A5 A6\n",
+      "wiring after step 3: A3-GND 470 ohm; A5-A6 0.01 ohm\n",
+  };
+  size_t at = 0;
+  for (const char* line : expected) {
+    size_t found = out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n---\n" << out;
+    at = found + std::strlen(line);
+  }
+  // The bench holds none of it after the run.
+  setenv("KRT32_BENCH", bench.c_str(), 1);
+  bench::Bench::Install(nullptr);
+  size_t wires = 99;
+  bench::Bench::Current()->View(0, [&](const bench::Board* b) {
+    wires = b->ModuleAt(4, 1)->wiring.size();
+    return 0;
+  });
+  bench::Bench::Install(nullptr);
+  EXPECT_EQ(wires, 0u);
+}
+
+// An answers file with an action the host cannot apply ends it before anything runs.
+TEST_F(TesthostTest, BadActionsEndTheHostBeforeTheRun) {
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"!dance", "answers file line 3: unknown action \"!dance\"\n"},
+      {"!wire A1", "answers file line 3: !wire PIN PIN: takes 2 arguments, not 1\n"},
+      {"!wire A1 A41", "answers file line 3: !wire PIN PIN: \"A41\" is no pin (A1..A40 or GND)\n"},
+      {"!wire A7 a7", "answers file line 3: !wire PIN PIN: the two pins are the same\n"},
+      {"!resistor A1 A2 -5", "answers file line 3: !resistor PIN PIN OHMS: \"-5\" is no resistance in ohms"},
+      {"!resistor A1 A2 1k", "answers file line 3: !resistor PIN PIN OHMS: \"1k\" is no resistance in ohms"},
+      {"!clear now", "answers file line 3: !clear: takes no arguments, not 1\n"},
+  };
+  const std::string bench = Bench(ModuleBench(R"("type": 38)"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Child child(Args("chk_fixture", {"--answers", Answers(std::string("y\n# a comment\n") + c.line + "\n")}), bench);
+    EXPECT_EQ(child.Finish(), 2) << child.output();
+    EXPECT_EQ(Count(child.output(), c.message), 1) << child.output();
+    EXPECT_EQ(Count(child.output(), "Test version: "), 0) << child.output();
+    EXPECT_FALSE(std::filesystem::exists(report()));
+  }
 }
 
 }  // namespace

@@ -82,6 +82,28 @@ HWND NextActive(HWND gone) {
   return nullptr;
 }
 
+// When the foreground window goes and its thread has no window to activate, Windows hands
+// the foreground to the next top-level window in z-order, whichever thread owns it: to its
+// thread's active window when that thread has one, else to the window itself, which its
+// thread then counts as active.
+void HandOnForeground(HWND gone) {
+  std::lock_guard<std::mutex> g(WinLock());
+  if (g_foreground && g_foreground != gone && Lookup(g_foreground)) return;
+  for (Window* t : Desktop()->children) {
+    if (H(t) == gone || (t->flags & kDestroying) || !(t->style & WS_VISIBLE) || (t->style & WS_DISABLED)) continue;
+    if (!t->queue) continue;
+    Window* active = Lookup(t->queue->active);
+    if (active && (active->style & WS_VISIBLE) && !(active->flags & kDestroying)) {
+      g_foreground = H(active);
+    } else {
+      g_foreground = H(t);
+      t->queue->active = H(t);
+    }
+    return;
+  }
+  g_foreground = nullptr;
+}
+
 }  // namespace
 
 HWND ForegroundLocked() { return g_foreground; }
@@ -111,7 +133,9 @@ void OnWindowHiddenOrDestroyed(HWND hwnd, bool destroying) {
     return;
   }
   if (active == hwnd) {
-    Activate(NextActive(hwnd));
+    const HWND next = NextActive(hwnd);
+    Activate(next);
+    if (!next) HandOnForeground(hwnd);
   } else if (focusInside) {
     SetFocus(nullptr);
   }
@@ -461,6 +485,10 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
   }
   if (w->tid.load() == ThisThread()) {
     Activate(top);
+    // The thread's active window already (while another thread held the foreground): it
+    // becomes the foreground all the same.
+    std::lock_guard<std::mutex> g(WinLock());
+    if (ThisQueue()->active == top) g_foreground = top;
   } else {
     // Another thread's window: its thread activates it when it next looks at its queue.
     std::lock_guard<std::mutex> g(WinLock());

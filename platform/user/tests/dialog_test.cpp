@@ -499,6 +499,50 @@ TEST_F(DialogTest, ModalDialogOnAWorkerEndedFromTheUiThread) {
   EXPECT_FALSE(IsWindow(d));
 }
 
+// A worker's parentless dialog takes the foreground; when it ends, the worker having no
+// other window, the foreground goes to the next window in z-order, the UI thread's active
+// one, and typing reaches its focus again.
+TEST_F(DialogTest, TheForegroundPassesOnWhenAWorkersDialogEndsAndComesBackOnRequest) {
+  HWND frame = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 5, 5, 100, 20, frame, nullptr, nullptr, nullptr);
+  UiDriver::Foreground(frame);
+  SetFocus(edit);
+  DialogTemplate t = kLevel;
+  t.caption = "Loading";
+  std::thread worker([&] { DialogBoxIndirectParamA(nullptr, &t, nullptr, PlainProc, 0); });
+  HWND d = ui_.WaitForCaption("Loading");
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == d; }));
+  EXPECT_TRUE(EndDialog(d, 1));
+  worker.join();
+  EXPECT_EQ(GetForegroundWindow(), frame);
+  EXPECT_EQ(GetActiveWindow(), frame);
+  ui_.Type("ab");
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(UiDriver::Text(edit), "ab");
+
+  // A window of another thread takes the foreground; the UI thread's active window, asked
+  // for, gets it back.
+  std::atomic<HWND> popup{nullptr};
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    HWND p = CreateWindowExA(0, kRecClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(p);
+    popup = p;
+    while (!done) std::this_thread::yield();
+    DestroyWindow(p);
+  });
+  EXPECT_TRUE(WaitUntil([&] { return popup.load() != nullptr; }));
+  EXPECT_EQ(GetForegroundWindow(), popup.load());
+  EXPECT_EQ(GetActiveWindow(), frame);
+  SetForegroundWindow(frame);
+  const HWND foreground = GetForegroundWindow();
+  done = true;
+  other.join();
+  EXPECT_EQ(foreground, frame);
+  EXPECT_EQ(GetForegroundWindow(), frame);
+}
+
 TEST_F(DialogTest, ModalDialogDisablesItsOwnerAndAnswersKeys) {
   HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   const DialogItem items[] = {Control(kButton, "OK", IDOK, {5, 5, 40, 14}, WS_TABSTOP | BS_DEFPUSHBUTTON),

@@ -109,7 +109,7 @@ CString BoardBlock(DWORD n, WORD carrierType, const CarrierFacts& facts, const B
   block += line;
   line.Format("Board Type:       0x%lu\n", DWORD(carrierType));
   block += line;
-  line.Format("Serial Number:    %hu\n", facts.serialNumber);
+  line.Format("Serial Number:    %lu\n", facts.serialNumber);
   block += line;
   line.Format("Board Version:    %s\n", facts.version);
   block += line;
@@ -173,7 +173,7 @@ void WriteBoardSection(CStdioFile& file) {
     CarrierFacts facts;
     if (carrier.SetCarrierType(WORD(n), carrierType) != CCarrierInfo::kUnknownCarrier) {
       facts.name = carrier.carrierName;
-      facts.serialNumber = WORD(carrier.serialNumber);
+      facts.serialNumber = DWORD(carrier.serialNumber);
       facts.version = carrier.GetVersionText();
       facts.productionState = carrier.GetProductionState();
       facts.productionDate = carrier.GetProductionDate();
@@ -197,6 +197,8 @@ void WriteBoardSection(CStdioFile& file) {
     CString heading;
     heading.Format("***** MODULES ON BOARD NO. %.03lu *****\n", n);
     Put(file, CString('*', 36) + "\n" + heading + CString('*', 36) + "\n");
+    // A_QVX ends some of its lines (the FPGA's) in CR LF already; the file adds the CR.
+    text.Replace("\r\n", "\n");
     Put(file, "(" + entries[n].carrierName + ")\n\n" + text + "\n");
   }
   Put(file, Separator());

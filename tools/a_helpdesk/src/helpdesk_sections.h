@@ -12,7 +12,7 @@ namespace helpdesk {
 // The values of a board's central chip that its block shows.
 struct CarrierFacts {
   CString name;
-  WORD serialNumber = 0;
+  DWORD serialNumber = 0;
   CString version, productionState, productionDate;
 };
 

@@ -55,8 +55,12 @@ class ReportTest : public HelpdeskTest {
     std::string text(size, '\0');
     if (size == 0 || a_qvx_get_board_info_string(board, type, &size, text.data()) != 0) return {};
     text.resize(std::strlen(text.c_str()));
+    // Every line, those A_QVX ends in CR LF as those it ends in LF, ends in one CR LF.
     std::string stored;
-    for (char c : text) stored += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      stored += text[i] == '\n' ? std::string("\r\n") : std::string(1, text[i]);
+    }
     return stored;
   }
 };
@@ -73,7 +77,7 @@ TEST_F(ReportTest, BoardsOfEveryConnectionKind) {
   const std::vector<std::string> blocks = {
       stars23, "***** B O A R D S *****", stars23, "",
       "BOARD NO. 000 (ORB-238):", "-------------", "Board Number:     0", "Board Type:       0x238",
-      "Serial Number:    4465", "Board Version:    C.3", "Production State: Passed", "Production Date:  2021-03-09",
+      "Serial Number:    70001", "Board Version:    C.3", "Production State: Passed", "Production Date:  2021-03-09",
       "Connection Type:  local", "Board Address:    0x300", "Board Interrupt:  10", "Board DMA:        3",
       "Poll Count:       0x20", "Bus Type:         1", "Control Address:  0x310", "Identifier:       238", "",
       // QVX-8: no carrier information, never the board's before it
@@ -82,7 +86,7 @@ TEST_F(ReportTest, BoardsOfEveryConnectionKind) {
       "Connection Type:  serial", "Serial Port:      2", "Serial Speed:     115200", "Serial PC-Param:  3",
       "Serial RT-Param:  4", "Serial Blocksize: 512", "",
       "BOARD NO. 002 (ORB-1536):", "-------------", "Board Number:     2", "Board Type:       0x1536",
-      "Serial Number:    4466", "Board Version:    B.2", "Production State: Checked", "Production Date:  2022-01-12",
+      "Serial Number:    70002", "Board Version:    B.2", "Production State: Checked", "Production Date:  2022-01-12",
       "Connection Type:  remote", "Server Name:      lab-server", "Connection No.:   3", "",
       "BOARD NO. 003 ():", "-------------", "Board Number:     3", "Board Type:       0x65535",
       "Serial Number:    0", "Board Version:    ", "Production State: ", "Production Date:  ",
@@ -96,7 +100,7 @@ TEST_F(ReportTest, BoardsOfEveryConnectionKind) {
       "Connection Type:  serial", "Serial Port:      1", "Serial Speed:     9600", "Serial PC-Param:  0",
       "Serial RT-Param:  0", "Serial Blocksize: 512", "",
       "BOARD NO. 006 (ORB-240):", "-------------", "Board Number:     6", "Board Type:       0x240",
-      "Serial Number:    41254", "Board Version:    A.1", "Production State: Passed", "Production Date:  2020-05-06",
+      "Serial Number:    500006", "Board Version:    A.1", "Production State: Passed", "Production Date:  2020-05-06",
       "Connection Type:  TCP/IP", "",
       // board 7 (connection kind 7) is left out of both parts
       "", sep, "", ""};
@@ -122,6 +126,20 @@ TEST_F(ReportTest, BoardsOfEveryConnectionKind) {
   ASSERT_NE(start, std::string::npos) << text;
   EXPECT_EQ(text.substr(start, expected.size()), expected);
   EXPECT_EQ(text.substr(start + expected.size(), 22), "FILE CREATION FINISHED");
+}
+
+// A lab board's FPGA lines, which A_QVX ends in CR LF, end in one CR LF in the report as
+// every other line.
+TEST_F(ReportTest, FpgaLinesEndInOneLineEnd) {
+  UseBench(R"({"boards": [{"board": 0, "kind": "QVX-2", "connection": 0}]})");
+  const std::string text = Report({kBoards});
+  const size_t fpga = text.find("IC14: Version ");
+  ASSERT_NE(fpga, std::string::npos) << text;
+  const size_t end = text.find('\n', fpga);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(text[end - 1], '\r');
+  EXPECT_NE(text[end - 2], '\r') << text.substr(fpga, end - fpga);
+  EXPECT_EQ(text.find("\r\r"), std::string::npos);
 }
 
 TEST_F(ReportTest, WithoutOrbw32EveryBoardTypeIs65535) {

@@ -228,11 +228,19 @@ TEST_F(RunTest, ArchiveBesideTheReport) {
 
 // Stop after the end lines, while the archive is made: the report is removed, the archive
 // stays, and the run is reported as failed.
+// The ZIP32 that presses Stop stands in for the real one, which an earlier run in this
+// process may hold (the report binds it at each use and keeps it): that one is let go
+// first, and the stand-in after, so that the next load by name finds the library again.
 TEST_F(RunTest, StopAfterTheEndLines) {
-  if (GetModuleHandleA("zip32.dll")) GTEST_SKIP() << "ZIP32 is loaded already; this test needs a process of its own";
+  auto unload = [] {
+    for (int i = 0; i < 1000 && GetModuleHandleA("zip32.dll"); ++i) FreeLibrary(GetModuleHandleA("zip32.dll"));
+    return GetModuleHandleA("zip32.dll") == nullptr;
+  };
+  ASSERT_TRUE(unload());
   setenv("KRT32_LIBRARY_PATH",
          (krt::testing::BuildDir() + "/tests/helpdesk_fixtures:" + krt::testing::BuildDir() + "/bin").c_str(), 1);
   Run({"D:\\r.txt", {kZip}});
+  EXPECT_TRUE(unload());
   EXPECT_FALSE(Exists(D("r.txt")));
   EXPECT_EQ(ReadHostFile(D("r.zip")), "archive of D:\\r.txt 2");
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{kNotCreated});

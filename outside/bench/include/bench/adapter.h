@@ -18,6 +18,7 @@
 // INA/INB lines are high-impedance ADC inputs; a net joined to nothing floats at 0 V.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -62,16 +63,24 @@ constexpr Code kCalibrationDamaged = 0x1C03;  // the block fails its check: not 
 // The calibration block as it is stored on the adapter (80 bytes, little-endian): i32 gains
 // of the 3.3 V, +12 V and -12 V current readings @0/4/8, u32 RS1 and RS2 in micro-ohms
 // @12/16, i32 offsets of the current readings @20/24/28.
+// A current reading is raw * gain + offset nA; the raw reading is what the adapter's sense
+// input gives for the current it draws. As delivered, the block holds the sense inputs'
+// own conversion (0.93, 0.27, -0.26 uA a count less 13.4, 2.65, 10.36 mA), so that a reader
+// of the block and one with those factors built in read the same currents.
 struct AdapterCalibration {
-  int32_t gain[3] = {200, 400, 400};
+  int32_t gain[3] = {930, 270, -260};
   uint32_t rsMicroOhm[2] = {10000000, 10000000};
-  int32_t offset[3] = {-3000000, -3000000, -3000000};
+  int32_t offset[3] = {-13400000, -2650000, -10360000};
   bool damaged = false;  // the driver refuses to read it
   std::vector<uint8_t> Bytes() const;
 };
 
+// A module's pins may sit on grounds of their own, insulated from the bus ground ("GND"):
+// the grounds of its isolated pin groups, "GND1".."GND8".
+constexpr int kIsolatedGroups = 8;
+
 // A resistor between two nodes of the adapter (connector pins "A1".."A40", matrix line
-// names, "GND"), or, with `volts` set, a source of that voltage behind the resistor: what
+// names, "GND", an isolated group's ground "GND1".."GND8"), or, with `volts` set, a source of that voltage behind the resistor: what
 // a module or the wiring hangs on the pins.
 struct PinLoad {
   std::string a, b = "GND";
@@ -113,6 +122,7 @@ struct Adapter {
 struct AdapterSolution {
   double lines[2][2][16] = {};  // [side][0 column, 1 row][index]: voltage of each matrix line
   double senseVolts[2] = {};    // across RS1 / RS2: positive when the DAC sources current
+  double groundVolts[kIsolatedGroups] = {};  // of the isolated groups' grounds GND1..GND8
   double Line(int side, bool row, int index) const { return lines[side][row ? 1 : 0][index]; }
   // A connector pin's voltage (1..40), or of a named line; 0 for an unknown name.
   double Node(const std::string& name) const;
@@ -122,7 +132,10 @@ struct AdapterSolution {
 };
 // `extra` is what a module on the adapter hangs on its pins (bench/pins.h).
 AdapterSolution SolveAdapter(const Adapter& adapter, const std::vector<PinLoad>& extra = {});
-// Whether a name is a pin, a matrix line or "GND".
+// The nets the closed relays and the adapter's wired links make of the connector pins:
+// pins 1..40 with the same number are joined by wire (index 0 unused).
+std::array<int, 41> AdapterPinNets(const Adapter& adapter);
+// Whether a name is a pin, a matrix line, "GND" or an isolated group's ground.
 bool AdapterNodeKnown(const std::string& name);
 
 // The adapter at a place of a board, nullptr when there is none.

@@ -19,6 +19,7 @@
 
 #include "bench/adapter.h"
 #include "bench/pins.h"
+#include "bench/wires.h"
 #include "win32/export.h"
 
 KRT_BEGIN_EXPORTS
@@ -258,12 +259,18 @@ struct Module {
   uint8_t mddId = 0;                    // EEPROM byte 15 (high byte of the variant word)
   std::optional<uint16_t> answersVariant;  // a module that identifies as another variant than it is
   PinSettings pins;                     // its pins on a test adapter (bench/pins.h)
+  std::vector<PinLoad> wiring;          // what the operator wired on its connector pins (volatile; bench/pins.h)
   bool watchdogReleased = false;        // digital I/O: the watchdog released the output port
   uint32_t interruptEdges = 0;          // rising edges its interrupt input (line 0) saw on an adapter
   std::optional<BootMonitorSpec> bootMonitor;  // the ORB-P14's boot monitor
   double noise = 0;                     // standard deviation of its analog inputs' noise (millionths of the unit)
   uint32_t noiseSeed = 1;               // seed of its noise generator
   bool calibrationErased = false;       // EEPROM word 40 was written 0: the calibration goes at the next reset
+  // Its ports' wiring where no adapter is below (bench file "serial", "can", "ethernet": port
+  // -> "crossed", "loopback", "open", a bus or segment name) and their faults ("wireFaults").
+  std::map<std::string, std::string> portWiring;
+  std::map<std::string, PortFaults> wireFaults;
+  std::set<std::string> terminators;    // CAN ports whose terminator is on (volatile)
   bool IsCpu() const { return cpu.has_value(); }
 };
 
@@ -400,6 +407,8 @@ uint16_t QvxCardType(const Board& board);
 uint64_t NowMs();
 void SetClockSource(std::function<uint64_t()> source);  // empty = the real clock
 
+struct WireCache;
+
 class Bench {
  public:
   // The process's bench, loaded at first use from KRT32_BENCH, $KRT32_HOME/bench.json or
@@ -472,6 +481,9 @@ class Bench {
   // order they were opened.
   std::vector<std::vector<uint8_t>> OpenChannels(uint16_t board, uint16_t slot, uint16_t layer) const;
 
+  // The machine's wires in this process (bench/wires.h), made at first use.
+  WireCache& Wires();
+
   // The driver's pending error of each family (per process).
   void SetPending(Family family, Code code);
   Code Pending(Family family) const;
@@ -484,6 +496,7 @@ class Bench {
              std::optional<std::pair<uint32_t, uint32_t>> sectors, uint16_t* detail);
   Board* Fresh(uint16_t board);
   void Sync(uint16_t board, const std::string& dir);
+  void Reload(uint16_t board, const std::string& dir);
   Code PublishLive(uint16_t board);
   struct Impl;
   std::unique_ptr<Impl> impl_;

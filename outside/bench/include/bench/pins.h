@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -29,6 +30,8 @@ struct Module;
 // value left unset takes the family's default.
 struct PinSettings {
   std::optional<double> groundOhms;   // each ground pin to the module's ground
+  // Between each isolated pin group's ground and the bus ground, and between any two of them.
+  std::optional<double> insulationOhms;
   std::optional<double> inputOhms;    // each input pin to the module's ground
   std::optional<double> shuntOhms;    // current inputs: between the two pins of a channel
   std::optional<double> noiseCodes;   // standard deviation of the converter, in codes
@@ -68,12 +71,33 @@ struct AnalogReading {
   int32_t code = 0;
 };
 
+// The model of a module family on the adapter's nets (one source file per family holds the
+// shipped ones). Pins of an isolated group go to that group's ground ("GND1".."GND8")
+// instead of "GND"; the insulation around each group is added to what the model hangs on
+// the pins.
+struct ModuleModel {
+  bool (*handles)(const Module& m);
+  // What the module hangs on its pins (ground pins, input impedances, driven outputs).
+  void (*loads)(const Module& m, std::vector<PinLoad>& out);
+  // Its analog converter on the pins' voltages; null when it has none.
+  bool (*analog)(const Module& m, const AnalogRequest& request, const AdapterSolution& s, AnalogReading* out);
+  // Its digital inputs' levels on the pins' voltages, from the levels they held; null when none.
+  std::optional<uint64_t> (*digital)(const Module& m, const AdapterSolution& s);
+};
+// A model of its own (tests), asked before the shipped ones until it is removed.
+void AddModuleModel(const ModuleModel* model);
+void RemoveModuleModel(const ModuleModel* model);
+
+// The insulation of an isolated pin group when the bench file gives none (100 Mohm).
+constexpr double kDefaultInsulationOhms = 100e6;
+
 // The adapter under a module (at layer - 1 of its slot), nullptr when there is none.
 const Adapter* AdapterUnder(const Board& board, const Module& module);
 // The module on an adapter (at layer + 1), nullptr when there is none.
 const Module* ModuleOn(const Board& board, uint16_t slot, uint16_t adapterLayer);
 
-// What a module hangs on the adapter's pins in its present state.
+// What a module hangs on the adapter's pins in its present state, with the insulation of
+// every isolated group that its loads name.
 std::vector<PinLoad> ModulePinLoads(const Module& module);
 // The adapter's nets with the module that sits on it.
 AdapterSolution SolveStation(const Board& board, uint16_t slot, uint16_t adapterLayer);
@@ -89,6 +113,15 @@ void SettleStations(Board& board);
 // The digital input levels of a module on an adapter (its comparators), or nullopt when it
 // is not on an adapter or has no model of digital inputs.
 std::optional<uint64_t> DigitalPinLevels(const Board& board, const Module& module);
+
+// The operator's wiring on the connector pins of the module on the adapter at (board, slot,
+// adapterLayer): wires and resistors between its pins ("A1".."A40", "GND"). They are solver
+// elements of the station like the module's own loads, and volatile state, so that every
+// process on the bench sees them. `change` edits the list; the station's digital inputs
+// then switch on the new pin voltages. False, with *error set, when there is no bench, no
+// such board or no module on an adapter there.
+bool ChangeWiring(uint16_t board, uint16_t slot, uint16_t adapterLayer,
+                  const std::function<void(std::vector<PinLoad>&)>& change, std::string* error);
 
 // Seeded, deterministic noise: the next value of stream `stream` of generator `seed`, a
 // standard normal deviate. Each (seed, stream) runs its own sequence in a process.

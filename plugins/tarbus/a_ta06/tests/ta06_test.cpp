@@ -287,9 +287,9 @@ TEST_F(Ta06Test, SupplyCurrentsOfTheTestAdapter) {
     std::vector<std::string> texts;
     std::vector<std::string> boxes;
   } cases[] = {
-      {"revision 323", R"("version": "C1")", {" 395.800", " 27.725", " 1.340"}, {}},
-      {"at the raw limit", R"("version": "C1", "adapter": {"supplyMilliamps": [500, 42, -21]})",
-       {">1846.599", " 27.725", " 1.340"}, {}},
+      {"revision 323: the currents the adapter draws", R"("version": "C1")", {" 85.000", " 42.000", " -21.000"}, {}},
+      {"at the raw limit", R"("version": "C1", "adapter": {"supplyMilliamps": [2000, 42, -21]})",
+       {">1846.599", " 42.000", " -21.000"}, {}},
       {"another revision", R"("version": "B1")", {"", "", ""}, {"Unbekante Revision f\xFCr T-X01-Madul."}},
   };
   for (const Case& c : cases) {

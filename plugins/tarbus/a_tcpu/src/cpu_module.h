@@ -124,8 +124,9 @@ class CCpuModule final : public CModuleInfo {
   // version and date header texts. Always 0.
   int WriteSystemDriverIns(CString& out);
   // Rebuilds the table from the system installation in the module's flash: 0 (also when
-  // there is none), 1 when its text cannot be read or is not of that file's syntax.
-  int ReadSystemDriverIns();
+  // there is none), 1 when its text cannot be read or is not of that file's syntax. A read
+  // that the driver failed puts its code into *driverCode (else 0 there).
+  int ReadSystemDriverIns(WORD* driverCode = nullptr);
   // The same from an installed text (upper case, lines ended by line feeds).
   int ParseSystemDriverIns(const char* text, size_t length);
 

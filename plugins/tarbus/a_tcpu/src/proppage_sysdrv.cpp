@@ -24,6 +24,7 @@ constexpr DWORD kFirmwareSize = 0x20000;
 constexpr DWORD kUserInsBuffer = 10000;
 
 constexpr char kFileError[] = "Installation file error.\r\nFile could not be opened!";
+constexpr char kFlashReadError[] = "Error while reading the Flash-ROM!";
 
 static_assert(kFirmwareEnd - kFirmwareStart + 1 == kFirmwareSize, "the firmware fills its flash range");
 
@@ -73,8 +74,10 @@ BOOL CProppageSystemDriver::OnInitDialog() {
 }
 
 bool CProppageSystemDriver::ReadTable() {
-  if (cpuModule->ReadSystemDriverIns() != 0) {
-    AfxMessageBox("System-INS file with unknown syntax installed.", MB_ICONINFORMATION);
+  WORD driverCode = 0;
+  if (cpuModule->ReadSystemDriverIns(&driverCode) != 0) {
+    if (driverCode) cpuModule->ShowErrorText(kFlashReadError, driverCode);
+    else AfxMessageBox("System-INS file with unknown syntax installed.", MB_ICONINFORMATION);
     for (SystemDriverEntry& e : cpuModule->systemDrivers) e.used = 0;
     RefreshList();
     return false;
@@ -221,7 +224,12 @@ void CProppageSystemDriver::OnInstall() {
   CCpuModule& m = *cpuModule;
   std::vector<char> userIns(kUserInsBuffer);
   DWORD length = kUserInsBuffer;
-  a_get_user_ins(m.cpuHandle, m.board, m.slot, m.layer, kFlashUnit, &length, userIns.data());
+  // Whether a user installation would be lost cannot be told when the read failed.
+  const WORD read = a_get_user_ins(m.cpuHandle, m.board, m.slot, m.layer, kFlashUnit, &length, userIns.data());
+  if (read > 1) {
+    m.ShowErrorText(kFlashReadError, read);
+    return;
+  }
   if (length > 0 &&
       AfxMessageBox("Warning!\r\n\r\n"
                     "This procedure will delete your flash user installation sector.\r\n"

@@ -110,7 +110,8 @@ int CCpuModule::WriteSystemDriverIns(CString& out) {
   return 0;
 }
 
-int CCpuModule::ReadSystemDriverIns() {
+int CCpuModule::ReadSystemDriverIns(WORD* driverCode) {
+  if (driverCode) *driverCode = 0;
   for (SystemDriverEntry& e : systemDrivers) e.used = 0;
   insDescription.Empty();
   insUserName.Empty();
@@ -124,6 +125,8 @@ int CCpuModule::ReadSystemDriverIns() {
     buffer.assign(size_t(length) + 1, '\0');
     code = a_get_system_ins(cpuHandle, board, slot, layer, kFlashUnit, &length, buffer.data());
   }
+  // Result 1 is the getter's "buffer too small"; any other is the driver's failure.
+  if (code > 1 && driverCode) *driverCode = code;
   if (code != 0 || length > buffer.size()) return 1;
   if (length == 0) return 0;
   return ParseSystemDriverIns(buffer.data(), length);

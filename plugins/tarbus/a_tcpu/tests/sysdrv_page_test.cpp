@@ -107,6 +107,17 @@ class SysdrvPageTest : public CpuSheetTest {
     return at < 0 ? "" : UiDriver::Items(combo)[size_t(at)];
   }
 
+  // Writes an INS file of one command into the driver folder and installs it on slot 1
+  // with these flags of a_instoflash (0 user, 2 system).
+  void InstallOnSlot1(const std::string& name, DWORD flags) {
+    const std::string path = install_ + "/driver/" + name;
+    krt::testing::WriteHostFile(path, "ORBPROC TASK=1 PROC=2\r\n");
+    CCpuModule m;
+    m.slot = 1;
+    ASSERT_EQ(m.Connect(), 0);
+    ASSERT_EQ(a_instoflash(w32::HostToWindows(path).c_str(), m.cpuHandle, 0, 1, 0, 3, flags, nullptr), 0);
+  }
+
   // Adds a driver of `kind` through the wizard with its defaults.
   void AddDefault(const std::string& kind) {
     const bool mdd = kind == "Message Module-Device-Driver";
@@ -481,12 +492,7 @@ TEST_F(SysdrvPageTest, OpeningReadsTheInstalledTable) {
   Pump();
 
   // Another installation's text: unknown syntax, an empty list.
-  krt::testing::WriteHostFile(install_ + "/driver/other.ins", "ORBPROC TASK=1 PROC=2\r\n");
-  CCpuModule m;
-  m.slot = 1;
-  ASSERT_EQ(m.Connect(), 0);
-  ASSERT_EQ(a_instoflash(w32::HostToWindows(install_ + "/driver/other.ins").c_str(), m.cpuHandle, 0, 1, 0, 3, 2, nullptr),
-            0);
+  InstallOnSlot1("other.ins", 2);
   OpenPage(1);
   ASSERT_EQ(boxes.Count(), 2u);
   EXPECT_EQ(boxes.Boxes()[1].text, "System-INS file with unknown syntax installed.");
@@ -504,14 +510,7 @@ TEST_F(SysdrvPageTest, InstallWritesTheFileTheFirmwareAndTheFlash) {
   const std::string core = install_ + "/driver/CoreDrivers.ins";
 
   // No item selected: no firmware; a user installation present and No: nothing at all.
-  {
-    krt::testing::WriteHostFile(install_ + "/driver/user.ins", "ORBPROC TASK=1 PROC=2\r\n");
-    CCpuModule m;
-    m.slot = 1;
-    ASSERT_EQ(m.Connect(), 0);
-    ASSERT_EQ(a_instoflash(w32::HostToWindows(install_ + "/driver/user.ins").c_str(), m.cpuHandle, 0, 1, 0, 3, 0, nullptr),
-              0);
-  }
+  InstallOnSlot1("user.ins", 0);
   const std::string before = Flash(1, 0, 0x100000);
   boxes.Answer(IDNO);
   ui.Click(::GetDlgItem(page_, kInstall));
@@ -599,6 +598,39 @@ TEST_F(SysdrvPageTest, InstallStepFailuresEndTheInstallation) {
   ASSERT_EQ(boxes.Count(), shown + 1);
   EXPECT_EQ(boxes.Boxes().back().text, "Installation file error.\r\nFile could not be opened!");
   EXPECT_EQ(InstalledLength(1), 0u);
+}
+
+TEST_F(SysdrvPageTest, FlashReadFailuresShowTheDriversError) {
+  StartOn(kBench);
+  InstallTable(1, {Interrupts()}, install_);
+  // Opening: the header in sector 0 is read, the INF range there fails: the driver's error,
+  // not an unknown syntax.
+  sheet_ = Open(1);
+  B().Inject(bench::Fault{.call = "orb_read_flash", .code = 0x0D03, .count = 1, .skip = 1, .sector = 0});
+  page_ = ShowPage(sheet_, "System Driver");
+  ASSERT_EQ(boxes.Count(), 1u);
+  const std::string opened = boxes.Boxes()[0].text;
+  EXPECT_EQ(opened.rfind("ERROR (0xd03):\n", 0), 0u) << opened;
+  EXPECT_NE(opened.find("\n\nError while reading the Flash-ROM!"), std::string::npos) << opened;
+  EXPECT_TRUE(Items().empty());
+  B().ClearFaults();
+
+  // Install: the user installation cannot be read, so whether it would be lost is unknown.
+  InstallOnSlot1("user.ins", 0);
+  AddDefault("Interrupt Manager");
+  fs::remove(install_ + "/driver/CoreDrivers.ins");
+  const std::string before = Flash(1, 0, 0x100000);
+  // The user installation lies in sector 1: its header is read, its INF range fails.
+  B().Inject(bench::Fault{.call = "orb_read_flash", .code = 0x0D03, .count = 1, .skip = 1, .sector = 1});
+  ui.Click(::GetDlgItem(page_, kInstall));
+  Pump();
+  B().ClearFaults();
+  ASSERT_EQ(boxes.Count(), 2u);
+  const std::string install = boxes.Boxes()[1].text;
+  EXPECT_EQ(install.rfind("ERROR (0xd03):\n", 0), 0u) << install;
+  EXPECT_NE(install.find("\n\nError while reading the Flash-ROM!"), std::string::npos) << install;
+  EXPECT_FALSE(fs::exists(install_ + "/driver/CoreDrivers.ins"));
+  EXPECT_EQ(Flash(1, 0, 0x100000), before);
 }
 
 TEST_F(SysdrvPageTest, DefaultBenchOrbP11InstallsAnInterruptManagerAndAHostOnTheTn02) {

@@ -574,10 +574,6 @@ TEST_F(AoutTest, DefaultBenchTm02HoldsTheValueTyped) {
   Pump();
   HWND page = AoutPage(sheet);
   EXPECT_EQ(Text(page, IDC_TM02_STATE0), "on");
-  // The loader's dialog of the CPU module's path was the foreground window last; the keys go
-  // to the sheet once it is brought there again.
-  UiDriver::Foreground(Frame().m_hWnd);
-  UiDriver::Foreground(sheet);
   Send(page, IDC_AOUT_VALUE0, 0, "2.5");
   EXPECT_EQ(B().View(5, [](const bench::Board* b) { return b->ModuleAt(2, 0)->held; }),
             (std::map<uint16_t, int32_t>{{0, 2500000}}));

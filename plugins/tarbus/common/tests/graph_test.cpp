@@ -1,6 +1,7 @@
-// The graph window against its pixels: where the plot starts for its labels, a strip-chart
-// segment cut at the frame, setters that clear the traces, dots that stay while the strip
-// chart scrolls, and bounds that span nothing or values that are not numbers.
+// The graph window against its pixels: where the plot starts for its labels, where a value
+// is drawn, a strip-chart segment cut at the frame, setters that clear the traces, dots
+// that stay while the strip chart scrolls, and bounds that span nothing or values that are
+// not numbers.
 #include <gtest/gtest.h>
 
 #include <afxwin.h>
@@ -100,6 +101,22 @@ TEST_F(GraphTest, ThePlotStartsWhereTheLabelsEnd) {
   for (const auto& c : cases) {
     graph.SetYRange(c.low, c.high, c.decimals);
     EXPECT_EQ(PlotLeft(), c.left) << c.low << " .. " << c.high;
+  }
+}
+
+// A value is drawn at its height in the range (whole pixels up from the bottom): 0.3 of
+// -1 .. 1 lies 65 % up, and the newest column of the trace holds that one point only.
+TEST_F(GraphTest, AValueIsDrawnAtItsHeight) {
+  graph.SetYRange(-1.0, 1.0, 1);
+  graph.AddValue(0.3);
+  graph.AddValue(0.3);  // a level segment at 0.3
+  const int x = plotRight - 2;
+  const int y = plotBottom - static_cast<int>(0.65 * (plotBottom - plotTop));
+  EXPECT_EQ(At(x, y), kWhite);
+  for (int row = plotTop + 1; row < plotBottom; ++row) {
+    if (row != y) {
+      EXPECT_NE(At(x, row), kWhite) << row;
+    }
   }
 }
 

@@ -1,0 +1,171 @@
+#include "actions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "bench/pins.h"
+
+namespace testhost {
+
+namespace {
+
+// A wire between two pins: the resistance of a test lead.
+constexpr double kWireOhms = 0.01;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A connector pin of the module under test, A1..A40, or its ground; made upper case.
+std::string CheckPin(std::string& pin) {
+  std::string p = Upper(pin);
+  bool known = p == "GND";
+  if (!known && p.size() >= 2 && p.size() <= 3 && p[0] == 'A' && p[1] != '0' &&
+      p.find_first_not_of("0123456789", 1) == std::string::npos) {
+    int n = std::atoi(p.c_str() + 1);
+    known = n >= 1 && n <= 40;
+  }
+  if (!known) return "\"" + pin + "\" is no pin (A1..A40 or GND)";
+  pin = p;
+  return {};
+}
+
+std::string CheckTwoPins(std::vector<std::string>& args) {
+  for (size_t i = 0; i < 2; ++i)
+    if (std::string e = CheckPin(args[i]); !e.empty()) return e;
+  if (args[0] == args[1]) return "the two pins are the same";
+  return {};
+}
+
+std::string CheckResistor(std::vector<std::string>& args) {
+  if (std::string e = CheckTwoPins(args); !e.empty()) return e;
+  errno = 0;
+  char* end = nullptr;
+  double ohms = std::strtod(args[2].c_str(), &end);
+  if (args[2].empty() || *end || errno || !std::isfinite(ohms) || ohms <= 0)
+    return "\"" + args[2] + "\" is no resistance in ohms (a number above 0)";
+  return {};
+}
+
+std::string CheckNothing(std::vector<std::string>&) { return {}; }
+
+bool ApplyWire(const Action& a, Station& s, std::string* error) {
+  return s.AddWiring({a.args[0], a.args[1], kWireOhms, {}, {}}, error);
+}
+
+bool ApplyResistor(const Action& a, Station& s, std::string* error) {
+  return s.AddWiring({a.args[0], a.args[1], std::strtod(a.args[2].c_str(), nullptr), {}, {}}, error);
+}
+
+bool ApplyRemove(const Action& a, Station& s, std::string* error) { return s.RemoveWiring(a.args[0], a.args[1], error); }
+
+bool ApplyClear(const Action&, Station& s, std::string* error) { return s.ClearWiring(error); }
+
+bool SamePins(const bench::PinLoad& l, const std::string& a, const std::string& b) {
+  return (l.a == a && l.b == b) || (l.a == b && l.b == a);
+}
+
+}  // namespace
+
+bool Station::AddWiring(const bench::PinLoad& load, std::string* error) {
+  if (!bench::ChangeWiring(board_, adapter_.slot, adapter_.layer, [&](std::vector<bench::PinLoad>& w) { w.push_back(load); },
+                           error))
+    return false;
+  added_.push_back(load);
+  return true;
+}
+
+bool Station::RemoveWiring(const std::string& a, const std::string& b, std::string* error) {
+  size_t removed = 0;
+  if (!bench::ChangeWiring(board_, adapter_.slot, adapter_.layer,
+                           [&](std::vector<bench::PinLoad>& w) {
+                             removed = std::erase_if(w, [&](const bench::PinLoad& l) { return SamePins(l, a, b); });
+                           },
+                           error))
+    return false;
+  if (removed == 0) {
+    *error = "nothing is wired between " + a + " and " + b;
+    return false;
+  }
+  return true;
+}
+
+bool Station::ClearWiring(std::string* error) {
+  return bench::ChangeWiring(board_, adapter_.slot, adapter_.layer, [](std::vector<bench::PinLoad>& w) { w.clear(); },
+                             error);
+}
+
+bool Station::RemoveRunWiring(std::string* error) {
+  if (added_.empty()) return true;
+  bool ok = bench::ChangeWiring(board_, adapter_.slot, adapter_.layer,
+                                [&](std::vector<bench::PinLoad>& w) {
+                                  for (const bench::PinLoad& mine : added_) {
+                                    auto at = std::find_if(w.begin(), w.end(), [&](const bench::PinLoad& l) {
+                                      return l.a == mine.a && l.b == mine.b && l.ohms == mine.ohms;
+                                    });
+                                    if (at != w.end()) w.erase(at);
+                                  }
+                                },
+                                error);
+  if (ok) added_.clear();
+  return ok;
+}
+
+std::string Action::Text() const {
+  std::string text = std::string("!") + word->name;
+  for (const std::string& a : args) text += " " + a;
+  return text;
+}
+
+const std::vector<ActionWord>& ActionWords() {
+  static const std::vector<ActionWord> words = {
+      {"wire", "PIN PIN", "wire two pins of the module under test (A1..A40, GND) together", 2, &CheckTwoPins,
+       &ApplyWire},
+      {"resistor", "PIN PIN OHMS", "put a resistor of OHMS between two pins", 3, &CheckResistor, &ApplyResistor},
+      {"remove", "PIN PIN", "remove what is wired between two pins", 2, &CheckTwoPins, &ApplyRemove},
+      {"clear", "", "remove all wiring on the module under test's pins", 0, &CheckNothing, &ApplyClear},
+  };
+  return words;
+}
+
+std::optional<Action> ParseAction(const std::string& line, std::string* error) {
+  std::istringstream in(line.substr(1));
+  std::string name;
+  in >> name;
+  std::vector<std::string> args;
+  for (std::string a; in >> a;) args.push_back(a);
+  const auto& words = ActionWords();
+  auto word = std::find_if(words.begin(), words.end(), [&](const ActionWord& w) { return name == w.name; });
+  if (word == words.end()) {
+    *error = "unknown action \"!" + name + "\"";
+    return std::nullopt;
+  }
+  std::string usage = std::string("!") + word->name + (*word->usage ? std::string(" ") + word->usage : "");
+  if (args.size() != word->arguments) {
+    *error = usage + ": " + (word->arguments ? "takes " + std::to_string(word->arguments) : "takes no") +
+             (word->arguments == 1 ? " argument" : " arguments") + ", not " + std::to_string(args.size());
+    return std::nullopt;
+  }
+  if (std::string e = word->check(args); !e.empty()) {
+    *error = usage + ": " + e;
+    return std::nullopt;
+  }
+  return Action{&*word, std::move(args)};
+}
+
+std::string ActionsHelp() {
+  std::string text;
+  for (const ActionWord& w : ActionWords()) {
+    std::string head = std::string("  !") + w.name + (*w.usage ? std::string(" ") + w.usage : "");
+    if (head.size() < 23) head.resize(23, ' ');
+    else head += "\n" + std::string(23, ' ');
+    text += head + w.help + "\n";
+  }
+  return text;
+}
+
+}  // namespace testhost

@@ -1,0 +1,63 @@
+// Operator actions in the answers: a line "!WORD ARG ..." does what the operator does at the
+// station between two answers (wiring on the module under test's pins, plugging a cable),
+// through the bench. One table holds the action words; each checks its arguments before
+// the run starts and applies itself when its turn comes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/adapter.h"
+#include "options.h"
+
+namespace testhost {
+
+// The station of the run and what the run's actions changed there.
+class Station {
+ public:
+  Station(WORD board, Position adapter) : board_(board), adapter_(adapter) {}
+
+  bool AddWiring(const bench::PinLoad& load, std::string* error);
+  bool RemoveWiring(const std::string& a, const std::string& b, std::string* error);
+  bool ClearWiring(std::string* error);
+  // At the run's end: removes what the run wired and is still there (cables stay as the
+  // run left them).
+  bool RemoveRunWiring(std::string* error);
+
+ private:
+  WORD board_;
+  Position adapter_;
+  std::vector<bench::PinLoad> added_;
+};
+
+struct Action;
+
+struct ActionWord {
+  const char* name;    // without the "!"
+  const char* usage;   // the arguments, for --help and messages
+  const char* help;    // what it does, for --help
+  size_t arguments;    // how many it takes
+  // Checks and normalises the arguments before the run; an empty text when they are good.
+  std::string (*check)(std::vector<std::string>& args);
+  // Applies the action; false with *error set.
+  bool (*apply)(const Action& action, Station& station, std::string* error);
+};
+
+struct Action {
+  const ActionWord* word = nullptr;
+  std::vector<std::string> args;
+  std::string Text() const;  // "!wire A1 A2"
+};
+
+// The table of action words.
+const std::vector<ActionWord>& ActionWords();
+
+// Parses an answers line that starts with "!"; on a mistake returns nullopt and sets
+// *error (without the line's place).
+std::optional<Action> ParseAction(const std::string& line, std::string* error);
+
+// The actions' part of --help.
+std::string ActionsHelp();
+
+}  // namespace testhost
