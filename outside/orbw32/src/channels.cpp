@@ -170,11 +170,24 @@ uint16_t RangeCode(const Channel& ch) {
 // the calibration key (bits 24-31; the first index below stays under 256).
 bool CalibratedPerRange(const Module& m) { return m.type == 36 && !m.adapter; }
 
+// A T-A06 input's noise follows its converter's bandwidth: the module's `noise` holds at
+// the no-filter rate 42000, and the channel record's filter frequency F (1 to 42000; 50 and
+// 60 the mains filters) scales it by the square root of F / 42000. A record without a
+// frequency in that span filters nothing.
+constexpr uint16_t kTA06Type = 21;
+constexpr uint32_t kNoFilterRate = 42000;
+double NoiseBandwidth(const Module& m, const Channel& ch) {
+  if (m.type != kTA06Type || ch.words.size() < 12 || ch.words[1] != ch.desc.kind) return 1.0;
+  const uint32_t f = ch.words[10] | static_cast<uint32_t>(ch.words[11]) << 16;
+  if (f < 1 || f > kNoFilterRate) return 1.0;
+  return std::sqrt(static_cast<double>(f) / kNoFilterRate);
+}
+
 // The signal at an analog input: from its pins through its converter (range, resolution,
 // noise) when the module sits on a test adapter, else the bench file's signal.
 int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t index, std::optional<int32_t>* code = nullptr) {
   AnalogReading r;
-  const int64_t noise = std::llround(AnalogNoise(m));  // the module's own input noise
+  const int64_t noise = std::llround(AnalogNoise(m) * NoiseBandwidth(m, ch));  // the module's own input noise
   if (ReadAnalogPins(bd, m, AnalogRequest{ch.desc.kind, index, ch.desc.flags, RangeCode(ch)}, &r)) {
     if (code) *code = r.code;
     return r.value + noise;

@@ -73,6 +73,29 @@ TEST_F(AnalogInputs, NoiseIsGaussianAroundTheSignalAndRepeatable) {
   EXPECT_EQ(Readings(quiet, 3), (std::vector<INT32>{-1250000, -1250000, -1250000}));
 }
 
+// A T-A06 input's noise follows its record's filter frequency: the module's deviation at the
+// no-filter rate 42000, the square root of F / 42000 of it below; a record without a
+// frequency in 1 .. 42000 filters nothing.
+TEST_F(AnalogInputs, TheTA06NoiseFollowsTheFilterFrequency) {
+  struct Case {
+    uint32_t filter;
+    double deviation;
+  } cases[] = {{42000, 5000}, {50, 172.5}, {60, 206.2}, {10500, 2500}, {0, 5000}, {42001, 5000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    bench::ResetAnalogNoise();
+    DWORD ch = Open(1, 21, {1, 0x0202, 0, 0, 2, 0, 0, 0, 0, 0, uint16_t(c.filter), uint16_t(c.filter >> 16)});
+    const std::vector<INT32> readings = Readings(ch, 400);
+    double mean = 0, square = 0;
+    for (INT32 v : readings) mean += v;
+    mean /= readings.size();
+    for (INT32 v : readings) square += (v - mean) * (v - mean);
+    EXPECT_NEAR(mean, 1250000, c.deviation / 5);
+    EXPECT_NEAR(std::sqrt(square / readings.size()), c.deviation, c.deviation * 0.15);
+    EXPECT_EQ(orb_close_channel(&ch), 0u);
+  }
+}
+
 // Raw data channels give the converter's code in the driver's width: the T-A07's 32 bits
 // through the unsigned read (not saturated at 0), the T-A05's offset binary saturating at
 // the range's ends, the T-A01's 14 bits unextended; they open on an uncalibrated module.

@@ -16,3 +16,7 @@
 // Twenty single-ended inputs (ten differential), 14-byte records.
 inline constexpr tarbus::AinRow kAinRow = {tarbus::AinModule::kTA01, {0x90CA0000u, tarbus::Identify::kAfterAllPages, true, true},
                                             20, 14};
+
+// The channel settings dialog.
+inline constexpr tarbus::SettingsIds kSettingsIds = {
+    .dialog = 8000, .kind = 8002, .range = 8003, .hwOversampling = 8014, .swOversampling = 8015, .reset = 8017};

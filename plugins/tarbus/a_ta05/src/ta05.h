@@ -15,3 +15,7 @@
 // configuration channel's).
 inline constexpr tarbus::AinRow kAinRow = {tarbus::AinModule::kTA05, {0x90CA0000u, tarbus::Identify::kBeforePages, true, true},
                                             4, 14};
+
+// The channel settings dialog.
+inline constexpr tarbus::SettingsIds kSettingsIds = {
+    .dialog = 4001, .oversampling = 4005, .readMode = 4003, .rangeText = 4006, .reset = 3};

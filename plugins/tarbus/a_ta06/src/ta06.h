@@ -20,3 +20,7 @@
 // Eight differential inputs (four on most sub types), 38-byte records.
 inline constexpr tarbus::AinRow kAinRow = {tarbus::AinModule::kTA06, {0x90CB0000u, tarbus::Identify::kBeforePages, true, true},
                                             8, 38};
+
+// The channel settings dialog.
+inline constexpr tarbus::SettingsIds kSettingsIds = {
+    .dialog = 4001, .sampleMode = 4003, .filter = 4004, .oversampling = 4005, .trigger = 4006, .sensor = 4007, .reset = 3};

@@ -1,8 +1,9 @@
 // The T-A06 plug-in through KRT32's plug-in host, on benches built in the tests and on the
 // installation's default bench: its sheet, the AIN page's channels, rows, readings, raw
 // columns and strip chart per sub type, uncorrected channels, driver and read failures,
-// and the T-X01's supply currents. (The repetition period, erasing the calibration and
-// the input wizard are tested as tables over the input plug-ins in common/tests.)
+// the T-X01's supply currents, and the default bench's T-A06/R settings dialog. (The
+// repetition period, erasing the calibration, the input wizard and the settings dialogs
+// are tested as tables over the input plug-ins in common/tests.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -193,6 +194,39 @@ TEST_F(Ta06Test, OnTheDefaultBenchTheTA06ReadsContinuouslyAndClosingClosesEveryC
   Pump();
   EXPECT_FALSE(::IsWindow(sheet));
   EXPECT_TRUE(bench::Bench::Current()->OpenChannels(0, 1, 0).empty());
+}
+
+// On the default bench: board 0's T-A06/R settings dialog for AIN-0 offers its PT100
+// module's items with the channel's record selected; OK reopens the channel at the 50 Hz
+// filter with a PT1000, and the page reads it on.
+TEST_F(Ta06Test, OnTheDefaultBenchTheTA06RSettingsDialogReopensAin0) {
+  StartKrt32("");
+  ASSERT_TRUE(ui.DoubleClickTreeItem(Frame().m_wndTree.m_hWnd, "T-A06/R"));
+  Pump();
+  ASSERT_EQ(Frame().pluginWindows.GetSize(), 1);
+  HWND page = Ain(Frame().pluginWindows[0]);
+  NewBoxes();
+  Combo sample, filter, sensor;
+  ASSERT_TRUE(Settings(page, 0, "Channel AIN-0", [&](HWND d) {
+    sample = ReadCombo(d, 4003);
+    filter = ReadCombo(d, 4004);
+    sensor = ReadCombo(d, 4007);
+    Choose(d, 4004, "50 Hz filter");
+    Choose(d, 4007, "PT1000");
+    ui.ClickButton(d, IDOK);
+  }));
+  EXPECT_EQ(sample, (Combo{{"Actual value"}, "Actual value"}));
+  EXPECT_EQ(filter, (Combo{{"No filter", "50 Hz filter", "60 Hz filter"}, "No filter"}));
+  EXPECT_EQ(sensor, (Combo{{"Resistor", "PT100", "PT1000", "NTC 5K"}, "PT100"}));
+  std::vector<Opened> opened = OpenedRecords(1);
+  auto ain0 = std::find_if(opened.begin(), opened.end(), [](const Opened& o) { return o.first == 0; });
+  ASSERT_NE(ain0, opened.end());
+  EXPECT_EQ(*ain0, (Opened{0, 0, 4, 15, 8}));
+  auto row = Rows(page)[0];
+  EXPECT_EQ((std::vector<std::string>{row[5], row[9], row[11]}), (std::vector<std::string>{"on", "PT 1000", "50 Hz"}));
+  Click(page, kSingle);
+  EXPECT_NE(Rows(page)[0][3], "");
+  EXPECT_EQ(NewBoxes(), std::vector<std::string>{});
 }
 
 // Failures: an uncalibrated module opens uncorrected with a box per channel; a driver that

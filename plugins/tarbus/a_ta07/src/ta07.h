@@ -15,3 +15,7 @@
 // on a worker thread of their own.
 inline constexpr tarbus::AinRow kAinRow = {tarbus::AinModule::kTA07, {0x90CF0000u, tarbus::Identify::kBeforePages, true, true},
                                             8, 38};
+
+// The channel settings dialog.
+inline constexpr tarbus::SettingsIds kSettingsIds = {
+    .dialog = 4001, .sampleMode = 4003, .filter = 4004, .oversampling = 4005, .trigger = 4006, .sensor = 4007, .reset = 4012};

@@ -124,6 +124,16 @@ WORD CModuleContext::OpenChannel(DWORD index) {
   return code;
 }
 
+WORD CModuleContext::OpenWithFallback(DWORD index) {
+  WORD code = OpenChannel(index);
+  if (code && index < DWORD(kChannels)) {
+    tarbus::ClearError();
+    records[index].flags |= tarbus::kUncorrected;
+    code = OpenChannel(index);
+  }
+  return code;
+}
+
 WORD CModuleContext::CloseChannel(DWORD index) {
   if (index >= DWORD(kChannels)) return 0;
   if (kModule == AinModule::kTA01) openFlags[index] = 0;

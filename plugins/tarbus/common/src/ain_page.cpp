@@ -59,7 +59,104 @@ CString Number(DWORD code) {
   return text;
 }
 
+// The T-A05's list text of a range the module can be set to; null for any other code.
+const char* SetRangeText(WORD range) {
+  switch (range) {
+    case 36: return "  0 .... +2,5 V";
+    case 37: return "  0 .... +5 V";
+    case 101: return " -5 .... +5 V";
+    case 102: return " -10 ... +10 V";
+    default: return nullptr;
+  }
+}
+
+// The graph's unit and limits.
+struct GraphAxis {
+  const char* unit;
+  double low, high;
+};
+// For a range code of the T-A01 family and the T-A05 (which knows 36, 37, 101 and 102).
+GraphAxis RangeAxis(WORD range) {
+  switch (range) {
+    case 36: return {"Volt", 0, 2.5};
+    case 37: return {"Volt", 0, 5};
+    case 101: return {"Volt", -5, 5};
+    default: break;
+  }
+  if (kTA05) return {"Volt", -10, 10};
+  switch (range) {
+    case 99: return {"Volt", -1.25, 1.25};
+    case 100: return {"Volt", -2.5, 2.5};
+    case 103: return {"Volt", -2, 2};
+    case 104: return {"Volt", -1, 1};
+    case 105: return {"mV", -500, 500};
+    case 106: return {"mV", -250, 250};
+    case 108: return {"Volt", -50, 50};
+    case 109: return {"Volt", -25, 25};
+    case 129: return {"mA", 0, 20};
+    default: return {"Volt", -10, 10};  // 102
+  }
+}
+
+// The T-A06's axis for a sub type (position: the combo's item).
+GraphAxis Ta06Axis(DWORD sub, int position) {
+  if (sub == 1 && position > 4) return {"Resistance", -200, 850};
+  if (sub == 1) return {"Temperature", -200, 2000};
+  if (sub == 2) return {"Temperature", -200, 850};
+  if (sub == 4) return {"Current", 0, 20};
+  if (sub == 5) return {"Volt", -12.5, 12.5};
+  return {"Value", -1, 1};
+}
+
+// The T-A07's axis for a sub type and the channel's sensor.
+GraphAxis Ta07Axis(DWORD sub, int position, DWORD sensor) {
+  if (sub == 1) return {"\xB0" "C", -200, position > 4 ? 850.0 : 2000.0};
+  if (sub == 2 && sensor == 14) return {"\xB0" "C", -200, 850};
+  if (sub == 2) return {"OHM", 0, 1250};
+  if (sub == 4) return {"mA", 0, 20};
+  if (sub == 5) return {"Volt", -12.5, 12.5};
+  if (sub == 7 && (sensor == 14 || sensor == 15)) return {"\xB0" "C", -200, 850};
+  if (sub == 7 && sensor == 16) return {"\xB0" "C", -40, 140};
+  if (sub == 7) return {"OHM", 0, 12500};
+  return {"Value", -1, 1};
+}
+
+// The T-A06's supply-sense inputs of the adapter and their conversion to mA (revision 323).
+struct Supply {
+  INT32 input;
+  int edit;
+  double gain, offset;
+};
+#ifdef IDC_POWER_3V3
+const Supply kSupplies[3] = {
+    {2, IDC_POWER_3V3, 0.93, 13.4},
+    {3, IDC_POWER_12V, 0.27, 2.65},
+    {4, IDC_POWER_M12V, -0.26, 10.36},
+};
+#else
+const Supply kSupplies[3] = {};
+#endif
+
+// The T-A07's worker: each open channel once, in order, until the page asks it to stop; a
+// failed read ends the pass (the page decides what it means).
+UINT AFX_CDECL ReadingProc(LPVOID param) {
+  auto* work = static_cast<tarbus::ReadingWork*>(param);
+  for (int i = 0; i < work->channels && !work->stop->load(); ++i) {
+    if (work->open[i] != 1) continue;
+    INT32 value = 0;
+    const WORD code = orb_read_channel_long_ ? WORD(orb_read_channel_long_(work->handles[i], &value)) : kLibraryMissing;
+    ::PostMessageA(work->page, WM_READING, WPARAM(i) | WPARAM(code) << 16, LPARAM(value));
+    if (code) break;
+  }
+  work->busy->store(false);
+  return 0;
+}
+
+}  // namespace
+
 // ---- Texts of the record's settings.
+namespace tarbus {
+
 CString SensorText(DWORD code) {
   switch (code) {
     case 0: return kTA07 ? "undef." : "Resistor";
@@ -162,100 +259,14 @@ CString ConverterRangeText(WORD range) {
   }
 }
 
-// The T-A05's list text of a range the module can be set to; null for any other code.
-const char* SetRangeText(WORD range) {
-  switch (range) {
-    case 36: return "  0 .... +2,5 V";
-    case 37: return "  0 .... +5 V";
-    case 101: return " -5 .... +5 V";
-    case 102: return " -10 ... +10 V";
-    default: return nullptr;
-  }
-}
+}  // namespace tarbus
 
-// The graph's unit and limits.
-struct GraphAxis {
-  const char* unit;
-  double low, high;
-};
-// For a range code of the T-A01 family and the T-A05 (which knows 36, 37, 101 and 102).
-GraphAxis RangeAxis(WORD range) {
-  switch (range) {
-    case 36: return {"Volt", 0, 2.5};
-    case 37: return {"Volt", 0, 5};
-    case 101: return {"Volt", -5, 5};
-    default: break;
-  }
-  if (kTA05) return {"Volt", -10, 10};
-  switch (range) {
-    case 99: return {"Volt", -1.25, 1.25};
-    case 100: return {"Volt", -2.5, 2.5};
-    case 103: return {"Volt", -2, 2};
-    case 104: return {"Volt", -1, 1};
-    case 105: return {"mV", -500, 500};
-    case 106: return {"mV", -250, 250};
-    case 108: return {"Volt", -50, 50};
-    case 109: return {"Volt", -25, 25};
-    case 129: return {"mA", 0, 20};
-    default: return {"Volt", -10, 10};  // 102
-  }
-}
-
-// The T-A06's axis for a sub type (position: the combo's item).
-GraphAxis Ta06Axis(DWORD sub, int position) {
-  if (sub == 1 && position > 4) return {"Resistance", -200, 850};
-  if (sub == 1) return {"Temperature", -200, 2000};
-  if (sub == 2) return {"Temperature", -200, 850};
-  if (sub == 4) return {"Current", 0, 20};
-  if (sub == 5) return {"Volt", -12.5, 12.5};
-  return {"Value", -1, 1};
-}
-
-// The T-A07's axis for a sub type and the channel's sensor.
-GraphAxis Ta07Axis(DWORD sub, int position, DWORD sensor) {
-  if (sub == 1) return {"\xB0" "C", -200, position > 4 ? 850.0 : 2000.0};
-  if (sub == 2 && sensor == 14) return {"\xB0" "C", -200, 850};
-  if (sub == 2) return {"OHM", 0, 1250};
-  if (sub == 4) return {"mA", 0, 20};
-  if (sub == 5) return {"Volt", -12.5, 12.5};
-  if (sub == 7 && (sensor == 14 || sensor == 15)) return {"\xB0" "C", -200, 850};
-  if (sub == 7 && sensor == 16) return {"\xB0" "C", -40, 140};
-  if (sub == 7) return {"OHM", 0, 12500};
-  return {"Value", -1, 1};
-}
-
-// The T-A06's supply-sense inputs of the adapter and their conversion to mA (revision 323).
-struct Supply {
-  INT32 input;
-  int edit;
-  double gain, offset;
-};
-#ifdef IDC_POWER_3V3
-const Supply kSupplies[3] = {
-    {2, IDC_POWER_3V3, 0.93, 13.4},
-    {3, IDC_POWER_12V, 0.27, 2.65},
-    {4, IDC_POWER_M12V, -0.26, 10.36},
-};
-#else
-const Supply kSupplies[3] = {};
-#endif
-
-// The T-A07's worker: each open channel once, in order, until the page asks it to stop; a
-// failed read ends the pass (the page decides what it means).
-UINT AFX_CDECL ReadingProc(LPVOID param) {
-  auto* work = static_cast<tarbus::ReadingWork*>(param);
-  for (int i = 0; i < work->channels && !work->stop->load(); ++i) {
-    if (work->open[i] != 1) continue;
-    INT32 value = 0;
-    const WORD code = orb_read_channel_long_ ? WORD(orb_read_channel_long_(work->handles[i], &value)) : kLibraryMissing;
-    ::PostMessageA(work->page, WM_READING, WPARAM(i) | WPARAM(code) << 16, LPARAM(value));
-    if (code) break;
-  }
-  work->busy->store(false);
-  return 0;
-}
-
-}  // namespace
+using tarbus::ConverterRangeText;
+using tarbus::FilterText;
+using tarbus::ReadModeText;
+using tarbus::SampleModeText;
+using tarbus::SensorText;
+using tarbus::TriggerText;
 
 BEGIN_MESSAGE_MAP(CProppageAin, CPropertyPage)
 ON_BN_CLICKED(IDC_SINGLE_READ, OnSingleRead)
@@ -400,17 +411,6 @@ void CProppageAin::SetUpRecord(int i) {
   }
 }
 
-// Opens the channel calibrated, else uncorrected; the driver's code.
-WORD CProppageAin::OpenWithFallback(int i) {
-  WORD code = context->OpenChannel(DWORD(i));
-  if (code) {
-    ClearError();
-    context->records[i].flags |= kUncorrected;
-    code = context->OpenChannel(DWORD(i));
-  }
-  return code;
-}
-
 // The channels (and the raw channels beside them, the T-A06's adapter channels) by variant;
 // false when a failure ended the page's start (shown, the wait cursor ended).
 bool CProppageAin::OpenChannels() {
@@ -419,7 +419,7 @@ bool CProppageAin::OpenChannels() {
     WORD lastCode = 0;
     for (int i = 0; i < count; ++i) {
       SetUpRecord(i);
-      lastCode = OpenWithFallback(i);
+      lastCode = context->OpenWithFallback(DWORD(i));
       if (lastCode) {
         ClearError();
         context->openFlags[i] = 0;
@@ -485,7 +485,7 @@ bool CProppageAin::OpenChannels() {
   for (int i = 0; i < count; ++i) {
     if (!Used(i)) continue;
     SetUpRecord(i);
-    const WORD code = OpenWithFallback(i);
+    const WORD code = context->OpenWithFallback(DWORD(i));
     if (kTA01 && code) {
       EndWaitCursor();
       context->ShowError(code);
@@ -858,11 +858,7 @@ int CProppageAin::ReadListed() {
 // meanwhile the raw channels are read once each (their values are not shown).
 int CProppageAin::StartReading() {
   if (busy.load() || stop.load()) return 0;
-  if (worker_) {  // the previous reading's worker has ended: free it
-    ::WaitForSingleObject(worker_->m_hThread, INFINITE);
-    delete worker_;
-    worker_ = nullptr;
-  }
+  JoinWorker();  // the previous reading's worker has ended: free it
   work_.page = m_hWnd;
   work_.channels = int(channelCount);
   for (int i = 0; i < kChannels; ++i) {
@@ -911,8 +907,13 @@ LRESULT CProppageAin::OnReading(WPARAM wParam, LPARAM lParam) {
 
 void CProppageAin::StopWorker() {
   stop.store(true);
+  JoinWorker();
+}
+
+// Waits for the reading's worker to end (it never waits on this thread) and frees it.
+void CProppageAin::JoinWorker() {
   if (!worker_) return;
-  ::WaitForSingleObject(worker_->m_hThread, INFINITE);  // the worker never waits on this thread
+  ::WaitForSingleObject(worker_->m_hThread, INFINITE);
   delete worker_;
   worker_ = nullptr;
 }
@@ -993,14 +994,97 @@ void CProppageAin::OnSelchangeGraphChannel() {
   }
 }
 
-// The channel settings and the calibration wizard come with their own dialogs; the T-A01
-// family notes the channel.
+// The channel settings of the row's channel. The T-A07 first lets a reading in progress end,
+// so that its worker never meets the channel closed under it; the T-A01 family then opens
+// the channel and its differential partner again by the kind chosen.
 void CProppageAin::OnDblclkChannelList(NMHDR* header, LRESULT* result) {
   *result = 0;
-  if (!kTA01) return;
   const int item = reinterpret_cast<NMITEMACTIVATE*>(header)->iItem;
   if (item < 0) return;
-  lastEdited = DWORD(channelList.GetItemData(item));
+  const DWORD channel = DWORD(channelList.GetItemData(item));
+  CDialogAinSettings dialog(this);
+  dialog.context = context;
+  dialog.channel = dialog.lastChannel = channel;
+  if (kTA01) {
+    lastEdited = channel;
+    const DWORD sub = context->subType;
+    if (sub == 9 || ((sub == 7 || sub == 8) && (channel % 10 == 8 || channel % 10 == 9)) || channel > 19 ||
+        context->openFlags[channel] == 0)
+      return;
+    dialog.hwOversampling = context->records[channel].hwOversampling;
+    dialog.swOversampling = context->records[channel].swOversampling;
+    if (dialog.DoModal() != IDOK) return;
+    settingsChanged = 1;
+    ReopenInputPair(channel);
+    RefreshChannelRows();
+    OnSelchangeGraphChannel();
+    return;
+  }
+  if (channel >= channelCount) return;
+  if ((kTA07 || kTA05) && continuousRead.GetCheck() == BST_CHECKED) {
+    continuousRead.SetCheck(BST_UNCHECKED);
+    KillTimer(kTimer);
+  }
+  if (kTA07) JoinWorker();
+  if (kTA06 || kTA05) dialog.channelList = &channelList;
+  const INT_PTR answer = dialog.DoModal();
+  if (kTA07) {
+    FillChannelRow(channel);
+    return;
+  }
+  if (answer == IDOK) {
+    continuousRead.SetCheck(BST_UNCHECKED);
+    OnContinuousRead();
+  }
+  if (kTA05) channelList.SetItemText(int(channel), 5, context->records[channel].flags & kUncorrected ? "off" : "on");
+}
+
+// The list's row of a channel; -1 when it has none.
+int CProppageAin::RowOf(DWORD channel) {
+  for (int row = 0; row < channelList.GetItemCount(); ++row)
+    if (DWORD(channelList.GetItemData(row)) == channel) return row;
+  return -1;
+}
+
+// The T-A01 family after the settings: an input below 10 works in the differential kind
+// with input + 10 as its partner, which is closed then, and opened again (calibrated, else
+// uncorrected) when the input is single-ended; then the input itself.
+void CProppageAin::ReopenInputPair(DWORD channel) {
+  auto reopen = [&](DWORD i) -> bool {
+    if (WORD code = context->CloseChannel(i)) {
+      ClearError();
+      context->ShowError(code);
+      return false;
+    }
+    context->records[i].flags = 0;
+    const int row = RowOf(i);
+    if (row >= 0) channelList.SetItemText(row, 5, "on");
+    WORD code = context->OpenChannel(i);
+    if (code) {
+      ClearError();
+      context->records[i].flags |= kUncorrected;
+      if (row >= 0) channelList.SetItemText(row, 5, "off");
+      code = context->OpenChannel(i);
+    }
+    if (code) {
+      ClearError();
+      context->ShowError(code);
+      return false;
+    }
+    return true;
+  };
+  if (channel < 10) {
+    const DWORD partner = channel + 10;
+    if (context->records[channel].kind == kDifferential) {
+      if (WORD code = context->CloseChannel(partner)) {
+        ClearError();
+        context->ShowError(code);
+      }
+    } else {
+      reopen(partner);
+    }
+  }
+  reopen(channel);
 }
 
 void CProppageAin::OnResetAllCalibration() {

@@ -107,6 +107,40 @@ class AinPluginTest : public ShellTest {
     return out;
   }
 
+  // ---- The channel settings dialog.
+  // Double-clicks the list's row and runs `step` on the settings dialog that comes up with
+  // this caption; false when none came.
+  bool Settings(HWND page, int row, const std::string& caption, const std::function<void(HWND)>& step) {
+    HWND list = Item(page, kList);
+    ::SendMessageA(list, LVM_ENSUREVISIBLE, WPARAM(row), FALSE);
+    bool shown = false;
+    ui.WhenShown(caption, [&, step](HWND dialog) {
+      shown = true;
+      step(dialog);
+    });
+    if (!ui.DoubleClickListItem(list, row)) return false;
+    Pump();
+    return shown;
+  }
+  // A combo's items and the text of its selection ("" for none).
+  struct Combo {
+    std::vector<std::string> items;
+    std::string selected;
+    bool operator==(const Combo&) const = default;
+  };
+  static Combo ReadCombo(HWND dialog, int id) {
+    HWND combo = ::GetDlgItem(dialog, id);
+    Combo out{ComboTexts(combo), ""};
+    const int at = int(::SendMessageA(combo, CB_GETCURSEL, 0, 0));
+    if (at >= 0 && at < int(out.items.size())) out.selected = out.items[size_t(at)];
+    return out;
+  }
+  // Chooses the item in the dialog's combo as a user does (from a step of its modal loop).
+  void Choose(HWND dialog, int id, const std::string& text) {
+    EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(dialog, id), text)) << text;
+    UiDriver::RunUntilIdle();
+  }
+
   // ---- The input wizard.
   static constexpr int kFirstValue = 7049, kSecondValue = 7051;  // the value pages' edits
   static constexpr int kChannelCombo = 4001, kRangeText = 4002, kCalibrationText = 4003;

@@ -10,6 +10,8 @@
 #include <afxwin.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "module_info.h"
 #include "tarbus/ain_row.h"
@@ -80,6 +82,27 @@ struct AdapterRecord {
 #pragma pack(pop)
 static_assert(sizeof(AdapterRecord) == 20);
 
+// The list texts of a record's settings (a code without a text: its number).
+CString SensorText(DWORD code);
+CString SampleModeText(DWORD code);
+CString FilterText(DWORD code);
+CString TriggerText(DWORD code);
+CString ReadModeText(DWORD code);
+// The T-A01 family's list text of a range code.
+CString ConverterRangeText(WORD range);
+
+// An item of a combo box of the channel settings dialog: its text and the record's code.
+struct SettingsItem {
+  std::string text;
+  DWORD code;
+};
+// The plug-in's items of the settings dialog's combo `combo` (its control id) for the
+// channel on the sub type; the trigger edges follow the chosen sample mode.
+std::vector<SettingsItem> SettingsItems(int combo, DWORD subType, DWORD channel, DWORD sampleMode);
+// The items of the counts from `first` to `last` (each `factor` times the one before), each
+// its number.
+std::vector<SettingsItem> NumberItems(DWORD first, DWORD last, DWORD factor = 1);
+
 // What one reading's worker (T-A07) is given: the channels to read, and the page to post
 // each result to. It reads only; the page converts and shows.
 struct ReadingWork {
@@ -110,6 +133,8 @@ class CModuleContext final : public CModuleInfo {
   virtual WORD GetChannelHandle(WORD channel, DWORD, DWORD* handle, CString* rangeText, double* minimum, double* maximum);
 
   WORD OpenChannel(DWORD index);
+  // Opens the channel calibrated, else (the error cleared) uncorrected; the driver's code.
+  WORD OpenWithFallback(DWORD index);
   WORD CloseChannel(DWORD index);
   WORD OpenRawChannel(DWORD index);
   WORD CloseRawChannel(DWORD index);
@@ -181,7 +206,6 @@ class CProppageAin : public CPropertyPage {
   bool Used(int input) const;
   void FillGraphCombo();
   void SetUpRecord(int channel);
-  WORD OpenWithFallback(int channel);
   bool OpenChannels();
   void InsertColumns();
   void FillRows();
@@ -195,9 +219,48 @@ class CProppageAin : public CPropertyPage {
   void ShowRaw(int row, int value, unsigned hex);
   int ReadPowerConsumption();
   void StopWorker();
+  void JoinWorker();
+  void ReopenInputPair(DWORD channel);
+  int RowOf(DWORD channel);
   tarbus::ReadingWork work_ = {};
   CWinThread* worker_ = nullptr;
   bool warnedRevision_ = false;  // T-A06: the unknown adapter revision was reported once
+};
+
+// The channel settings dialog: the settings the channel's record can take on the module's
+// variant (the plug-in's item lists), written into the record and the channel reopened so
+// that the driver takes them; the page's row brought up to date; the channel's
+// calibration erased on request. The page sets the fields and runs it.
+class CDialogAinSettings : public CDialog {
+ public:
+  explicit CDialogAinSettings(CWnd* parent = nullptr);
+
+  CModuleContext* context = nullptr;
+  DWORD channel = 0;
+  DWORD lastChannel = 0;
+  CListCtrl* channelList = nullptr;  // T-A06, T-A05: the page's list
+  WORD hwOversampling = 1;           // T-A01 family
+  WORD swOversampling = 1;
+  WORD range = 0;                    // T-A05: the module's range of the channel
+
+  virtual void OnResetChannelCalibration();
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  afx_msg void OnSelendokSampleMode();
+  afx_msg void OnSelchangeRange();
+  afx_msg void OnReset();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void Fill(int combo, DWORD present, DWORD sampleMode = 0);
+  void FillTriggerCombo();
+  // The code of the combo's selection; `kept` when nothing is selected.
+  DWORD Selected(int combo, DWORD kept);
+  void UpdateRow();
+  UINT swEntry_ = 1;  // T-A01 family: the SW oversampling typed
 };
 
 // The sheet of an input module: the frame's pages (by the row's sheet) and the "AIN" page

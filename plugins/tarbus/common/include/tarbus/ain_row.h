@@ -26,6 +26,15 @@ struct AinRow {
   DWORD recordSize;   // bytes of a channel record the driver gets
 };
 
+// The controls of a plug-in's channel settings dialog (0: the dialog has no such control).
+struct SettingsIds {
+  int dialog;
+  int sampleMode, filter, oversampling, trigger, sensor;  // T-A06, T-A07 (T-A05: oversampling)
+  int kind, range, hwOversampling, swOversampling;         // T-A01 family
+  int readMode, rangeText;                                 // T-A05
+  int reset;                                               // "Reset calibration data"
+};
+
 // The styles of the AIN templates' controls.
 namespace ain_style {
 constexpr DWORD kPage = 0x40000000u | 0x08000000u | 0x00C00000u | 0x40u;  // child, disabled, caption, DS_SETFONT
