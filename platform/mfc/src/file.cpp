@@ -433,11 +433,13 @@ BOOL CStdioFile::ReadString(CString& rString) {
   // runtime's fgets leaves it) without joining the next line to it.
   std::string line;
   bool any = false;
-  for (int c; (c = getc(m_pStream)) != EOF;) {
+  flockfile(m_pStream);  // once for the line, not for each character
+  for (int c; (c = getc_unlocked(m_pStream)) != EOF;) {
     any = true;
     if (c == '\n') break;
     line += static_cast<char>(c);
   }
+  funlockfile(m_pStream);
   // A line cut short by a failed read is no line.
   if (ferror(m_pStream)) {
     clearerr(m_pStream);
