@@ -1,8 +1,8 @@
 // Writing and reading a configuration of 10,000 channels on 4 modules of 2 boards. The
 // read of the file, as chm_init_config reads it, is measured against reading the same
 // bytes with the host's read in one run; the counter "vs_bytes" is the ratio of the two
-// times (goal: at most 100). Goals of the others: the text written in under 20 ms,
-// parsed in under 40 ms.
+// times (goal: at most 70, a read in 40 ms where the file's 3.8 MB are read in about
+// 0.6 ms). Goals of the others: the text written in under 10 ms, parsed in under 20 ms.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,7 +52,7 @@ void BM_Write10000Channels(benchmark::State& state) {
   CChmModel m;
   Fill(m);
   for (auto _ : state) benchmark::DoNotOptimize(ChfFormat(m, "2026-01-01, 00:00"));
-  benchgoal::GoalMs(state, 20);
+  benchgoal::GoalMs(state, 10);
 }
 BENCHMARK(BM_Write10000Channels)->Unit(benchmark::kMillisecond);
 
@@ -87,7 +87,7 @@ void BM_Read10000Channels(benchmark::State& state) {
       if (ReadBytes(host) == 0) state.SkipWithError("the bytes could not be read");
     });
   }
-  timer.Report("vs_bytes", 100);
+  timer.Report("vs_bytes", 70);
   unlink(host.c_str());
 }
 BENCHMARK(BM_Read10000Channels)->Unit(benchmark::kMillisecond);
@@ -102,7 +102,7 @@ void BM_Parse10000Channels(benchmark::State& state) {
     CString error;
     benchmark::DoNotOptimize(ChfParse(text, m, contents, error));
   }
-  benchgoal::GoalMs(state, 40);
+  benchgoal::GoalMs(state, 20);
 }
 BENCHMARK(BM_Parse10000Channels)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // Syntax check of a 100,000-line INS file against a plain split of the same file into
 // lines with the host's getline, measured in one run; the counter "vs_getline" is the ratio
-// of the two times (goal: at most 15).
+// of the two times (goal: at most 13, a check in 50 ms where getline splits the file's
+// 3.5 MB in about 4 ms).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 
@@ -63,7 +64,7 @@ void BM_SyntaxCheck100000Lines(benchmark::State& state) {
       if (SplitLines(HostFile()) != 100000) state.SkipWithError("getline missed lines");
     });
   }
-  timer.Report("vs_getline", 15);
+  timer.Report("vs_getline", 13);
 }
 BENCHMARK(BM_SyntaxCheck100000Lines)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "mfc/file.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -428,25 +429,29 @@ LPTSTR CStdioFile::ReadString(LPTSTR lpsz, UINT nMax) {
 }
 
 BOOL CStdioFile::ReadString(CString& rString) {
-  rString.Empty();
-  // Byte by byte up to the line end, so that a NUL inside a line ends its text (as the
-  // runtime's fgets leaves it) without joining the next line to it.
-  std::string line;
-  bool any = false;
-  flockfile(m_pStream);  // once for the line, not for each character
-  for (int c; (c = getc_unlocked(m_pStream)) != EOF;) {
-    any = true;
-    if (c == '\n') break;
-    line += static_cast<char>(c);
-  }
-  funlockfile(m_pStream);
+  // The whole line up to its LF in one call; a NUL inside a line ends its text (as the
+  // runtime's fgets leaves it) without joining the next line to it. The line's buffer is
+  // kept for the thread's next line, and the string's own where it has room.
+  struct LineBuffer {
+    char* text = nullptr;
+    size_t size = 0;
+    ~LineBuffer() { std::free(text); }
+  };
+  thread_local LineBuffer line;
+  const ssize_t n = getline(&line.text, &line.size, m_pStream);
   // A line cut short by a failed read is no line.
   if (ferror(m_pStream)) {
+    rString.Empty();
     clearerr(m_pStream);
     AfxThrowFileException(CFileException::generic, errno, m_strFileName);
   }
-  rString = line.c_str();
-  return any;
+  if (n <= 0) {
+    rString.Empty();
+    return FALSE;
+  }
+  if (line.text[n - 1] == '\n') line.text[n - 1] = '\0';
+  rString = line.text;
+  return TRUE;
 }
 
 void CStdioFile::WriteString(LPCTSTR lpsz) {
