@@ -439,6 +439,7 @@ INT_PTR CALLBACK ChainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         PostMessageA(h, WM_APP, 0, 0);
       else
         SetTimer(h, 7, 100, nullptr);
+      g_chain->depth = static_cast<int>(l) + 1;
       return TRUE;
     case WM_APP:
       g_chain->results[level + 1] = DialogBoxIndirectParamA(nullptr, &kLevel, h, ChainProc, level + 1);
@@ -460,6 +461,8 @@ TEST_F(DialogTest, ModalLoopsNestThreeDeepWithATimerInTheInnermost) {
   Chain chain;
   g_chain = &chain;
   std::thread worker([&] { chain.results[0] = DialogBoxIndirectParamA(nullptr, &kLevel, nullptr, ChainProc, 0); });
+  // The innermost timer is set in real time; only then may virtual time run for it.
+  EXPECT_TRUE(WaitUntil([&] { return chain.depth.load() == 3; }));
   EXPECT_TRUE(clock.AdvanceUntil([&] { return chain.timerFired.load(); }, 5000));
   worker.join();
   g_chain = nullptr;
