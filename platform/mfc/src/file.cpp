@@ -151,8 +151,16 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
   m_hFile = hFileNull;
   m_strFileName.Empty();
 
-  char full[MAX_PATH];
-  if (!lpszFileName || GetFullPathNameA(lpszFileName, MAX_PATH, full, nullptr) == 0) {
+  // A full path longer than MAX_PATH is not written into a buffer too small for it, but
+  // its length is returned: the name is then taken in a buffer of that length.
+  std::string full(MAX_PATH, '\0');
+  DWORD length = lpszFileName ? GetFullPathNameA(lpszFileName, MAX_PATH, full.data(), nullptr) : 0;
+  if (length >= MAX_PATH) {
+    full.assign(length, '\0');
+    length = GetFullPathNameA(lpszFileName, length, full.data(), nullptr);
+    if (length >= full.size()) length = 0;
+  }
+  if (length == 0) {
     if (pError) {
       pError->m_cause = CFileException::badPath;
       pError->m_lOsError = static_cast<LONG>(ERROR_INVALID_NAME);
@@ -187,7 +195,7 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
   }
   m_hFile = h;
   m_bCloseOnDelete = TRUE;
-  m_strFileName = full;
+  m_strFileName = full.c_str();
   return TRUE;
 }
 
