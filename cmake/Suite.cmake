@@ -185,6 +185,7 @@ function(krt_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KRT_BENCH_DIR})
   _krt_runpath(${name} "/../bin")
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testing/bench)
 endfunction()
 
 # A fuzz target defines LLVMFuzzerTestOneInput. With KRT32_FUZZ (clang) it links libFuzzer;

@@ -406,11 +406,6 @@ void ShowFileBox(const CString& text) { ::MessageBoxA(nullptr, text, AfxGetAppNa
 
 BOOL ChfParse(std::string_view text, CChmModel& model, ChfContents& out, CString& error) {
   out = ChfContents();
-  // Room for every section at once (a record is 3 KB; growing would copy them all again).
-  size_t sections = 0;
-  for (size_t at = text.find(" info start]"); at != std::string_view::npos; at = text.find(" info start]", at + 1))
-    ++sections;
-  out.records.reserve(sections);
   return Parser(text, model, out).Run(error);
 }
 

@@ -7,6 +7,7 @@
 
 #include <afx.h>
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,10 +17,12 @@
 
 // What a file holds, in file order. Each record is the reader's reused record of its kind
 // as it stood at the section's end, so a key missing from a section keeps the value the
-// previous section of that kind gave it.
+// previous section of that kind gave it. The records (3 KB each) are kept in blocks, not
+// in one block of them all: such a block would be fresh memory from the system at each
+// read, never copied again as the file grows.
 struct ChfContents {
   CString user, date, description;
-  std::vector<std::variant<CHM_BOARD_INFO, CHM_MODULE_INFO, CHM_CHANNEL_INFO>> records;
+  std::deque<std::variant<CHM_BOARD_INFO, CHM_MODULE_INFO, CHM_CHANNEL_INFO>> records;
 };
 
 // Parses the text of a file as text mode reads it (CR LF already turned into LF). Module

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench_goal.h"
 #include "chk/contract.h"
 #include "orbw32.h"
 #include "win32/clock.h"
@@ -67,6 +68,7 @@ void BM_WholeTA01Test(benchmark::State& state) {
       break;
     }
   }
+  benchgoal::GoalMs(state, 20000);
   w32::clock::UseVirtual(wasVirtual);
   std::filesystem::current_path(previous);
   bench::Bench::Install(nullptr);

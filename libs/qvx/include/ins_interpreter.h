@@ -112,4 +112,5 @@ class CInsInterpreter {
   WORD m_errorCode = 0;
   WORD m_flags = 0;
   CInsBoardAccess* m_board = nullptr;
+  CStringArray m_fields;  // the fields of the line at hand, its strings reused line after line
 };

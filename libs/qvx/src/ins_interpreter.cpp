@@ -3,6 +3,7 @@
 #include "mfc/app.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "ins_driver_access.h"
 #include "ins_line.h"
@@ -27,7 +28,7 @@ using Handler = int (CInsInterpreter::*)(CInsInterpreter::Line&);
 
 // The keywords in the order they are tried; a line selects the first one it starts with.
 struct CInsInterpreter::Command {
-  const char* keyword;
+  std::string_view keyword;
   const char* help;  // null: the command has no syntax line (LINKTIME)
   Handler handler;
 };
@@ -86,7 +87,7 @@ int CInsInterpreter::ExecuteLine(const CString& line, BOOL execute, CString& hel
                                  CString& error) {
   output.Empty();
   error.Empty();
-  Line l{line, line, execute, help, output, error, {}};
+  Line l{line, line, execute, help, output, error, m_fields};
   l.text.MakeUpper();
   l.text.Trim();  // all white space, as a CR left by text mode from a CR LF text
   if (l.text.IsEmpty()) {
@@ -97,9 +98,9 @@ int CInsInterpreter::ExecuteLine(const CString& line, BOOL execute, CString& hel
     help = kCommentHelp;
     return INS_LINE_DONE;
   }
-  LPCTSTR text = l.text;
+  const std::string_view text(l.text, static_cast<size_t>(l.text.GetLength()));
   for (const Command& c : kCommands) {
-    if (std::strncmp(text, c.keyword, std::strlen(c.keyword)) != 0) continue;
+    if (!text.starts_with(c.keyword)) continue;
     if (c.handler == nullptr) return INS_LINE_DONE;
     help = c.help;
     error = "Parameter error";

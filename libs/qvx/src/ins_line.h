@@ -10,7 +10,7 @@ struct CInsInterpreter::Line {
   CString& help;
   CString& output;
   CString& error;
-  CStringArray fields;  // older-family commands: the keyword and its positional fields
+  CStringArray& fields;  // older-family commands: the keyword and its positional fields
 
   InsOutcome Outcome(WORD& errorCode) { return InsOutcome{output, error, errorCode}; }
 };

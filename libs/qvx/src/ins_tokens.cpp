@@ -9,7 +9,18 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool IsOneOf(char c, LPCTSTR set) { return c != '\0' && std::strchr(set, c) != nullptr; }
+// A set of characters as a table, so that a line's characters are looked up in it at the
+// cost of an index each.
+class CharSet {
+ public:
+  explicit CharSet(LPCTSTR chars) {
+    for (; *chars; ++chars) in_[static_cast<unsigned char>(*chars)] = true;
+  }
+  bool Has(char c) const { return in_[static_cast<unsigned char>(c)]; }
+
+ private:
+  bool in_[256] = {};
+};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -27,13 +38,14 @@ int SplitTokens(const CString& text, LPCTSTR separators, CStringArray& tokens) {
   while (end > 0 && IsBlank(p[end - 1])) --end;
   int start = 0;
   while (start < end && IsBlank(p[start])) ++start;
+  const CharSet cuts(separators);
   // Two passes over the line: the first counts the tokens, so that the array is sized
   // once and a line of any length is split in time linear in its length.
   auto split = [&](auto&& take) {
     int count = 0;
     for (int pos = start;;) {
       int cut = pos;
-      while (cut < end && !IsOneOf(p[cut], separators)) ++cut;
+      while (cut < end && !cuts.Has(p[cut])) ++cut;
       take(count++, pos, cut);
       if (cut >= end) break;
       pos = cut + 1;
@@ -43,7 +55,13 @@ int SplitTokens(const CString& text, LPCTSTR separators, CStringArray& tokens) {
   };
   const int count = split([](int, int, int) {});
   tokens.SetSize(count);
-  split([&](int i, int from, int to) { tokens[i] = CString(p + from, to - from); });
+  // Into each token's own buffer where it has room: an array split line after line keeps
+  // its strings' memory.
+  split([&](int i, int from, int to) {
+    CString& token = tokens[i];
+    std::memcpy(token.GetBuffer(to - from), p + from, static_cast<size_t>(to - from));
+    token.ReleaseBuffer(to - from);
+  });
   return count;
 }
 
@@ -52,7 +70,7 @@ int CheckField(const CString& text, int maxLength, LPCTSTR allowed) {
   if (length > maxLength) return 0;
   LPCTSTR p = text;
   for (int i = 0; i < length; ++i)
-    if (!IsOneOf(p[i], allowed)) return 0;
+    if (p[i] == '\0' || std::strchr(allowed, p[i]) == nullptr) return 0;
   return 1;
 }
 

@@ -3,12 +3,12 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench_goal.h"
 #include "win32/path.h"
 #include "zip32.h"
 
@@ -22,10 +22,6 @@ std::string Report() {
   return r;
 }
 
-double Seconds(const std::chrono::steady_clock::time_point& since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 void BM_ZipFileAgainstZip(benchmark::State& state) {
   const std::string dir = std::filesystem::temp_directory_path() / ("zip32_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -34,20 +30,17 @@ void BM_ZipFileAgainstZip(benchmark::State& state) {
   const std::string archive = w32::HostToWindows(dir + "/report.zip");
   const bool haveZip = std::system("command -v zip >/dev/null 2>&1") == 0;
   const std::string zipCommand = "cd '" + dir + "' && rm -f cli.zip && zip -q -6 cli.zip report.txt";
-  double ours = 0, theirs = 0;
+  benchgoal::PeerTimer timer(state);
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    if (ZipFile(archive.c_str(), report.c_str(), ZIP32_REPLACE_DEFLATED) != 0) state.SkipWithError("ZipFile failed");
-    ours += Seconds(t0);
-    if (haveZip) {
-      state.PauseTiming();
-      auto t1 = std::chrono::steady_clock::now();
-      if (std::system(zipCommand.c_str()) != 0) state.SkipWithError("zip failed");
-      theirs += Seconds(t1);
-      state.ResumeTiming();
-    }
+    timer.Ours([&] {
+      if (ZipFile(archive.c_str(), report.c_str(), ZIP32_REPLACE_DEFLATED) != 0) state.SkipWithError("ZipFile failed");
+    });
+    if (haveZip)
+      timer.Peer([&] {
+        if (std::system(zipCommand.c_str()) != 0) state.SkipWithError("zip failed");
+      });
   }
-  if (haveZip && ours > 0) state.counters["vs_zip"] = ours / theirs;
+  if (haveZip) timer.Report("vs_zip", 1.2);
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ZipFileAgainstZip)->Unit(benchmark::kMillisecond);

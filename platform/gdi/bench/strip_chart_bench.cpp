@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_goal.h"
 #include "gdi/surface.h"
 #include "wingdi.h"
 
@@ -38,6 +39,7 @@ void BM_StripChartPolyline(benchmark::State& state) {
   }
   SelectObject(b.mem, GetStockObject(BLACK_PEN));
   DeleteObject(pen);
+  benchgoal::GoalMs(state, 5);
 }
 BENCHMARK(BM_StripChartPolyline)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "mfc/file.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -150,8 +151,16 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
   m_hFile = hFileNull;
   m_strFileName.Empty();
 
-  char full[MAX_PATH];
-  if (!lpszFileName || GetFullPathNameA(lpszFileName, MAX_PATH, full, nullptr) == 0) {
+  // A full path longer than MAX_PATH is not written into a buffer too small for it, but
+  // its length is returned: the name is then taken in a buffer of that length.
+  std::string full(MAX_PATH, '\0');
+  DWORD length = lpszFileName ? GetFullPathNameA(lpszFileName, MAX_PATH, full.data(), nullptr) : 0;
+  if (length >= MAX_PATH) {
+    full.assign(length, '\0');
+    length = GetFullPathNameA(lpszFileName, length, full.data(), nullptr);
+    if (length >= full.size()) length = 0;
+  }
+  if (length == 0) {
     if (pError) {
       pError->m_cause = CFileException::badPath;
       pError->m_lOsError = static_cast<LONG>(ERROR_INVALID_NAME);
@@ -186,7 +195,7 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
   }
   m_hFile = h;
   m_bCloseOnDelete = TRUE;
-  m_strFileName = full;
+  m_strFileName = full.c_str();
   return TRUE;
 }
 
@@ -428,23 +437,29 @@ LPTSTR CStdioFile::ReadString(LPTSTR lpsz, UINT nMax) {
 }
 
 BOOL CStdioFile::ReadString(CString& rString) {
-  rString.Empty();
-  // Byte by byte up to the line end, so that a NUL inside a line ends its text (as the
-  // runtime's fgets leaves it) without joining the next line to it.
-  std::string line;
-  bool any = false;
-  for (int c; (c = getc(m_pStream)) != EOF;) {
-    any = true;
-    if (c == '\n') break;
-    line += static_cast<char>(c);
-  }
+  // The whole line up to its LF in one call; a NUL inside a line ends its text (as the
+  // runtime's fgets leaves it) without joining the next line to it. The line's buffer is
+  // kept for the thread's next line, and the string's own where it has room.
+  struct LineBuffer {
+    char* text = nullptr;
+    size_t size = 0;
+    ~LineBuffer() { std::free(text); }
+  };
+  thread_local LineBuffer line;
+  const ssize_t n = getline(&line.text, &line.size, m_pStream);
   // A line cut short by a failed read is no line.
   if (ferror(m_pStream)) {
+    rString.Empty();
     clearerr(m_pStream);
     AfxThrowFileException(CFileException::generic, errno, m_strFileName);
   }
-  rString = line.c_str();
-  return any;
+  if (n <= 0) {
+    rString.Empty();
+    return FALSE;
+  }
+  if (line.text[n - 1] == '\n') line.text[n - 1] = '\0';
+  rString = line.text;
+  return TRUE;
 }
 
 void CStdioFile::WriteString(LPCTSTR lpsz) {

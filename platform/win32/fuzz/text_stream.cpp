@@ -1,8 +1,8 @@
 // Feeds files to the runtime's text-mode streams and checks what they read against the
 // rule: "\r\n" reads as "\n", a lone "\r" stays, Ctrl-Z ends the file. The same bytes are
-// read character by character, in lines of several buffer sizes, in blocks, and around an
-// ftell/fseek back to a remembered position. A stream over a descriptor that cannot be
-// read reports the error.
+// read character by character, in lines of several buffer sizes (each line ending at its
+// own file position), in blocks, and around an ftell/fseek back to a remembered position.
+// A stream over a descriptor that cannot be read reports the error.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz_input_file.h"
 #include "win32/crt_file.h"
@@ -23,11 +24,13 @@ const std::string& TempFile() {
   return path;
 }
 
-std::string Expected(const uint8_t* data, size_t size) {
+// What text mode reads, and after each character read the file position that ftell gives.
+std::string Expected(const uint8_t* data, size_t size, std::vector<int64_t>* positions) {
   std::string out;
   for (size_t i = 0; i < size && data[i] != 0x1A; ++i) {
     if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') continue;
     out += char(data[i]);
+    positions->push_back(static_cast<int64_t>(i + 1));
   }
   return out;
 }
@@ -52,7 +55,8 @@ FILE* Open(const std::string& windowsPath) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::WriteInput(TempFile(), data, size);
   const std::string path = w32::HostToWindows(TempFile());
-  const std::string expected = Expected(data, size);
+  std::vector<int64_t> positions;
+  const std::string expected = Expected(data, size, &positions);
 
   {  // character by character
     FILE* f = Open(path);
@@ -65,10 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* f = Open(path);
     std::string got;
     char line[4096];
-    while (std::fgets(line, bufferSize, f)) got += line;
-    Check(!std::ferror(f));
     // A NUL byte hides the rest of its line from strlen.
-    if (expected.find('\0') == std::string::npos) Check(got == expected);
+    const bool whole = expected.find('\0') == std::string::npos;
+    while (std::fgets(line, bufferSize, f)) {
+      got += line;
+      if (whole && !got.empty()) Check(std::ftell(f) == positions[got.size() - 1]);
+    }
+    Check(!std::ferror(f));
+    if (whole) Check(got == expected);
     std::fclose(f);
   }
   {  // in blocks, with a position remembered half way and read again from there

@@ -1,19 +1,27 @@
 // The C runtime's file functions over Windows paths. A stream is a host FILE* made with
-// fopencookie; the cookie does the text-mode translation and keeps positions in the
-// file's bytes. The host stream is unbuffered so that ftell and fseek reach the cookie
-// directly; the cookie buffers reads itself and writes through at once, so fflush has
-// nothing left to do.
+// fopencookie and buffered as the runtime buffers (4096 bytes); the cookie does the
+// text-mode translation as it fills that buffer and keeps positions in the file's bytes.
+//
+// The host's buffer holds translated characters, so the host cannot turn a count of them
+// into a position: fseek, ftell, rewind, fgetpos and fsetpos on these streams come here
+// (crt_file.h names them). A seek empties the buffer and reads the file again from the new
+// position; the cookie remembers which characters of the last fill came from CR LF, so
+// that the position of the next unread character is exact.
 #define KRT32_HOST_CRT
 #include "win32/crt_file.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "file_internal.h"
 #include "win32/file.h"
@@ -23,80 +31,117 @@ namespace w32 {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+constexpr size_t kBufferSize = 4096;  // the runtime's stream buffer
+
+// The characters of the host's buffer not yet taken: the rest of the last fill, and those
+// pushed back by ungetc. The host keeps a character pushed back that differs from the one
+// before it in an area of its own, leaving the rest of the fill between its save pointers.
+struct Unread {
+  size_t fill = 0, pushed = 0;
+};
+
+Unread UnreadOf(const FILE* f) {
+  bool apart = f->_IO_read_ptr < f->_IO_buf_base || f->_IO_read_ptr > f->_IO_buf_end;
+  if (apart)
+    return {static_cast<size_t>(f->_IO_save_end - f->_IO_save_base), static_cast<size_t>(f->_IO_read_end - f->_IO_read_ptr)};
+  return {static_cast<size_t>(f->_IO_read_end - f->_IO_read_ptr), 0};
+}
 
 struct Stream {
   int fd = -1;
+  FILE* file = nullptr;
   bool text = true;
   bool append = false;  // every write goes to the end
   bool sawCtrlZ = false;
   int readError = 0;  // errno of a failed read, reported once what came before it is delivered
-  char buf[4096];
-  size_t pos = 0, len = 0;  // raw bytes read ahead and not yet delivered: buf[pos, len)
+  // The last fill: how many characters it gave, and at which of them a CR LF became "\n".
+  // The descriptor stands at the file byte after the fill's last character.
+  size_t filled = 0;
+  std::vector<uint32_t> fromCrLf;
+  char raw[kBufferSize + 1];  // one more for the byte after a CR
+  std::string out;  // a write's translated bytes
 
-  // Makes at least `want` raw bytes available from pos; false at the end of the file or
-  // when the read fails (readError set).
-  bool Fill(size_t want) {
-    if (len - pos >= want) return true;
-    std::memmove(buf, buf + pos, len - pos);
-    len -= pos;
-    pos = 0;
-    while (len < want) {
-      ssize_t n = read(fd, buf + len, sizeof buf - len);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) readError = errno;
-      if (n <= 0) return false;
-      len += static_cast<size_t>(n);
-    }
-    return true;
+  // The file position of the character `unread` characters before the end of the last fill.
+  off_t PositionBefore(off_t end, size_t unread) const {
+    if (unread > filled) return end - static_cast<off_t>(unread);
+    size_t first = filled - unread;
+    size_t pairs = 0;
+    for (auto it = fromCrLf.rbegin(); it != fromCrLf.rend() && *it >= first; ++it) ++pairs;
+    return end - static_cast<off_t>(unread + pairs);
   }
-  // Gives the read-ahead back to the descriptor, before a write or a seek.
-  void DropReadAhead() {
-    if (len > pos) lseek(fd, -static_cast<off_t>(len - pos), SEEK_CUR);
-    pos = len = 0;
+  void Forget() {
+    filled = 0;
+    fromCrLf.clear();
+  }
+  // Moves the descriptor; what was read or seen before counts no more.
+  off_t MoveTo(off_t target, int whence) {
+    Forget();
+    sawCtrlZ = false;
+    readError = 0;
+    return lseek(fd, target, whence);
   }
 };
 
-ssize_t StreamRead(void* cookie, char* out, size_t size) {
-  auto* s = static_cast<Stream*>(cookie);
-  size_t done = 0;
-  if (!s->text) {
-    size_t have = s->len - s->pos;
-    if (have) {
-      done = have < size ? have : size;
-      std::memcpy(out, s->buf + s->pos, done);
-      s->pos += done;
-      return static_cast<ssize_t>(done);
-    }
-    for (;;) {
-      ssize_t n = read(s->fd, out, size);
-      if (n < 0 && errno == EINTR) continue;
-      return n;
-    }
+ssize_t ReadSome(int fd, char* to, size_t n, int* error) {
+  for (;;) {
+    ssize_t got = read(fd, to, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) *error = errno;
+    return got;
   }
-  while (done < size && !s->sawCtrlZ && !s->readError) {
-    if (!s->Fill(1)) break;
-    char c = s->buf[s->pos];
+}
+
+// Fills the host's buffer: one read of the file a call, translated. A CR at the end of
+// what was read waits for the next byte; a byte read beyond what was delivered is given
+// back, so that the descriptor always stands where the delivered characters end.
+ssize_t StreamRead(void* cookie, char* to, size_t size) {
+  auto* s = static_cast<Stream*>(cookie);
+  s->file->_offset = -1;  // the host counts characters, not bytes: it must ask for positions
+  s->Forget();
+  if (s->readError) {
+    errno = s->readError;
+    s->readError = 0;
+    return -1;
+  }
+  if (!s->text) {
+    ssize_t n = ReadSome(s->fd, to, size, &s->readError);
+    if (n < 0) s->readError = 0;
+    else s->filled = static_cast<size_t>(n);
+    return n;
+  }
+  if (s->sawCtrlZ || size == 0) return 0;
+  size_t want = size < kBufferSize ? size : kBufferSize;
+  ssize_t n = ReadSome(s->fd, s->raw, want, &s->readError);
+  if (n <= 0) {
+    if (n < 0) s->readError = 0;
+    return n;
+  }
+  size_t len = static_cast<size_t>(n), pos = 0, done = 0;
+  while (pos < len) {
+    char c = s->raw[pos];
     if (c == kCtrlZ) {
       s->sawCtrlZ = true;  // the position stays on the Ctrl-Z
       break;
     }
     if (c == '\r') {
-      if (s->Fill(2) && s->buf[s->pos + 1] == '\n') {
-        out[done++] = '\n';
-        s->pos += 2;
+      if (pos + 1 == len) {  // the byte after it decides; the buffer has room for one
+        ssize_t more = ReadSome(s->fd, s->raw + len, 1, &s->readError);
+        if (more > 0) ++len;
+      }
+      if (pos + 1 < len && s->raw[pos + 1] == '\n') {
+        s->fromCrLf.push_back(static_cast<uint32_t>(done));
+        to[done++] = '\n';
+        pos += 2;
         continue;
       }
     }
-    out[done++] = c;
-    s->pos += 1;
+    to[done++] = c;
+    ++pos;
   }
+  if (pos < len) lseek(s->fd, -static_cast<off_t>(len - pos), SEEK_CUR);
+  s->filled = done;
   // A failed read is an error, not the end of the file: the stream's error flag is set
-  // once the bytes read before it are delivered.
-  if (done == 0 && s->readError) {
-    errno = s->readError;
-    s->readError = 0;
-    return -1;
-  }
+  // once the bytes read before it are delivered (at the next call).
   return static_cast<ssize_t>(done);
 }
 
@@ -113,45 +158,66 @@ ssize_t WriteAll(int fd, const char* p, size_t n) {
 
 ssize_t StreamWrite(void* cookie, const char* data, size_t size) {
   auto* s = static_cast<Stream*>(cookie);
-  s->DropReadAhead();
+  s->file->_offset = -1;
+  s->Forget();
   s->sawCtrlZ = false;
   if (s->append) lseek(s->fd, 0, SEEK_END);
   if (!s->text) return WriteAll(s->fd, data, size);
-  std::string raw;
-  raw.reserve(size + size / 8 + 1);
+  s->out.clear();
+  s->out.reserve(size + size / 8 + 1);
   for (size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n') raw += '\r';
-    raw += data[i];
+    if (data[i] == '\n') s->out += '\r';
+    s->out += data[i];
   }
-  return WriteAll(s->fd, raw.data(), raw.size()) < 0 ? -1 : static_cast<ssize_t>(size);
+  return WriteAll(s->fd, s->out.data(), s->out.size()) < 0 ? -1 : static_cast<ssize_t>(size);
 }
 
+// The host's own seeks: it asks the position (offset 0: the file position of the end of
+// the last fill, less the unread characters that it will subtract itself), or, on fflush
+// or on turning from reading to writing, gives back its unread characters as a negative
+// offset in characters of the last fill.
 int StreamSeek(void* cookie, off64_t* offset, int whence) {
   auto* s = static_cast<Stream*>(cookie);
-  off_t target;
+  s->file->_offset = -1;
+  off_t target = *offset;
   if (whence == SEEK_CUR) {
     off_t here = lseek(s->fd, 0, SEEK_CUR);
     if (here < 0) return -1;
-    target = here - static_cast<off_t>(s->len - s->pos) + *offset;
-    if (*offset == 0) {  // ftell: the read-ahead stays
-      *offset = target;
+    if (*offset == 0) {
+      Unread u = UnreadOf(s->file);
+      *offset = s->PositionBefore(here, u.fill) + static_cast<off_t>(u.fill);
       return 0;
     }
+    if (*offset < 0 && static_cast<size_t>(-*offset) <= s->filled)
+      target = s->PositionBefore(here, static_cast<size_t>(-*offset));
+    else
+      target = here + *offset;
     whence = SEEK_SET;
-  } else {
-    target = *offset;
   }
-  s->pos = s->len = 0;
-  s->sawCtrlZ = false;
-  s->readError = 0;
-  off_t r = lseek(s->fd, target, whence);
+  off_t r = s->MoveTo(target, whence);
   if (r < 0) return -1;
   *offset = r;
   return 0;
 }
 
+std::mutex streamsLock;
+std::unordered_map<const FILE*, Stream*>& Streams() {
+  static auto* streams = new std::unordered_map<const FILE*, Stream*>;
+  return *streams;
+}
+
+Stream* StreamOf(const FILE* f) {
+  std::lock_guard lock(streamsLock);
+  auto it = Streams().find(f);
+  return it == Streams().end() ? nullptr : it->second;
+}
+
 int StreamClose(void* cookie) {
   auto* s = static_cast<Stream*>(cookie);
+  if (s->file) {
+    std::lock_guard lock(streamsLock);
+    Streams().erase(s->file);
+  }
   UnregisterShare(s);
   int r = close(s->fd);
   delete s;
@@ -233,7 +299,10 @@ FILE* StreamOver(Stream* s, const Mode& m) {
     errno = ENOMEM;
     return nullptr;
   }
-  setvbuf(f, nullptr, _IONBF, 0);
+  s->file = f;
+  setvbuf(f, nullptr, _IOFBF, kBufferSize);
+  std::lock_guard lock(streamsLock);
+  Streams()[f] = s;
   return f;
 }
 
@@ -304,6 +373,83 @@ FILE* w32_fopen(const char* path, const char* mode) {
     }
   }
   return StreamOver(s, m);
+}
+
+namespace w32 {
+namespace {
+
+// The host's flush of what was written and its position, our streams counted in bytes.
+int64_t TellLocked(FILE* f) {
+  if (__fpending(f) > 0 && fflush_unlocked(f) != 0) return -1;
+  return ftello(f);
+}
+
+int SeekLocked(FILE* f, Stream* s, int64_t offset, int whence) {
+  if (__fpending(f) > 0 && fflush_unlocked(f) != 0) return -1;
+  if (whence == SEEK_CUR) {
+    int64_t here = ftello(f);
+    if (here < 0) return -1;
+    offset += here;
+    whence = SEEK_SET;
+  }
+  if ((whence != SEEK_SET && whence != SEEK_END) || (whence == SEEK_SET && offset < 0)) {
+    errno = EINVAL;
+    return -1;
+  }
+  __fpurge(f);  // the unread characters and those pushed back
+  f->_IO_read_base = f->_IO_read_ptr = f->_IO_read_end;
+  if (s->MoveTo(offset, whence) < 0) return -1;
+  f->_flags &= ~_IO_EOF_SEEN;
+  return 0;
+}
+
+}  // namespace
+}  // namespace w32
+
+int w32_fseek(FILE* f, long offset, int whence) {
+  Stream* s = StreamOf(f);
+  if (!s) return fseek(f, offset, whence);
+  flockfile(f);
+  int r = SeekLocked(f, s, offset, whence);
+  funlockfile(f);
+  return r;
+}
+
+long w32_ftell(FILE* f) {
+  if (!StreamOf(f)) return ftell(f);
+  flockfile(f);
+  int64_t r = TellLocked(f);
+  funlockfile(f);
+  return static_cast<long>(r);
+}
+
+void w32_rewind(FILE* f) {
+  Stream* s = StreamOf(f);
+  if (!s) return rewind(f);
+  flockfile(f);
+  SeekLocked(f, s, 0, SEEK_SET);
+  clearerr_unlocked(f);
+  funlockfile(f);
+}
+
+int w32_fgetpos(FILE* f, fpos_t* pos) {
+  if (!StreamOf(f)) return fgetpos(f, pos);
+  flockfile(f);
+  int64_t r = TellLocked(f);
+  funlockfile(f);
+  if (r < 0) return -1;
+  std::memset(pos, 0, sizeof *pos);
+  pos->__pos = r;
+  return 0;
+}
+
+int w32_fsetpos(FILE* f, const fpos_t* pos) {
+  Stream* s = StreamOf(f);
+  if (!s) return fsetpos(f, pos);
+  flockfile(f);
+  int r = SeekLocked(f, s, pos->__pos, SEEK_SET);
+  funlockfile(f);
+  return r;
 }
 
 int w32_remove(const char* path) { return DeleteFileA(path) ? 0 : FailErrno(); }

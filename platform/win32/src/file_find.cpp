@@ -128,6 +128,19 @@ bool Fill(int dirFd, const char* name, unsigned char type, Entry* e) {
   return true;
 }
 
+// The order in which Windows lists a folder: by upper-cased name.
+template <typename T, typename Key>
+void SortAsListed(std::vector<T>& entries, Key key) {
+  // Sorted through an index, so that the large entries move once.
+  std::vector<uint32_t> order(entries.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(entries[a]) < key(entries[b]); });
+  std::vector<T> sorted;
+  sorted.reserve(entries.size());
+  for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
+}
+
 void CopyEntry(const Entry& e, WIN32_FIND_DATAA* out) {
   *out = e.data;  // its name fields are zero
   std::memcpy(out->cFileName, e.name.c_str(), std::min<size_t>(e.name.size(), MAX_PATH - 1));
@@ -196,13 +209,10 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     }
     closedir(d);
   }
-  // Sorted through an index, so that the large entries move once.
-  std::vector<uint32_t> order(all.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return all[a].key < all[b].key; });
+  SortAsListed(all, [](const Entry& e) -> const std::string& { return e.key; });
   const size_t dots = find->entries.size();
   find->entries.reserve(dots + all.size());
-  for (uint32_t i : order) find->entries.push_back(std::move(all[i]));
+  for (Entry& e : all) find->entries.push_back(std::move(e));
   AssignShortNames(find->entries, dots);  // numbered over the whole folder, before the pattern chooses
   // Only long names are matched: aliases would let "*.ins" find "a.insx", as on volumes
   // with 8.3 names, which nobody here relies on.
@@ -215,6 +225,40 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   find->next = 1;
   SetLastError(ERROR_SUCCESS);
   return NewHandle(std::move(find));
+}
+
+bool w32::ListFolder(std::string_view windowsFolder, std::vector<FolderEntry>* entries) {
+  entries->clear();
+  std::string hostDir = WindowsToHost(FullWindowsPath(windowsFolder));
+  DIR* d = hostDir.empty() ? nullptr : opendir(hostDir.c_str());
+  if (!d) return false;
+  struct Listed {
+    std::string key;
+    FolderEntry entry;
+  };
+  std::vector<Listed> all;
+  const int fd = dirfd(d);
+  while (dirent* de = readdir(d)) {
+    const char* hostName = de->d_name;
+    if (std::strcmp(hostName, ".") == 0 || std::strcmp(hostName, "..") == 0) continue;
+    unsigned char type = de->d_type;
+    if (type == DT_UNKNOWN) {  // a file system that does not say: one status
+      struct stat st;
+      if (fstatat(fd, hostName, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+    }
+    Listed l;
+    l.entry.name = WindowsNameFromHost(hostName);
+    l.entry.folder = type == DT_DIR;
+    l.entry.link = type == DT_LNK;
+    l.key = UpperName(l.entry.name);
+    all.push_back(std::move(l));
+  }
+  closedir(d);
+  SortAsListed(all, [](const Listed& l) -> const std::string& { return l.key; });
+  entries->reserve(all.size());
+  for (Listed& l : all) entries->push_back(std::move(l.entry));
+  return true;
 }
 
 BOOL WINAPI FindNextFileA(HANDLE h, LPWIN32_FIND_DATAA data) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "testing/home.h"
 
@@ -155,15 +156,90 @@ TEST_F(CrtFileTest, OpenErrors) {
 
 TEST_F(CrtFileTest, AFailingReadIsAnErrorNotTheEnd) {
   for (const char* mode : {"r", "rb"}) {
-    SCOPED_TRACE(mode);
-    FILE* f = fopen(krt::testing::kUnreadableFile, mode);
-    ASSERT_NE(f, nullptr);
-    char buf[16];
-    EXPECT_EQ(fgets(buf, sizeof buf, f), nullptr);
-    EXPECT_TRUE(ferror(f));
-    EXPECT_FALSE(feof(f));
-    fclose(f);
+    for (int way = 0; way < 3; ++way) {  // a line, a character, a block
+      SCOPED_TRACE(std::string(mode) + " " + std::to_string(way));
+      FILE* f = fopen(krt::testing::kUnreadableFile, mode);
+      ASSERT_NE(f, nullptr);
+      char buf[16];
+      if (way == 0) {
+        EXPECT_EQ(fgets(buf, sizeof buf, f), nullptr);
+      } else if (way == 1) {
+        EXPECT_EQ(fgetc(f), EOF);
+      } else {
+        EXPECT_EQ(fread(buf, 1, sizeof buf, f), 0u);
+      }
+      EXPECT_TRUE(ferror(f));
+      EXPECT_FALSE(feof(f));
+      fclose(f);
+    }
   }
+}
+
+// The stream reads the file a buffer at a time: positions stay those of the file's bytes
+// where a CR LF or a lone CR falls across two fills, and a seek reads the file again.
+TEST_F(CrtFileTest, BufferedTextKeepsBytePositions) {
+  std::string onDisk, expected;
+  std::vector<long> lineEnds;  // file position after each line
+  for (int i = 0; onDisk.size() < 3 * 4096; ++i) {
+    std::string text(static_cast<size_t>(i % 37 + 4095 * (i == 0)), char('a' + i % 26));
+    std::string end = i % 5 == 4 ? "\r" : "\r\n";  // now and then a lone CR inside a line
+    onDisk += text + end;
+    expected += text + (end == "\r\n" ? "\n" : "\r");
+    if (end == "\r\n") lineEnds.push_back(static_cast<long>(onDisk.size()));
+  }
+  ASSERT_EQ(onDisk.substr(4095, 2), "\r\n");  // the first line's CR LF falls across the first two fills
+  WriteHostFile(host("long.txt"), onDisk);
+  FILE* f = fopen("C:\\long.txt", "r");
+  ASSERT_NE(f, nullptr);
+  std::string got;
+  std::vector<long> tells;
+  char line[8192];
+  while (fgets(line, sizeof line, f)) {
+    got += line;
+    if (got.back() == '\n') tells.push_back(ftell(f));
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(tells, lineEnds);
+  for (size_t i : {size_t{0}, lineEnds.size() / 2}) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(fseek(f, lineEnds[i], SEEK_SET), 0);
+    std::string rest;
+    for (int c; (c = fgetc(f)) != EOF;) rest += char(c);
+    size_t at = 0;
+    for (size_t n = 0; n <= i; ++n) at = expected.find('\n', at) + 1;
+    EXPECT_EQ(rest, expected.substr(at));
+  }
+  // A character pushed back counts one before where it was read.
+  rewind(f);
+  ASSERT_NE(fgets(line, sizeof line, f), nullptr);
+  EXPECT_EQ(ungetc('x', f), 'x');
+  EXPECT_EQ(ftell(f), lineEnds[0] - 1);
+  EXPECT_EQ(fgetc(f), 'x');
+  EXPECT_EQ(ftell(f), lineEnds[0]);
+  fclose(f);
+}
+
+TEST_F(CrtFileTest, ASeekSeesWhatAnotherHandleWrote) {
+  WriteHostFile(host("shared.txt"), "first\r\nsecond\r\nthird\r\n");
+  FILE* reader = fopen("C:\\shared.txt", "r");
+  ASSERT_NE(reader, nullptr);
+  char line[32];
+  ASSERT_NE(fgets(line, sizeof line, reader), nullptr);  // the whole file is in the buffer now
+  const long second = ftell(reader);
+  EXPECT_EQ(second, 7);
+  FILE* writer = fopen("C:\\shared.txt", "r+");
+  ASSERT_NE(writer, nullptr);
+  ASSERT_EQ(fseek(writer, second, SEEK_SET), 0);
+  fputs("SECOND\nTHIRD\n", writer);
+  ASSERT_EQ(fflush(writer), 0);
+  ASSERT_EQ(fseek(reader, 0, SEEK_CUR), 0);
+  ASSERT_NE(fgets(line, sizeof line, reader), nullptr);
+  EXPECT_STREQ(line, "SECOND\n");
+  fclose(writer);
+  ASSERT_EQ(fseek(reader, second, SEEK_SET), 0);
+  ASSERT_NE(fgets(line, sizeof line, reader), nullptr);
+  EXPECT_STREQ(line, "SECOND\n");
+  fclose(reader);
 }
 
 TEST_F(CrtFileTest, RuntimeFileFunctions) {

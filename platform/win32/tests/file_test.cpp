@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <set>
@@ -206,6 +207,27 @@ TEST_F(FileTest, FindFilesByPattern) {
   EXPECT_EQ(fd.dwFileAttributes, (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_STREQ(fd.cAlternateFileName, "");
   FindClose(h);
+}
+
+// A folder's names and kinds from the directory read: FindFirstFile's names and order,
+// without the dots; a link is a link, whatever it leads to.
+TEST_F(FileTest, ListFolderGivesNamesAndKinds) {
+  for (const char* n : {"b.TXT", "a.txt", "noext"}) WriteHostFile(host("f/") + n, "");
+  WriteHostFile(host("f/sub/x"), "");
+  ASSERT_EQ(symlink("sub", host("f/to_sub").c_str()), 0);
+  ASSERT_EQ(symlink("a.txt", host("f/To_a").c_str()), 0);
+  std::vector<w32::FolderEntry> entries;
+  ASSERT_TRUE(w32::ListFolder("c:/F\\", &entries));
+  std::string listed;
+  for (const w32::FolderEntry& e : entries) listed += e.name + (e.link ? "@" : "") + (e.folder ? "/" : "") + " ";
+  EXPECT_EQ(listed, "a.txt b.TXT noext sub/ To_a@ to_sub@ ");
+  std::vector<std::string> found;
+  for (const std::string& n : List("C:\\f\\*"))
+    if (n != "." && n != "..") found.push_back(n);
+  ASSERT_EQ(found.size(), entries.size());
+  for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], entries[i].name);
+  EXPECT_FALSE(w32::ListFolder("C:\\missing", &entries));
+  EXPECT_TRUE(entries.empty());
 }
 
 TEST_F(FileTest, FoldersDeleteMoveCopy) {

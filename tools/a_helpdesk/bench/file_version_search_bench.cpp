@@ -4,20 +4,16 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench_goal.h"
 #include "file_version_search.h"
 #include "win32/path.h"
 
 namespace {
-
-double Seconds(const std::chrono::steady_clock::time_point& since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // 10 folders of 10 folders of 100 files, a few of them named like the suite's files.
 std::string MakeTree() {
@@ -38,23 +34,21 @@ void BM_SearchAgainstFind(benchmark::State& state) {
   const std::string root = MakeTree();
   const CString folder = w32::HostToWindows(root).c_str();
   const std::string findCommand = "find '" + root + "' -type f > /dev/null";
-  double ours = 0, theirs = 0;
+  benchgoal::PeerTimer timer(state);
   size_t found = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    CFileVersionSearch search;
-    for (const char* name : {"orbw32.dll", "qvxcom.sys", "krt32.exe", "quorinfo.dll"}) search.AddName(name);
-    search.SearchFolder(folder);
-    found = search.Results().size();
-    ours += Seconds(t0);
-    state.PauseTiming();
-    auto t1 = std::chrono::steady_clock::now();
-    if (std::system(findCommand.c_str()) != 0) state.SkipWithError("find failed");
-    theirs += Seconds(t1);
-    state.ResumeTiming();
+    timer.Ours([&] {
+      CFileVersionSearch search;
+      for (const char* name : {"orbw32.dll", "qvxcom.sys", "krt32.exe", "quorinfo.dll"}) search.AddName(name);
+      search.SearchFolder(folder);
+      found = search.Results().size();
+    });
+    timer.Peer([&] {
+      if (std::system(findCommand.c_str()) != 0) state.SkipWithError("find failed");
+    });
   }
   if (found != 200) state.SkipWithError("the search missed files");
-  state.counters["vs_find"] = ours / theirs;
+  timer.Report("vs_find", 1.5);
   std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_SearchAgainstFind)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "helpdesk_state.h"
+#include "win32/path.h"
 
 namespace {
 
@@ -59,26 +62,25 @@ BOOL CFileVersionSearch::SearchFolder(const CString& folder) {
   const CString pattern = folder + "\\*.*";
   helpdesk::SetStatus("Gathering file information ... [" + pattern + "]");
   if (helpdesk::CancelRequested) return FALSE;
-  WIN32_FIND_DATAA fd;
-  HANDLE find = FindFirstFileA(pattern, &fd);
-  if (find == INVALID_HANDLE_VALUE) return TRUE;
-  do {
-    const char* name = fd.cFileName;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  // Names and kinds come from the folder's read; only a file sought is looked at, for the
+  // date its line prints.
+  std::vector<w32::FolderEntry> entries;
+  if (!w32::ListFolder(static_cast<LPCTSTR>(folder + "\\"), &entries)) return TRUE;
+  for (const w32::FolderEntry& e : entries) {
+    if (e.folder && !e.link) {
       // A link could lead back up (Z:\proc\self\root); a pseudo file system never ends.
-      const CString full = folder + "\\" + name;
+      const CString full = folder + "\\" + e.name.c_str();
       UINT kind = GetDriveTypeA(full + "\\");
       bool enter = kind != DRIVE_UNKNOWN && (kind != DRIVE_REMOTE || network_);
-      if (enter && !SearchFolder(full)) {
-        FindClose(find);
-        return FALSE;
-      }
+      if (enter && !SearchFolder(full)) return FALSE;
     }
-    auto match = accepted_.find(Lower(name));
-    if (match != accepted_.end())
-      for (int i = 0; i < match->second; ++i) results_.push_back(ResultLine(folder + "\\" + name, fd.ftCreationTime));
-  } while (FindNextFileA(find, &fd));
-  FindClose(find);
+    auto match = accepted_.find(Lower(e.name.c_str()));
+    if (match == accepted_.end()) continue;
+    const CString full = folder + "\\" + e.name.c_str();
+    FILETIME creation{};
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(full, GetFileExInfoStandard, &data)) creation = data.ftCreationTime;
+    for (int i = 0; i < match->second; ++i) results_.push_back(ResultLine(full, creation));
+  }
   return TRUE;
 }

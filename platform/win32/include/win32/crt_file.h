@@ -8,9 +8,14 @@
 // stays, and Ctrl-Z (0x1A) ends the file; ftell and fseek use positions in the file's bytes.
 // CStdioFile opens its streams the same way.
 //
-// fopen is a macro naming w32_fopen (also visible in std), as the formatter's header does
-// for its names; code that wants the host's fopen defines KRT32_HOST_CRT before including
-// windows.h. remove and rename are redirected only where KRT32_SUITE_CRT is defined: as
+// The streams are buffered as the runtime's are, the buffer holding translated text, so
+// the positioning functions (fseek, ftell, rewind, fgetpos, fsetpos) must count the file's
+// bytes themselves: they are macros naming w32_ versions, which serve any other stream
+// with the host's functions.
+//
+// fopen and the positioning functions are macros naming w32_fopen and the rest (also
+// visible in std), as the formatter's header does for its names; code that wants the
+// host's functions defines KRT32_HOST_CRT before including windows.h. remove and rename are redirected only where KRT32_SUITE_CRT is defined: as
 // macros they would also rename std::remove, list::remove and std::filesystem's functions
 // in the platform's own code. The functions that only Windows has (_access, _stat,
 // _findfirst ...) are plain functions.
@@ -69,6 +74,11 @@ FILE* w32_fopen(const char* path, const char* mode);
 // A stream over a host descriptor that it takes over (closing it with the stream), with
 // the same modes and text mode; the CStdioFile of a CFile handle uses it.
 FILE* w32_fdopen(int fd, const char* mode);
+int w32_fseek(FILE* f, long offset, int whence);
+long w32_ftell(FILE* f);
+void w32_rewind(FILE* f);
+int w32_fgetpos(FILE* f, fpos_t* pos);
+int w32_fsetpos(FILE* f, const fpos_t* pos);
 int w32_remove(const char* path);
 int w32_rename(const char* from, const char* to);
 
@@ -93,9 +103,19 @@ KRT_END_EXPORTS
 
 #ifndef KRT32_HOST_CRT
 namespace std {
+using ::w32_fgetpos;
 using ::w32_fopen;
+using ::w32_fseek;
+using ::w32_fsetpos;
+using ::w32_ftell;
+using ::w32_rewind;
 }
 #define fopen w32_fopen
+#define fseek w32_fseek
+#define ftell w32_ftell
+#define rewind w32_rewind
+#define fgetpos w32_fgetpos
+#define fsetpos w32_fsetpos
 #endif
 
 #ifdef KRT32_SUITE_CRT

@@ -71,5 +71,16 @@ char FoldUpper(char c);
 // in the pattern matching names without an extension.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
+// A folder's entries from the directory read alone, for walks that need only names and
+// kinds: no status of each entry is read (FindFirstFile reads one an entry). The names and
+// their order are FindFirstFile's, without "." and ".."; `folder` and `link` tell what the
+// entry itself is (a link is not followed). False when the folder cannot be read.
+struct FolderEntry {
+  std::string name;
+  bool folder = false;
+  bool link = false;
+};
+bool ListFolder(std::string_view windowsFolder, std::vector<FolderEntry>* entries);
+
 }  // namespace w32
 KRT_END_EXPORTS
