@@ -4,6 +4,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# A precompiled header is hashed by the .sum that cmake/pch_sum writes beside it.
+export CCACHE_PCH_EXTSUM=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 # Preprocessor mode: headers found through __has_include may appear later, which a
 # direct-mode manifest (the list of headers a compile read) would not notice.

@@ -1,0 +1,191 @@
+# Precompiled standard headers. Nearly every unit includes windows.h or afxwin.h, which
+# bring in most of the C++ standard library, and every test includes GoogleTest: parsing
+# those is over a third of a unit's compile. Three precompiled headers, built once, serve
+# every target whose flags match theirs:
+#   krt_pch_lib   libraries (-fPIC)
+#   krt_pch_exe   programs, benchmarks and fuzz targets (-fPIE)
+#   krt_pch_test  test programs (-fPIE, with GoogleTest)
+# A target with flags of its own that change what the standard headers mean (-O2, -pthread,
+# Qt's -fPIC on a program) cannot share them; when it is large it gets one of its own.
+# The header is forced in first, as windows.h and its C headers expect (win32/crt.h). GCC
+# refuses a precompiled header built with other settings (-Winvalid-pch, an error with
+# KRT32_WERROR), so a target that should not share one is caught at build time.
+# ccache caches each precompiled header, and for the units that use it hashes the sum that
+# cmake/pch_sum writes beside it; the settings it needs are in scripts/lib.sh.
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT KRT32_FUZZ)
+  set(_krt_pch_default ON)
+else()
+  set(_krt_pch_default OFF)
+endif()
+option(KRT32_PCH "Precompile the standard headers shared by every unit (g++)" ${_krt_pch_default})
+
+# The standard headers the platform's public headers include, and those most units add.
+set(KRT_PCH_STD_HEADERS
+  <algorithm> <cstdarg> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <ctime>
+  <functional> <map> <memory> <mutex> <optional> <string> <string_view> <type_traits>
+  <utility> <vector>)
+# Targets with fewer units than this that cannot share a header compile without one.
+set(KRT_PCH_OWN_MIN_SOURCES 8)
+
+function(_krt_pch_make name pie)
+  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+  if(pie)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${name} PRIVATE -fPIE)
+  endif()
+  _krt_pch_own(${name} ${ARGN})
+endfunction()
+
+# TARGET gets a precompiled header of its own, built through cmake/pch_sum.
+function(_krt_pch_own target)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+  if(NOT launcher)
+    set(launcher)
+  endif()
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+    "${PROJECT_SOURCE_DIR}/cmake/pch_sum;${CMAKE_CXX_COMPILER};${launcher}")
+endfunction()
+
+# Every target defined in DIR and below, into OUT.
+function(_krt_pch_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _krt_pch_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Macros that change what the standard headers declare.
+set(_krt_pch_std_macros "^-D(_REENTRANT|_GNU_SOURCE|_DEFAULT_SOURCE|_FILE_OFFSET_BITS|_TIME_BITS|_LARGEFILE|_POSIX|_XOPEN|_GLIBCXX|NDEBUG)")
+
+# Whether TARGET compiles with the suite's common flags only (macro definitions aside):
+# none of its own options and none from what it links, transitively.
+function(_krt_pch_plain target out)
+  set(${out} TRUE PARENT_SCOPE)
+  # Its options beyond the suite's own (add_compile_options in cmake/Suite.cmake).
+  get_target_property(opts ${target} COMPILE_OPTIONS)
+  get_property(common DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
+  if(opts AND common)
+    list(REMOVE_ITEM opts ${common})
+  endif()
+  if(opts)
+    set(${out} FALSE PARENT_SCOPE)
+    return()
+  endif()
+  get_target_property(defs ${target} COMPILE_DEFINITIONS)
+  foreach(d IN LISTS defs)
+    if("-D${d}" MATCHES "${_krt_pch_std_macros}")
+      set(${out} FALSE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  get_target_property(todo ${target} LINK_LIBRARIES)
+  set(seen)
+  while(todo)
+    list(POP_FRONT todo lib)
+    # What a library links privately ($<LINK_ONLY:...>) brings no compile flags.
+    if(lib MATCHES "^::@" OR lib MATCHES "^\\$<LINK_ONLY:" OR lib IN_LIST seen)
+      continue()
+    endif()
+    if(NOT TARGET ${lib})
+      # An imported target of a subdirectory (pkg-config's, Qt's) is not visible here:
+      # its flags are unknown.
+      if(lib MATCHES "::")
+        set(${out} FALSE PARENT_SCOPE)
+        return()
+      endif()
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    get_target_property(alias ${lib} ALIASED_TARGET)
+    if(alias)
+      set(lib ${alias})
+    endif()
+    foreach(prop INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_DEFINITIONS)
+      get_target_property(values ${lib} ${prop})
+      if(NOT values)
+        continue()
+      endif()
+      foreach(v IN LISTS values)
+        if(prop STREQUAL "INTERFACE_COMPILE_DEFINITIONS")
+          set(v "-D${v}")
+        endif()
+        if(NOT v MATCHES "^-D" OR v MATCHES "${_krt_pch_std_macros}")
+          set(${out} FALSE PARENT_SCOPE)
+          return()
+        endif()
+      endforeach()
+    endforeach()
+    get_target_property(pic ${lib} INTERFACE_POSITION_INDEPENDENT_CODE)
+    if(pic)
+      set(${out} FALSE PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(more ${lib} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND todo ${more})
+    endif()
+  endwhile()
+endfunction()
+
+# Gives every C++ target of the build its precompiled header; called once all are defined.
+function(krt_precompile_headers)
+  if(NOT KRT32_PCH)
+    return()
+  endif()
+  _krt_pch_make(krt_pch_lib FALSE ${KRT_PCH_STD_HEADERS})
+  _krt_pch_make(krt_pch_exe TRUE ${KRT_PCH_STD_HEADERS})
+  _krt_pch_make(krt_pch_test TRUE ${KRT_PCH_STD_HEADERS} <gtest/gtest.h>)
+  target_link_libraries(krt_pch_test PRIVATE GTest::gtest)
+
+  _krt_pch_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    if(t MATCHES "^krt_pch_")
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    set(cxx 0)
+    set(c_sources)
+    foreach(s IN LISTS sources)
+      if(s MATCHES "\\.(cpp|cc|cxx)$")
+        math(EXPR cxx "${cxx} + 1")
+      elseif(s MATCHES "\\.c$")
+        list(APPEND c_sources ${s})
+      endif()
+    endforeach()
+    if(cxx EQUAL 0)
+      continue()
+    endif()
+    if(c_sources)
+      get_target_property(dir ${t} SOURCE_DIR)
+      list(TRANSFORM c_sources PREPEND "${dir}/" REGEX "^[^/]")
+      set_source_files_properties(${c_sources} TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+
+    get_target_property(gtest ${t} LINK_LIBRARIES)
+    if(type STREQUAL "EXECUTABLE" AND "GTest::gtest" IN_LIST gtest)
+      set(group krt_pch_test)
+      set(headers ${KRT_PCH_STD_HEADERS} <gtest/gtest.h>)
+    elseif(type STREQUAL "EXECUTABLE")
+      set(group krt_pch_exe)
+      set(headers ${KRT_PCH_STD_HEADERS})
+    else()
+      set(group krt_pch_lib)
+      set(headers ${KRT_PCH_STD_HEADERS})
+    endif()
+    _krt_pch_plain(${t} plain)
+    if(plain)
+      target_precompile_headers(${t} REUSE_FROM ${group})
+    elseif(cxx GREATER_EQUAL KRT_PCH_OWN_MIN_SOURCES)
+      _krt_pch_own(${t} ${headers})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,1 @@
+// The unit the precompiled headers of cmake/Pch.cmake are built for.
