@@ -28,6 +28,24 @@ if(KRT32_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Debug information: "full" for a debugger; "lines" (-g1: functions and line tables, all that
+# the sanitizers' stack traces use) compiles a tenth faster and is the
+# default of the sanitizer build, which CI and scripts/test compile whole.
+if(KRT32_SANITIZE)
+  set(_krt_debug_info lines)
+else()
+  set(_krt_debug_info full)
+endif()
+set(KRT32_DEBUG_INFO ${_krt_debug_info} CACHE STRING "Debug information: full or lines")
+set_property(CACHE KRT32_DEBUG_INFO PROPERTY STRINGS full lines)
+if(KRT32_DEBUG_INFO STREQUAL "lines")
+  foreach(_krt_lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${_krt_lang}_FLAGS_DEBUG "${CMAKE_${_krt_lang}_FLAGS_DEBUG}")
+  endforeach()
+elseif(NOT KRT32_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "KRT32_DEBUG_INFO is full or lines, not ${KRT32_DEBUG_INFO}")
+endif()
 if(KRT32_FUZZ)
   # Coverage for everything the fuzz targets reach; only the targets link libFuzzer.
   add_compile_options(-fsanitize=fuzzer-no-link)
