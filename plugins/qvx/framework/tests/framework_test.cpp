@@ -279,7 +279,7 @@ TEST_F(Framework, WhileAChildIsOpenTheOtherButtonAndResetAreRefused) {
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].text, kCloseWindows);
     EXPECT_EQ(refused[0].caption, "a_vt1");
-    EXPECT_EQ(refused[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
+    EXPECT_EQ(refused[0].type & (MB_ICONMASK | MB_TASKMODAL), UINT(MB_ICONEXCLAMATION | MB_TASKMODAL));
     EXPECT_EQ(OpenChannelCount(kSlot), channels + 1);  // nothing was reset
     ::SendMessageA(child, WM_CLOSE, 0, 0);
     UiDriver::RunUntilIdle();

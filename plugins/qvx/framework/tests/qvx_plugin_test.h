@@ -40,6 +40,14 @@ class QvxPluginTest : public ShellTest {
     MarkBoxes();
   }
 
+  // A double-click on a slot's node of KRT32's tree ("Slot 2: V-09 (Rev. A)"); the
+  // visible window with `caption` it opened, or null.
+  HWND DoubleClickSlot(const std::string& node, const std::string& caption) {
+    EXPECT_TRUE(ui.DoubleClickTreeItem(Frame().m_wndTree.m_hWnd, node)) << node;
+    UiDriver::RunUntilIdle();
+    return Window(caption);
+  }
+
   // The windows KRT32's plug-in host lists, and the one among them not in `before`, or null.
   std::vector<HWND> PluginWindows() {
     std::vector<HWND> windows;

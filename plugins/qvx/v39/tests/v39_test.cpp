@@ -54,14 +54,9 @@ class V39 : public QvxPluginTest {
   // KRT32 on the bench with board 0 started; the slot's main dialog opened through the tree.
   HWND Open(const std::string& json) {
     StartBoard0(json);
-    HWND main = DoubleClickSlot("Slot 1: V-39 (Rev. A)");
+    HWND main = DoubleClickSlot("Slot 1: V-39 (Rev. A)", kMain);
     MarkBoxes();
     return main;
-  }
-  HWND DoubleClickSlot(const std::string& text) {
-    EXPECT_TRUE(ui.DoubleClickTreeItem(Frame().m_wndTree.m_hWnd, text)) << text;
-    UiDriver::RunUntilIdle();
-    return Window(kMain);
   }
   HWND OpenChild(HWND main, int button, const std::string& caption) {
     Click(main, button);
@@ -121,7 +116,7 @@ class V39 : public QvxPluginTest {
 TEST_F(V39, TheDefaultBenchsV39OpensThroughTheTree) {
   ASSERT_TRUE(Start("/b:1"));  // the installation's default bench, its QVX-8
   UiDriver::RunUntilIdle();
-  HWND main = DoubleClickSlot("Slot 1: V-39 (Rev. B)");
+  HWND main = DoubleClickSlot("Slot 1: V-39 (Rev. B)", kMain);
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(Item(main, IDC_MAIN_MODEL), "V-39");
 
