@@ -47,6 +47,20 @@ int OutputOf(const int (&ids)[kOutputs], int id) {
   return -1;
 }
 
+// A value field's text as a code of its output's range, in the format its list shows.
+short FieldCode(CWnd* dialog, int field, int format, WORD range, bool offsetBinary) {
+  CString text;
+  dialog->GetDlgItemText(field, text);
+  const int mode = int(dialog->SendDlgItemMessage(format, CB_GETCURSEL, 0, 0));
+  return CodeFromText(range, mode, text, offsetBinary);
+}
+// The text of a slider's code in the format its output's list shows.
+CString SliderText(CWnd* dialog, int slider, int format, WORD range, bool offsetBinary) {
+  const int mode = int(dialog->SendDlgItemMessage(format, CB_GETCURSEL, 0, 0));
+  const short code = short(dialog->SendDlgItemMessage(slider, TBM_GETPOS, 0, 0));
+  return TextFromCode(range, mode, code, offsetBinary);
+}
+
 const qvxmod::OutputWizard kWizard = {
     .start = IDD_CAL_START,
     .select = IDD_CAL_SELECT,
@@ -150,9 +164,7 @@ void CV09Config::PickRange(int n) {
 }
 
 void CV09Config::ShowValue(int n) {
-  const int mode = int(SendDlgItemMessage(kFormat[n], CB_GETCURSEL, 0, 0));
-  const short code = short(SendDlgItemMessage(kSlider[n], TBM_GETPOS, 0, 0));
-  SetFieldText(kConfigValue[n], TextFromCode(v09_->range[n], mode, code, true));
+  SetFieldText(kConfigValue[n], SliderText(this, kSlider[n], kFormat[n], v09_->range[n], true));
 }
 
 void CV09Config::Hint(UINT id) {
@@ -171,10 +183,7 @@ BOOL CV09Config::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
   if (const int n = OutputOf(kConfigValue, id); n >= 0) {
     if (code == EN_CHANGE && UserEdit()) {
-      CString text;
-      GetDlgItemText(id, text);
-      const int mode = int(SendDlgItemMessage(kFormat[n], CB_GETCURSEL, 0, 0));
-      const short value = CodeFromText(m.range[n], mode, text, true);
+      const short value = FieldCode(this, id, kFormat[n], m.range[n], true);
       m.resetValue[n] = WORD(value);
       SendDlgItemMessage(kSlider[n], TBM_SETPOS, TRUE, value);
     } else if (code == EN_KILLFOCUS) {
@@ -235,9 +244,7 @@ void CV09Output::SetUpChannels() {
 }
 
 void CV09Output::ShowValue(int n) {
-  const int mode = int(SendDlgItemMessage(kFormat[n], CB_GETCURSEL, 0, 0));
-  const short code = short(SendDlgItemMessage(kSlider[n], TBM_GETPOS, 0, 0));
-  SetFieldText(kOutputValue[n], TextFromCode(v09_->range[n], mode, code, false));
+  SetFieldText(kOutputValue[n], SliderText(this, kSlider[n], kFormat[n], v09_->range[n], false));
 }
 
 void CV09Output::WriteAllOutputs() {
@@ -258,10 +265,7 @@ BOOL CV09Output::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (const int n = OutputOf(kFormat, id); n >= 0) return ShowValue(n), TRUE;
   if (const int n = OutputOf(kOutputValue, id); n >= 0) {
     if (code == EN_CHANGE && UserEdit()) {
-      CString text;
-      GetDlgItemText(id, text);
-      const int mode = int(SendDlgItemMessage(kFormat[n], CB_GETCURSEL, 0, 0));
-      SendDlgItemMessage(kSlider[n], TBM_SETPOS, TRUE, CodeFromText(v09_->range[n], mode, text, false));
+      SendDlgItemMessage(kSlider[n], TBM_SETPOS, TRUE, FieldCode(this, id, kFormat[n], v09_->range[n], false));
     } else if ((code == EN_KILLFOCUS && IsWindowVisible()) || code == EN_MAXTEXT) {
       // Leaving the field (not as the dialog goes) or Enter in it.
       ShowValue(n);

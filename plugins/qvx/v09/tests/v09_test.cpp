@@ -112,18 +112,8 @@ class V09 : public QvxPluginTest {
 
   // ---- the wizard, run modally from the configuration dialog
   void RunWizard(HWND config, const std::function<void(HWND sheet)>& steps) {
-    bool ran = false;
-    ui.WhenShown(Step(1), [&](HWND sheet) {
-      steps(sheet);
-      if (::IsWindow(sheet) && ::IsWindowVisible(sheet)) Click(sheet, IDCANCEL);
-      ran = true;
-    });
-    Click(config, IDC_CFG_CALIBRATION);
-    EXPECT_TRUE(ran);
+    QvxPluginTest::RunWizard(config, IDC_CFG_CALIBRATION, Step(1), steps);
   }
-  static HWND Page(HWND sheet) { return reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
-  void Next(HWND sheet) { Click(sheet, ID_WIZNEXT); }
-  void Back(HWND sheet) { Click(sheet, ID_WIZBACK); }
   // Step 2's choice, then Next.
   void ChooseOutput(HWND sheet, const std::string& output) {
     Choose(Page(sheet), IDC_CAL_OUTPUT, output);
@@ -134,9 +124,6 @@ class V09 : public QvxPluginTest {
     ui.TypeInto(UiDriver::Control(Page(sheet), field), typed);
     UiDriver::RunUntilIdle();
     Next(sheet);
-  }
-  static bool On(HWND sheet, int id) {
-    return UiDriver::Visible(::GetDlgItem(sheet, id)) && UiDriver::Enabled(::GetDlgItem(sheet, id));
   }
 };
 

@@ -79,20 +79,9 @@ class V39 : public QvxPluginTest {
   }
 
   // ---- the wizard, run modally from the configuration dialog
-  // `steps` acts on the running sheet; a sheet still open afterwards is cancelled.
   void RunWizard(HWND config, const std::function<void(HWND sheet)>& steps) {
-    bool ran = false;
-    ui.WhenShown(Step(1), [&](HWND sheet) {
-      steps(sheet);
-      if (::IsWindow(sheet) && ::IsWindowVisible(sheet)) Click(sheet, IDCANCEL);
-      ran = true;
-    });
-    Click(config, IDC_CONFIG_CALIBRATION);
-    EXPECT_TRUE(ran);
+    QvxPluginTest::RunWizard(config, IDC_CONFIG_CALIBRATION, Step(1), steps);
   }
-  static HWND Page(HWND sheet) { return reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
-  void Next(HWND sheet) { Click(sheet, ID_WIZNEXT); }
-  void Back(HWND sheet) { Click(sheet, ID_WIZBACK); }
   // Step 2's choice, then Next.
   void Select(HWND sheet, const std::string& range, const std::string& input) {
     Choose(Page(sheet), IDC_CAL_RANGE, range);
@@ -107,7 +96,6 @@ class V39 : public QvxPluginTest {
     Next(sheet);
   }
   static bool Visible(HWND sheet, int id) { return UiDriver::Visible(::GetDlgItem(sheet, id)); }
-  static bool On(HWND sheet, int id) { return Visible(sheet, id) && UiDriver::Enabled(::GetDlgItem(sheet, id)); }
 
 };
 
