@@ -599,6 +599,9 @@ class Reader {
     QvxBoard& q = b.qvx;
     q.flash.present = b.flash;
     if (!b.quor.identifier) b.quor.identifier = 0x300u + 0x10u * b.number;  // unique, above 100
+    // The driver keeps a bus board's interrupt in its parameter set 4 (u32 at byte 24).
+    if (b.connection == 0 || b.connection == 3)
+      for (int i = 0; i < 4; ++i) q.set4[24 + i] = static_cast<uint8_t>(b.quor.interrupt >> (8 * i));
     auto it = j.find("qvx");
     if (it == j.end()) return;
     std::string p = ptr + "/qvx";

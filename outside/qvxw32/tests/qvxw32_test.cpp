@@ -143,6 +143,45 @@ TEST_F(Qvx, ResetWithZoxImageAndTimeout) {
   EXPECT_EQ(qv8_type_check(), 1);
 }
 
+// The system a reset loads reports the version its image carries, also to another process
+// on the same bench; an image that names none runs as the board's own RAM system.
+TEST_F(Qvx, AResetsSystemReportsTheVersionOfItsImage) {
+  HostFile("krt/zox/qv8-ram.zox", "QVX-8 RAM Zox image\r\nZox version: 3B.02\r\n");
+  HostFile("krt/zox/qv8-plain.zox", "zox");
+  char text[100] = {};
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "C:\\krt\\zox\\qv8-ram.zox", 30), 0);
+  ASSERT_EQ(qv8_get_os_version(text), 0);
+  EXPECT_STREQ(text, " 3B.02");
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(kBench);
+  ASSERT_EQ(qv8_start(1, 0, 1, 0, 0, nullptr, 30), 0);
+  ASSERT_EQ(qv8_get_os_version(text), 0);
+  EXPECT_STREQ(text, " 3B.02");
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "C:\\krt\\zox\\qv8-plain.zox", 30), 0);
+  ASSERT_EQ(qv8_get_os_version(text), 0);
+  EXPECT_STREQ(text, " 3B.01");
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);
+  ASSERT_EQ(qv8_get_os_version(text), 0);
+  EXPECT_STREQ(text, " 3B.01R");
+}
+
+TEST(ZoxImage, TheVersionLine) {
+  struct Case {
+    const char* image;
+    std::optional<std::string> version;
+  } const cases[] = {
+      {"QVX-8 RAM Zox image\r\nZox version: 3B.02\r\n", " 3B.02"},
+      {"Zox version: 1E.00", " 1E.00"},
+      {"Zox version: 3B.02  \n", " 3B.02"},
+      {"zox", std::nullopt},
+      {"Zox version: \r\n", std::nullopt},
+      {"Zox version: 12345678901234567\n", std::nullopt},
+      {"x Zox version: 3B.02\n", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bench::ZoxImageVersion(c.image), c.version) << c.image;
+  EXPECT_EQ(bench::ZoxImageVersion(std::string(5000, 'x') + "\nZox version: 3B.02\n"), std::nullopt);
+}
+
 TEST_F(Qvx, PendingErrorAndCallback) {
   ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
   EXPECT_EQ(g_errors, 0);

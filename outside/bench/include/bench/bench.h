@@ -311,6 +311,7 @@ struct QvxFlash {
 struct QvxBoard {
   // What the bench file fixes.
   std::string romVersion = " 3B.01R", ramVersion = " 3B.01", miniVersion = " 1E.00";
+  std::string imageVersion;  // the version the RAM system a reset loaded carries; empty: ramVersion
   uint8_t cardKind = 0, cardRevision = 1;  // lab board: kind 0 h, 1 a, 2 d, 3 i; revision 1 A, 2 B
   uint8_t cpuType = 4, cpuRevision = 1, manufacturer = 1, coprocessor = 4, clockMHz = 33;
   uint16_t timerKHz = 119;                 // timer clock / 10
@@ -402,6 +403,12 @@ struct Fault {
 // An older-family board's type as the driver reports and starts it: the card type written
 // into its parameter set 4 (u32 at byte 16) when not 0, else the bench file's kind.
 uint16_t QvxCardType(const Board& board);
+
+// The operating-system version an older-family Zox image carries (its "Zox version: "
+// line within the first 4 KB, the text up to the line's end, at most 16 characters), as
+// the board reports it once the image runs: with one leading blank. Nothing when the image
+// names none.
+std::optional<std::string> ZoxImageVersion(std::string_view image);
 
 // The bench clock: milliseconds. Every duration of the bench is "done at time T" on it.
 uint64_t NowMs();
