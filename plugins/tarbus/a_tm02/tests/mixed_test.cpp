@@ -16,13 +16,14 @@
 namespace {
 
 // A carrier without a CPU module: a T-M02/U of letter 'B' at 45 °C without factory
-// calibration of input 2 on +-10 V; a T-M02/I of letter 'A'; a T-M01 at 25 °C; a T-M02/U
-// of letter 'A'.
+// calibration of input 2 on +-10 V; a T-M02/I of letter 'A'; a T-M01 at 25 °C without it on
+// input 0; a T-M02/U of letter 'A'.
 const char kBench[] = R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
     {"slot": 1, "kind": "T-M02/U", "version": "B3", "temperature": 45, "signals": {"0": -10000000, "1": 2500000},
      "uncalibratedRanges": {"2": [102]}, "digitalIn": 10},
     {"slot": 2, "kind": "T-M02", "type": 45, "version": "A1", "signals": {"0": 10000000}},
-    {"slot": 3, "kind": "T-M01", "temperature": 25, "signals": {"0": -10000000}, "digitalIn": 5},
+    {"slot": 3, "kind": "T-M01", "temperature": 25, "signals": {"0": -10000000}, "digitalIn": 5,
+     "uncalibratedRanges": {"0": [102]}},
     {"slot": 4, "kind": "T-M02/U", "version": "A1"}]}]})";
 
 enum Slot : WORD { kTM02 = 1, kTM02I = 2, kTM01 = 3, kTM02A = 4 };
@@ -133,6 +134,7 @@ TEST_F(MixedTest, AinPageStartListsTheChannelsTheModuleHas) {
     WORD slot;
     std::vector<std::string> names, ranges, units, states;
     std::vector<WORD> valueRanges, valueFlags;
+    WORD retried;  // the input tried calibrated first (8: none)
   } cases[] = {
       {kTM02,
        {"AIN-0", "AIN-1", "AIN-2", "AIN-3", "5 V reference", "3.3 V power supply", "Ground", "Temperature [\xB0" "C]"},
@@ -140,21 +142,24 @@ TEST_F(MixedTest, AinPageStartListsTheChannelsTheModuleHas) {
        {"[V]", "[V]", "[V]", "[V]", "[V]", "[V]", "[V]", "[\xB0" "C]"},
        {"on", "on", "off", "on", "on", "on", "on", "n.a."},
        {102, 102, 102, 102, 102, 102, 102, 102},
-       {0, 0, 4, 0, 0, 0, 0, 0}},
+       {0, 0, 4, 0, 0, 0, 0, 0},
+       2},
       {kTM02I,
        {"AIN-0", "AIN-1", "AIN-2", "AIN-3", "2.5 V reference", "3.3 V power supply", "Ground", "Temperature [\xB0" "C]"},
        {"0 ....20mA", "0 ....20mA", "0 ....20mA", "0 ....20mA", " 2.5 V", " 3.3 V", " 0.0 V", " -40...+85\xB0 C"},
        {"[mA]", "[mA]", "[mA]", "[mA]", "[V]", "[V]", "[V]", "[\xB0" "C]"},
        {"on", "on", "on", "on", "on", "on", "on", "n.a."},
        {129, 129, 129, 129, 36, 36, 36, 36},
-       {0, 0, 0, 0, 0, 0, 0, 0}},
+       {0, 0, 0, 0, 0, 0, 0, 0},
+       8},
       {kTM01,
        {"AIN-0", "AIN-1", "AIN-2", "AIN-3", "2.5 V reference", "3.3 V power supply", "Ground", "Temperature"},
        {"-10 ... 10 V", "-10 ... 10 V", "-10 ... 10 V", "-10 ... 10 V", "2.5 V", "3.3 V", "0.0 V", "-40 ... +85 \xB0" "C"},
        {"[V]", "[V]", "[V]", "[V]", "[V]", "[V]", "[V]", "\xB0" "C"},
-       {"on", "on", "on", "on", "on", "on", "on", "on"},
+       {"off", "on", "on", "on", "on", "on", "on", "on"},
        {102, 102, 102, 102, 102, 102, 102, 102},
-       {0, 0, 0, 0, 0, 0, 0, 0}},
+       {4, 0, 0, 0, 0, 0, 0, 0},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);
@@ -180,8 +185,7 @@ TEST_F(MixedTest, AinPageStartListsTheChannelsTheModuleHas) {
       raws.push_back({0x0202, n, WORD(tm01 && n == 7 ? 4 : 2), c.valueRanges[n]});
     }
     std::vector<Record> opened = Opened(c.slot, 0x0202);
-    // Input 2 of the T-M02/U was tried calibrated first.
-    if (c.slot == kTM02) opened.erase(std::remove(opened.begin(), opened.end(), Record{0x0202, 2, 0, 102}), opened.end());
+    opened.erase(std::remove(opened.begin(), opened.end(), Record{0x0202, c.retried, 0, 102}), opened.end());
     values.insert(values.end(), raws.begin(), raws.end());
     EXPECT_EQ(opened, values);
     EXPECT_EQ(UiDriver::Items(::GetDlgItem(page, IDC_MIXED_AIN_GRAPH_CHANNEL)).size(), 8u);
@@ -207,8 +211,8 @@ TEST_F(MixedTest, AinPageStartWhenTheDriverOrAChannelFails) {
     EXPECT_TRUE(Opened(slot, 0x0202).empty());
     B().ClearFaults();
   }
-  // Input 1 opens neither calibrated nor without calibration data.
-  B().Inject(bench::Fault{.call = "orb_open_channel", .code = 0x1402, .count = 2, .skip = 1, .slot = kTM01});
+  // Input 1 opens neither calibrated nor without calibration data (input 0 opened without).
+  B().Inject(bench::Fault{.call = "orb_open_channel", .code = 0x1402, .count = 2, .skip = 2, .slot = kTM01});
   HWND page = OpenTab(kTM01, "AIN");
   EXPECT_EQ(NewBoxes().size(), 1u);
   EXPECT_TRUE(Columns(::GetDlgItem(page, IDC_MIXED_AIN_LIST)).empty());
@@ -348,6 +352,168 @@ TEST_F(MixedTest, Tm01SettingsActOnlyThroughTheReset) {
                                                    "Calibration data for channel AIN-1 successfully erased."}));
   EXPECT_EQ(Rows(page)[1][5], "on");
   EXPECT_EQ(Rows(page)[1][2], "--");
+}
+
+// ---------------------------------------------------------------- AIN: the wizard
+
+class MixedWizardTest : public MixedTest {
+ protected:
+  using Act = std::function<void(HWND sheet, HWND page)>;
+  struct Step {
+    int n;  // "Step n of 6"
+    Act act;
+  };
+  static std::string Of6(int n) { return "Step " + std::to_string(n) + " of 6"; }
+  // Clicks "Calibration ..." and runs the steps once the wizard shows each page.
+  void Wizard(HWND page, const std::vector<Step>& steps) {
+    ui.When([this, first = Of6(steps.front().n)] {
+      HWND s = ui.FindByCaption(first);
+      return s && ::IsWindowVisible(s);
+    },
+            [this, steps] {
+              HWND last = nullptr;
+              for (const Step& st : steps) {
+                HWND s = ui.FindByCaption(Of6(st.n));
+                if (!s || !::IsWindowVisible(s)) {
+                  ADD_FAILURE() << "the wizard did not come to " << Of6(st.n);
+                  if (last) Press(last, IDCANCEL);
+                  return;
+                }
+                last = s;
+                st.act(s, Current(s));
+                UiDriver::RunUntilIdle();
+              }
+            });
+    Click(page, IDC_MIXED_AIN_CALIBRATION);
+    Pump();
+  }
+  static void Signal(WORD slot, int channel, int32_t value) {
+    B().ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
+      b.ModuleAt(slot, 0)->signals[uint16_t(channel)] = value;
+      return 0;
+    });
+  }
+  static std::vector<int32_t> References(WORD slot, int channel) {
+    std::vector<int32_t> stored;
+    B().View(0, [&](const bench::Board* b) -> bench::Code {
+      for (const auto& [key, cal] : b->ModuleAt(slot, 0)->calibration)
+        if ((key >> 16 & 0xFF) == uint32_t(channel)) stored = {cal.ref1, cal.ref2};
+      return 0;
+    });
+    return stored;
+  }
+  // The lists of the channel and range pages, the calibration shown for the choice.
+  struct Seen {
+    std::vector<std::string> channels, ranges;
+    std::string channel, range, shown;
+  };
+  // The whole wizard on `input` and `range`: the references at 1 V and 4 V.
+  std::vector<Step> Calibrate(WORD slot, const std::string& input, int index, const std::string& range, Seen* seen) {
+    return {{1, [](HWND s, HWND) { Press(s, ID_WIZNEXT); }},
+            {2, [this, input, seen](HWND s, HWND p) {
+               seen->channels = ComboTexts(::GetDlgItem(p, IDC_AIN_SELCHA_LIST));
+               seen->channel = ReadCombo(p, IDC_AIN_SELCHA_LIST).selected;
+               EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, IDC_AIN_SELCHA_LIST), input));
+               Press(s, ID_WIZNEXT);
+             }},
+            {3, [this, range, seen](HWND s, HWND p) {
+               seen->ranges = ComboTexts(::GetDlgItem(p, IDC_AIN_SELRAN_LIST));
+               seen->range = ReadCombo(p, IDC_AIN_SELRAN_LIST).selected;
+               EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, IDC_AIN_SELRAN_LIST), range));
+               UiDriver::RunUntilIdle();
+               seen->shown = UiDriver::Text(::GetDlgItem(p, IDC_AIN_SELRAN_TEXT));
+               Press(s, ID_WIZNEXT);
+             }},
+            {4, [slot, index](HWND s, HWND p) {
+               Signal(slot, index, 1000000);
+               ::SetWindowTextA(::GetDlgItem(p, kFirstValue), "1");
+               Press(s, ID_WIZNEXT);
+             }},
+            {5, [slot, index](HWND s, HWND p) {
+               Signal(slot, index, 4000000);
+               ::SetWindowTextA(::GetDlgItem(p, kSecondValue), "4");
+               Press(s, ID_WIZNEXT);
+             }},
+            {6, [](HWND s, HWND) { Press(s, ID_WIZFINISH); }}};
+  }
+  // Opens the wizard again up to the range page and cancels there; the text it showed.
+  std::string ShownAgain(HWND page, const std::string& input, const std::string& range) {
+    std::string shown;
+    Wizard(page, {{1, [](HWND s, HWND) { Press(s, ID_WIZNEXT); }},
+                  {2, [&](HWND s, HWND p) {
+                     EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, IDC_AIN_SELCHA_LIST), input));
+                     Press(s, ID_WIZNEXT);
+                   }},
+                  {3, [&](HWND s, HWND p) {
+                     EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(p, IDC_AIN_SELRAN_LIST), range));
+                     UiDriver::RunUntilIdle();
+                     shown = UiDriver::Text(::GetDlgItem(p, IDC_AIN_SELRAN_TEXT));
+                     Press(s, IDCANCEL);
+                   }}});
+    return shown;
+  }
+};
+
+// Both variants: the lists and their preselection, the references reaching the bench as
+// the range's calibration, the stamp written and shown back, the input that ran without
+// calibration data reopened with it after Finish (T-M01's internal rows following input 0),
+// and the wizard's channel closed on every way out.
+TEST_F(MixedWizardTest, CalibrationStoresTheInputsCalibrationAndReopensIt) {
+  struct Case {
+    WORD slot;
+    const char* input;
+    int index;
+    std::vector<std::string> channels, ranges;
+  } cases[] = {
+      {kTM02, "AIN-2 DIFF", 2, {"AIN-0 DIFF", "AIN-1 DIFF", "AIN-2 DIFF", "AIN-3 DIFF"},
+       {"-10 ... +10V", "   0 ... +10V", "  -5 .... +5V", "   0 .... +5V"}},
+      {kTM01, "AIN-0", 0, {"AIN-0", "AIN-1", "AIN-2", "AIN-3"}, {"-10 ... +10V"}},
+  };
+  StartOn();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    HWND page = OpenTab(c.slot, "AIN");
+    const size_t open = B().OpenChannels(0, c.slot, 0).size();
+    const int state = c.slot == kTM02 ? 6 : 5;
+    ASSERT_EQ(Rows(page)[size_t(c.index)][size_t(state)], "off");
+    Seen seen;
+    Wizard(page, Calibrate(c.slot, c.input, c.index, "-10 ... +10V", &seen));
+    EXPECT_EQ(seen.channels, c.channels);
+    EXPECT_EQ(seen.channel, c.channels[0]);
+    EXPECT_EQ(seen.ranges, c.ranges);
+    EXPECT_EQ(seen.range, c.ranges[0]);
+    EXPECT_EQ(seen.shown, "Current calibration parameters:\r\nChannel is not calibrated\r\n");
+    EXPECT_EQ(References(c.slot, c.index), (std::vector<int32_t>{1000000, 4000000}));
+    EXPECT_EQ(Rows(page)[size_t(c.index)][size_t(state)], "on");
+    if (c.slot == kTM01) {
+      EXPECT_EQ(Column(page, 5), std::vector<std::string>(8, "on"));
+    }
+    EXPECT_EQ(B().OpenChannels(0, c.slot, 0).size(), open);  // the wizard's channel closed
+    EXPECT_TRUE(NewBoxes().empty());
+
+    const std::string shown = ShownAgain(page, c.input, "-10 ... +10V");
+    EXPECT_EQ(shown.rfind("Current calibration parameters:\r\n\225 Reference value 1: 1000000 uV\r\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find("\225 Date: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\225 MDD version: "), std::string::npos) << shown;
+    EXPECT_EQ(B().OpenChannels(0, c.slot, 0).size(), open);
+  }
+}
+
+// A stamp the module refuses keeps the wizard on the range page with T-M02's box.
+TEST_F(MixedWizardTest, ARefusedStampKeepsTheRangePage) {
+  StartOn();
+  HWND page = OpenTab(kTM02, "AIN");
+  B().Inject(bench::Fault{.call = "orb_channel_control", .code = 0x1402, .count = 1, .slot = kTM02});
+  bool stayed = false;
+  Wizard(page, {{1, [](HWND s, HWND) { Press(s, ID_WIZNEXT); }},
+                {2, [](HWND s, HWND) { Press(s, ID_WIZNEXT); }},
+                {3, [&](HWND s, HWND) {
+                   Press(s, ID_WIZNEXT);  // the stamp refused
+                   stayed = ::IsWindow(::GetDlgItem(Current(s), IDC_AIN_SELRAN_LIST)) != FALSE;
+                   Press(s, IDCANCEL);
+                 }}});
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(NewBoxes(), (std::vector<std::string>{"Error setting calibration data"}));
 }
 
 // ---------------------------------------------------------------- AIN: erasing
