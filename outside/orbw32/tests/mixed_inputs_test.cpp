@@ -5,9 +5,7 @@
 
 #include <vector>
 
-#include "bench/bench.h"
-#include "orbw32.h"
-#include "testing/home.h"
+#include "orb_bench_test.h"
 
 namespace {
 
@@ -21,18 +19,9 @@ const char* kBench = R"({"boards": [{"board": 0, "kind": "ORB-242", "modules": [
      {"slot": 4, "kind": "T-M01", "temperature": 25, "signals": {"0": -10000000, "1": 5000000}},
      {"slot": 5, "kind": "T-M02/U", "version": "C1"}]}]})";
 
-class MixedInputs : public krt::testing::HomeTest {
+class MixedInputs : public OrbBenchTest {
  protected:
-  void SetUp() override {
-    HomeTest::SetUp();
-    bench::UseBenchJson(kBench);
-    ASSERT_EQ(orb_init_lib(0), 0u);
-    ASSERT_EQ(orb_connect_cpu(0, 3, 0, nullptr, &cpu_), 0u);
-  }
-  void TearDown() override {
-    orb_exit_lib();
-    bench::Bench::Install(nullptr);
-  }
+  MixedInputs() : OrbBenchTest(kBench) {}
   // An input of the module at the slot: T-M01's 30-byte record, else the 14-byte one.
   DWORD Open(WORD slot, WORD n, WORD flags, WORD range, DWORD* code = nullptr) {
     const WORD type = slot == 4 ? 112 : slot == 2 ? 45 : 44;
@@ -57,7 +46,6 @@ class MixedInputs : public krt::testing::HomeTest {
     EXPECT_EQ(orb_read_channel_ushort(ch, &w), 0u);
     return w;
   }
-  DWORD cpu_ = 0;
 };
 
 // Inputs 4 to 7 read the module's own points: the reference (5 V on a T-M02 of letter 'B'),
