@@ -87,6 +87,9 @@ uint32_t RawDataCode(const Module& m, uint16_t range, int64_t uncorrected) {
       if (unipolar) return static_cast<uint32_t>(std::clamp(std::round(v / fs * 65536), 0.0, 65535.0));
       return static_cast<uint32_t>(SignedCode(v, fs, 16) + 32768);
     }
+    case 44:
+    case 45:
+    case 112: return MixedRawCode(m, range, uncorrected);
     default: return static_cast<uint32_t>(uncorrected);
   }
 }

@@ -382,6 +382,10 @@ class Reader {
       m.noise = n->get<double>();
     }
     Get(j, ptr, "noiseSeed", m.noiseSeed);
+    if (auto t = j.find("temperature"); t != j.end()) {
+      if (!t->is_number()) Fail(ptr + "/temperature", "a number is expected");
+      m.temperature = t->get<double>();
+    }
     if (auto s = j.find("signals"); s != j.end()) {
       std::string sp = ptr + "/signals";
       for (auto& [key, value] : Object(*s, sp).items()) {

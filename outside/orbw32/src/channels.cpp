@@ -56,6 +56,7 @@ struct Channel {
   Desc desc;
   uint32_t key = 0;  // calibration key: first index << 16 | kind (and a range << 24, see CalibratedPerRange)
   std::optional<OutputRange> outputRange;  // an output opened with a range of its module
+  std::optional<uint16_t> inputRange;      // a mixed module's input: the range it was opened with
   OrbChannelCallback callback = nullptr;
   void* user = nullptr;
   uint32_t value = 0;          // kinds without a model: the last value written
@@ -166,6 +167,9 @@ uint16_t RangeCode(const Channel& ch) {
   return ch.words.size() > 5 && ch.words[0] == ch.desc.kind ? ch.words[5] : 0;
 }
 
+// The range of an input: a mixed module's as opened, else word 5 of a plain descriptor.
+uint16_t InputRange(const Channel& ch) { return ch.inputRange.value_or(RangeCode(ch)); }
+
 // The T-A01 family's inputs keep a calibration for each range: the range code is part of
 // the calibration key (bits 24-31; the first index below stays under 256).
 bool CalibratedPerRange(const Module& m) { return m.type == 36 && !m.adapter; }
@@ -200,6 +204,8 @@ int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t ind
 // signal, then the reading is a whole number of steps. A module on a test adapter reads
 // through its own model's converter, which makes the steps.
 int32_t RawInput(const Board& bd, const Module& m, const Channel& ch, uint16_t index) {
+  if (std::optional<int32_t> point = MixedInternalPoint(m, index))  // the module's own, without noise
+    return Clamp(std::llround(static_cast<double>(*point) * (1.0 + m.gainError)) + m.offsetError, kInt32Max);
   std::optional<int32_t> pinCode;
   int64_t signal = Signal(bd, m, ch, index, &pinCode);
   double analog = static_cast<double>(signal) * (1.0 + m.gainError) + m.offsetError;
@@ -209,6 +215,7 @@ int32_t RawInput(const Board& bd, const Module& m, const Channel& ch, uint16_t i
 
 // What a factory-calibrated input reads: the signal to the converter's step.
 int32_t IdealInput(const Board& bd, const Module& m, const Channel& ch, uint16_t index) {
+  if (std::optional<int32_t> point = MixedInternalPoint(m, index)) return *point;
   std::optional<int32_t> pinCode;
   int64_t signal = Signal(bd, m, ch, index, &pinCode);
   if (pinCode) return Clamp(signal, kInt32Max);
@@ -242,7 +249,7 @@ int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
     return Clamp(signal, std::numeric_limits<int32_t>::max());
   }
   // One conversion a reading: the raw one only where it is used.
-  if (RawData(ch.desc)) return static_cast<int32_t>(RawDataCode(m, RangeCode(ch), RawInput(bd, m, ch, ch.desc.first)));
+  if (RawData(ch.desc)) return static_cast<int32_t>(RawDataCode(m, InputRange(ch), RawInput(bd, m, ch, ch.desc.first)));
   if (Uncorrected(ch.desc)) return RawInput(bd, m, ch, ch.desc.first);
   const Calibration* c = CalibrationOf(m, ch.key);
   if (InputCalibrated(c)) {
@@ -571,6 +578,11 @@ Code AdapterRead(const Board& bd, const Module& m, const Channel& ch, T* out) {
   }
 }
 
+bool TM01Temperature(const Module& m, const Channel& ch) {
+  return m.type == 112 && MixedModule(m) && AnalogIn(ch.desc) && Uncorrected(ch.desc) && !RawData(ch.desc) &&
+         ch.desc.first == 7;
+}
+
 template <class T>
 DWORD ReadTyped(const char* call, DWORD handle, T* out) {
   return OnChannel(call, handle, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
@@ -578,13 +590,16 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
     if (m.adapter) return AdapterRead(bd, m, ch, out);
     int64_t v = 0;
     if (Code c = ReadOne(ch, m, bd, v)) return c;
+    // The T-M01's uncorrected temperature channel gives its converter's code as a word.
+    if (std::is_same_v<T, WORD> && TM01Temperature(m, ch)) v = RawDataCode(m, InputRange(ch), v);
     if (Timer(ch.desc)) {
       std::lock_guard lock(g_mutex);
       if (auto it = g_channels.find(handle); it != g_channels.end()) ++it->second.reads;
     }
     // Analog values saturate at the type's range; bit patterns (raw data codes among them)
     // are cut to its width.
-    if ((AnalogIn(ch.desc) && !RawData(ch.desc)) || AnalogOut(ch.desc))
+    const bool code = RawData(ch.desc) || (std::is_same_v<T, WORD> && TM01Temperature(m, ch));
+    if ((AnalogIn(ch.desc) && !code) || AnalogOut(ch.desc))
       v = std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
     *out = static_cast<T>(v);
     return 0;
@@ -646,6 +661,13 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
         const uint16_t range = OutputRangeCode(ch.words);
         ch.outputRange = ModuleOutputRange(*m, range);
         if (!ch.outputRange) return orb::kChannelValue;
+        ch.key |= static_cast<uint32_t>(range & 0xFF) << 24;
+      }
+      if (AnalogIn(ch.desc) && MixedModule(*m)) {
+        // Each input takes its module's ranges; its calibration is the range's.
+        const uint16_t range = InputRangeCode(ch.words);
+        if (!MixedInputRangeOffered(*m, ch.desc.first, range)) return orb::kChannelValue;
+        ch.inputRange = range;
         ch.key |= static_cast<uint32_t>(range & 0xFF) << 24;
       }
       if (CalibratedPerRange(*m) && AnalogIn(ch.desc)) ch.key |= static_cast<uint32_t>(RangeCode(ch) & 0xFF) << 24;

@@ -264,6 +264,7 @@ struct Module {
   uint32_t interruptEdges = 0;          // rising edges its interrupt input (line 0) saw on an adapter
   std::optional<BootMonitorSpec> bootMonitor;  // the ORB-P14's boot monitor
   double noise = 0;                     // standard deviation of its analog inputs' noise (millionths of the unit)
+  double temperature = 35;              // T-M02, T-M01: the module's temperature (°C) at its sensor
   uint32_t noiseSeed = 1;               // seed of its noise generator
   bool calibrationErased = false;       // EEPROM word 40 was written 0: the calibration goes at the next reset
   // Its ports' wiring where no adapter is below (bench file "serial", "can", "ethernet": port
@@ -550,6 +551,18 @@ void ResetAnalogNoise();
 // 14 bits, neither sign-extended; T-A07 32 bits; T-A05 16 bits offset binary. `range` is
 // the range code of a T-A01 or T-A05 channel. Other modules give the value itself.
 uint32_t RawDataCode(const Module& m, uint16_t range, int64_t uncorrected);
+
+// The mixed modules' analog inputs (T-M02 types 44 and 45, T-M01 type 112; mixed_inputs.cpp).
+bool MixedModule(const Module& m);
+// What an internal measuring point (inputs 4 to 7) reads: the reference, the 3.3 V supply,
+// ground and the temperature sensor; none for another input or module.
+std::optional<int32_t> MixedInternalPoint(const Module& m, uint16_t index);
+// Whether the module's input `index` takes the range code.
+bool MixedInputRangeOffered(const Module& m, uint16_t index, uint16_t range);
+// The converter's code of an uncorrected reading: T-M02 12 bits, T-M01 14 bits, straight
+// binary on the unipolar ranges and two's complement on the bipolar ones, not sign-extended;
+// 0 on a range code the module lacks.
+uint32_t MixedRawCode(const Module& m, uint16_t range, int64_t uncorrected);
 // EEPROM word 40 written 0 erases an analog module's calibration: NoteEepromWrite marks it
 // after a write of the module's EEPROM; at the carrier's next reset DropErasedCalibration
 // drops its calibration, after which it opens corrected channels no more until it is

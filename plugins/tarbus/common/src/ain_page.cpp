@@ -228,19 +228,6 @@ CString TriggerText(DWORD code) {
   }
 }
 
-CString ReadModeText(DWORD code) {
-  switch (code) {
-    case 1: return "Direct";
-    case 2: return "Latch";
-    case 4: return "RAM";
-    case 6: return "RAM-Latch";
-    case 8: return "Multiple";
-    case 16: return "DMA";
-    case 32: return "Trigger";
-    default: return Number(code);
-  }
-}
-
 // The T-A01 family's list text of a range code.
 CString ConverterRangeText(WORD range) {
   switch (range) {

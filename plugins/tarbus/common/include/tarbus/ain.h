@@ -17,6 +17,7 @@
 #include "tarbus/ain_row.h"
 #include "tarbus/frame.h"
 #include "tarbus/graph_wnd.h"
+#include "tarbus/read_mode.h"
 #include TARBUS_AIN_HEADER
 
 namespace tarbus {
@@ -87,7 +88,6 @@ CString SensorText(DWORD code);
 CString SampleModeText(DWORD code);
 CString FilterText(DWORD code);
 CString TriggerText(DWORD code);
-CString ReadModeText(DWORD code);
 // The T-A01 family's list text of a range code.
 CString ConverterRangeText(WORD range);
 
