@@ -17,7 +17,10 @@
 //    converter's code for it through the converter error, corrected by the calibration of
 //    101-104;
 //  - digital channels read and write the bits first..last of the module's lines;
-//  - LEDs, counters and timers keep a value per index; other kinds keep what was written.
+//  - digital inputs read a pulsing line's level at the time of the reading (bench/pulses.h);
+//  - the T-C01's counters count their input pairs' pulses or their reference clock from
+//    the moment their channel opened (a Timer from the moment its count was written);
+//  - LEDs, other counters and timers keep a value per index; other kinds keep what was written.
 // A module marked uncalibrated refuses to open a corrected analog channel until its
 // calibration exists (kNotCalibrated).
 //
@@ -33,6 +36,7 @@
 
 #include "bench/adapter.h"
 #include "bench/pins.h"
+#include "bench/pulses.h"
 #include "deliveries.h"
 #include "driver.h"
 #include "orbw32.h"
@@ -65,6 +69,7 @@ struct Channel {
   uint32_t seenEdges = 0;       // interrupt inputs: the module's rising edges already delivered
   uint32_t lostLeft = 0;        // ... and how many more the module loses
   uint64_t armed = 0;           // watchdog: which trigger the pending time-out belongs to
+  int64_t wrapsReported = 0;    // T-C01 counters: the passes of an end already answered
   // A calibration run staged on this channel: its points so far (bits of cal.have), and
   // what a calibrated output held and drove before the run drove its reference values.
   Calibration staged;
@@ -313,7 +318,7 @@ uint32_t LineMask(const Desc& s) {
 // Digital lines: inputs read the levels applied (bench file), or on a test adapter what
 // their comparators make of the pins' voltages.
 uint32_t Lines(const Board& bd, const Module& m, const Desc& s) {
-  uint64_t in = DigitalPinLevels(bd, m).value_or(m.digitalIn);
+  uint64_t in = LinesAt(m, DigitalPinLevels(bd, m).value_or(m.digitalIn), NowMs() * 1000);
   uint64_t levels;
   if (s.kind == 0x101) levels = in;
   else if (s.kind == 0x102) levels = m.digitalOut;
@@ -329,6 +334,26 @@ std::optional<Channel> ChannelOf(DWORD h) {
   auto it = g_channels.find(h);
   if (it == g_channels.end()) return std::nullopt;
   return it->second;
+}
+
+// A T-C01 counter's reading: its count, or the code of an end it passed since the read
+// before (the channel keeps what it answered).
+Code ReadCounterChannel(DWORD handle, const Channel& ch, const Module& m, int64_t& v) {
+  const uint16_t i = ch.desc.first;
+  const uint64_t start = m.timerAt.count(i) ? m.timerAt.at(i) : 0;
+  const uint32_t loaded = m.counters.count(i) ? m.counters.at(i) : 0;
+  const CounterReading r = ReadCounter(m, ch.words, start * 1000, loaded, NowMs() * 1000);
+  v = r.count;
+  std::lock_guard lock(g_mutex);
+  auto it = g_channels.find(handle);
+  if (it == g_channels.end()) return 0;
+  return CounterAnswer(r, &it->second.wrapsReported);
+}
+
+// A counter starts (again) now, with this count loaded.
+void StartCounter(Module& m, uint16_t index, uint32_t loaded) {
+  m.counters[index] = loaded & 0xFFFF;
+  m.timerAt[index] = NowMs();
 }
 
 // An interrupt input's callback gets one event for each rising edge of line 0 since the
@@ -537,6 +562,8 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
   } else if (Led(s)) {
     if (s.first >= m.leds.size()) return orb::kBadParameter;
     m.leds[s.first] = static_cast<uint8_t>(v);
+  } else if (IsCounterRecord(m, ch.words)) {
+    if (s.kind == 0x501) StartCounter(m, s.first, static_cast<uint32_t>(v));  // a Timer's count
   } else if (Timer(s)) {
     LoadTimer(m, s, static_cast<uint32_t>(v));
     ch.reads = 0;
@@ -577,7 +604,11 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
     if (!out) return orb::kBadParameter;
     if (m.adapter) return AdapterRead(bd, m, ch, out);
     int64_t v = 0;
-    if (Code c = ReadOne(ch, m, bd, v)) return c;
+    if (IsCounterRecord(m, ch.words)) {
+      if (Code c = ReadCounterChannel(handle, ch, m, v)) return c;
+    } else if (Code c = ReadOne(ch, m, bd, v)) {
+      return c;
+    }
     if (Timer(ch.desc)) {
       std::lock_guard lock(g_mutex);
       if (auto it = g_channels.find(handle); it != g_channels.end()) ++it->second.reads;
@@ -636,11 +667,13 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
     ch.user = user;
     ch.words.resize(std::min<DWORD>(size, 256) / 2);
     for (size_t i = 0; i < ch.words.size(); ++i) ch.words[i] = Get16(static_cast<const uint8_t*>(descriptor), static_cast<uint32_t>(2 * i));
+    bool counter = false;  // a T-C01 counter, which starts counting now
     Code c = bb.View(place->board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
       if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
       if (m->adapter) return AdapterOpenChannel(ch.words);
       if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
+      counter = IsCounterRecord(*m, ch.words);
       if (AnalogOut(ch.desc) && HasOutputRanges(*m)) {
         // Each output is opened with one of its module's ranges; its calibration is the range's.
         const uint16_t range = OutputRangeCode(ch.words);
@@ -671,6 +704,12 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
         m->outputLines &= ~(static_cast<uint64_t>(LineMask(ch.desc)) << ch.desc.first);
         SettleStations(bd);
         ch.seenEdges = m->interruptEdges;
+        return 0;
+      });
+    }
+    if (counter) {
+      bb.ChangeVolatile(place->board, [&](Board& bd) -> Code {
+        if (Module* m = bd.ModuleAt(place->slot, place->layer)) StartCounter(*m, ch.desc.first, 0);
         return 0;
       });
     }
@@ -872,6 +911,10 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
         out.resize(out.size() + 4);
         Put32(out.data(), static_cast<uint32_t>(out.size() - 4), static_cast<uint32_t>(v));
       }
+    } else if (IsCounterRecord(m, ch.words)) {
+      int64_t v = 0;
+      if (Code c = ReadCounterChannel(channel, ch, m, v)) return c;
+      out = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
     } else if (Digital(s) || Counting(s)) {
       int64_t v = 0;
       ReadOne(ch, m, bd, v);

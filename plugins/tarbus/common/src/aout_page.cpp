@@ -11,6 +11,7 @@
 #include "krt1.h"
 #include "orbw32.h"
 #include "tarbus/aout.h"
+#include "tarbus/combo.h"
 #include "tarbus/aout_ids.h"
 #include "tarbus/frame.h"
 #include "tarbus/loading_dialog.h"
@@ -140,18 +141,7 @@ const char kInstruction[] =
     "\225 Output a second reference signal on the selected channel and measure the actual value\r\n"
     "\225 Finish calibration";
 
-// The combo boxes of the pages, through their messages.
-struct Combo {
-  HWND hwnd;
-  Combo(CWnd* page, UINT id) : hwnd(::GetDlgItem(page->GetSafeHwnd(), int(id))) {}
-  int AddString(const char* text) const { return int(::SendMessageA(hwnd, CB_ADDSTRING, 0, LPARAM(text))); }
-  void SetItemData(int i, DWORD data) const { ::SendMessageA(hwnd, CB_SETITEMDATA, WPARAM(i), LPARAM(data)); }
-  DWORD GetItemData(int i) const { return DWORD(::SendMessageA(hwnd, CB_GETITEMDATA, WPARAM(i), 0)); }
-  void SetCurSel(int i) const { ::SendMessageA(hwnd, CB_SETCURSEL, WPARAM(i), 0); }
-  int GetCurSel() const { return int(::SendMessageA(hwnd, CB_GETCURSEL, 0, 0)); }
-  int GetCount() const { return int(::SendMessageA(hwnd, CB_GETCOUNT, 0, 0)); }
-  void ResetContent() const { ::SendMessageA(hwnd, CB_RESETCONTENT, 0, 0); }
-};
+using tarbus::Combo;
 
 void Box(const char* text, UINT type = MB_OK) { AfxMessageBox(text, type); }
 
