@@ -114,24 +114,10 @@ constexpr Code kNoCallbackSupport = 3847;  // an interrupt channel with a callba
 constexpr Code kNoDevice = 5600;           // no timer, no watchdog
 constexpr Code kWatchdogExpired = 4576;    // a trigger after the watchdog released its outputs
 
-// Timers (kind 0x0501; wiring: bit 2 the 1 MHz clock, bit 3 a software gate, which
-// control 122 opens with 1 and closes with 0): a loaded count runs down at 1 MHz on the
-// bench clock while the gate is open; modes 2 and 3 reload it at 0, the others wrap at
-// 16 bits. Without the 1 MHz clock (an outside clock line) the count stands.
-uint32_t TimerValue(const Module& m, const Desc& s) {
-  uint32_t loaded = m.counters.count(s.first) ? m.counters.at(s.first) : 0;
-  auto at = m.timerAt.find(s.first);
-  if (at == m.timerAt.end() || !(s.flags & 4)) return loaded;
-  uint64_t now = NowMs();
-  uint64_t ticks = now > at->second ? (now - at->second) * 1000 : 0;
-  uint32_t mode = s.mode & 7;
-  if (mode == 2 || mode == 3) {
-    uint64_t period = loaded ? loaded : 65536;
-    return static_cast<uint32_t>(period - ticks % period) & 0xFFFF;
-  }
-  return static_cast<uint32_t>((loaded - ticks) & 0xFFFF);
-}
-
+// Timers (kind 0x0501): the T-D02's model (bench/pulses.h) counts them: the 1 MHz clock or
+// line 16 or 36's pulses, a software gate (control 122 opens it with 1 and closes it with 0),
+// the level of line 17 or 37 or timer 2's output; modes 2 and 3 reload at 0, the others
+// wrap; binary or BCD counting.
 void LoadTimer(Module& m, const Desc& s, uint32_t count) {
   m.counters[s.first] = count & 0xFFFF;
   bool gated = (s.flags & 8) != 0;
@@ -145,10 +131,24 @@ constexpr uint32_t kTicksPerRead = 100;
 bool TimerRunning(const Module& m, const Desc& s) {
   return m.timerAt.count(s.first) && (s.flags & 4) && !m.pins.standingTimers.count(s.first);
 }
-uint32_t TimerReading(const Module& m, const Desc& s, uint32_t reads) {
+// Timer 2's setup on the module of `place`, where a channel of it is open.
+std::optional<TimerSetup> Timer2Of(const Place& place) {
+  std::lock_guard lock(g_mutex);
+  for (const auto& [handle, ch] : g_channels)
+    if (ch.place.board == place.board && ch.place.slot == place.slot && ch.place.layer == place.layer &&
+        Timer(ch.desc) && ch.desc.first == 2)
+      return TimerSetup{2, static_cast<uint16_t>(ch.desc.flags), ch.desc.mode};
+  return std::nullopt;
+}
+uint32_t TimerReading(const Module& m, const Channel& ch, uint32_t reads) {
+  const Desc& s = ch.desc;
   if (m.pins.standingTimers.count(s.first)) return m.counters.count(s.first) ? m.counters.at(s.first) : 0;
-  uint32_t v = TimerValue(m, s);
-  return TimerRunning(m, s) ? (v - kTicksPerRead * reads) & 0xFFFF : v;
+  const std::optional<TimerSetup> timer2 = (s.flags & 16) ? Timer2Of(ch.place) : std::nullopt;
+  const uint64_t extra = TimerRunning(m, s) ? uint64_t(kTicksPerRead) * reads : 0;
+  const bool bcd = (s.mode & 16) != 0;  // the readings' bus time counts in its digits
+  const uint32_t v = TimerCount(m, {s.first, static_cast<uint16_t>(s.flags), s.mode}, NowMs() * 1000, bcd ? extra : 0,
+                                timer2 ? &*timer2 : nullptr);
+  return bcd ? v : static_cast<uint32_t>((v - extra) & 0xFFFF);
 }
 
 int32_t Clamp(int64_t v, int64_t limit) { return static_cast<int32_t>(std::clamp(v, -limit, limit)); }
@@ -542,7 +542,7 @@ Code ReadOne(const Channel& ch, const Module& m, const Board& bd, int64_t& v) {
   else if (AnalogOut(s)) v = m.held.count(s.first) ? m.held.at(s.first) : 0;
   else if (Digital(s)) v = Lines(bd, m, s);
   else if (Led(s)) v = m.pins.ledReadback ? *m.pins.ledReadback : s.first < m.leds.size() ? m.leds[s.first] : 0;
-  else if (Timer(s)) v = TimerReading(m, s, ch.reads);
+  else if (Timer(s)) v = TimerReading(m, ch, ch.reads);
   else if (Counting(s)) v = m.counters.count(s.first) ? m.counters.at(s.first) : 0;
   else v = ch.value;
   return 0;
@@ -794,7 +794,7 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
     if (command == 122 && Timer(ch.desc)) {  // the software gate
       if (size != 4 || !data) return orb::kBadParameter;
       uint32_t open = Get32(data, 0);
-      uint32_t now = TimerReading(m, ch.desc, ch.reads);
+      uint32_t now = TimerReading(m, ch, ch.reads);
       m.counters[ch.desc.first] = now;  // the count it has reached
       {
         std::lock_guard lock(g_mutex);

@@ -149,6 +149,85 @@ TEST_F(Counters, ADigitalInputReadsAPulsingLinesLevel) {
   EXPECT_EQ(line4, line5) << "500 Hz: at whole milliseconds the quarter period shows as no difference";
 }
 
+// The T-D02/i's timers: their clock from line 16's pulses, their gate from line 37's level
+// or timer 2's output, and BCD counting.
+class Td02Timers : public krt::testing::VirtualClockTest {
+ protected:
+  void SetUp() override {
+    VirtualClockTest::SetUp();
+    bench::UseBenchJson(R"({"boards": [{"board": 0, "kind": "ORB-240", "modules": [
+      {"slot": 3, "kind": "ORB-P11"},
+      {"slot": 5, "kind": "T-D02", "variant": 1, "pulses": {"16": 10000, "37": 100}}]}]})");
+    ASSERT_EQ(orb_init_lib(0), 0u);
+    ASSERT_EQ(orb_connect_cpu(0, 3, 0, nullptr, &cpu_), 0u);
+    ASSERT_EQ(orb_load_mdd(cpu_, 5, 0, 0, 0x8028, nullptr, &mdd_), 0u);
+  }
+  void TearDown() override {
+    orb_exit_lib();
+    bench::Bench::Install(nullptr);
+  }
+  DWORD Open(WORD timer, WORD wiring, WORD mode) {
+    WORD record[7] = {0x0501, timer, timer, wiring, mode, 1, 1};
+    DWORD h = 0;
+    EXPECT_EQ(orb_open_channel(mdd_, 14, record, nullptr, nullptr, &h), 0u);
+    return h;
+  }
+  static void Gate(DWORD h, DWORD open) { EXPECT_EQ(orb_channel_control(h, 122, 4, &open), 0u); }
+  static void Load(DWORD h, WORD count) { EXPECT_EQ(orb_write_channel_ushort(h, count), 0u); }
+  static WORD Count(DWORD h) {
+    WORD v = 0;
+    EXPECT_EQ(orb_read_channel_ushort(h, &v), 0u);
+    return v;
+  }
+  DWORD cpu_ = 0, mdd_ = 0;
+};
+
+constexpr WORD kLineClock = 1 | 2 | 8, kSoftware1MHz = 0x8D, kLineGate = 1 | 4 | 32, kTimer2Gate = 1 | 4 | 16;
+constexpr WORD kBinary0 = 0x20, kBcd0 = 0x10, kSquare = 0x23, kRate = 0x22;
+
+TEST_F(Td02Timers, ClocksGatesAndBcd) {
+  DWORD t0 = Open(0, kLineClock, kBinary0);
+  Gate(t0, 1);
+  Load(t0, 50000);
+  clock_.Advance(10);
+  EXPECT_EQ(Count(t0), 50000 - 100) << "10 ms of line 16's 10 kHz";
+  orb_close_channel(&t0);
+
+  DWORD t1 = Open(1, kLineGate, kBinary0);  // line 37: 100 Hz, high 5 ms of each 10
+  Load(t1, 50000);
+  clock_.Advance(20);
+  EXPECT_EQ(Count(t1), 50000 - 10000) << "1 MHz for the 10 ms the gate was high";
+  orb_close_channel(&t1);
+  DWORD t0low = Open(0, kLineGate, kBinary0);  // line 17 stays low
+  Load(t0low, 50000);
+  clock_.Advance(20);
+  EXPECT_EQ(Count(t0low), 50000) << "the count stands while the gate is low";
+  orb_close_channel(&t0low);
+
+  struct Case {
+    WORD mode;
+    WORD count;
+  } cases[] = {{kSquare, 50000 - 5000}, {kRate, 50000 - 9990}};  // timer 2's 1 ms period
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    DWORD t2 = Open(2, kSoftware1MHz, c.mode);
+    Load(t2, 1000);
+    DWORD gated = Open(0, kTimer2Gate, kBinary0);
+    Load(gated, 50000);
+    Gate(t2, 1);
+    clock_.Advance(10);
+    EXPECT_EQ(Count(gated), c.count);
+    orb_close_channel(&gated);
+    orb_close_channel(&t2);
+  }
+
+  DWORD bcd = Open(0, kSoftware1MHz, kBcd0);
+  Load(bcd, 0x0100);  // 100 in BCD
+  Gate(bcd, 1);
+  clock_.Advance(1);
+  EXPECT_EQ(Count(bcd), 0x9100) << "1000 ticks below 100: 9100 in four decimal digits";
+}
+
 // The bench file's pulses: a line from 0 to 63 and a frequency other than 0.
 TEST(Pulses, BadEntriesStopTheStartWithTheirPointer) {
   struct Case {

@@ -61,5 +61,23 @@ uint16_t CounterAnswer(const CounterReading& reading, int64_t* reported);
 // Hz) in Hz; 0 for code 0 (the pair's pulses) or an unknown code.
 double ReferenceHz(uint16_t code);
 
+// The T-D02's timers (kind 0x0501 on type 40; an 8254's three counters). Wiring word: bit
+// 1 the clock from line 16 (timer 0) or 36 (timer 1), bit 2 the 1 MHz clock, bit 3 the
+// software gate, bit 4 the gate from timer 2's output, bit 5 the gate from line 17 or 37.
+// Mode word: bits 0-2 the counter mode, bit 4 BCD counting (four decimal digits). A timer
+// runs from the bench time its count was loaded (`timerAt`; with a software gate, from when
+// the gate opened) down from its count (`counters`); modes 2 and 3 reload it at 0, the
+// others wrap (below 0 to 65535, in BCD to 9999). It counts only while its gate is high: a
+// gate line's level (its pulses' high phases), or timer 2's output, high during the first
+// half of its period in mode 3, high but for one clock at terminal count in mode 2.
+struct TimerSetup {
+  uint16_t index = 0;
+  uint16_t wiring = 0, mode = 0;
+};
+// The count of timer `t` at bench time `nowUs`, `extraTicks` clock ticks further on (bus
+// time of its readings); `timer2` is timer 2's setup when it gates `t`.
+uint32_t TimerCount(const Module& m, const TimerSetup& t, uint64_t nowUs, uint64_t extraTicks,
+                    const TimerSetup* timer2);
+
 }  // namespace bench
 KRT_END_EXPORTS
