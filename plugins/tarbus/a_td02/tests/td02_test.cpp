@@ -338,4 +338,24 @@ TEST_F(Td02Test, OnTheDefaultBenchBoard0sTD02Acts) {
   EXPECT_TRUE(NewBoxes().empty());
 }
 
+// Board 5's T-D02/i above its T-X01 shows the module's supply currents, read through
+// adapter channels opened with the T-D02's record.
+TEST_F(Td02Test, OnTheDefaultBenchBoard5sTD02ShowsItsSupplyCurrents) {
+  StartKrt32(nullptr);
+  HWND sheet = Frame().OpenModulePlugin("a_td02", "a_td02", 5, 5, 1, 1536);
+  Frame().TrackPluginWindow(sheet);
+  Pump();
+  ASSERT_TRUE(::IsWindow(sheet));
+  HWND dio = Page(sheet, kDioTab);
+  EXPECT_TRUE(UiDriver::Visible(Item(dio, kPowerGroup)));
+  std::vector<std::vector<uint8_t>> adapter = bench::Bench::Current()->OpenChannels(5, 5, 0);
+  ASSERT_EQ(adapter.size(), 3u);
+  for (const auto& d : adapter) EXPECT_EQ(U16(d, 6), 2) << "the T-D02's fourth word";
+  Run(300);
+  EXPECT_EQ(Text(dio, 19130), " 85.000");
+  EXPECT_EQ(Text(dio, 19131), " 42.000");
+  EXPECT_EQ(Text(dio, 19132), " -21.000");
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
 }  // namespace
