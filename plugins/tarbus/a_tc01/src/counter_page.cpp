@@ -82,13 +82,7 @@ void CProppageCounter::DoDataExchange(CDataExchange* dx) {
 
 BOOL CProppageCounter::OnInitDialog() {
   CPropertyPage::OnInitDialog();
-  BeginWaitCursor();
-  context->loadingDialog = new CLoadingDialog;
-  if (const int loaded = context->LoadMdd()) {
-    EndWaitCursor();
-    context->ShowError(WORD(loaded));
-    return TRUE;
-  }
+  if (!tarbus::LoadDriver(this, context)) return TRUE;
   for (int i = 0; i < 3; ++i) {
     const tarbus::Combo list(this, kCounterIds[i].mode);
     list.ResetContent();
@@ -96,21 +90,13 @@ BOOL CProppageCounter::OnInitDialog() {
   }
   context->CopyAdapterState();
   if (context->adapterPresent == 1) {
-    context->adapterRecord = tarbus::SupplyRecord(0);
-    for (int k = 0; k < 3; ++k) {
-      context->adapterRecord.input = tarbus::kSupplyInputs[k];
-      if (WORD code = context->OpenAdapterChannel(k)) {
-        context->ShowError(code);
-        tarbus::ClearError();
-      }
-    }
+    tarbus::OpenSupplyChannels(context, 0);
   } else {
     for (int id = IDC_POWER_GROUP; id <= IDC_POWER_LAST_LABEL; ++id)
       if (CWnd* control = GetDlgItem(id)) control->ShowWindow(SW_HIDE);
   }
   ready_ = true;
   SetTimer(kTimer, kPeriodMs, nullptr);
-  EndWaitCursor();
   return TRUE;
 }
 

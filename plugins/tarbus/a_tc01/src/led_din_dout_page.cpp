@@ -38,19 +38,12 @@ CProppageLedDinDout::CProppageLedDinDout(CModuleContext* moduleContext)
 
 BOOL CProppageLedDinDout::OnInitDialog() {
   CPropertyPage::OnInitDialog();
-  BeginWaitCursor();
-  context->loadingDialog = new CLoadingDialog;
-  if (const int loaded = context->LoadMdd()) {
-    EndWaitCursor();
-    context->ShowError(WORD(loaded));
-    return TRUE;
-  }
+  if (!tarbus::LoadDriver(this, context)) return TRUE;
   context->ledRecord = Record(0x0402, 0, 0, 0, 1, 1, 0);
   context->dinRecord = Record(0x0101, 0, 11, 0, 1, 0, 0);
   context->doutRecord = Record(0x0102, 0, 7, 0, 1, 1, 0);
   for (WORD (CModuleContext::*open)() : {&CModuleContext::OpenLed, &CModuleContext::OpenDin, &CModuleContext::OpenDout})
     if (WORD code = (context->*open)()) context->ShowError(code);
-  EndWaitCursor();
   return TRUE;
 }
 

@@ -11,13 +11,9 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "mfc/propsheet.h"
-#include "shell_fixture.h"
-#include "testing/ui_driver.h"
+#include "module_plugin_test.h"
 
 namespace {
-
-using krt::testing::UiDriver;
 
 constexpr int kCounterTab = 3, kLedTab = 4;
 // The "Counter" page's controls by counter: mode, data, start, stop, settings.
@@ -40,55 +36,14 @@ const char kAdapterBench[] = R"({"boards": [{"board": 0, "kind": "ORB-240", "mod
     {"slot": 4, "kind": "T-X01", "version": "C1", "adapter": {"supplyMilliamps": [5000, 42, -21]}},
     {"slot": 4, "layer": 1, "kind": "T-C01", "variant": 1}]}]})";
 
-uint16_t U16(const std::vector<uint8_t>& d, size_t at) { return uint16_t(d[at] | d[at + 1] << 8); }
-
-class Tc01Test : public ShellTest {
+class Tc01Test : public ModulePluginTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
-  }
-  void TearDown() override {
-    if (MainFrame()) Frame().CloseAllPluginWindows();
-    UiDriver::RunUntilIdle();
-    ShellTest::TearDown();
-  }
+  Tc01Test() : ModulePluginTest("a_tc01") {}
   void StartKrt32(const char* bench = kBench, const char* commandLine = "") {
-    if (bench) UseBench(bench);
-    ASSERT_TRUE(Start(commandLine));
-    Pump();
+    ModulePluginTest::StartKrt32(bench, commandLine);
   }
-  HWND Open(WORD slot, WORD layer = 0, WORD board = 0) {
-    HWND sheet = Frame().OpenModulePlugin("a_tc01", "a_tc01", board, slot, layer, 240);
-    Frame().TrackPluginWindow(sheet);
-    Pump();
-    return sheet;
-  }
-  void Pump() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) App().PumpMessage();
-    UiDriver::RunUntilIdle();
-  }
-  // Lets virtual time pass with the program's loop running, tick by tick.
-  void Run(int64_t ms) {
-    for (int64_t t = 0; t < ms; t += 10) {
-      clock.Advance(10);
-      Pump();
-    }
-  }
-  HWND Page(HWND sheet, int tab) {
-    ::SendMessageA(sheet, PSM_SETCURSEL, WPARAM(tab), 0);
-    Pump();
-    return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-  }
-  static HWND Item(HWND page, int id) { return ::GetDlgItem(page, id); }
-  static std::string Text(HWND page, int id) { return UiDriver::Text(Item(page, id)); }
   void Choose(HWND page, int id, const std::string& text) {
     ASSERT_TRUE(ui.ChooseInCombo(Item(page, id), text)) << text;
-    Pump();
-  }
-  void Click(HWND page, int id) {
-    ui.ClickButton(page, id);
     Pump();
   }
   void Type(HWND page, int id, const std::string& text) {
@@ -132,28 +87,6 @@ class Tc01Test : public ShellTest {
     if (at >= 0 && at < int(out.items.size())) out.selected = out.items[size_t(at)];
     return out;
   }
-  std::vector<std::string> NewBoxes() {
-    std::vector<std::string> out;
-    auto all = boxes.Boxes();
-    for (size_t i = mark_; i < all.size(); ++i) out.push_back(all[i].text);
-    mark_ = all.size();
-    return out;
-  }
-  static void Inject(const char* call, int count, WORD slot = 3) {
-    bench::Fault f;
-    f.call = call;
-    f.code = 0x0A11;
-    f.count = count;
-    f.slot = slot;
-    bench::Bench::Current()->Inject(f);
-  }
-  template <class F>
-  static auto Module(WORD slot, F f, WORD layer = 0, WORD board = 0) {
-    return bench::Bench::Current()->View(board, [&](const bench::Board* b) { return f(*b->ModuleAt(slot, layer)); });
-  }
-
-  UiDriver ui;
-  size_t mark_ = 0;
 };
 
 TEST_F(Tc01Test, TheSheetHoldsCounterAndLedPagesAndPerformanceForSupervisors) {
@@ -299,14 +232,14 @@ TEST_F(Tc01Test, StartAndStopSwitchTheControlsAndTheChannel) {
   EXPECT_TRUE(CounterRecords().empty());
 
   NewBoxes();
-  Inject("orb_open_channel", 1);
+  Inject("orb_open_channel", 1, 3);
   Click(page, kIds[1].start);
   EXPECT_EQ(NewBoxes().size(), 1u);
   EXPECT_EQ(setupEnabled(1), enabled);
   EXPECT_TRUE(CounterRecords().empty());
 
   Choose(page, kIds[0].mode, "Timer");
-  Inject("orb_write_channel_block", 1);
+  Inject("orb_write_channel_block", 1, 3);
   Click(page, kIds[0].start);
   EXPECT_EQ(NewBoxes().size(), 1u);
   EXPECT_EQ(setupEnabled(0), enabled);
@@ -374,7 +307,7 @@ TEST_F(Tc01Test, AFailingReadShowsOneBoxUntilThePageIsActivatedAgain) {
   Choose(page, kIds[0].mode, "Up Counter");
   Click(page, kIds[0].start);
   NewBoxes();
-  Inject("orb_read_channel_block", -1);
+  Inject("orb_read_channel_block", -1, 3);
   Run(1000);
   EXPECT_EQ(NewBoxes().size(), 1u);
   EXPECT_EQ(Text(page, kIds[0].data), "");
@@ -457,7 +390,7 @@ TEST_F(Tc01Test, LedOutputsAndInputsActOnTheBench) {
   EXPECT_EQ(UiDriver::CheckState(Item(page, kDin0 + 1)), BST_CHECKED);
 
   NewBoxes();
-  Inject("orb_read_channel_ushort", -1);
+  Inject("orb_read_channel_ushort", -1, 3);
   Run(1000);
   EXPECT_EQ(NewBoxes().size(), 1u);
   EXPECT_EQ(UiDriver::CheckState(Item(page, kDin0 + 1)), BST_UNCHECKED) << "a failed read shows 0";

@@ -81,13 +81,7 @@ BOOL CProppageDio::OnInitDialog() {
       GetDlgItem(IDC_SINGLE_BOX_FIRST + k)->ShowWindow(SW_HIDE);
     }
   }
-  BeginWaitCursor();
-  context->loadingDialog = new CLoadingDialog;
-  if (const int loaded = context->LoadMdd()) {
-    EndWaitCursor();
-    context->ShowError(WORD(loaded));
-    return TRUE;
-  }
+  if (!tarbus::LoadDriver(this, context)) return TRUE;
   context->CopyAdapterState();
   for (int g = 0; g < kGroups; ++g) {
     context->groupRecords[g] = GroupRecord(g);
@@ -103,27 +97,18 @@ BOOL CProppageDio::OnInitDialog() {
   if (WORD code = context->OpenLed()) context->ShowError(code);
   BYTE led = 0;
   if (WORD code = ReadByte(context->ledHandle, &led)) {
-    EndWaitCursor();
     context->ShowError(code);
     return TRUE;
   }
   CheckDlgButton(IDC_LED, led ? BST_CHECKED : BST_UNCHECKED);
   if (context->adapterPresent == 1) {
-    context->adapterRecord = tarbus::SupplyRecord(2);
-    for (int k = 0; k < 3; ++k) {
-      context->adapterRecord.input = tarbus::kSupplyInputs[k];
-      if (WORD code = context->OpenAdapterChannel(k)) {
-        context->ShowError(code);
-        tarbus::ClearError();
-      }
-    }
+    tarbus::OpenSupplyChannels(context, 2);
     SetTimer(kTimer, kPeriodMs, nullptr);
   } else {
     for (int id = IDC_POWER_GROUP; id <= IDC_POWER_LAST_LABEL; ++id)
       if (CWnd* control = GetDlgItem(id)) control->ShowWindow(SW_HIDE);
   }
   ready_ = true;
-  EndWaitCursor();
   return TRUE;
 }
 

@@ -71,14 +71,7 @@ void CProppageTimer::DoDataExchange(CDataExchange* dx) {
 
 BOOL CProppageTimer::OnInitDialog() {
   CPropertyPage::OnInitDialog();
-  BeginWaitCursor();
-  context->loadingDialog = new CLoadingDialog;
-  const int loaded = context->LoadMdd();
-  EndWaitCursor();
-  if (loaded) {
-    context->ShowError(WORD(loaded));
-    return TRUE;
-  }
+  if (!tarbus::LoadDriver(this, context)) return TRUE;
   const WORD t = WORD(timer);
   context->timerRecords[timer] = {{0x0501, t, t, kWiringStart, kModeStart, 1, 1}};
   const WORD code = context->OpenTimer(timer);

@@ -11,13 +11,9 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "mfc/propsheet.h"
-#include "shell_fixture.h"
-#include "testing/ui_driver.h"
+#include "module_plugin_test.h"
 
 namespace {
-
-using krt::testing::UiDriver;
 
 constexpr int kDioTab = 3, kTimer0Tab = 4;
 constexpr int kLine0 = 19005, kDin0 = 19044, kDout0 = 19058, kLabel0 = 19072;
@@ -33,53 +29,10 @@ const char kBench[] = R"({"boards": [{"board": 0, "kind": "ORB-240", "modules": 
     {"slot": 3, "kind": "T-D02", "variant": 0},
     {"slot": 4, "kind": "T-D03", "variant": 2}]}]})";
 
-uint16_t U16(const std::vector<uint8_t>& d, size_t at) { return uint16_t(d[at] | d[at + 1] << 8); }
-
-class Td02Test : public ShellTest {
+class Td02Test : public ModulePluginTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
-  }
-  void TearDown() override {
-    if (MainFrame()) Frame().CloseAllPluginWindows();
-    UiDriver::RunUntilIdle();
-    ShellTest::TearDown();
-  }
-  void StartKrt32(const char* bench = kBench, const char* commandLine = "") {
-    if (bench) UseBench(bench);
-    ASSERT_TRUE(Start(commandLine));
-    Pump();
-  }
-  HWND Open(WORD slot, WORD layer = 0, WORD board = 0) {
-    HWND sheet = Frame().OpenModulePlugin("a_td02", "a_td02", board, slot, layer, 240);
-    Frame().TrackPluginWindow(sheet);
-    Pump();
-    return sheet;
-  }
-  void Pump() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) App().PumpMessage();
-    UiDriver::RunUntilIdle();
-  }
-  void Run(int64_t ms) {
-    for (int64_t t = 0; t < ms; t += 10) {
-      clock.Advance(10);
-      Pump();
-    }
-  }
-  HWND Page(HWND sheet, int tab) {
-    ::SendMessageA(sheet, PSM_SETCURSEL, WPARAM(tab), 0);
-    Pump();
-    return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-  }
-  static HWND Item(HWND page, int id) { return ::GetDlgItem(page, id); }
-  static std::string Text(HWND page, int id) { return UiDriver::Text(Item(page, id)); }
-  void Click(HWND page, int id) {
-    ui.ClickButton(page, id);
-    Pump();
-  }
-  static bool Checked(HWND page, int id) { return UiDriver::CheckState(Item(page, id)) == BST_CHECKED; }
+  Td02Test() : ModulePluginTest("a_td02") {}
+  void StartKrt32(const char* bench = kBench) { ModulePluginTest::StartKrt32(bench); }
   // The line-group records (kind 0x0103) open on the module: first line of each.
   static std::vector<int> OpenGroups(WORD slot) {
     std::vector<int> out;
@@ -87,25 +40,7 @@ class Td02Test : public ShellTest {
       if (d.size() == 14 && U16(d, 0) == 0x0103) out.push_back(U16(d, 2));
     return out;
   }
-  template <class F>
-  static auto Module(WORD slot, F f) {
-    return bench::Bench::Current()->View(0, [&](const bench::Board* b) { return f(*b->ModuleAt(slot, 0)); });
-  }
-  static void Inject(const char* call, int count, WORD slot = 2) {
-    bench::Fault f;
-    f.call = call;
-    f.code = 0x0A11;
-    f.count = count;
-    f.slot = slot;
-    bench::Bench::Current()->Inject(f);
-  }
-  std::vector<std::string> NewBoxes() {
-    std::vector<std::string> out;
-    auto all = boxes.Boxes();
-    for (size_t i = mark_; i < all.size(); ++i) out.push_back(all[i].text);
-    mark_ = all.size();
-    return out;
-  }
+  static void Inject(const char* call, int count) { ModulePluginTest::Inject(call, count, 2); }
   // Runs `step` on the timer settings dialog once it is up.
   bool Settings(HWND page, const std::function<void(HWND)>& step) {
     bool shown = false;
@@ -124,9 +59,6 @@ class Td02Test : public ShellTest {
       if (d.size() == 14 && U16(d, 0) == 0x0501 && U16(d, 2) == timer) out = {U16(d, 6), U16(d, 8)};
     return out;
   }
-
-  UiDriver ui;
-  size_t mark_ = 0;
 };
 
 // The pages follow the sub type: timers only on sub type 1; sub type 2 hides lines 16-18
@@ -322,9 +254,7 @@ TEST_F(Td02Test, TheTimerCountsOnTheBench) {
 // acts on the bench.
 TEST_F(Td02Test, OnTheDefaultBenchBoard0sTD02Acts) {
   StartKrt32(nullptr);
-  HWND sheet = Frame().OpenModulePlugin("a_td02", "a_td02", 0, 2, 0, 238);
-  Frame().TrackPluginWindow(sheet);
-  Pump();
+  HWND sheet = Open(2, 0, 0, 238);
   ASSERT_TRUE(::IsWindow(sheet));
   HWND dio = Page(sheet, kDioTab);
   Click(dio, kReadDins);
@@ -342,9 +272,7 @@ TEST_F(Td02Test, OnTheDefaultBenchBoard0sTD02Acts) {
 // adapter channels opened with the T-D02's record.
 TEST_F(Td02Test, OnTheDefaultBenchBoard5sTD02ShowsItsSupplyCurrents) {
   StartKrt32(nullptr);
-  HWND sheet = Frame().OpenModulePlugin("a_td02", "a_td02", 5, 5, 1, 1536);
-  Frame().TrackPluginWindow(sheet);
-  Pump();
+  HWND sheet = Open(5, 1, 5, 1536);
   ASSERT_TRUE(::IsWindow(sheet));
   HWND dio = Page(sheet, kDioTab);
   EXPECT_TRUE(UiDriver::Visible(Item(dio, kPowerGroup)));

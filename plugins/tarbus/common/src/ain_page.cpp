@@ -431,12 +431,7 @@ bool CProppageAin::OpenChannels() {
       return false;
     }
     if (context->testAdapter == 1) {
-      tarbus::AdapterRecord& a = context->adapterRecord;
-      a = tarbus::SupplyRecord(2);
-      for (int k = 0; k < 3; ++k) {
-        a.input = tarbus::kSupplyInputs[k];
-        if (WORD code = context->OpenAdapterChannel(k)) context->ShowError(code);
-      }
+      tarbus::OpenSupplyChannels(context, 2);
       timer = SetTimer(kTimer, period, nullptr);
     } else {
 #ifdef IDC_POWER_3V3

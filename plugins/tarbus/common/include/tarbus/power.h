@@ -37,6 +37,21 @@ AdapterRecord SupplyRecord(WORD fourthWord);
 // Clears the driver's error state (when its library is there).
 void ClearError();
 
+// Opens the context's three supply-sense channels on its adapter with the record of
+// SupplyRecord(fourthWord); a failure is shown, the driver's error state cleared, and the
+// next input follows.
+template <class Context>
+void OpenSupplyChannels(Context* context, WORD fourthWord) {
+  context->adapterRecord = SupplyRecord(fourthWord);
+  for (int k = 0; k < 3; ++k) {
+    context->adapterRecord.input = kSupplyInputs[k];
+    if (WORD code = context->OpenAdapterChannel(k)) {
+      context->ShowError(code);
+      ClearError();
+    }
+  }
+}
+
 // One page's readout of the supply currents into its edits (+3.3 V, +12 V, -12 V).
 class PowerReadout {
  public:
