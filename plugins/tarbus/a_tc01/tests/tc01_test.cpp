@@ -246,6 +246,20 @@ TEST_F(Tc01Test, StartAndStopSwitchTheControlsAndTheChannel) {
   EXPECT_EQ(CounterRecords().size(), 1u) << "the channel stays open";
 }
 
+// A "Data:" text that is not an unsigned number gets the framework's message; Start goes
+// on with the value it has.
+TEST_F(Tc01Test, DataTakesUnsignedNumbers) {
+  StartKrt32();
+  HWND page = Page(Open(3), kCounterTab);
+  Choose(page, kIds[0].mode, "Timer");
+  Type(page, kIds[0].data, "-5");
+  NewBoxes();
+  Click(page, kIds[0].start);
+  EXPECT_EQ(NewBoxes(), std::vector<std::string>{"Please enter a positive integer."});
+  EXPECT_EQ(CounterRecords().size(), 1u);
+  EXPECT_EQ(Module(3, [](const bench::Module& m) { return m.counters.at(0); }), 0u) << "the value it had";
+}
+
 // What the counters show every 100 ms from the bench's pulses and reference clock; a Timer
 // started with 70000 counts down from 4464; after Stop the field keeps its last text.
 TEST_F(Tc01Test, CountersShowWhatTheBenchCounts) {

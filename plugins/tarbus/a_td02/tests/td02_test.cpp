@@ -97,7 +97,12 @@ TEST_F(Td02Test, TheSheetFollowsTheSubType) {
 // the inputs into the buttons; the LED follows its box.
 TEST_F(Td02Test, GroupsSwitchWriteAndRead) {
   StartKrt32();
+  bench::Bench::Current()->ChangeVolatile(0, [](bench::Board& b) -> bench::Code {
+    b.ModuleAt(2, 0)->leds[0] = 1;
+    return 0;
+  });
   HWND page = Page(Open(2), kDioTab);
+  EXPECT_TRUE(Checked(page, kLed)) << "the LED as the module has it";
   Click(page, kDout0 + 7);
   EXPECT_TRUE(UiDriver::Enabled(Item(page, kLine0 + 20)));
   Click(page, kLine0 + 20);
@@ -115,9 +120,9 @@ TEST_F(Td02Test, GroupsSwitchWriteAndRead) {
   EXPECT_EQ(high, (std::vector<int>{0, 2, 5, 7}));
 
   Click(page, kLed);
-  EXPECT_EQ(Module(2, [](const bench::Module& m) { return m.leds[0]; }), 1);
-  Click(page, kLed);
   EXPECT_EQ(Module(2, [](const bench::Module& m) { return m.leds[0]; }), 0);
+  Click(page, kLed);
+  EXPECT_EQ(Module(2, [](const bench::Module& m) { return m.leds[0]; }), 1);
   EXPECT_TRUE(NewBoxes().empty());
 }
 
