@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -376,6 +377,15 @@ class Reader {
     Get(j, ptr, "span", m.span);
     if (m.span == 0) Fail(ptr + "/span", "a span above 0 is expected");
     Get(j, ptr, "digitalIn", m.digitalIn);
+    if (auto p = j.find("pulses"); p != j.end()) {
+      std::string pp = ptr + "/pulses";
+      for (auto& [key, value] : Object(*p, pp).items()) {
+        const uint16_t line = static_cast<uint16_t>(Number(json(key), pp + "/" + key, 63));
+        if (!value.is_number() || value.get<double>() == 0 || std::abs(value.get<double>()) > 1e8)
+          Fail(pp + "/" + key, "a frequency in Hz other than 0 (at most 100 MHz either way) is expected");
+        m.pulses[line] = value.get<double>();
+      }
+    }
     Get(j, ptr, "mddId", m.mddId);
     if (auto n = j.find("noise"); n != j.end()) {
       if (!n->is_number() || n->get<double>() < 0) Fail(ptr + "/noise", "a number of at least 0 is expected");

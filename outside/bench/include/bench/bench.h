@@ -244,6 +244,7 @@ struct Module {
   std::vector<int32_t> noiseCounts;     // counts added to successive conversions, repeating (none: no noise)
   int32_t outputLimit = 10000000;       // outputs are clamped to +- this value
   uint64_t digitalIn = 0;               // levels applied to the digital lines (bit = line)
+  std::map<uint16_t, double> pulses;    // square waves on digital lines: line -> Hz (bench/pulses.h)
   uint64_t digitalOut = 0;              // levels the module drives
   uint64_t outputLines = 0;             // lines switched to output (controls 171/172)
   uint64_t digitalLatch = 0;            // older family: line levels at the last trigger

@@ -44,7 +44,6 @@ ORB_PROC(orb_read_channel_block);
 constexpr UINT_PTR kTimer = 1;
 constexpr DWORD kNoChannel = 255;
 constexpr WORD kLibraryMissing = 0x0101;
-constexpr WORD kAdapterRevision = 323;  // 'C' 1: the revision the supply constants hold for
 // A reading's result for the page: wParam channel | code << 16, lParam the value.
 constexpr UINT WM_READING = WM_APP + 0x107;
 
@@ -121,20 +120,11 @@ GraphAxis Ta07Axis(DWORD sub, int position, DWORD sensor) {
   return {"Value", -1, 1};
 }
 
-// The T-A06's supply-sense inputs of the adapter and their conversion to mA (revision 323).
-struct Supply {
-  INT32 input;
-  int edit;
-  double gain, offset;
-};
+// The T-A06's supply-current edits (+3.3 V, +12 V, -12 V).
 #ifdef IDC_POWER_3V3
-const Supply kSupplies[3] = {
-    {2, IDC_POWER_3V3, 0.93, 13.4},
-    {3, IDC_POWER_12V, 0.27, 2.65},
-    {4, IDC_POWER_M12V, -0.26, 10.36},
-};
+constexpr int kPowerEdits[3] = {IDC_POWER_3V3, IDC_POWER_12V, IDC_POWER_M12V};
 #else
-const Supply kSupplies[3] = {};
+constexpr int kPowerEdits[3] = {};
 #endif
 
 // The T-A07's worker: each open channel once, in order, until the page asks it to stop; a
@@ -268,7 +258,8 @@ ON_WM_DESTROY()
 ON_MESSAGE(WM_READING, OnReading)
 END_MESSAGE_MAP()
 
-CProppageAin::CProppageAin(CModuleContext* moduleContext) : CPropertyPage(IDD_PROPPAGE_AIN), context(moduleContext) {}
+CProppageAin::CProppageAin(CModuleContext* moduleContext)
+    : CPropertyPage(IDD_PROPPAGE_AIN), context(moduleContext), power_(kPowerEdits) {}
 
 CProppageAin::~CProppageAin() { StopWorker(); }
 
@@ -427,17 +418,7 @@ bool CProppageAin::OpenChannels() {
       return false;
     }
     if (context->testAdapter == 1) {
-      tarbus::AdapterRecord& a = context->adapterRecord;
-      a = tarbus::AdapterRecord{};
-      a.kind = 0x0202;
-      a.flags = 2;
-      a.readMode = 1;
-      a.range = 102;
-      a.averaging = 300;
-      for (int k = 0; k < 3; ++k) {
-        a.input = kSupplies[k].input;
-        if (WORD code = context->OpenAdapterChannel(k)) context->ShowError(code);
-      }
+      tarbus::OpenSupplyChannels(context, 2);
       timer = SetTimer(kTimer, period, nullptr);
     } else {
 #ifdef IDC_POWER_3V3
@@ -935,29 +916,9 @@ void CProppageAin::OnTimer(UINT_PTR id) {
   }
 }
 
-// The module's three supply currents from the adapter's sense inputs. The constants hold
-// for adapter revision 323 only: another revision is reported once and shows nothing.
+// The module's three supply currents from the adapter's sense inputs.
 int CProppageAin::ReadPowerConsumption() {
-  if (context->adapterRevision != kAdapterRevision) {
-    if (!warnedRevision_) {
-      warnedRevision_ = true;
-      MessageBox("Unbekante Revision f\xFCr T-X01-Madul.", "Warnung", MB_ICONEXCLAMATION);
-    }
-    return 0;
-  }
-  for (int k = 0; k < 3; ++k) {
-    INT32 raw = 0;
-    if (WORD code = ReadLong(context->adapterHandles[k], &raw)) {
-      context->ShowError(code);
-      ClearError();
-      return 1;
-    }
-    const float milliamps = float(raw * kSupplies[k].gain * 0.001 - kSupplies[k].offset);
-    CString text;
-    text.Format("%c%3.3f", raw >= 1999999 ? '>' : ' ', milliamps);
-    SetDlgItemText(kSupplies[k].edit, text);
-  }
-  return 0;
+  return power_.Read(this, context, context->adapterHandles, context->adapterRevision);
 }
 
 void CProppageAin::OnSelchangeGraphChannel() {

@@ -139,7 +139,7 @@ const char kInstruction[] =
     "\225 Output a second reference signal on the selected channel and measure the actual value\r\n"
     "\225 Finish calibration";
 
-using Combo = tarbus::ComboOf;
+using tarbus::Combo;
 
 void Box(const char* text, UINT type = MB_OK) { AfxMessageBox(text, type); }
 

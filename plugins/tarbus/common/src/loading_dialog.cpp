@@ -1,6 +1,8 @@
 // The loading dialog, its worker and the end handshake.
 #include "tarbus/loading_dialog.h"
 
+#include "module_info.h"
+
 namespace {
 
 // Tells a dialog that is up to end itself on its own thread.
@@ -68,3 +70,16 @@ void EndLoadingDialog(CLoadingDialog* dialog, CWinThread* worker) {
   }
   delete worker;
 }
+
+namespace tarbus {
+
+bool LoadDriver(CCmdTarget* page, CModuleInfo* context) {
+  page->BeginWaitCursor();
+  context->loadingDialog = new CLoadingDialog;
+  const int loaded = context->LoadMdd();
+  page->EndWaitCursor();
+  if (loaded) context->ShowError(WORD(loaded));
+  return loaded == 0;
+}
+
+}  // namespace tarbus

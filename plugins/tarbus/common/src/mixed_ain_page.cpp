@@ -190,7 +190,7 @@ WORD OpenWithFallback(CModuleInfo* m, const tarbus::MixedInputs& in, int n) {
 
 const char* StateText(const tarbus::MixedInputs& in, int n) { return in.values.Flags(n) & kUncalibrated ? "off" : "on"; }
 
-using Combo = tarbus::ComboOf;
+using Combo = tarbus::Combo;
 
 template <class Page>
 void Title(Page* page, int n) {

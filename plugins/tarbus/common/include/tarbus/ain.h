@@ -17,6 +17,7 @@
 #include "tarbus/ain_row.h"
 #include "tarbus/frame.h"
 #include "tarbus/graph_wnd.h"
+#include "tarbus/power.h"
 #include "tarbus/read_mode.h"
 #include TARBUS_AIN_HEADER
 
@@ -58,30 +59,12 @@ struct AinRecord {
   WORD swOversampling = 0;
 };
 constexpr DWORD kAinRecordMax = 38;
-// Clears the driver's error state (when its library is there).
-void ClearError();
 
 // Writes the record in the module's form into out (kAinRecordMax bytes); its size.
 DWORD Pack(const AinRecord& record, BYTE* out);
 
 constexpr WORD kSingleEnded = 0x0201, kDifferential = 0x0202;
 constexpr DWORD kRawData = 2, kUncorrected = 4;
-
-// The T-X01 test adapter's supply-current record (20 bytes).
-#pragma pack(push, 2)
-struct AdapterRecord {
-  WORD kind;
-  WORD first;
-  WORD last;
-  WORD flags;
-  WORD readMode;
-  WORD reserved;
-  WORD range;
-  INT32 input;  // 2 +3.3 V, 3 +12 V, 4 -12 V sense
-  WORD averaging;
-};
-#pragma pack(pop)
-static_assert(sizeof(AdapterRecord) == 20);
 
 // The list texts of a record's settings (a code without a text: its number).
 CString SensorText(DWORD code);
@@ -218,13 +201,13 @@ class CProppageAin : public CPropertyPage {
   void ShowReading(int row, DWORD channel, INT32 value, double converted);
   void ShowRaw(int row, int value, unsigned hex);
   int ReadPowerConsumption();
+  tarbus::PowerReadout power_;  // T-A06
   void StopWorker();
   void JoinWorker();
   void ReopenInputPair(DWORD channel);
   int RowOf(DWORD channel);
   tarbus::ReadingWork work_ = {};
   CWinThread* worker_ = nullptr;
-  bool warnedRevision_ = false;  // T-A06: the unknown adapter revision was reported once
 };
 
 // The channel settings dialog: the settings the channel's record can take on the module's

@@ -16,9 +16,9 @@ struct RangeItem {
   const char* text;
 };
 
-struct ComboOf {
+struct Combo {
   HWND hwnd;
-  ComboOf(CWnd* owner, UINT id) : hwnd(::GetDlgItem(owner->GetSafeHwnd(), int(id))) {}
+  Combo(CWnd* owner, UINT id) : hwnd(::GetDlgItem(owner->GetSafeHwnd(), int(id))) {}
   int AddString(const char* text) const { return int(::SendMessageA(hwnd, CB_ADDSTRING, 0, LPARAM(text))); }
   void SetItemData(int i, DWORD data) const { ::SendMessageA(hwnd, CB_SETITEMDATA, WPARAM(i), LPARAM(data)); }
   DWORD GetItemData(int i) const { return DWORD(::SendMessageA(hwnd, CB_GETITEMDATA, WPARAM(i), 0)); }
@@ -35,6 +35,8 @@ struct ComboOf {
     for (int i = 0; i < GetCount(); ++i)
       if (GetItemData(i) == data) SetCurSel(i);
   }
+  void Enable(bool enable) const { ::EnableWindow(hwnd, enable); }
+  bool Enabled() const { return ::IsWindowEnabled(hwnd) != FALSE; }
 };
 
 }  // namespace tarbus

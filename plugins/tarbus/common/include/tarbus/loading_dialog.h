@@ -14,6 +14,8 @@
 
 #include "tarbus/frame_ids.h"
 
+class CModuleInfo;
+
 class CLoadingDialog : public CDialog {
  public:
   explicit CLoadingDialog(UINT templateId = IDD_LOADING_MDD, CWnd* parent = nullptr);
@@ -42,3 +44,10 @@ CWinThread* BeginLoadingDialog(CLoadingDialog* dialog);
 // worker has left DoModal, then frees the thread object. The dialog object stays the
 // caller's.
 void EndLoadingDialog(CLoadingDialog* dialog, CWinThread* worker);
+
+namespace tarbus {
+// A page's start: under the page's wait cursor, the module's driver loaded with the
+// "Loading MDD..." dialog (LoadMdd); a failure is shown with the driver's box. True when
+// it loaded.
+bool LoadDriver(CCmdTarget* page, CModuleInfo* context);
+}  // namespace tarbus
