@@ -4,12 +4,10 @@
 // Goal: 1.5 s. (The graph's own benchmark times the drawing.)
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "bench/bench.h"
+#include "bench_home.h"
 #include "krt32_app.h"
 #include "main_frame.h"
 #include "mfc/propsheet.h"
@@ -28,18 +26,10 @@ void Pump() {
 }
 
 void StatisticsRun(benchmark::State& state) {
-  char home[] = "/tmp/krt32_statistics_bench_XXXXXX";
-  if (!mkdtemp(home)) {
+  if (!benchhome::UseFreshHome("krt32_statistics_bench")) {
     state.SkipWithError("no home folder");
     return;
   }
-  setenv("KRT32_HOME", home, 1);
-  setenv("KRT32_HEADLESS", "1", 1);
-  char self[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string folder(self, n > 0 ? size_t(n) : 0);
-  folder = folder.substr(0, folder.rfind('/'));
-  setenv("KRT32_LIBRARY_PATH", (folder + "/../bin").c_str(), 1);
   bench::UseBenchJson(R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
       {"slot": 1, "kind": "T-A06", "variant": 2, "signals": {"0": 1250000}, "noise": 30000}]}]})");
   krt::testing::VirtualClock clock;
