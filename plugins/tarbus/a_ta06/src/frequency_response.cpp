@@ -167,21 +167,21 @@ void CFrequencyResponse::OnStart() {
     if (measured > 0) {
       const auto [low, high] = std::minmax_element(readings.begin(), readings.begin() + measured);
       const int minimum = *low, maximum = *high, range = maximum - minimum;
-      CString text;
-      resultList.ResetContent();
-      text.Format("Minimum Y-Value:\t\t%d\t(0x%X)", minimum, unsigned(minimum));
-      Line(text);
-      text.Format("Maximum Y-Value:\t\t%d\t(0x%X)", maximum, unsigned(maximum));
-      Line(text);
-      text.Format("Range Y-Value:\t\t%d\t(0x%X)", range, unsigned(range));
-      Line(text);
-      Line("");
-      Line("FREQUENCY (Hz)\t\tVALUE (d)\tVALUE (h)");
-      Line(CString('-', 100));
-      for (int64_t k = 0; k < measured; ++k) {
-        text.Format("%d\t\t\t%d\t\t(0x%X)", int(lower + k * step), readings[size_t(k)], unsigned(readings[size_t(k)]));
-        Line(text);
-      }
+      std::vector<CString> lines;
+      auto line = [&](const char* format, auto... args) {
+        CString text;
+        text.Format(format, args...);
+        lines.push_back(text);
+      };
+      line("Minimum Y-Value:\t\t%d\t(0x%X)", minimum, unsigned(minimum));
+      line("Maximum Y-Value:\t\t%d\t(0x%X)", maximum, unsigned(maximum));
+      line("Range Y-Value:\t\t%d\t(0x%X)", range, unsigned(range));
+      lines.push_back("");
+      lines.push_back("FREQUENCY (Hz)\t\tVALUE (d)\tVALUE (h)");
+      lines.push_back(CString('-', 100));
+      for (int64_t k = 0; k < measured; ++k)
+        line("%d\t\t\t%d\t\t(0x%X)", int(lower + k * step), readings[size_t(k)], unsigned(readings[size_t(k)]));
+      tarbus::ListResult(resultList.m_hWnd, lines);
 
       const int margin = range / 50;
       double xLow = double(lower), xHigh = double(upper);

@@ -91,8 +91,11 @@ std::vector<CString> ResultLines(const Evaluation& e, const char* xFormat) {
 }
 
 void ListResult(HWND list, const std::vector<CString>& lines) {
+  // Filled without a redraw per line (each line would update the scroll bar), then shown once.
+  ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
   ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
   for (const CString& text : lines) ::SendMessageA(list, LB_ADDSTRING, 0, LPARAM(LPCSTR(text)));
+  ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
 }
 
 void DrawResult(CGraphWnd& graph, const Evaluation& e, bool isSigned, bool hexadecimalY) {

@@ -52,7 +52,7 @@ Evaluation Evaluate(INT32* samples, int count, bool isSigned);
 // The result list's lines: the statistics, then one line per entry ("%d (0x%X)\t\t%d").
 // `xFormat` is the page's format of the x values ("%.2f", "%.0f", "%f").
 std::vector<CString> ResultLines(const Evaluation& evaluation, const char* xFormat);
-// The list box emptied and filled with the lines.
+// The list box emptied and filled with the lines, redrawn once.
 void ListResult(HWND list, const std::vector<CString>& lines);
 
 // The histogram drawn: the scale (one value widened by 1 on either side, so that a run of
