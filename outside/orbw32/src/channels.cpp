@@ -196,7 +196,8 @@ double NoiseBandwidth(const Module& m, const Channel& ch) {
 // noise) when the module sits on a test adapter, else the bench file's signal.
 int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t index, std::optional<int32_t>* code = nullptr) {
   AnalogReading r;
-  const int64_t noise = std::llround(AnalogNoise(m) * NoiseBandwidth(m, ch));  // the module's own input noise
+  // The module's own input noise, and the steps its bench file adds to each conversion.
+  const int64_t noise = std::llround(AnalogNoise(m) * NoiseBandwidth(m, ch) + AnalogNoiseCount(m) * Step(m));
   if (ReadAnalogPins(bd, m, AnalogRequest{ch.desc.kind, index, ch.desc.flags, RangeCode(ch)}, &r)) {
     if (code) *code = r.code;
     return r.value + noise;

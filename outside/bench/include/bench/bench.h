@@ -546,6 +546,9 @@ uint8_t DefaultConverterBits(uint16_t type, uint16_t variant);
 // deviation `noise`, seeded with `noiseSeed`), 0 for a module without noise. The series is
 // kept per process and module position, so it repeats for a fresh process.
 double AnalogNoise(const Module& m);
+// The next of a newer-family module's `noiseCounts` (converter steps added to its
+// successive conversions, repeating), 0 for a module without them; kept as the noise is.
+int32_t AnalogNoiseCount(const Module& m);
 void ResetAnalogNoise();
 // The converter's code that a raw data channel (descriptor flags bit 1) reads for an
 // uncorrected value, in the width the module's driver delivers it: T-A06 24 bits and T-A01

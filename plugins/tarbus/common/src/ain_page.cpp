@@ -305,6 +305,7 @@ void CProppageAin::FillGraphCombo() {
 
 BOOL CProppageAin::OnInitDialog() {
   CPropertyPage::OnInitDialog();
+  context->ainPage = this;
   graphChannel = kNoChannel;
   period = 100;
   CRect place;
@@ -887,6 +888,7 @@ void CProppageAin::JoinWorker() {
 }
 
 void CProppageAin::OnDestroy() {
+  if (context->ainPage == this) context->ainPage = nullptr;
   if (kTA07) {
     KillTimer(kTimer);
     StopWorker();
@@ -985,6 +987,15 @@ void CProppageAin::OnDblclkChannelList(NMHDR* header, LRESULT* result) {
     OnContinuousRead();
   }
   if (kTA05) channelList.SetItemText(int(channel), 5, context->records[channel].flags & kUncorrected ? "off" : "on");
+}
+
+void CProppageAin::EndReading() {
+  if (!kTA07) return;
+  if (continuousRead.GetSafeHwnd() && continuousRead.GetCheck() == BST_CHECKED) {
+    continuousRead.SetCheck(BST_UNCHECKED);
+    KillTimer(kTimer);
+  }
+  JoinWorker();
 }
 
 // The list's row of a channel; -1 when it has none.

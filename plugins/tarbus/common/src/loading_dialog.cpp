@@ -37,13 +37,31 @@ BOOL CLoadingDialog::OnInitDialog() {
   return result;
 }
 
+void CLoadingDialog::OnCancel() {
+  if (aborted) aborted->store(true);
+  CDialog::OnCancel();
+}
+
+bool CLoadingDialog::Ended() {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+void CLoadingDialog::NoteEnded(INT_PTR result) {
+  if (result != 1 && aborted) aborted->store(true);
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  window_ = nullptr;
+}
+
 LRESULT CLoadingDialog::OnEndAsked(WPARAM, LPARAM) {
   EndDialog(1);
   return 0;
 }
 
 UINT AFX_CDECL LoadingDlgThreadProc(LPVOID dialog) {
-  static_cast<CDialog*>(dialog)->DoModal();
+  auto* d = static_cast<CLoadingDialog*>(dialog);
+  d->NoteEnded(d->DoModal());
   return 0;
 }
 
@@ -56,9 +74,11 @@ CWinThread* BeginLoadingDialog(CLoadingDialog* dialog) {
 }
 
 void EndLoadingDialog(CLoadingDialog* dialog, CWinThread* worker) {
-  ::Sleep(500);
-  dialog->AskEnd();
-  ::Sleep(100);
+  if (!dialog->Ended()) {
+    ::Sleep(500);
+    dialog->AskEnd();
+    ::Sleep(100);
+  }
   if (!worker) return;
   // Messages sent to this thread's windows meanwhile are served; posted ones wait.
   HANDLE thread = worker->m_hThread;
