@@ -73,19 +73,28 @@ struct KeptSolution {
   uint64_t models;
   AdapterSolution solution;
 };
-std::mutex g_keptMutex;
-std::map<const Board*, std::map<uint32_t, KeptSolution>> g_kept;
+struct KeptSolutions {
+  std::mutex mutex;
+  std::map<const Board*, std::map<uint32_t, KeptSolution>> boards;
+};
+// Never destroyed: the process's bench lets its boards go in its own destruction at exit.
+KeptSolutions& Kept() {
+  static KeptSolutions* const kept = new KeptSolutions;
+  return *kept;
+}
 
 }  // namespace
 
 void KeepStationSolutions(const Board& board) {
-  std::lock_guard lock(g_keptMutex);
-  g_kept.try_emplace(&board);
+  KeptSolutions& k = Kept();
+  std::lock_guard lock(k.mutex);
+  k.boards.try_emplace(&board);
 }
 
 void DropStationSolutions(const Board& board) {
-  std::lock_guard lock(g_keptMutex);
-  g_kept.erase(&board);
+  KeptSolutions& k = Kept();
+  std::lock_guard lock(k.mutex);
+  k.boards.erase(&board);
 }
 
 double NoiseSample(uint32_t seed, uint64_t stream) {
@@ -178,10 +187,11 @@ const AdapterSolution& Solved(const Board& board, const Adapter& a, uint16_t slo
   const uint64_t models = g_modelsChanged.load(std::memory_order_acquire);
   // A kept solution stays in place until the board changes, which takes the bench's lock
   // that its reader holds.
+  KeptSolutions& all = Kept();
   std::map<uint32_t, KeptSolution>* kept = nullptr;
   {
-    std::lock_guard lock(g_keptMutex);
-    if (auto it = g_kept.find(&board); it != g_kept.end()) {
+    std::lock_guard lock(all.mutex);
+    if (auto it = all.boards.find(&board); it != all.boards.end()) {
       kept = &it->second;
       if (auto k = kept->find(station); k != kept->end() && k->second.models == models) return k->second.solution;
     }
@@ -192,7 +202,7 @@ const AdapterSolution& Solved(const Board& board, const Adapter& a, uint16_t slo
   if (dut) PinLoadsInto(*dut, loads);
   AdapterSolution s = SolveAdapter(a, loads);
   if (!kept) return own.emplace(std::move(s));
-  std::lock_guard lock(g_keptMutex);
+  std::lock_guard lock(all.mutex);
   KeptSolution& k = (*kept)[station];
   k = KeptSolution{models, std::move(s)};
   return k.solution;
