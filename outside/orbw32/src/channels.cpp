@@ -37,6 +37,7 @@
 #include "bench/adapter.h"
 #include "bench/pins.h"
 #include "bench/pulses.h"
+#include "bench/station.h"
 #include "deliveries.h"
 #include "driver.h"
 #include "orbw32.h"
@@ -585,20 +586,13 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
 
 // The test adapter's driver: microvolts of its ADC as a long, raw samples as an unsigned
 // short or long; it has no other readings.
-// What the module on the adapter hangs on its pins.
-std::vector<PinLoad> LoadsOn(const Board& bd, const Module& adapter) {
-  const Module* dut = ModuleOn(bd, adapter.slot, adapter.layer);
-  return dut ? ModulePinLoads(*dut) : std::vector<PinLoad>{};
-}
-
 template <class T>
 Code AdapterRead(const Board& bd, const Module& m, const Channel& ch, T* out) {
-  const Adapter& a = *m.adapter;
   if constexpr (std::is_same_v<T, INT32>) {
-    return AdapterReadLong(a, ch.words, out, LoadsOn(bd, m));
+    return StationReadLong(bd, m.slot, m.layer, ch.words, out);
   } else if constexpr (std::is_same_v<T, WORD> || std::is_same_v<T, DWORD>) {
     uint32_t raw = 0;
-    Code c = AdapterReadRaw(a, ch.words, std::is_same_v<T, DWORD>, &raw, LoadsOn(bd, m));
+    Code c = StationReadRaw(bd, m.slot, m.layer, ch.words, std::is_same_v<T, DWORD>, &raw);
     if (!c) *out = static_cast<T>(raw);
     return c;
   } else {
