@@ -257,13 +257,22 @@ void Bench::Sync(uint16_t board, const std::string& dir) {
 }
 
 // The board's state, reloaded where another process (or bench object) changed it.
-Board* Bench::Fresh(uint16_t board) {
+Board* Bench::Fresh(uint16_t board, bool* busy) {
   auto init = impl_->initial.find(board);
   if (init == impl_->initial.end()) return nullptr;
   std::string dir = StateDir();
   BoardCache& c = impl_->cache[board];
   if (EnsureLive(c, dir, board, false, nullptr)) {
-    LiveLock lock(c.live.get());
+    LiveFile* live = c.live.get();
+    if (busy && !live->TryLock()) {
+      *busy = true;
+      return nullptr;
+    }
+    if (!busy) live->Lock();
+    struct Unlock {
+      LiveFile* file;
+      ~Unlock() { file->Unlock(); }
+    } unlock{live};
     Sync(board, dir);
     return &impl_->boards[board];
   }

@@ -15,6 +15,9 @@ namespace bench {
 
 class Writer {
  public:
+  Writer() = default;
+  // Writes into `reuse`'s memory (its contents dropped).
+  explicit Writer(std::string&& reuse) : out_(std::move(reuse)) { out_.clear(); }
   void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
   template <class T>
   void Num(T v) {
