@@ -104,7 +104,8 @@ TEST_F(ProbeHostTest, PromptsComeAsBoxesAndAbortStopsTheRun) {
   boxes.Answer(IDOK);
   krt::testing::UiDriver ui;
   HMODULE probehost = ::GetModuleHandleA("probehost");
-  ui.When([&] { return ui.FindDialog(probehost, 101) != nullptr; }, [&] {
+  // A dialog is found as soon as its frame exists; its controls are there once it shows.
+  ui.When([&] { return krt::testing::UiDriver::Visible(ui.FindDialog(probehost, 101)); }, [&] {
     HWND number = ui.FindDialog(probehost, 101);
     ::SetDlgItemTextA(number, 1002, "-1");
     ui.ClickButton(number, IDOK);
