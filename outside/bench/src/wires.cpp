@@ -2,6 +2,7 @@
 // of ports, the shared state and its encoding, how ports meet, cables, test ports, and the
 // bench file's wiring, wire faults and cables.
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -595,6 +596,7 @@ void EncodePort(std::string& out, const std::string& address, const PortState& p
     c.Put(o);
   }
   c.Box(p.eth);
+  assert(c.at() == out.data() + out.size());  // the size counted is the size written
 }
 
 template <class T>

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -623,25 +624,55 @@ TEST_F(OlderFamilyWires, SlotsAndLinksTakeTheWiringKeys) {
 }
 
 // A second process sees what the first sent and the cables it plugged.
+// (serial characters, a CAN frame, an Ethernet frame, a cable's state: every kind of item
+// that the shared state holds)
 TEST_F(Wires, ASecondProcessSeesWhatTheFirstSent) {
   Set("0/1:0/A", Line(115200));
   Set("0/1:0/B", Line(115200));
+  const std::string canA = "0/6:0/CAN0", canB = "0/7:0/CAN0", ethA = "0/6:0/ETH", ethB = "0/7:0/ETH";
+  ASSERT_EQ(CanInit(canB, 500000), WireResult::kOk);
+  ASSERT_EQ(EthConfigure(ethB, {2, 0, 0, 0, 0, 2}, 100, false), WireResult::kOk);
+  CanFrame can;
+  can.id = 0x321;
+  can.length = 3;
+  can.data = {7, 8, 9};
+  EthFrame eth;
+  eth.destination = {2, 0, 0, 0, 0, 2};
+  eth.source = {2, 0, 0, 0, 0, 1};
+  eth.type = 0x0800;
+  eth.payload.assign(60, 0x5A);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     Bench::Install(nullptr);
     UseBenchJson(kBench);
     const uint8_t hello[] = {'h', 'i'};
-    bool ok = SerialSend("0/1:0/A", hello, 2) == WireResult::kOk && SetCablePlugged("link", true, nullptr);
+    bool ok = SerialSend("0/1:0/A", hello, 2) == WireResult::kOk && SetCablePlugged("link", true, nullptr) &&
+              CanInit(canA, 500000) == WireResult::kOk && CanSend(canA, can) == WireResult::kOk &&
+              EthConfigure(ethA, {2, 0, 0, 0, 0, 1}, 100, false) == WireResult::kOk &&
+              EthSend(ethA, eth) == WireResult::kOk;
     _exit(ok ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   // (Each process has its own virtual clock: the child's may have moved on while it started.)
-  EXPECT_TRUE(clock_.AdvanceUntil([] { return SerialPending("0/1:0/B") == 2; }, 1000, 1));
+  std::optional<CanFrame> gotCan;
+  std::optional<EthFrame> gotEth;
+  EXPECT_TRUE(clock_.AdvanceUntil([&] {
+    if (!gotCan) gotCan = CanReceive(canB);
+    if (!gotEth) gotEth = EthReceive(ethB);
+    return SerialPending("0/1:0/B") == 2 && gotCan && gotEth;
+  }, 1000, 1));
   EXPECT_EQ(Text(SerialReceive("0/1:0/B")), "hi");
   EXPECT_EQ(CablePlugged("link"), true);
+  ASSERT_TRUE(gotCan && gotEth);
+  EXPECT_EQ(gotCan->id, 0x321u);
+  EXPECT_EQ(gotCan->length, 3);
+  EXPECT_EQ(gotCan->data, can.data);
+  EXPECT_EQ(gotEth->source, eth.source);
+  EXPECT_EQ(gotEth->type, 0x0800);
+  EXPECT_EQ(gotEth->payload, eth.payload);
 }
 
 // Two processes, each inside a change of its own board, send over a cable between modules
@@ -685,7 +716,8 @@ TEST_F(Wires, ProcessesChangingTheirOwnBoardsDoNotWaitForEachOther) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
   // (Each process has its own virtual clock: the child's may have moved on while it started.)
-  EXPECT_TRUE(clock_.AdvanceUntil([] { return SerialPending("0/3:1/A") == 2; }, 1000, 1));
+  EXPECT_TRUE(clock_.AdvanceUntil(
+      [] { return SerialPending("0/3:1/A") == 2 && SerialPending("1/3:1/A") == 2; }, 1000, 1));
   EXPECT_EQ(Text(SerialReceive("0/3:1/A")), "hi");
   EXPECT_EQ(Text(SerialReceive("1/3:1/A")), "hi");
 }
