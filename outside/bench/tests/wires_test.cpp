@@ -627,6 +627,11 @@ TEST_F(OlderFamilyWires, SlotsAndLinksTakeTheWiringKeys) {
 // (serial characters, a CAN frame, an Ethernet frame, a cable's state: every kind of item
 // that the shared state holds)
 TEST_F(Wires, ASecondProcessSeesWhatTheFirstSent) {
+  // No PC port: its serving thread would run while the test forks, and the child could
+  // inherit a lock (the allocator's) that the thread held.
+  std::string text = kBench;
+  text.replace(text.find("\"COM7\""), 6, "\"0/2:0/B\"");
+  UseBenchJson(text);
   Set("0/1:0/A", Line(115200));
   Set("0/1:0/B", Line(115200));
   const std::string canA = "0/6:0/CAN0", canB = "0/7:0/CAN0", ethA = "0/6:0/ETH", ethB = "0/7:0/ETH";
@@ -645,7 +650,7 @@ TEST_F(Wires, ASecondProcessSeesWhatTheFirstSent) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     Bench::Install(nullptr);
-    UseBenchJson(kBench);
+    UseBenchJson(text);
     const uint8_t hello[] = {'h', 'i'};
     bool ok = SerialSend("0/1:0/A", hello, 2) == WireResult::kOk && SetCablePlugged("link", true, nullptr) &&
               CanInit(canA, 500000) == WireResult::kOk && CanSend(canA, can) == WireResult::kOk &&
