@@ -279,13 +279,22 @@ void Bench::Sync(uint16_t board, const std::string& dir) {
 
 // The board's state, reloaded where another process (or bench object) changed it. Until
 // its next change the board keeps what its reads solve.
-Board* Bench::Fresh(uint16_t board) {
+Board* Bench::Fresh(uint16_t board, bool* busy) {
   auto init = impl_->initial.find(board);
   if (init == impl_->initial.end()) return nullptr;
   const std::string& dir = KnownStateDir(impl_->stateDir, *this);
   BoardCache& c = impl_->cache[board];
   if (EnsureLive(c, dir, board, false, nullptr)) {
-    LiveLock lock(c.live.get());
+    LiveFile* live = c.live.get();
+    if (busy && !live->TryLock()) {
+      *busy = true;
+      return nullptr;
+    }
+    if (!busy) live->Lock();
+    struct Unlock {
+      LiveFile* file;
+      ~Unlock() { file->Unlock(); }
+    } unlock{live};
     Sync(board, dir);
     KeepStationSolutions(impl_->boards[board]);
     return &impl_->boards[board];

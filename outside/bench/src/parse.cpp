@@ -595,6 +595,7 @@ class Reader {
         b.modules.push_back(std::move(m));
       }
     }
+    ReadLinkWiring(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);
     Faults(j, ptr, b.number, std::nullopt, std::nullopt, faults);
     ReadBoardBootMonitor(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);
     if (b.family == Family::Qvx) {

@@ -385,6 +385,10 @@ struct Board {
   std::vector<Module> modules;
   std::optional<BootMonitorSpec> bootMonitor;  // the carrier's boot monitor
   uint32_t cleanBoots = 0;   // clean boots its boot monitor made
+  // Its links' ports' wiring and faults (bench file "links": link letter -> the keys of a
+  // module's), by "link/port" ("A/CAN0").
+  std::map<std::string, std::string> portWiring;
+  std::map<std::string, PortFaults> wireFaults;
 
   Module* ModuleAt(uint16_t slot, uint16_t layer);
   const Module* ModuleAt(uint16_t slot, uint16_t layer) const;
@@ -449,6 +453,17 @@ class Bench {
     std::unique_lock lock(Lock());
     return f(static_cast<const Board*>(Fresh(board)));
   }
+  // The same unless another process holds the board's shared state now: then false, f not
+  // called (for a reader that holds another board's and must not wait).
+  template <class F>
+  bool ViewIfFree(uint16_t board, F f) {
+    std::unique_lock lock(Lock());
+    bool busy = false;
+    const Board* b = Fresh(board, &busy);
+    if (busy) return false;
+    f(b);
+    return true;
+  }
   // Changes a board's state under the state file's lock, starting from its newest state
   // on disk; the change is written when f returns 0. Returns f's code (kBoardAbsent when
   // there is no such board).
@@ -503,7 +518,7 @@ class Bench {
   std::recursive_mutex& Lock();
   Code Match(const std::string& call, uint16_t board, std::optional<uint16_t> slot, std::optional<uint16_t> layer,
              std::optional<std::pair<uint32_t, uint32_t>> sectors, uint16_t* detail);
-  Board* Fresh(uint16_t board);
+  Board* Fresh(uint16_t board, bool* busy = nullptr);  // busy: only if the live file's lock is free
   void Sync(uint16_t board, const std::string& dir);
   void Reload(uint16_t board, const std::string& dir);
   Code PublishLive(uint16_t board);
