@@ -1,12 +1,10 @@
 // The tree of a carrier with all 15 slots and 16 layers filled, built as a start builds it.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "bench/bench.h"
+#include "bench_home.h"
 #include "krt32_app.h"
 #include "main_frame.h"
 
@@ -25,19 +23,10 @@ std::string FullCarrier() {
 }
 
 void BM_BuildFullCarrierTree(benchmark::State& state) {
-  char home[] = "/tmp/krt32_tree_bench_XXXXXX";
-  if (!mkdtemp(home)) {
+  if (!benchhome::UseFreshHome("krt32_tree_bench")) {
     state.SkipWithError("no home folder");
     return;
   }
-  setenv("KRT32_HOME", home, 1);
-  setenv("KRT32_HEADLESS", "1", 1);
-  // The outside libraries lie in the installation's bin folder, beside this one.
-  char self[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string folder(self, n > 0 ? size_t(n) : 0);
-  folder = folder.substr(0, folder.rfind('/'));
-  setenv("KRT32_LIBRARY_PATH", (folder + "/../bin").c_str(), 1);
   bench::UseBenchJson(FullCarrier());
   CKrt32App app;
   char commandLine[] = "";

@@ -41,7 +41,8 @@ class Batch : public krt::testing::HomeTest {
   RunResult Krt32(const std::string& argument) {
     const std::string errors = home() + "/stderr.txt";
     const std::string spy = home() + "/spy.txt";
-    const std::string command = "KRT32_HEADLESS=1 KRT32_HOME=" + Quoted(home()) +
+    // The leak checker's statistics of suppressed leaks are no output of the program's.
+    const std::string command = "LSAN_OPTIONS=print_suppressions=0 KRT32_HEADLESS=1 KRT32_HOME=" + Quoted(home()) +
                                 " KRT32_BENCH=" + Quoted(home() + "/bench.json") + " KRT32_SPY=" + Quoted(spy) +
                                 " timeout 60 " + Quoted(krt::testing::BuildDir() + "/bin/krt32") + " " +
                                 Quoted(argument) + " </dev/null >/dev/null 2>" + Quoted(errors);

@@ -525,4 +525,23 @@ TEST_F(QvxTreeTest, TheDefaultBenchsBoardItemsOpenTheirWindowsAndTools) {
   }
 }
 
+// With the installation's settings, Reset of each older-family board of the default bench
+// loads a system that serves what its tree showed: Reset and Start give the tree Start gave,
+// with no box.
+TEST_F(QvxTreeTest, OnTheDefaultBenchResetAndStartGiveTheTreeThatStartGave) {
+  UseBench(krt::testing::ReadHostFile(krt::testing::BuildDir() + "/bench/default.json"));
+  ASSERT_TRUE(Start());
+  for (WORD board : {1, 2, 3, 4}) {
+    SCOPED_TRACE(board);
+    Build(board);
+    const Lines started = TreeLines();
+    ASSERT_FALSE(started.empty());
+    const size_t before = boxes.Count();
+    Build(board, 2);
+    Build(board);
+    EXPECT_EQ(TreeLines(), started);
+    EXPECT_EQ(BoxTexts().size(), before) << BoxTexts().back();
+  }
+}
+
 }  // namespace

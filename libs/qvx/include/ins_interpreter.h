@@ -112,5 +112,6 @@ class CInsInterpreter {
   WORD m_errorCode = 0;
   WORD m_flags = 0;
   CInsBoardAccess* m_board = nullptr;
+  CString m_text;         // the line at hand as the commands read it, its buffer reused line after line
   CStringArray m_fields;  // the fields of the line at hand, its strings reused line after line
 };

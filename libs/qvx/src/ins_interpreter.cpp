@@ -87,7 +87,10 @@ int CInsInterpreter::ExecuteLine(const CString& line, BOOL execute, CString& hel
                                  CString& error) {
   output.Empty();
   error.Empty();
-  Line l{line, line, execute, help, output, error, m_fields};
+  const int length = line.GetLength();
+  std::memcpy(m_text.GetBuffer(length), static_cast<LPCTSTR>(line), static_cast<size_t>(length));
+  m_text.ReleaseBuffer(length);
+  Line l{line, m_text, execute, help, output, error, m_fields};
   l.text.MakeUpper();
   l.text.Trim();  // all white space, as a CR left by text mode from a CR LF text
   if (l.text.IsEmpty()) {

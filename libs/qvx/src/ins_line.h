@@ -4,8 +4,8 @@
 #include "ins_interpreter.h"
 
 struct CInsInterpreter::Line {
-  CString raw;     // as read
-  CString text;    // upper-cased, blanks and tabs trimmed
+  const CString& raw;  // as read
+  CString& text;       // upper-cased, white space trimmed
   BOOL execute;
   CString& help;
   CString& output;

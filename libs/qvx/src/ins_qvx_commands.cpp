@@ -19,14 +19,15 @@ bool Hex(const CString& field, int maxLength) { return CheckField(field, maxLeng
 WORD Word(const CString& field) { return static_cast<WORD>(ReadHex(field)); }
 BYTE Byte(const CString& field) { return static_cast<BYTE>(ReadHex(field)); }
 
-// The fields after the keyword.
+// The fields after the keyword. The readers take them from the array as it is (not const), whose
+// strings come by reference, not as copies.
 int FieldCount(CInsInterpreter::Line& l) { return SplitTokens(l.text, " \t", l.fields) - 1; }
 
 }  // namespace
 
 int CInsInterpreter::QvxDevice(Line& l) {
   const int n = FieldCount(l);
-  const CStringArray& f = l.fields;
+  CStringArray& f = l.fields;
   if (n < 1 || n > 4 || !Hex(f[1], 4)) return SyntaxError(l);
   int timeoutAt = 0, resetAt = 0;
   if (n == 2) {
@@ -67,7 +68,7 @@ int CInsInterpreter::QvxDevice(Line& l) {
 
 int CInsInterpreter::QvxInstall(Line& l) {
   const int n = FieldCount(l);
-  const CStringArray& f = l.fields;
+  CStringArray& f = l.fields;
   if (n != 6 || f[1].GetLength() > kMaxInstFileName || !Hex(f[2], 4) || !Hex(f[3], 4) ||
       !Hex(f[4], 2) || !Hex(f[5], 6) || !Hex(f[6], 8))
     return SyntaxError(l);
@@ -79,7 +80,7 @@ int CInsInterpreter::QvxInstall(Line& l) {
 
 int CInsInterpreter::QvxPar(Line& l) {
   const int n = FieldCount(l);
-  const CStringArray& f = l.fields;
+  CStringArray& f = l.fields;
   if (n < 3 || !Hex(f[1], 4) || !Hex(f[2], 4)) return SyntaxError(l);
   for (int i = 3; i <= n; ++i)
     if (!Hex(f[i], 2)) return SyntaxError(l);
@@ -92,7 +93,7 @@ int CInsInterpreter::QvxPar(Line& l) {
 
 int CInsInterpreter::QvxProc(Line& l) {
   const int n = FieldCount(l);
-  const CStringArray& f = l.fields;
+  CStringArray& f = l.fields;
   if (n != 2 || !Hex(f[1], 4) || !Hex(f[2], 4)) return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
   QvxProcCommand cmd{Word(f[1]), Word(f[2])};
@@ -102,7 +103,7 @@ int CInsInterpreter::QvxProc(Line& l) {
 
 int CInsInterpreter::QvxFunc(Line& l) {
   const int n = FieldCount(l);
-  const CStringArray& f = l.fields;
+  CStringArray& f = l.fields;
   // The parameters have no character test; each gives its low byte.
   if (n < 2 || !Hex(f[1], 4) || !Hex(f[2], 4) || n - 2 > kMaxFuncParams) return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
@@ -117,7 +118,7 @@ int CInsInterpreter::QvxFunc(Line& l) {
 // word, each as two byte fields, low byte first.
 int CInsInterpreter::QvxMacro(Line& l) {
   const int n = FieldCount(l);
-  const CStringArray& f = l.fields;
+  CStringArray& f = l.fields;
   if (n < 2) return SyntaxError(l);
   for (int i = 1; i <= n; ++i)
     if (!Hex(f[i], 2)) return SyntaxError(l);

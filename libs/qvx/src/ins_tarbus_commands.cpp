@@ -16,17 +16,20 @@ int KeyValue(const CString& text, const char* key) {
   return at < 0 ? -1 : at + static_cast<int>(std::strlen(key));
 }
 
-CString ValueAt(const CString& text, int at) {
+// Where the value that starts at `at` ends: at the next blank, else at the line's end.
+int ValueEnd(const CString& text, int at) {
   int end = text.Find(' ', at);
-  return end < 0 ? text.Mid(at) : text.Mid(at, end - at);
+  return end < 0 ? text.GetLength() : end;
 }
 
 bool Present(const CString& text, const char* key) { return text.Find(key) >= 0; }
 
-// A numeric value: at most maxLength hexadecimal characters, not empty.
-bool Number(const CString& value, int maxLength, DWORD& number) {
-  if (value.IsEmpty() || !CheckField(value, maxLength, kHexDigits)) return false;
-  number = ReadHex(value);
+// A numeric value, the text from `at` to `end`: at most maxLength hexadecimal characters,
+// not empty. Read in place: the character at `end` (a blank or the line's end) ends the number.
+bool Number(const CString& text, int at, int end, int maxLength, DWORD& number) {
+  LPCTSTR p = text;
+  if (end <= at || !ins::CheckChars(p + at, end - at, maxLength, kHexDigits)) return false;
+  number = ReadHex(p + at);
   return true;
 }
 
@@ -34,7 +37,7 @@ bool Number(const CString& value, int maxLength, DWORD& number) {
 bool Key(const CString& text, const char* key, int maxLength, WORD& number) {
   int at = KeyValue(text, key);
   DWORD value = 0;
-  if (at < 0 || !Number(ValueAt(text, at), maxLength, value)) return false;
+  if (at < 0 || !Number(text, at, ValueEnd(text, at), maxLength, value)) return false;
   number = static_cast<WORD>(value);
   return true;
 }
@@ -43,7 +46,14 @@ bool Key(const CString& text, const char* key, int maxLength, WORD& number) {
 bool OptionalKey(const CString& text, const char* key, int maxLength, DWORD& number, bool& given) {
   int at = KeyValue(text, key);
   given = at >= 0;
-  return !given || Number(ValueAt(text, at), maxLength, number);
+  return !given || Number(text, at, ValueEnd(text, at), maxLength, number);
+}
+
+// Whether the value from `at` to `end` reads as `word` (as a C string: up to a NUL in it).
+bool ValueIs(const CString& text, int at, int end, const char* word) {
+  LPCTSTR p = static_cast<LPCTSTR>(text) + at;
+  size_t n = strnlen(p, static_cast<size_t>(end - at)), w = std::strlen(word);
+  return n == w && std::memcmp(p, word, n) == 0;
 }
 
 // A quoted name behind key: from the first double quote behind it to the next one, or
@@ -65,11 +75,10 @@ bool Quoted(const CString& text, const char* key, bool toLast, CString& name) {
 
 // The bytes behind PARA=: split at blanks and tabs, each read as hexadecimal with its low
 // byte kept. An empty value gives one byte 0.
-bool ParaBytes(const CString& text, std::vector<BYTE>& bytes) {
+bool ParaBytes(const CString& text, CStringArray& tokens, std::vector<BYTE>& bytes) {
   int at = KeyValue(text, "PARA=");
   if (at < 0) return false;
-  CStringArray tokens;
-  int count = SplitTokens(text.Mid(at), " \t", tokens);
+  int count = ins::SplitTokens(static_cast<LPCTSTR>(text) + at, text.GetLength() - at, " \t", tokens);
   bytes.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) bytes.push_back(static_cast<BYTE>(ReadHex(tokens[i])));
   return true;
@@ -81,7 +90,7 @@ int CInsInterpreter::OrbReset(Line& l) {
   // BOARD= takes the whole rest of the line.
   int at = KeyValue(l.text, "BOARD=");
   DWORD board = 0;
-  if (at < 0 || !Number(l.text.Mid(at), 4, board)) return SyntaxError(l);
+  if (at < 0 || !Number(l.text, at, l.text.GetLength(), 4, board)) return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
   InsOutcome out = l.Outcome(m_errorCode);
   return m_board->OrbReset(OrbResetCommand{static_cast<WORD>(board)}, out);
@@ -122,12 +131,12 @@ int CInsInterpreter::OrbInstall(Line& l) {
   cmd.taskType = kOrbNiTask;
   int typeAt = KeyValue(t, "TASKTYPE=");
   if (typeAt >= 0) {
-    CString type = ValueAt(t, typeAt);
-    if (type == "ORB_NI_TASK")
+    const int typeEnd = ValueEnd(t, typeAt);
+    if (ValueIs(t, typeAt, typeEnd, "ORB_NI_TASK"))
       cmd.taskType = kOrbNiTask;
-    else if (type == "ORB_II_TASK")
+    else if (ValueIs(t, typeAt, typeEnd, "ORB_II_TASK"))
       cmd.taskType = kOrbIiTask;
-    else if (type == "ORB_TI_TASK")
+    else if (ValueIs(t, typeAt, typeEnd, "ORB_TI_TASK"))
       cmd.taskType = kOrbTiTask;
     else
       return SyntaxError(l);
@@ -154,7 +163,7 @@ int CInsInterpreter::OrbProc(Line& l) {
 int CInsInterpreter::OrbFunc(Line& l) {
   OrbFuncCommand cmd{};
   if (!Key(l.text, "TASK=", 4, cmd.task) || !Key(l.text, "FUNC=", 4, cmd.func) ||
-      !ParaBytes(l.text, cmd.params))
+      !ParaBytes(l.text, l.fields, cmd.params))
     return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
   InsOutcome out = l.Outcome(m_errorCode);
@@ -164,7 +173,7 @@ int CInsInterpreter::OrbFunc(Line& l) {
 int CInsInterpreter::OrbPar(Line& l) {
   OrbParCommand cmd{};
   if (!Key(l.text, "TASK=", 4, cmd.task) || !Key(l.text, "START=", 4, cmd.start) ||
-      !ParaBytes(l.text, cmd.params))
+      !ParaBytes(l.text, l.fields, cmd.params))
     return SyntaxError(l);
   if (!l.execute) return INS_LINE_DONE;
   InsOutcome out = l.Outcome(m_errorCode);

@@ -32,9 +32,17 @@ int HexDigit(char c) {
 }  // namespace
 
 int SplitTokens(const CString& text, LPCTSTR separators, CStringArray& tokens) {
-  tokens.RemoveAll();
-  LPCTSTR p = text;
-  int end = text.GetLength();
+  return ins::SplitTokens(text, text.GetLength(), separators, tokens);
+}
+
+int CheckField(const CString& text, int maxLength, LPCTSTR allowed) {
+  return ins::CheckChars(text, text.GetLength(), maxLength, allowed);
+}
+
+namespace ins {
+
+int SplitTokens(LPCTSTR p, int length, LPCTSTR separators, CStringArray& tokens) {
+  int end = length;
   while (end > 0 && IsBlank(p[end - 1])) --end;
   int start = 0;
   while (start < end && IsBlank(p[start])) ++start;
@@ -54,7 +62,7 @@ int SplitTokens(const CString& text, LPCTSTR separators, CStringArray& tokens) {
     return count;
   };
   const int count = split([](int, int, int) {});
-  tokens.SetSize(count);
+  tokens.SetSize(count);  // every token is written below; those kept keep their buffers
   // Into each token's own buffer where it has room: an array split line after line keeps
   // its strings' memory.
   split([&](int i, int from, int to) {
@@ -65,16 +73,12 @@ int SplitTokens(const CString& text, LPCTSTR separators, CStringArray& tokens) {
   return count;
 }
 
-int CheckField(const CString& text, int maxLength, LPCTSTR allowed) {
-  int length = text.GetLength();
+int CheckChars(LPCTSTR p, int length, int maxLength, LPCTSTR allowed) {
   if (length > maxLength) return 0;
-  LPCTSTR p = text;
   for (int i = 0; i < length; ++i)
     if (p[i] == '\0' || std::strchr(allowed, p[i]) == nullptr) return 0;
   return 1;
 }
-
-namespace ins {
 
 // As the runtime's strtoul with base 16: leading white space, a sign, an optional 0x,
 // then hexadecimal digits up to the first other character; too large saturates.

@@ -42,11 +42,11 @@ std::string BenchJson() {
   return R"({"boards": [
     {"board": 0, "kind": "QVX-2", "qvx": {"os": "ram", "cardRevision": 1, "cpuType": 1, "cpuRevision": 3,
       "manufacturer": 2, "coprocessor": 0, "fpga": {"66": 245, "139": 7, "3": 201}}},
-    {"board": 1, "kind": "QVX-6", "qvx": {"cpuType": 4, "manufacturer": 5, "coprocessor": 4, "clockMHz": 40,
+    {"board": 1, "kind": "QVX-6", "quorinfo": {"interrupt": 10}, "qvx": {"cpuType": 4, "manufacturer": 5, "coprocessor": 4, "clockMHz": 40,
       "fpga": {)" + qv6Fpga + R"(}}},
     {"board": 2, "kind": "QVX-7", "qvx": {"cpuType": 5, "cpuRevision": 2, "manufacturer": 9, "coprocessor": 5,
       "timerKHz": 7000, "fpga": {)" + qv7Fpga + R"(}}},
-    {"board": 3, "kind": "QVX-8", "qvx": {"cpuType": 2, "manufacturer": 8, "coprocessor": 3, "clockMHz": 66,
+    {"board": 3, "kind": "QVX-8", "quorinfo": {"interrupt": 11}, "qvx": {"cpuType": 2, "manufacturer": 8, "coprocessor": 3, "clockMHz": 66,
       "timerKHz": 0, "srqBroken": true}},
     {"board": 4, "kind": "QVX-8", "reacting": false},
     {"board": 5, "kind": "ORB-238", "modules": [{"slot": 3, "kind": "ORB-P11"}]},
@@ -319,14 +319,19 @@ TEST_F(BoardTest, MemoryAndRam) {
 
 TEST_F(BoardTest, InterruptChannelTestOfEachFamily) {
   static const w32::LazyProc<WORD(WORD, DWORD)> srqTest("A_QVX", "a_qvx_srq_test");
+  // The interrupt shown is the one the driver's parameters hold for the board (the bench
+  // file's, 5 where it gives none).
   struct Case {
     WORD type, number, result;
     const char* text;
     UINT icon;
   } cases[] = {
-      {2, 0, 0, "Interrupt-channel test was successful!\r\nYour interrupt settings are correct!", MB_ICONINFORMATION},
-      {6, 1, 0, "Interrupt-channel test was successful!\r\nYour interrupt settings are correct!", MB_ICONINFORMATION},
-      {8, 3, 1, "Interrupt-channel test has failed!\r\nPlease check your interrupt-channel settings!", MB_ICONSTOP},
+      {2, 0, 0, "IRQ 5\r\nInterrupt-channel test was successful!\r\nYour interrupt settings are correct!",
+       MB_ICONINFORMATION},
+      {6, 1, 0, "IRQ 10\r\nInterrupt-channel test was successful!\r\nYour interrupt settings are correct!",
+       MB_ICONINFORMATION},
+      {8, 3, 1, "IRQ 11\r\nInterrupt-channel test has failed!\r\nPlease check your interrupt-channel settings!",
+       MB_ICONSTOP},
   };
   {
     krt::testing::BoxResponder boxes;
@@ -339,7 +344,7 @@ TEST_F(BoardTest, InterruptChannelTestOfEachFamily) {
     Started(c.type, c.number);
     EXPECT_EQ(srqTest(c.type, 0), c.result);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, std::string("IRQ 0\r\n") + c.text);
+    EXPECT_EQ(boxes.Boxes()[0].text, c.text);
     EXPECT_EQ(boxes.Boxes()[0].caption, "Interrupt-channel test");
     EXPECT_EQ(boxes.Boxes()[0].type & (MB_ICONMASK | MB_TASKMODAL), c.icon | MB_TASKMODAL);
   }

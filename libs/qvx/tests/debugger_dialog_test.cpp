@@ -78,6 +78,13 @@ class DebuggerDialog : public ItemWindowTest {
     for (const auto& [name, v] : values) RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
     RegCloseKey(key);
   }
+  // The board object keeps its interface while A_QVX stays loaded, and a missing value
+  // leaves it as it is: a run with the value stored sets it, then the type's key goes.
+  void BoardInterface(WORD type, WORD board, DWORD channel) {
+    SetDwords(type, {{"debug_interface", channel}});
+    Run(type, board, {});
+    ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, Key(type).c_str()), 0);
+  }
   static const bench::Task* Task(const bench::Board* b, uint16_t number) {
     auto it = b->qvx.tasks.find(number);
     return it == b->qvx.tasks.end() ? nullptr : &it->second;
@@ -97,6 +104,7 @@ class DebuggerDialog : public ItemWindowTest {
 };
 
 TEST_F(DebuggerDialog, WithoutAKeyTheDefaultsShowAndExitStoresThem) {
+  BoardInterface(8, 1, 0);
   Fields f;
   Run(8, 1, {[&](HWND d) { f = Read(d); }, [&](HWND d) { Command(d, IDOK); }});
   EXPECT_EQ(f.baud, "9600");
@@ -131,6 +139,7 @@ TEST_F(DebuggerDialog, StoredSettingsAreTakenAndValuesOfAnotherTypeIgnored) {
   EXPECT_EQ(seven.stack, "2048");
   EXPECT_EQ(seven.quartz, "7.3728");
   EXPECT_EQ(seven.channel, "B");
+  EXPECT_EQ(eight.channel, "B");  // none stored for the type: the board object's, as type 7 left it
   EXPECT_EQ(eight.stack, "10000");
   EXPECT_EQ(eight.path, DriverFolder());
 }

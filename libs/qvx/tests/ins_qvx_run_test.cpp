@@ -147,9 +147,9 @@ TEST_F(InsQvxRun, ErrorsAreReportedWithoutAnEarlierDevice) {
       {"M8FUNC 9 1 2", {}, 24, "Illegal number of function call or task is not installed"},
       {"M8CMD 90 00", {}, 0x3602, nullptr},
   };
+  bool installed = false;  // once per test: each test has a bench of its own
   for (const auto& c : cases) {
     StartElsewhere();
-    static bool installed = false;
     if (!installed) {
       CInsInterpreter setup(INS_EXECUTE);
       ASSERT_EQ(Line(setup, "M8INST C:\\INS\\PROG.EXE 1 5 0 0 0"), INS_LINE_DONE) << error;

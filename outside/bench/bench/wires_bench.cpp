@@ -2,7 +2,8 @@
 // 115200 baud (8.68 s on the line) and 100,000 CAN frames of 8 bytes at 1 Mbit/s (about
 // 120 bits each with their stuff bits: about 12 s) between two ports of a bench, sent in
 // bursts as a controller's FIFO sends them and read on the other side one by one. Goal: the
-// wall time of each under a hundredth of its time on the line (87 ms and about 120 ms).
+// wall time of each under a hundredth of its time on the line (87 ms and about 120 ms),
+// stated as each benchmark's goal_ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench_goal.h"
 #include "bench/wires.h"
 
 namespace {
@@ -64,6 +66,7 @@ void BM_HundredThousandSerialCharactersAt115200(benchmark::State& state) {
     }
     if (received != 100000) state.SkipWithError("characters were lost");
   }
+  benchgoal::GoalMs(state, 100000.0 * double(bench::SerialCharNs(s)) / 1e6 / 100);
   bench::SetClockSource(nullptr);
   bench::Bench::Install(nullptr);
 }
@@ -75,12 +78,20 @@ void BM_HundredThousandCanFramesAt1Mbit(benchmark::State& state) {
   bench::CanInit("0/2:0/CAN1", 1000000);
   bench::CanFrame f;
   f.length = 8;
+  auto frame = [&](int n) {
+    f.id = uint32_t(n) & 0x7FF;
+    f.data[0] = uint8_t(n);
+  };
+  uint64_t lineBits = 0;  // of the frames a run sends
+  for (int n = 0; n < 100000; ++n) {
+    frame(n);
+    lineBits += bench::CanFrameBits(f);
+  }
   for (auto _ : state) {
     size_t received = 0;
     uint64_t done = 0;
     for (int sent = 0; sent < 100000; ++sent) {
-      f.id = uint32_t(sent) & 0x7FF;
-      f.data[0] = uint8_t(sent);
+      frame(sent);
       bench::CanSend("0/2:0/CAN0", f, &done);
       if (sent % 16 == 15) {
         g_nowMs = done / 1000000 + 1;
@@ -91,6 +102,7 @@ void BM_HundredThousandCanFramesAt1Mbit(benchmark::State& state) {
     while (bench::CanReceive("0/2:0/CAN1")) ++received;
     if (received != 100000) state.SkipWithError("frames were lost");
   }
+  benchgoal::GoalMs(state, double(lineBits) / 1e3 / 100);  // bits at 1 Mbit/s are microseconds
   bench::SetClockSource(nullptr);
   bench::Bench::Install(nullptr);
 }

@@ -1,19 +1,30 @@
 // Feeds the bench-file reader: any text either builds a bench, whose test stations are then
 // solved with the modules on them, or is refused with a message. Modules of types 900 and
-// 901 have ports here (serial A and B; CAN0 and ETH), so that wiring and cables can name
-// them.
+// 901 have ports here (serial A and B; CAN0 and ETH), and a QVX-6's links, so that wiring
+// and cables can name them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "bench/bench.h"
 #include "bench/pins.h"
 #include "bench/wires.h"
 
 namespace {
-void DeclarePorts(const bench::Board&, const bench::Module* m, std::vector<bench::PortSpec>& out) {
-  if (m && m->type == 900) {
+void DeclarePorts(const bench::Board& board, const bench::Module* m, std::vector<bench::PortSpec>& out) {
+  if (!m && board.kind == "QVX-6") {  // links A (CAN), B and C (serial), E (Ethernet)
+    const std::pair<char, bench::PortSpec> links[] = {
+        {'A', {"CAN0", bench::PortKind::Can, {}, 8}},
+        {'B', {"S", bench::PortKind::Serial, {}, 8}},
+        {'C', {"S", bench::PortKind::Serial, {}, 8}},
+        {'E', {"ETH", bench::PortKind::Ethernet, {}, 8}}};
+    for (auto [letter, spec] : links) {
+      spec.link = letter;
+      out.push_back(spec);
+    }
+  } else if (m && m->type == 900) {
     out.push_back({"A", bench::PortKind::Serial, {{"TxD", 1}, {"RxD", 2}}, 4});
     out.push_back({"B", bench::PortKind::Serial, {{"TxD", 8}, {"RxD", 9}}, 4});
   } else if (m && m->type == 901) {

@@ -9,6 +9,7 @@
 #include "bench/bench.h"
 #include "bench/pins.h"
 #include "bench/record.h"
+#include "internal.h"
 #include "model.h"
 
 namespace bench {
@@ -77,10 +78,14 @@ struct UnionFind {
   void Join(int a, int b) { parent[Find(a)] = Find(b); }
 };
 
-// Nodal analysis: conductances and injected currents over the nets, ground as reference.
+// Nodal analysis: conductances and injected currents over the nets, ground as reference,
+// in buffers that the caller keeps from one solve to the next.
 class Network {
  public:
-  explicit Network(int nodes) : n_(nodes), g_(static_cast<size_t>(nodes * nodes), 0.0), i_(static_cast<size_t>(nodes), 0.0) {}
+  Network(int nodes, std::vector<double>& g, std::vector<double>& i) : n_(nodes), g_(g), i_(i) {
+    g_.assign(static_cast<size_t>(nodes * nodes), 0.0);
+    i_.assign(static_cast<size_t>(nodes), 0.0);
+  }
   // Node -1 is ground.
   void Resistor(int a, int b, double ohms) {
     double g = 1.0 / std::max(ohms, 1e-6);
@@ -103,9 +108,11 @@ class Network {
     if (a >= 0) i_[static_cast<size_t>(a)] += amps;
     if (b >= 0) i_[static_cast<size_t>(b)] -= amps;
   }
-  std::vector<double> Solve() {
+  // The node voltages into x; a is room for the elimination.
+  void Solve(std::vector<double>& a, std::vector<double>& x) const {
     // Gaussian elimination with partial pivoting; every node has a path to ground.
-    std::vector<double> a = g_, x = i_;
+    a = g_;
+    x = i_;
     for (int c = 0; c < n_; ++c) {
       int pivot = c;
       for (int r = c + 1; r < n_; ++r)
@@ -127,15 +134,34 @@ class Network {
       for (int k = r + 1; k < n_; ++k) s -= a[Idx(r, k)] * x[static_cast<size_t>(k)];
       x[static_cast<size_t>(r)] = s / a[Idx(r, r)];
     }
-    return x;
   }
 
  private:
   size_t Idx(int r, int c) const { return static_cast<size_t>(r * n_ + c); }
   double& G(int r, int c) { return g_[Idx(r, c)]; }
   int n_;
-  std::vector<double> g_, i_;
+  std::vector<double>& g_;
+  std::vector<double>& i_;
 };
+
+// The relays that conduct, in ascending order: switched closed and not stuck open, or stuck closed.
+template <class F>
+void ForClosedRelays(const Adapter& a, F f) {
+  if (!a.stuckOpen.empty() || !a.stuckClosed.empty()) {
+    for (uint16_t n = 0; n < kAdapterRelays; ++n)
+      if ((a.relays[n] && !a.stuckOpen.count(n)) || a.stuckClosed.count(n)) f(n);
+    return;
+  }
+  // Few relays are closed at a time: eight at a stroke past the open ones.
+  const uint8_t* r = a.relays.data();
+  for (size_t i = 0; i < kAdapterRelays; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, r + i, 8);
+    if (!eight) continue;
+    for (size_t k = i; k < i + 8; ++k)
+      if (r[k]) f(static_cast<uint16_t>(k));
+  }
+}
 
 // What an open ADC input or a net joined to nothing leaks to ground, so that it reads 0 V.
 constexpr double kLeakOhms = 1e12;
@@ -165,20 +191,7 @@ std::vector<uint8_t> AdapterCalibration::Bytes() const {
 
 std::vector<uint16_t> Adapter::ClosedRelays() const {
   std::vector<uint16_t> out;
-  if (!stuckOpen.empty() || !stuckClosed.empty()) {
-    for (uint16_t n = 0; n < kAdapterRelays; ++n)
-      if ((relays[n] && !stuckOpen.count(n)) || stuckClosed.count(n)) out.push_back(n);
-    return out;
-  }
-  // Few relays are closed at a time: eight at a stroke past the open ones.
-  const uint8_t* r = relays.data();
-  for (size_t i = 0; i < kAdapterRelays; i += 8) {
-    uint64_t eight;
-    std::memcpy(&eight, r + i, 8);
-    if (!eight) continue;
-    for (size_t k = i; k < i + 8; ++k)
-      if (r[k]) out.push_back(static_cast<uint16_t>(k));
-  }
+  ForClosedRelays(*this, [&](uint16_t n) { out.push_back(n); });
   return out;
 }
 
@@ -196,10 +209,10 @@ double Adapter::DacVolts(int dac) const {
 std::array<int, 41> AdapterPinNets(const Adapter& a) {
   UnionFind nets;
   for (const auto& [x, y] : kWired) nets.Join(LineOf(x), LineOf(y));
-  for (uint16_t r : a.ClosedRelays()) {
+  ForClosedRelays(a, [&](uint16_t r) {
     int side = r / 256, row = (r % 256) / 16, column = r % 16;
     nets.Join(LineIndex(side, true, row), LineIndex(side, false, column));
-  }
+  });
   std::array<int, 41> out{};
   for (int pin = 1; pin <= 40; ++pin) out[static_cast<size_t>(pin)] = nets.Find(LineOf(PinName(pin)));
   return out;
@@ -252,12 +265,17 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
     int load = -1;  // index into the loads
     std::optional<double> amps;  // limited: a current source into a
   };
-  std::vector<Element> elements;
-  elements.reserve(16 + a.loads.size() + extra.size());
-  for (uint16_t r : a.ClosedRelays()) {
+  // The thread's room for a solve, kept so that a solve allocates nothing but its answer.
+  thread_local struct Scratch {
+    std::vector<Element> elements, grounded;
+    std::vector<double> g, i, a, v;
+  } scratch;
+  std::vector<Element>& elements = scratch.elements;
+  elements.clear();
+  ForClosedRelays(a, [&](uint16_t r) {
     int side = r / 256, row = (r % 256) / 16, column = r % 16;
     elements.push_back({nets.Find(LineIndex(side, true, row)), nets.Find(LineIndex(side, false, column)), a.relayOhms, {}});
-  }
+  });
   // DACn feeds its B lines through RSn and its main lines through RSn and the line resistance.
   int sense[2] = {nets.Find(fixed.sense[0]), nets.Find(fixed.sense[1])};
   for (int d = 0; d < 2; ++d) {
@@ -267,8 +285,8 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   for (int r : fixed.ground) elements.push_back({nets.Find(r), -1, a.groundOhms, {}});
   // A plain resistor to ground joins no nets and drives none: it is kept aside and takes
   // part only where its net turns out driven (most of a module's pins are such resistors).
-  std::vector<Element> grounded;
-  grounded.reserve(a.loads.size() + extra.size());
+  std::vector<Element>& grounded = scratch.grounded;
+  grounded.clear();
   int loadIndex = 0;
   auto addLoads = [&](const std::vector<PinLoad>& loads) {
     for (const PinLoad& load : loads) {
@@ -302,9 +320,9 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
       if (x >= 0 && node[x] < 0 && driven[groups.Find(x)]) node[x] = count++;
   auto index = [&](int x) { return x < 0 ? -1 : node[x]; };
   auto takesPart = [&](const Element& e) { return index(e.a) >= 0 || index(e.b) >= 0; };
-  std::vector<double> v;
+  std::vector<double>& v = scratch.v;
   for (int round = 0; round < 4; ++round) {
-    Network network(count);
+    Network network(count, scratch.g, scratch.i);
     for (int i = 0; i < count; ++i) network.Resistor(i, -1, kLeakOhms);
     for (const Element& e : elements) {
       if (!takesPart(e)) continue;
@@ -312,7 +330,7 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
       else if (e.volts) network.Source(index(e.a), index(e.b), *e.volts, e.ohms);
       else network.Resistor(index(e.a), index(e.b), e.ohms);
     }
-    v = network.Solve();
+    network.Solve(scratch.a, v);
     bool limited = false;
     for (Element& e : elements) {
       if (!e.limit || e.amps || !e.volts || !takesPart(e)) continue;
@@ -400,6 +418,12 @@ Code AdapterReadBlock(const Adapter& a, const std::vector<uint16_t>& words, uint
 
 Code AdapterReadLong(const Adapter& a, const std::vector<uint16_t>& words, int32_t* value,
                      const std::vector<PinLoad>& extra) {
+  std::optional<AdapterSolution> s;
+  return AdapterReadLongSolved(a, words, value, [&]() -> const AdapterSolution& { return s.emplace(SolveAdapter(a, extra)); });
+}
+
+Code AdapterReadLongSolved(const Adapter& a, const std::vector<uint16_t>& words, int32_t* value,
+                           const AdapterSolved& solved) {
   if (Word(words, 0) != adapter::kKindAdc || Word(words, 3) == 6) return orb::kChannelCommand;
   if (!value) return orb::kBadParameter;
   int32_t z = a.adcOffsetMicrovolts;
@@ -420,7 +444,7 @@ Code AdapterReadLong(const Adapter& a, const std::vector<uint16_t>& words, int32
     case adapter::kSelDac1: volts = a.DacVolts(0); break;
     case adapter::kSelDac2: volts = a.DacVolts(1); break;
     default: {
-      AdapterSolution s = SolveAdapter(a, extra);
+      const AdapterSolution& s = solved();
       switch (sel) {
         case adapter::kSelSense1: volts = s.senseVolts[0]; break;
         case adapter::kSelSense2: volts = s.senseVolts[1]; break;
@@ -441,10 +465,17 @@ Code AdapterReadLong(const Adapter& a, const std::vector<uint16_t>& words, int32
 
 Code AdapterReadRaw(const Adapter& a, const std::vector<uint16_t>& words, bool wide, uint32_t* value,
                     const std::vector<PinLoad>& extra) {
+  std::optional<AdapterSolution> s;
+  return AdapterReadRawSolved(a, words, wide, value,
+                              [&]() -> const AdapterSolution& { return s.emplace(SolveAdapter(a, extra)); });
+}
+
+Code AdapterReadRawSolved(const Adapter& a, const std::vector<uint16_t>& words, bool wide, uint32_t* value,
+                          const AdapterSolved& solved) {
   if (Word(words, 0) != adapter::kKindAdc || Word(words, 3) != 6) return orb::kChannelCommand;
   if (!value) return orb::kBadParameter;
   double noise = a.noiseCodes > 0 ? NoiseSample(a.noiseSeed, kRawStream) * a.noiseCodes : 0;
-  double volts = SolveAdapter(a, extra).Node("INA1");
+  double volts = solved().Node("INA1");
   // +-10 V full scale: 12 bits on the 16-bit read, 16 bits on the 32-bit read.
   double lsb = wide ? 20.0 / 65536 : 20.0 / 4096;
   double code = std::round(volts / lsb + noise);

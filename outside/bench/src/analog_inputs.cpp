@@ -22,6 +22,7 @@ struct NoiseSeries {
 
 std::mutex g_noiseMutex;
 std::map<std::tuple<uint16_t, uint16_t, uint32_t>, NoiseSeries> g_noise;  // (slot, layer, serial)
+std::map<std::tuple<uint16_t, uint16_t, uint32_t>, size_t> g_noiseCounts;  // the next count's position
 
 constexpr uint16_t kTA07 = 20, kTA06 = 21, kTA05 = 32, kTA01 = 36;
 
@@ -66,9 +67,17 @@ double AnalogNoise(const Module& m) {
   return s.normal(s.generator) * m.noise;
 }
 
+int32_t AnalogNoiseCount(const Module& m) {
+  if (m.noiseCounts.empty()) return 0;
+  std::lock_guard lock(g_noiseMutex);
+  size_t& at = g_noiseCounts[{m.slot, m.layer, m.serial}];
+  return m.noiseCounts[at++ % m.noiseCounts.size()];
+}
+
 void ResetAnalogNoise() {
   std::lock_guard lock(g_noiseMutex);
   g_noise.clear();
+  g_noiseCounts.clear();
 }
 
 uint32_t RawDataCode(const Module& m, uint16_t range, int64_t uncorrected) {
@@ -87,6 +96,9 @@ uint32_t RawDataCode(const Module& m, uint16_t range, int64_t uncorrected) {
       if (unipolar) return static_cast<uint32_t>(std::clamp(std::round(v / fs * 65536), 0.0, 65535.0));
       return static_cast<uint32_t>(SignedCode(v, fs, 16) + 32768);
     }
+    case 44:
+    case 45:
+    case 112: return MixedRawCode(m, range, uncorrected);
     default: return static_cast<uint32_t>(uncorrected);
   }
 }

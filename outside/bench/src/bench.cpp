@@ -91,7 +91,9 @@ void SetClockSource(std::function<uint64_t()> source) {
 }
 
 Bench::Bench() : impl_(std::make_unique<Impl>()) {}
-Bench::~Bench() = default;
+Bench::~Bench() {
+  for (const auto& [number, board] : impl_->boards) DropStationSolutions(board);
+}
 
 std::recursive_mutex& Bench::Lock() { return impl_->mutex; }
 
@@ -181,6 +183,23 @@ Bench& UseBenchJson(const std::string& json) {
 
 std::string Bench::StateDir() const { return HomeDir() + "/bench/" + identity_; }
 
+namespace {
+// StateDir() for the calls that each board access makes, under the lock: made again only when
+// KRT32_HOME (or, without it, HOME) changed since.
+const std::string& KnownStateDir(StateDirCache& cache, const Bench& bench) {
+  const char* home = std::getenv("KRT32_HOME");
+  home = home ? home : "";
+  const char* userHome = *home ? "" : std::getenv("HOME");
+  userHome = userHome ? userHome : "";
+  if (cache.dir.empty() || cache.home != home || cache.userHome != userHome) {
+    cache.home = home;
+    cache.userHome = userHome;
+    cache.dir = bench.StateDir();
+  }
+  return cache.dir;
+}
+}  // namespace
+
 std::vector<uint16_t> Bench::BoardNumbers() const {
   std::vector<uint16_t> out;
   for (const auto& [n, b] : impl_->initial) out.push_back(n);
@@ -236,6 +255,7 @@ void Bench::Reload(uint16_t board, const std::string& dir) {
     c.durableText = SerializeState(b);
   }
   DecodeLive(b, init, c.live->Blob());
+  DropStationSolutions(impl_->boards[board]);
   impl_->boards[board] = std::move(b);
   c.durableGeneration = c.live->DurableGeneration();
   c.liveGeneration = c.live->LiveGeneration();
@@ -251,20 +271,32 @@ void Bench::Sync(uint16_t board, const std::string& dir) {
   if (!c.loaded || c.durableGeneration != live.DurableGeneration()) {
     Reload(board, dir);
   } else if (c.liveGeneration != live.LiveGeneration()) {
+    DropStationSolutions(impl_->boards[board]);
     DecodeLive(impl_->boards[board], impl_->initial.at(board), live.Blob());
     c.liveGeneration = live.LiveGeneration();
   }
 }
 
-// The board's state, reloaded where another process (or bench object) changed it.
-Board* Bench::Fresh(uint16_t board) {
+// The board's state, reloaded where another process (or bench object) changed it. Until
+// its next change the board keeps what its reads solve.
+Board* Bench::Fresh(uint16_t board, bool* busy) {
   auto init = impl_->initial.find(board);
   if (init == impl_->initial.end()) return nullptr;
-  std::string dir = StateDir();
+  const std::string& dir = KnownStateDir(impl_->stateDir, *this);
   BoardCache& c = impl_->cache[board];
   if (EnsureLive(c, dir, board, false, nullptr)) {
-    LiveLock lock(c.live.get());
+    LiveFile* live = c.live.get();
+    if (busy && !live->TryLock()) {
+      *busy = true;
+      return nullptr;
+    }
+    if (!busy) live->Lock();
+    struct Unlock {
+      LiveFile* file;
+      ~Unlock() { file->Unlock(); }
+    } unlock{live};
     Sync(board, dir);
+    KeepStationSolutions(impl_->boards[board]);
     return &impl_->boards[board];
   }
   // Nobody has changed volatile state yet: the durable file alone, by its stamp.
@@ -273,13 +305,15 @@ Board* Bench::Fresh(uint16_t board) {
   if (!c.stampLoaded || c.stampPath != path || !(c.stamp == now)) {
     Board b = init->second;
     std::string text;
-    FlashStoreScope flash(FlashFolder(StateDir(), board));
+    FlashStoreScope flash(FlashFolder(dir, board));
     if (now.exists && w32::ReadWholeFile(path, text, &now)) ApplyState(b, text);
+    DropStationSolutions(impl_->boards[board]);
     impl_->boards[board] = std::move(b);
     c.stamp = now;
     c.stampPath = path;
     c.stampLoaded = true;
   }
+  KeepStationSolutions(impl_->boards[board]);
   return &impl_->boards[board];
 }
 
@@ -292,7 +326,7 @@ Board* Bench::Fresh(uint16_t board) {
 Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
   std::unique_lock lock(Lock());
   if (!impl_->initial.count(board)) return orb::kBoardAbsent;
-  std::string dir = StateDir();
+  const std::string& dir = KnownStateDir(impl_->stateDir, *this);
   BoardCache& c = impl_->cache[board];
   std::string error;
   if (!EnsureLive(c, dir, board, true, &error)) {
@@ -302,6 +336,7 @@ Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
   LiveLock live(c.live.get());
   Sync(board, dir);
   Board& b = impl_->boards[board];
+  DropStationSolutions(b);
   const std::string flashFolder = FlashFolder(dir, board);
   std::optional<FlashStoreScope> flash;
   auto undo = [&](bool durableChanged) {
@@ -344,7 +379,7 @@ Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
 Code Bench::ChangeVolatile(uint16_t board, const std::function<Code(Board&)>& f) {
   std::unique_lock lock(Lock());
   if (!impl_->initial.count(board)) return orb::kBoardAbsent;
-  std::string dir = StateDir();
+  const std::string& dir = KnownStateDir(impl_->stateDir, *this);
   BoardCache& c = impl_->cache[board];
   std::string error;
   if (!EnsureLive(c, dir, board, true, &error)) {
@@ -354,6 +389,7 @@ Code Bench::ChangeVolatile(uint16_t board, const std::function<Code(Board&)>& f)
   LiveLock live(c.live.get());
   Sync(board, dir);
   Board& b = impl_->boards[board];
+  DropStationSolutions(b);
   if (Code code = f(b)) {
     DecodeLive(b, impl_->initial.at(board), c.live->Blob());  // as it was
     return code;
@@ -364,7 +400,8 @@ Code Bench::ChangeVolatile(uint16_t board, const std::function<Code(Board&)>& f)
 // Under the live file's lock: the board's volatile state becomes the shared one.
 Code Bench::PublishLive(uint16_t board) {
   BoardCache& c = impl_->cache[board];
-  std::string blob = EncodeLive(impl_->boards[board]);
+  EncodeLive(impl_->boards[board], c.encoded);
+  const std::string& blob = c.encoded;
   if (blob == c.live->Blob()) return 0;
   if (!c.live->Publish(blob)) {
     std::fprintf(stderr, "bench: the volatile state of board %u does not fit its live file\n", board);

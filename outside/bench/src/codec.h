@@ -3,6 +3,7 @@
 // input stops reading and reports it (ok() false); nothing it gives then is trusted.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -13,41 +14,69 @@
 
 namespace bench {
 
+// Writes into a buffer of its own, or into one the caller keeps from one encoding to the
+// next (its room stays, so that an encoding of the same size allocates nothing).
 class Writer {
  public:
-  void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
+  Writer() : out_(own_) {}
+  explicit Writer(std::string& into) : out_(into) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() { out_.resize(used_); }
+
+  void U8(uint8_t v) { *Room(1) = static_cast<char>(v); }
   template <class T>
   void Num(T v) {
-    char b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-    out_.append(b, sizeof(T));
+    std::memcpy(Room(sizeof(T)), &v, sizeof(T));
   }
   template <class K, class V>
   void Map(const std::map<K, V>& m) {
     Num(static_cast<uint32_t>(m.size()));
     for (const auto& [k, v] : m) {
-      Num(k);
-      Num(v);
+      char* p = Room(sizeof(K) + sizeof(V));
+      std::memcpy(p, &k, sizeof(K));
+      std::memcpy(p + sizeof(K), &v, sizeof(V));
     }
   }
   void Bytes(const std::vector<uint8_t>& v) {
     Num(static_cast<uint32_t>(v.size()));
-    out_.append(reinterpret_cast<const char*>(v.data()), v.size());
+    Raw(v.data(), v.size());
   }
   void Text(std::string_view s) {
     Num(static_cast<uint32_t>(s.size()));
-    out_.append(s.data(), s.size());
+    Raw(s.data(), s.size());
   }
   void Texts(const std::set<std::string>& s) {
     Num(static_cast<uint32_t>(s.size()));
     for (const auto& t : s) Text(t);
   }
-  void Raw(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
-  std::string Take() { return std::move(out_); }
-  void Reserve(size_t n) { out_.reserve(n); }
+  void Raw(const void* p, size_t n) {
+    if (n) std::memcpy(Room(n), p, n);
+  }
+  std::string Take() {
+    out_.resize(used_);
+    used_ = 0;
+    return std::move(out_);
+  }
+  void Reserve(size_t n) {
+    if (out_.size() < n) out_.resize(n);
+  }
+  // What is written so far.
+  std::string_view Written() const { return {out_.data(), used_}; }
 
  private:
-  std::string out_;
+  // n bytes at the end of what is written; the buffer grows by doubling.
+  char* Room(size_t n) {
+    if (out_.size() - used_ < n) [[unlikely]]
+      Grow(n);
+    char* p = out_.data() + used_;
+    used_ += n;
+    return p;
+  }
+  [[gnu::noinline]] void Grow(size_t n) { out_.resize(std::max(out_.size() * 2, used_ + n)); }
+  std::string own_;
+  std::string& out_;
+  size_t used_ = 0;
 };
 
 class Reader {

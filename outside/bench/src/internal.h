@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -13,6 +14,26 @@
 #include "win32/atomic_file.h"
 
 namespace bench {
+
+// The state folder as StateDir() gives it, kept (under the bench's lock) until one of the
+// variables it follows from changes.
+struct StateDirCache {
+  std::string dir, home, userHome;
+};
+
+// A board of the bench keeps the solutions of its stations from a read until its next
+// change (pins.cpp): Keep... once it is read, Drop... when it changes (or goes).
+void KeepStationSolutions(const Board& board);
+void DropStationSolutions(const Board& board);
+
+// The adapter's solution, for a reading that needs one.
+using AdapterSolved = std::function<const AdapterSolution&()>;
+// AdapterReadLong and AdapterReadRaw with the solution asked of `solved` only where the
+// reading needs it.
+Code AdapterReadLongSolved(const Adapter& adapter, const std::vector<uint16_t>& words, int32_t* value,
+                           const AdapterSolved& solved);
+Code AdapterReadRawSolved(const Adapter& adapter, const std::vector<uint16_t>& words, bool wide, uint32_t* value,
+                          const AdapterSolved& solved);
 
 struct FaultState {
   Fault fault;
@@ -31,6 +52,7 @@ struct BoardCache {
   w32::FileStamp stamp;            // of the durable file loaded (while there is no live file) ...
   std::string stampPath;           // ... at this path
   std::string durableText;         // the durable state as its file holds it
+  std::string encoded;             // the last encoding of its volatile state (room kept)
 };
 
 // A cable of the bench file between two ports (addresses as bench/wires.h names them).
@@ -58,6 +80,7 @@ struct Bench::Impl {
   std::vector<CableSpec> cables;
   std::mutex wiresMutex;
   std::shared_ptr<WireCache> wires;  // made at the first use of the wires
+  StateDirCache stateDir;
 };
 
 // Settings of the whole machine from the bench file's top level.
@@ -83,6 +106,7 @@ void ApplyState(Board& board, const std::string& text);
 // The volatile part: its encoding in the live file; DecodeLive starts from `initial`'s
 // volatile state, CopyLive copies it.
 std::string EncodeLive(const Board& board);
+void EncodeLive(const Board& board, std::string& into);  // into a buffer kept for the next
 void DecodeLive(Board& board, const Board& initial, std::string_view blob);
 void CopyLive(Board& to, const Board& from);
 

@@ -81,6 +81,10 @@ bool LiveFile::Open(const std::string& path, bool create, std::string* error) {
   return true;
 }
 
+namespace {
+thread_local int t_held = 0;
+}  // namespace
+
 void LiveFile::Lock() {
   int r = pthread_mutex_lock(&header_->mutex);
   if (r == EOWNERDEAD) {
@@ -88,9 +92,27 @@ void LiveFile::Lock() {
     pthread_mutex_consistent(&header_->mutex);
     ++header_->durableGeneration;
   }
+  ++t_held;
 }
 
-void LiveFile::Unlock() { pthread_mutex_unlock(&header_->mutex); }
+bool LiveFile::TryLock() {
+  int r = pthread_mutex_trylock(&header_->mutex);
+  if (r == EOWNERDEAD) {
+    pthread_mutex_consistent(&header_->mutex);
+    ++header_->durableGeneration;
+  } else if (r != 0) {
+    return false;
+  }
+  ++t_held;
+  return true;
+}
+
+void LiveFile::Unlock() {
+  pthread_mutex_unlock(&header_->mutex);
+  --t_held;
+}
+
+int LiveFile::HeldByThisThread() { return t_held; }
 
 uint64_t LiveFile::DurableGeneration() const { return header_->durableGeneration; }
 void LiveFile::DurableWritten() { ++header_->durableGeneration; }

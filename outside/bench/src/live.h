@@ -29,6 +29,10 @@ class LiveFile {
   // so that every process reloads the durable state, which its atomic writes keep whole).
   void Lock();
   void Unlock();
+  // Takes the lock when it is free or this thread holds it; false while another holds it.
+  bool TryLock();
+  // How many times this thread holds live files' locks now.
+  static int HeldByThisThread();
 
   // Under the lock.
   uint64_t DurableGeneration() const;

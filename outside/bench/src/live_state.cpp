@@ -35,7 +35,13 @@ void ReadWiring(Reader& r, std::vector<PinLoad>& wiring) {
 }  // namespace
 
 std::string EncodeLive(const Board& b) {
-  Writer w;
+  std::string out;
+  EncodeLive(b, out);
+  return out;
+}
+
+void EncodeLive(const Board& b, std::string& into) {
+  Writer w(into);
   w.Reserve(16 + b.modules.size() * 160);
   w.Num(kLiveLayout);
   w.Num(b.timeout);
@@ -69,7 +75,6 @@ std::string EncodeLive(const Board& b) {
       w.Num(m.adapter->dacMicrovolts[1]);
     }
   }
-  return w.Take();
 }
 
 void CopyLive(Board& to, const Board& from) {

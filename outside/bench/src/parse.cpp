@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -376,12 +377,25 @@ class Reader {
     Get(j, ptr, "span", m.span);
     if (m.span == 0) Fail(ptr + "/span", "a span above 0 is expected");
     Get(j, ptr, "digitalIn", m.digitalIn);
+    if (auto p = j.find("pulses"); p != j.end()) {
+      std::string pp = ptr + "/pulses";
+      for (auto& [key, value] : Object(*p, pp).items()) {
+        const uint16_t line = static_cast<uint16_t>(Number(json(key), pp + "/" + key, 63));
+        if (!value.is_number() || value.get<double>() == 0 || std::abs(value.get<double>()) > 1e8)
+          Fail(pp + "/" + key, "a frequency in Hz other than 0 (at most 100 MHz either way) is expected");
+        m.pulses[line] = value.get<double>();
+      }
+    }
     Get(j, ptr, "mddId", m.mddId);
     if (auto n = j.find("noise"); n != j.end()) {
       if (!n->is_number() || n->get<double>() < 0) Fail(ptr + "/noise", "a number of at least 0 is expected");
       m.noise = n->get<double>();
     }
     Get(j, ptr, "noiseSeed", m.noiseSeed);
+    if (auto t = j.find("temperature"); t != j.end()) {
+      if (!t->is_number()) Fail(ptr + "/temperature", "a number is expected");
+      m.temperature = t->get<double>();
+    }
     if (auto s = j.find("signals"); s != j.end()) {
       std::string sp = ptr + "/signals";
       for (auto& [key, value] : Object(*s, sp).items()) {
@@ -581,6 +595,7 @@ class Reader {
         b.modules.push_back(std::move(m));
       }
     }
+    ReadLinkWiring(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);
     Faults(j, ptr, b.number, std::nullopt, std::nullopt, faults);
     ReadBoardBootMonitor(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);
     if (b.family == Family::Qvx) {
@@ -599,6 +614,9 @@ class Reader {
     QvxBoard& q = b.qvx;
     q.flash.present = b.flash;
     if (!b.quor.identifier) b.quor.identifier = 0x300u + 0x10u * b.number;  // unique, above 100
+    // The driver keeps a bus board's interrupt in its parameter set 4 (u32 at byte 24).
+    if (b.connection == 0 || b.connection == 3)
+      for (int i = 0; i < 4; ++i) q.set4[24 + i] = static_cast<uint8_t>(b.quor.interrupt >> (8 * i));
     auto it = j.find("qvx");
     if (it == j.end()) return;
     std::string p = ptr + "/qvx";

@@ -3,10 +3,13 @@
 #include "bench/pins.h"
 
 #include <atomic>
+#include <map>
 #include <cmath>
 #include <mutex>
 
 #include "bench/bench.h"
+#include "bench/station.h"
+#include "internal.h"
 #include "model.h"
 
 namespace bench {
@@ -18,6 +21,7 @@ const ModuleModel* const kModels[] = {&kModelTA01, &kModelTD};
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;
 std::atomic<bool> g_anyAdded{false};  // spares the solves the lock while no test added a model
+std::atomic<uint64_t> g_modelsChanged{0};  // a kept solution holds for the models it was solved with
 
 const ModuleModel* ModelOf(const Module& m) {
   if (g_anyAdded.load(std::memory_order_acquire)) {
@@ -50,12 +54,47 @@ void AddModuleModel(const ModuleModel* model) {
   std::lock_guard lock(g_addedMutex);
   g_added.insert(g_added.begin(), model);
   g_anyAdded = true;
+  ++g_modelsChanged;
 }
 
 void RemoveModuleModel(const ModuleModel* model) {
   std::lock_guard lock(g_addedMutex);
   std::erase(g_added, model);
   g_anyAdded = !g_added.empty();
+  ++g_modelsChanged;
+}
+
+namespace {
+
+// The solutions the bench's boards keep, by board and station (slot << 16 | adapter layer),
+// each with the models it was solved with. A board is in the map from its read until its
+// next change; a board of anyone else's never is.
+struct KeptSolution {
+  uint64_t models;
+  AdapterSolution solution;
+};
+struct KeptSolutions {
+  std::mutex mutex;
+  std::map<const Board*, std::map<uint32_t, KeptSolution>> boards;
+};
+// Never destroyed: the process's bench lets its boards go in its own destruction at exit.
+KeptSolutions& Kept() {
+  static KeptSolutions* const kept = new KeptSolutions;
+  return *kept;
+}
+
+}  // namespace
+
+void KeepStationSolutions(const Board& board) {
+  KeptSolutions& k = Kept();
+  std::lock_guard lock(k.mutex);
+  k.boards.try_emplace(&board);
+}
+
+void DropStationSolutions(const Board& board) {
+  KeptSolutions& k = Kept();
+  std::lock_guard lock(k.mutex);
+  k.boards.erase(&board);
 }
 
 double NoiseSample(uint32_t seed, uint64_t stream) {
@@ -106,8 +145,11 @@ const Module* ModuleOn(const Board& board, uint16_t slot, uint16_t adapterLayer)
   return m && !m->adapter ? m : nullptr;
 }
 
-std::vector<PinLoad> ModulePinLoads(const Module& module) {
-  std::vector<PinLoad> out;
+namespace {
+
+// ModulePinLoads into out (emptied first).
+void PinLoadsInto(const Module& module, std::vector<PinLoad>& out) {
+  out.clear();
   out.reserve(96);
   if (const ModuleModel* model = ModelOf(module)) model->loads(module, out);
   TerminatorLoads(module, out);
@@ -125,21 +167,84 @@ std::vector<PinLoad> ModulePinLoads(const Module& module) {
     for (int h = g + 1; h <= kIsolatedGroups; ++h)
       if (used[h]) out.push_back({ground, "GND" + std::to_string(h), ohms, {}, {}});
   }
+}
+
+}  // namespace
+
+std::vector<PinLoad> ModulePinLoads(const Module& module) {
+  std::vector<PinLoad> out;
+  PinLoadsInto(module, out);
   return out;
 }
+
+namespace {
+
+// The solution of the station of adapter `a` at (slot, adapterLayer): the one the board
+// keeps, else solved afresh (and kept where the board keeps them; else in `own`).
+const AdapterSolution& Solved(const Board& board, const Adapter& a, uint16_t slot, uint16_t adapterLayer,
+                              std::optional<AdapterSolution>& own) {
+  const uint32_t station = static_cast<uint32_t>(slot) << 16 | adapterLayer;
+  const uint64_t models = g_modelsChanged.load(std::memory_order_acquire);
+  // A kept solution stays in place until the board changes, which takes the bench's lock
+  // that its reader holds.
+  KeptSolutions& all = Kept();
+  std::map<uint32_t, KeptSolution>* kept = nullptr;
+  {
+    std::lock_guard lock(all.mutex);
+    if (auto it = all.boards.find(&board); it != all.boards.end()) {
+      kept = &it->second;
+      if (auto k = kept->find(station); k != kept->end() && k->second.models == models) return k->second.solution;
+    }
+  }
+  const Module* dut = ModuleOn(board, slot, adapterLayer);
+  thread_local std::vector<PinLoad> loads;  // its room kept from one solve to the next
+  loads.clear();
+  if (dut) PinLoadsInto(*dut, loads);
+  AdapterSolution s = SolveAdapter(a, loads);
+  if (!kept) return own.emplace(std::move(s));
+  std::lock_guard lock(all.mutex);
+  KeptSolution& k = (*kept)[station];
+  k = KeptSolution{models, std::move(s)};
+  return k.solution;
+}
+
+}  // namespace
 
 AdapterSolution SolveStation(const Board& board, uint16_t slot, uint16_t adapterLayer) {
   const Adapter* a = AdapterAt(board, slot, adapterLayer);
   if (!a) return {};
-  const Module* dut = ModuleOn(board, slot, adapterLayer);
-  return SolveAdapter(*a, dut ? ModulePinLoads(*dut) : std::vector<PinLoad>{});
+  std::optional<AdapterSolution> own;
+  return Solved(board, *a, slot, adapterLayer, own);
+}
+
+Code StationReadLong(const Board& board, uint16_t slot, uint16_t adapterLayer, const std::vector<uint16_t>& words,
+                     int32_t* value) {
+  const Adapter* a = AdapterAt(board, slot, adapterLayer);
+  if (!a) return orb::kNoModule;
+  std::optional<AdapterSolution> own;
+  return AdapterReadLongSolved(*a, words, value,
+                               [&]() -> const AdapterSolution& { return Solved(board, *a, slot, adapterLayer, own); });
+}
+
+Code StationReadRaw(const Board& board, uint16_t slot, uint16_t adapterLayer, const std::vector<uint16_t>& words,
+                    bool wide, uint32_t* value) {
+  const Adapter* a = AdapterAt(board, slot, adapterLayer);
+  if (!a) return orb::kNoModule;
+  std::optional<AdapterSolution> own;
+  return AdapterReadRawSolved(*a, words, wide, value,
+                              [&]() -> const AdapterSolution& { return Solved(board, *a, slot, adapterLayer, own); });
 }
 
 bool ReadAnalogPins(const Board& board, const Module& module, const AnalogRequest& request, AnalogReading* out) {
   const Adapter* a = AdapterUnder(board, module);
   const ModuleModel* model = ModelOf(module);
   if (!a || !model || !model->analog) return false;
-  return model->analog(module, request, SolveAdapter(*a, ModulePinLoads(module)), out);
+  const uint16_t adapterLayer = static_cast<uint16_t>(module.layer - 1);
+  // The station's solution where the module is the board's own; a module of elsewhere on its own.
+  if (ModuleOn(board, module.slot, adapterLayer) != &module)
+    return model->analog(module, request, SolveAdapter(*a, ModulePinLoads(module)), out);
+  std::optional<AdapterSolution> own;
+  return model->analog(module, request, Solved(board, *a, module.slot, adapterLayer, own), out);
 }
 
 std::optional<uint64_t> DigitalPinLevels(const Board& board, const Module& module) {

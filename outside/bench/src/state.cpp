@@ -116,6 +116,7 @@ json QvxState(const QvxBoard& q) {
   json j;
   j["os"] = q.os;
   j["zox"] = q.zox;
+  j["imageVersion"] = q.imageVersion;
   j["started"] = q.started;
   json tasks = json::array();
   for (const auto& [n, t] : q.tasks) tasks.push_back(TaskState(t));
@@ -151,6 +152,7 @@ json QvxState(const QvxBoard& q) {
 void ApplyQvx(QvxBoard& q, const json& j) {
   q.os = j.value("os", q.os);
   q.zox = j.value("zox", q.zox);
+  q.imageVersion = j.value("imageVersion", q.imageVersion);
   q.started = j.value("started", q.started);
   if (j.contains("tasks")) {
     q.tasks.clear();

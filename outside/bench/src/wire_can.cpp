@@ -35,6 +35,7 @@ uint64_t Transmit(Wires& w, const PortInfo& p, const CanFrame& frame, uint64_t e
   for (const PortInfo* m : bus) w.State(*m).busFreeNs = end;
   const bool lost = FaultLost(p, s);
   std::vector<const PortInfo*> receivers;
+  receivers.reserve(bus.size());
   if (!p.faults.deadDriver)
     for (size_t i = 1; i < bus.size(); ++i) {
       PortState& r = w.State(*bus[i]);
@@ -72,6 +73,40 @@ void Settle(Wires& w, const PortInfo& p, PortState& s) {
     w.changed = true;
 }
 
+// Stuff bits: after five equal bits one of the other level, which starts a run of its own.
+// `state` is the level of the current run times 5 plus its length (0 to 4); the first bit
+// of a frame starts from state 0 (a run of length 0). Returns the stuff bits the bit adds.
+uint32_t StuffBit(uint32_t& state, uint32_t bit) {
+  uint32_t level = state / 5, run = state % 5;
+  run = bit == level ? run + 1 : 1;
+  level = bit;
+  if (run == 5) {
+    state = (level ^ 1) * 5 + 1;
+    return 1;
+  }
+  state = level * 5 + run;
+  return 0;
+}
+
+// The effect of a whole byte (most significant bit first) from each state: the stuff bits
+// it adds (high nibble) and the state after it (low nibble).
+struct Stuffing {
+  uint8_t step[10][256];
+};
+const Stuffing& StuffTable() {
+  static const Stuffing table = [] {
+    Stuffing t{};
+    for (uint32_t from = 0; from < 10; ++from)
+      for (uint32_t byte = 0; byte < 256; ++byte) {
+        uint32_t state = from, stuff = 0;
+        for (int k = 7; k >= 0; --k) stuff += StuffBit(state, (byte >> k) & 1);
+        t.step[from][byte] = uint8_t(stuff << 4 | state);
+      }
+    return t;
+  }();
+  return table;
+}
+
 // A frame's bits from its start of frame to the end of its CRC as they go out, packed
 // most significant first.
 class FrameBits {
@@ -85,8 +120,7 @@ class FrameBits {
     }
     count_ += n;
   }
-  // Appends the CRC over what was put and counts the stuff bits: after five equal bits one
-  // of the other level, which starts a run of its own.
+  // Appends the CRC over what was put and counts the stuff bits.
   uint32_t StuffBits() {
     static const std::array<uint16_t, 256> table = [] {
       std::array<uint16_t, 256> t{};
@@ -107,18 +141,16 @@ class FrameBits {
     Put(crc, 15);
     const int bits = count_;
     if (pending_) bytes_[full_++] = uint8_t(acc_ << (8 - pending_));
-    uint32_t stuff = 0, last = 2;
-    int run = 0;
-    for (int i = 0; i < bits; ++i) {
-      const uint32_t b = (bytes_[i >> 3] >> (7 - (i & 7))) & 1;
-      run = b == last ? run + 1 : 1;
-      last = b;
-      if (run == 5) {
-        ++stuff;
-        last ^= 1;
-        run = 1;
-      }
+    // A byte at a time from a state (level of the run, its length 0..4), as the table says.
+    const Stuffing& stuffing = StuffTable();
+    uint32_t stuff = 0, state = 0;
+    const int whole = bits / 8;
+    for (int i = 0; i < whole; ++i) {
+      const uint8_t step = stuffing.step[state][bytes_[i]];
+      stuff += step >> 4;
+      state = step & 0x0F;
     }
+    for (int i = whole * 8; i < bits; ++i) stuff += StuffBit(state, (bytes_[i >> 3] >> (7 - (i & 7))) & 1);
     return stuff;
   }
  private:

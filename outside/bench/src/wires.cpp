@@ -2,9 +2,14 @@
 // of ports, the shared state and its encoding, how ports meet, cables, test ports, and the
 // bench file's wiring, wire faults and cables.
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <set>
+#include <type_traits>
+#include <utility>
 
 #include "codec.h"
 #include "wires_internal.h"
@@ -154,6 +159,8 @@ std::vector<PortSpec> DeclaredPorts(const Board& board, const Module* module) {
 }
 
 std::string PortAddress(const Board& board, const Module& module, const std::string& port) {
+  if (board.family == Family::Qvx && module.layer == 0)
+    return std::to_string(board.number) + "/" + std::to_string(module.slot) + "/" + port;
   return std::to_string(board.number) + "/" + std::to_string(module.slot) + ":" + std::to_string(module.layer) + "/" +
          port;
 }
@@ -167,26 +174,46 @@ WireCache& Bench::Wires() {
   if (impl_->wires) return *impl_->wires;
   auto c = std::make_shared<WireCache>();
   auto add = [&](PortInfo info) {
-    c->byAddress[info.address] = static_cast<int>(c->ports.size());
+    info.index = static_cast<int>(c->ports.size());
+    c->byAddress[info.address] = info.index;
     c->ports.push_back(std::move(info));
+  };
+  // A module's serial channels pair up in their order (A with B, C with D) for "crossed";
+  // so do a board's links'.
+  auto pair = [&](const std::vector<int>& serials) {
+    for (size_t i = 0; i + 1 < serials.size(); i += 2) {
+      c->ports[size_t(serials[i])].partner = serials[i + 1];
+      c->ports[size_t(serials[i + 1])].partner = serials[i];
+    }
   };
   int group = 0;
   for (const auto& [number, board] : impl_->initial) {
+    std::vector<int> linkSerials;
     for (const PortSpec& spec : DeclaredPorts(board, nullptr)) {
       PortInfo info;
-      info.address = std::to_string(number) + "/" + std::string(1, spec.link) + "/" + spec.name;
+      const std::string local = std::string(1, spec.link) + "/" + spec.name;
+      info.address = std::to_string(number) + "/" + local;
       info.spec = spec;
       info.owner = PortOwner::Link;
       info.board = number;
       info.group = group;
+      if (auto w = board.portWiring.find(local); w != board.portWiring.end()) info.wiring = w->second;
+      if (auto f = board.wireFaults.find(local); f != board.wireFaults.end()) info.faults = f->second;
+      if (spec.kind == PortKind::Serial) linkSerials.push_back(static_cast<int>(c->ports.size()));
       add(std::move(info));
     }
+    pair(linkSerials);
     ++group;
     for (const Module& m : board.modules) {
       std::vector<PortSpec> specs = DeclaredPorts(board, &m);
       if (specs.empty()) continue;
       const bool onAdapter = AdapterUnder(board, m) != nullptr;
-      if (onAdapter) c->adapters.push_back({number, m.slot, static_cast<uint16_t>(m.layer - 1)});
+      if (onAdapter) {
+        const auto layer = static_cast<uint16_t>(m.layer - 1);
+        c->adapters.push_back({number, m.slot, layer});
+        if (const Adapter* adapter = AdapterAt(board, m.slot, layer))
+          c->lastNets[NetsKey(number, m.slot, layer)] = AdapterPinNets(*adapter);
+      }
       std::vector<int> serials;
       for (const PortSpec& spec : specs) {
         PortInfo info;
@@ -200,13 +227,13 @@ WireCache& Bench::Wires() {
         if (auto w = m.portWiring.find(spec.name); w != m.portWiring.end() && !onAdapter) info.wiring = w->second;
         if (auto f = m.wireFaults.find(spec.name); f != m.wireFaults.end()) info.faults = f->second;
         if (spec.kind == PortKind::Serial) serials.push_back(static_cast<int>(c->ports.size()));
+        // A port of layer 0 answers to both spellings of its address (b/s/P, b/s:0/P).
+        if (m.layer == 0)
+          c->byAddress[std::to_string(number) + "/" + std::to_string(m.slot) +
+                       (board.family == Family::Qvx ? ":0/" : "/") + spec.name] = static_cast<int>(c->ports.size());
         add(std::move(info));
       }
-      // A module's serial channels pair up in their order (A with B, C with D) for "crossed".
-      for (size_t i = 0; i + 1 < serials.size(); i += 2) {
-        c->ports[size_t(serials[i])].partner = serials[i + 1];
-        c->ports[size_t(serials[i + 1])].partner = serials[i];
-      }
+      pair(serials);
       ++group;
     }
   }
@@ -228,6 +255,10 @@ WireCache& Bench::Wires() {
     if (!c->ports[i].wiring.empty() && c->ports[i].spec.kind != PortKind::Serial)
       c->buses[c->ports[i].wiring].push_back(static_cast<int>(i));
   c->cables = impl_->cables;
+  for (CableSpec& cable : c->cables)  // its ends as the ports' addresses are spelt
+    for (std::string* end : {&cable.a, &cable.b})
+      if (auto it = c->byAddress.find(*end); it != c->byAddress.end()) *end = c->ports[size_t(it->second)].address;
+  c->stateOf.assign(c->ports.size(), nullptr);
   c->livePath = StateDir() + "/wires.live";
   impl_->wires = c;
   return *c;
@@ -264,11 +295,20 @@ const PortInfo* Wires::Find(const std::string& address) {
 }
 
 PortState& Wires::State(const PortInfo& p) {
-  auto it = c_.state.ports.find(p.address);
-  if (it != c_.state.ports.end()) return it->second;
-  PortState& s = c_.state.ports[p.address];
-  s.kind = p.spec.kind;
-  return s;
+  PortState** kept = p.index >= 0 ? &c_.stateOf[size_t(p.index)] : nullptr;
+  PortState* s = kept ? *kept : nullptr;
+  if (!s) {
+    auto it = c_.state.ports.find(p.address);
+    if (it != c_.state.ports.end()) {
+      s = &it->second;
+    } else {
+      s = &c_.state.ports[p.address];
+      s->kind = p.spec.kind;
+    }
+    if (kept) *kept = s;
+  }
+  s->encodedFresh = false;  // the caller may change it
+  return *s;
 }
 
 bool Wires::Joined(const PortInfo& p, const char* a, const PortInfo& q, const char* b) const {
@@ -277,7 +317,7 @@ bool Wires::Joined(const PortInfo& p, const char* a, const PortInfo& q, const ch
   auto qb = q.spec.pins.find(b);
   if (pa == p.spec.pins.end() || qb == q.spec.pins.end()) return false;
   if (pa->second < 1 || pa->second > 40 || qb->second < 1 || qb->second > 40) return false;
-  auto nets = nets_.find(uint32_t(p.board) << 16 | uint32_t(p.slot) << 8 | uint32_t(p.layer - 1));
+  auto nets = nets_.find(NetsKey(p.board, p.slot, uint16_t(p.layer - 1)));
   if (nets == nets_.end()) return false;
   return nets->second[size_t(pa->second)] == nets->second[size_t(qb->second)];
 }
@@ -298,7 +338,7 @@ std::vector<const PortInfo*> Wires::Crossed(const PortInfo& p) {
     if (joined == p.address) add(t);
     if (t == &p) add(Find(joined));
   }
-  if (p.owner == PortOwner::Module && !p.onAdapter) {
+  if ((p.owner == PortOwner::Module || p.owner == PortOwner::Link) && !p.onAdapter) {
     if (p.wiring == "loopback") add(&p);
     if (p.partner >= 0) {
       const PortInfo& other = c_.ports[size_t(p.partner)];
@@ -361,8 +401,11 @@ const std::string* Wires::BusName(const PortInfo& p) {
 }
 
 std::vector<const PortInfo*> Wires::Members(const PortInfo& p) {
-  std::vector<const PortInfo*> out{&p};
+  std::vector<const PortInfo*> out;
+  out.reserve(8);
+  out.push_back(&p);
   std::vector<const std::string*> buses;
+  buses.reserve(4);
   auto add = [&](const PortInfo* q) {
     if (q && q->spec.kind == p.spec.kind && std::find(out.begin(), out.end(), q) == out.end()) out.push_back(q);
   };
@@ -423,20 +466,13 @@ struct PackedCan {
 };
 #pragma pack(pop)
 
-void Put(Writer& w, const SerialChar& c) {
-  PackedChar p{c.value, c.flags, c.atNs};
-  w.Raw(&p, sizeof p);
-}
+
 void Get(Reader& r, SerialChar& c) {
   PackedChar p{};
   r.Raw(&p, sizeof p);
   c = {p.value, p.flags, p.atNs};
 }
-void Put(Writer& w, const CanFrame& f) {
-  PackedCan p{f.id, uint8_t((f.extended ? 1 : 0) | (f.remote ? 2 : 0)), f.length, {}, f.atNs};
-  std::memcpy(p.data, f.data.data(), 8);
-  w.Raw(&p, sizeof p);
-}
+
 void Get(Reader& r, CanFrame& f) {
   PackedCan p{};
   r.Raw(&p, sizeof p);
@@ -447,13 +483,6 @@ void Get(Reader& r, CanFrame& f) {
   std::memcpy(f.data.data(), p.data, 8);
   f.atNs = p.atNs;
 }
-void Put(Writer& w, const EthFrame& f) {
-  w.Raw(f.destination.data(), 6);
-  w.Raw(f.source.data(), 6);
-  w.Num(f.type);
-  w.Bytes(f.payload);
-  w.Num(f.atNs);
-}
 void Get(Reader& r, EthFrame& f) {
   r.Raw(f.destination.data(), 6);
   r.Raw(f.source.data(), 6);
@@ -461,13 +490,115 @@ void Get(Reader& r, EthFrame& f) {
   r.Bytes(f.payload);
   f.atNs = r.Num<uint64_t>();
 }
-template <class T>
-void PutInbox(Writer& w, const Inbox<T>& box) {
-  w.Num(uint32_t(box.coming.size()));
-  for (const T& x : box.coming) Put(w, x);
-  w.Num(uint32_t(box.queue.size()));
-  for (const T& x : box.queue) Put(w, x);
+// A port's entry in the encoding: its address, the port it joined, its fixed fields, its
+// inboxes and transmit objects. Its size is counted first; then every field is stored where
+// it lies, in one piece of memory.
+class Cursor {
+ public:
+  explicit Cursor(char* at) : at_(at) {}
+  template <class T>
+  void Num(T v) {
+    std::memcpy(at_, &v, sizeof v);
+    at_ += sizeof v;
+  }
+  void Bytes(const void* p, size_t n) {
+    if (n) std::memcpy(at_, p, n);
+    at_ += n;
+  }
+  void Text(const std::string& s) {
+    Num(uint32_t(s.size()));
+    Bytes(s.data(), s.size());
+  }
+  void Put(const SerialChar& c) {
+    Num(c.value);
+    Num(c.flags);
+    Num(c.atNs);
+  }
+  void Put(const CanFrame& f) {
+    Num(f.id);
+    Num(uint8_t((f.extended ? 1 : 0) | (f.remote ? 2 : 0)));
+    Num(f.length);
+    Bytes(f.data.data(), 8);
+    Num(f.atNs);
+  }
+  void Put(const EthFrame& f) {
+    Bytes(f.destination.data(), 6);
+    Bytes(f.source.data(), 6);
+    Num(f.type);
+    Num(uint32_t(f.payload.size()));
+    Bytes(f.payload.data(), f.payload.size());
+    Num(f.atNs);
+  }
+  template <class List>
+  void Items(const List& items) {
+    Num(uint32_t(items.size()));
+    for (const auto& x : items) Put(x);
+  }
+  template <class T>
+  void Box(const Inbox<T>& box) {
+    Items(box.coming);
+    Items(box.queue);
+  }
+  char* at() const { return at_; }
+  void Skip(size_t n) { at_ += n; }
+
+ private:
+  char* at_;
+};
+static_assert(sizeof(PackedChar) == 10 && sizeof(PackedCan) == 22);
+constexpr size_t kEthFixed = 6 + 6 + 2 + 4 + 8;
+
+template <class List>
+size_t EthBytes(const List& items) {
+  size_t n = 4;
+  for (const EthFrame& f : items) n += kEthFixed + f.payload.size();
+  return n;
 }
+
+void EncodePort(std::string& out, const std::string& address, const PortState& p) {
+  const size_t size = 4 + address.size() + 4 + p.joined.size() + sizeof(PackedPort) +
+                      8 + sizeof(PackedChar) * (p.chars.coming.size() + p.chars.queue.size()) +
+                      8 + sizeof(PackedCan) * (p.frames.coming.size() + p.frames.queue.size()) +
+                      4 + (4 + sizeof(PackedCan)) * p.objects.size() + EthBytes(p.eth.coming) + EthBytes(p.eth.queue);
+  out.resize(size);
+  Cursor c(out.data());
+  c.Text(address);
+  c.Text(p.joined);
+  const SerialSettings& ss = p.serial;
+  PackedPort& f = *new (c.at()) PackedPort{};  // written where it lies
+  c.Skip(sizeof(PackedPort));
+  f.kind = uint8_t(p.kind);
+  f.test = p.test ? 1 : 0;
+  f.lineType = uint8_t(ss.type);
+  f.baud = ss.baud;
+  f.dataBits = ss.dataBits;
+  f.parity = uint8_t(ss.parity);
+  f.stopHalves = ss.stopHalves;
+  f.lines = uint8_t((ss.receiverOn ? 1 : 0) | (ss.driverOn ? 2 : 0) | (p.rts ? 4 : 0) | (p.dtr ? 8 : 0));
+  f.flags = p.flags;
+  f.txFreeNs = p.txFreeNs;
+  f.bitRate = p.bitRate;
+  f.canBits = uint8_t((p.started ? 1 : 0) | (p.busOff ? 2 : 0) | (p.overflow ? 4 : 0) | (p.promiscuous ? 8 : 0));
+  f.tec = p.tec;
+  f.rec = p.rec;
+  f.lastError = uint8_t(p.lastError);
+  f.busFreeNs = p.busFreeNs;
+  std::memcpy(f.mac, p.mac.data(), 6);
+  f.megabits = p.megabits;
+  f.sent = p.sent;
+  f.lostUsed = p.lostUsed;
+  f.busyUsed = p.busyUsed;
+  c.Box(p.chars);
+  c.Box(p.frames);
+  c.Num(uint32_t(p.objects.size()));
+  for (const auto& [key, o] : p.objects) {
+    c.Num(key);
+    c.Put(o);
+  }
+  c.Box(p.eth);
+  assert(c.at() == out.data() + out.size());  // the size counted is the size written
+}
+
 template <class T>
 void GetInbox(Reader& r, Inbox<T>& box, size_t minBytes) {
   box.coming.clear();
@@ -478,10 +609,8 @@ void GetInbox(Reader& r, Inbox<T>& box, size_t minBytes) {
 
 }  // namespace
 
-std::string EncodeWires(const WireState& s) {
-  Writer w;
-  static thread_local size_t last = 256;  // the size of the last encoding: one allocation
-  w.Reserve(last + 64);
+void EncodeWires(WireState& s, std::string& out) {
+  Writer w(out);  // written into out's own room; out ends at what was written
   w.Num(kWiresLayout);
   w.Num(uint32_t(s.cables.size()));
   for (const auto& [name, plugged] : s.cables) {
@@ -489,45 +618,13 @@ std::string EncodeWires(const WireState& s) {
     w.U8(plugged ? 1 : 0);
   }
   w.Num(uint32_t(s.ports.size()));
-  for (const auto& [address, p] : s.ports) {
-    w.Text(address);
-    w.Text(p.joined);
-    const SerialSettings& ss = p.serial;
-    PackedPort f{};
-    f.kind = uint8_t(p.kind);
-    f.test = p.test ? 1 : 0;
-    f.lineType = uint8_t(ss.type);
-    f.baud = ss.baud;
-    f.dataBits = ss.dataBits;
-    f.parity = uint8_t(ss.parity);
-    f.stopHalves = ss.stopHalves;
-    f.lines = uint8_t((ss.receiverOn ? 1 : 0) | (ss.driverOn ? 2 : 0) | (p.rts ? 4 : 0) | (p.dtr ? 8 : 0));
-    f.flags = p.flags;
-    f.txFreeNs = p.txFreeNs;
-    f.bitRate = p.bitRate;
-    f.canBits = uint8_t((p.started ? 1 : 0) | (p.busOff ? 2 : 0) | (p.overflow ? 4 : 0) | (p.promiscuous ? 8 : 0));
-    f.tec = p.tec;
-    f.rec = p.rec;
-    f.lastError = uint8_t(p.lastError);
-    f.busFreeNs = p.busFreeNs;
-    std::memcpy(f.mac, p.mac.data(), 6);
-    f.megabits = p.megabits;
-    f.sent = p.sent;
-    f.lostUsed = p.lostUsed;
-    f.busyUsed = p.busyUsed;
-    w.Raw(&f, sizeof f);
-    PutInbox(w, p.chars);
-    PutInbox(w, p.frames);
-    w.Num(uint32_t(p.objects.size()));
-    for (const auto& [key, o] : p.objects) {
-      w.Num(key);
-      Put(w, o);
+  for (auto& [address, p] : s.ports) {
+    if (!p.encodedFresh) {
+      EncodePort(p.encoded, address, p);
+      p.encodedFresh = true;
     }
-    PutInbox(w, p.eth);
+    w.Raw(p.encoded.data(), p.encoded.size());
   }
-  std::string out = w.Take();
-  last = out.size();
-  return out;
 }
 
 bool DecodeWires(std::string_view blob, WireState& s) {
@@ -595,19 +692,30 @@ thread_local Bench* t_bench = nullptr;
 WiresBenchScope::WiresBenchScope(Bench* bench) : previous_(t_bench) { t_bench = bench; }
 WiresBenchScope::~WiresBenchScope() { t_bench = previous_; }
 
-bool WithWires(const std::function<void(Wires&)>& f) {
+bool WithWires(WiresFunction f) {
   Bench* bench = t_bench ? t_bench : Bench::Current();
   if (!bench) return false;
   WireCache& c = bench->Wires();
-  // The adapters' nets first, under their boards' locks, never inside the wires' own.
+  // The adapters' nets first, under their boards' locks, never inside the wires' own. A
+  // thread inside a change of a board (holding that board's lock) does not wait for another
+  // board that another process holds: it takes that adapter's nets as last read. So no
+  // thread waits for a board while it holds one, and the wires' lock comes last everywhere.
+  const bool holdsABoard = LiveFile::HeldByThisThread() > 0;
   std::map<uint32_t, std::array<int, 41>> nets;
-  for (const auto& a : c.adapters)
-    bench->View(a.board, [&](const Board* b) {
-      if (const Adapter* adapter = b ? AdapterAt(*b, a.slot, a.layer) : nullptr)
-        nets[uint32_t(a.board) << 16 | uint32_t(a.slot) << 8 | a.layer] = AdapterPinNets(*adapter);
+  std::vector<uint32_t> missed;
+  for (const auto& a : c.adapters) {
+    const uint32_t key = NetsKey(a.board, a.slot, a.layer);
+    auto read = [&](const Board* b) {
+      if (const Adapter* adapter = b ? AdapterAt(*b, a.slot, a.layer) : nullptr) nets[key] = AdapterPinNets(*adapter);
       return 0;
-    });
+    };
+    if (!holdsABoard) bench->View(a.board, read);
+    else if (!bench->ViewIfFree(a.board, read)) missed.push_back(key);
+  }
   std::lock_guard lock(c.mutex);
+  for (const auto& [key, n] : nets) c.lastNets[key] = n;
+  for (uint32_t key : missed)
+    if (auto it = c.lastNets.find(key); it != c.lastNets.end()) nets[key] = it->second;
   if (!c.live.IsOpen() || c.live.Path() != c.livePath) {
     std::string error;
     if (!c.live.Open(c.livePath, true, &error)) {
@@ -622,13 +730,15 @@ bool WithWires(const std::function<void(Wires&)>& f) {
       c.state = {};
       for (const CableSpec& cable : c.cables) c.state.cables[cable.name] = cable.plugged;
     }
+    std::fill(c.stateOf.begin(), c.stateOf.end(), nullptr);
     c.generation = c.live.LiveGeneration();
     c.loaded = true;
   }
   Wires w(c, std::move(nets), WireNowNs());
   f(w);
   if (w.changed) {
-    if (!c.live.Publish(EncodeWires(c.state))) {
+    EncodeWires(c.state, c.encoded);
+    if (!c.live.Publish(c.encoded)) {
       std::fprintf(stderr, "bench: the wires' state does not fit its live file\n");
       c.loaded = false;
     }
@@ -704,7 +814,7 @@ WireResult JoinTestPort(const std::string& name, PortKind kind, const std::strin
     s = PortState{};
     s.kind = kind;
     s.test = true;
-    s.joined = target;
+    s.joined = t ? t->address : target;
     w.changed = true;
     result = WireResult::kOk;
   });
@@ -717,13 +827,15 @@ void LeaveTestPort(const std::string& name) {
 
 // ---- The bench file ----
 
-void ReadModuleWiring(const json& j, const std::string& ptr, const AdapterFail& fail, const Board& board,
-                      Module& m) {
-  static const char* const kKeys[] = {"serial", "can", "ethernet", "wireFaults"};
-  bool any = false;
-  for (const char* key : kKeys) any = any || j.contains(key);
-  if (!any) return;
-  std::vector<PortSpec> ports = DeclaredPorts(board, &m);
+namespace {
+
+// The wiring keys of a module or a link ("serial", "can", "ethernet", "wireFaults") over its
+// ports, into `wiring` and `faults` by the port's name with `prefix` before it. `what` names
+// the owner in messages ("this module"). A link's "serial" is always its wiring; a module's
+// may be its serial number.
+void ReadWiring(const json& j, const std::string& ptr, const AdapterFail& fail, const std::vector<PortSpec>& ports,
+                const char* what, bool serialNumber, const std::string& prefix,
+                std::map<std::string, std::string>& wiring, std::map<std::string, PortFaults>& faults) {
   auto portOf = [&](const std::string& p, const std::string& name, std::optional<PortKind> kind) {
     for (const PortSpec& s : ports) {
       if (s.name != name) continue;
@@ -731,13 +843,13 @@ void ReadModuleWiring(const json& j, const std::string& ptr, const AdapterFail& 
         fail(p, "port \"" + name + "\" is " + KindName(s.kind) + ", not " + KindName(*kind));
       return;
     }
-    fail(p, "this module has no port \"" + name + "\"");
+    fail(p, std::string(what) + " has no port \"" + name + "\"");
   };
-  const std::pair<const char*, PortKind> wiring[] = {
+  const std::pair<const char*, PortKind> keys[] = {
       {"serial", PortKind::Serial}, {"can", PortKind::Can}, {"ethernet", PortKind::Ethernet}};
-  for (const auto& [key, kind] : wiring) {
+  for (const auto& [key, kind] : keys) {
     auto it = j.find(key);
-    if (it == j.end() || (kind == PortKind::Serial && !it->is_object())) continue;  // a number: the serial number
+    if (it == j.end() || (serialNumber && kind == PortKind::Serial && !it->is_object())) continue;
     std::string wp = ptr + "/" + key;
     if (!it->is_object()) fail(wp, "an object of ports is expected");
     for (const auto& [name, value] : it->items()) {
@@ -749,7 +861,7 @@ void ReadModuleWiring(const json& j, const std::string& ptr, const AdapterFail& 
       std::string v = value.get<std::string>();
       if (kind == PortKind::Serial && v != "crossed" && v != "loopback" && v != "open")
         fail(vp, "\"crossed\", \"loopback\" or \"open\" is expected");
-      m.portWiring[name] = v;
+      wiring[prefix + name] = v;
     }
   }
   if (auto it = j.find("wireFaults"); it != j.end()) {
@@ -787,8 +899,39 @@ void ReadModuleWiring(const json& j, const std::string& ptr, const AdapterFail& 
           fail(kp, "unknown wire fault \"" + k + "\"");
         }
       }
-      m.wireFaults[name] = f;
+      faults[prefix + name] = f;
     }
+  }
+}
+
+bool HasWiringKeys(const json& j) {
+  static const char* const kKeys[] = {"serial", "can", "ethernet", "wireFaults"};
+  return std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return j.contains(k); });
+}
+
+}  // namespace
+
+void ReadModuleWiring(const json& j, const std::string& ptr, const AdapterFail& fail, const Board& board,
+                      Module& m) {
+  if (!HasWiringKeys(j)) return;
+  ReadWiring(j, ptr, fail, DeclaredPorts(board, &m), "this module", true, "", m.portWiring, m.wireFaults);
+}
+
+void ReadLinkWiring(const json& j, const std::string& ptr, const AdapterFail& fail, Board& board) {
+  auto it = j.find("links");
+  if (it == j.end()) return;
+  const std::string lp = ptr + "/links";
+  if (!it->is_object()) fail(lp, "an object of links is expected");
+  const std::vector<PortSpec> declared = DeclaredPorts(board, nullptr);
+  for (const auto& [letter, value] : it->items()) {
+    const std::string p = lp + "/" + letter;
+    std::vector<PortSpec> ports;
+    if (letter.size() == 1)
+      for (const PortSpec& s : declared)
+        if (s.link == letter[0]) ports.push_back(s);
+    if (ports.empty()) fail(p, "this board has no link \"" + letter + "\"");
+    if (!value.is_object()) fail(p, "an object is expected");
+    ReadWiring(value, p, fail, ports, "this link", false, letter + "/", board.portWiring, board.wireFaults);
   }
 }
 

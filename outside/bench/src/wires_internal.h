@@ -9,9 +9,12 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "adapter_internal.h"
@@ -35,6 +38,7 @@ struct PortInfo {
   PortFaults faults;
   int partner = -1;        // the module's other serial channel (index), for "crossed"
   int group = -1;          // ports of one module share a group
+  int index = -1;          // its place in the machine's table (-1: a test port)
 };
 
 // What is on its way to a receiver (by arrival time) and its queue.
@@ -93,32 +97,47 @@ struct PortState {
   Inbox<EthFrame> eth;
   // Fault counters.
   uint32_t sent = 0, lostUsed = 0, busyUsed = 0;
+  // This process's encoding of the port, kept while nobody has asked for the port's state
+  // to change it (not shared: each process keeps its own).
+  std::string encoded;
+  bool encodedFresh = false;
 };
 
 struct WireState {
   std::map<std::string, bool> cables;
   std::map<std::string, PortState> ports;
 };
-std::string EncodeWires(const WireState& s);
+// Encodes into `out` (its memory reused), each port from its kept encoding where that is
+// fresh.
+void EncodeWires(WireState& s, std::string& out);
 bool DecodeWires(std::string_view blob, WireState& s);
 
 // The wires of one bench in this process.
 struct WireCache {
   std::vector<PortInfo> ports;  // the machine's ports, PC ports included
-  std::map<std::string, int> byAddress;
+  std::unordered_map<std::string, int> byAddress;  // both spellings of a layer-0 port's address
   std::vector<CableSpec> cables;
   std::map<std::string, std::vector<int>> buses;  // bench-file bus or segment name -> ports
   struct AdapterPlace {
     uint16_t board, slot, layer;
   };
   std::vector<AdapterPlace> adapters;  // under modules with ports
+  // Their nets as last read (at first as the bench file has them), by NetsKey; under `mutex`.
+  std::map<uint32_t, std::array<int, 41>> lastNets;
   std::mutex mutex;
   LiveFile live;
   std::string livePath;
   bool loaded = false;
-  uint64_t generation = 0;
+  uint64_t generation = 0;  // of the live file when `state` was decoded or published
   WireState state;
+  std::vector<PortState*> stateOf;  // by port index: its entry in state.ports, once looked up
+  std::string encoded;              // the last encoding (its memory reused)
 };
+
+// The key of the nets of the adapter at board/slot/layer.
+inline uint32_t NetsKey(uint16_t board, uint16_t slot, uint16_t layer) {
+  return uint32_t(board) << 16 | uint32_t(slot) << 8 | layer;
+}
 
 // One call's view of the wires, under their lock.
 class Wires {
@@ -154,9 +173,24 @@ class Wires {
   bool testsMade_ = false;
 };
 
+// A callable that WithWires calls while the caller's call lasts, without copying it.
+class WiresFunction {
+ public:
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, WiresFunction>)
+  WiresFunction(F&& f)  // NOLINT: made from any callable, as std::function is
+      : object_(static_cast<void*>(std::addressof(f))),
+        call_([](void* o, Wires& w) { (*static_cast<std::remove_reference_t<F>*>(o))(w); }) {}
+  void operator()(Wires& w) const { call_(object_, w); }
+
+ private:
+  void* object_;
+  void (*call_)(void*, Wires&);
+};
+
 // Runs f on the wires of the process's bench (or of the scope's below); false (f not run)
 // without a bench.
-bool WithWires(const std::function<void(Wires&)>& f);
+bool WithWires(WiresFunction f);
 // The wires' calls of this thread act on `bench` for the scope's lifetime, not on
 // Bench::Current() (whose lock the replacing of a bench holds while it stops the ports).
 class WiresBenchScope {
@@ -178,9 +212,11 @@ const PortInfo* PortOfKind(Wires& w, const std::string& address, PortKind kind, 
 bool FaultBusy(const PortInfo& p, PortState& s);
 bool FaultLost(const PortInfo& p, PortState& s);
 
-// The bench file: a module's wiring and wire faults; the top level's cables.
+// The bench file: a module's wiring and wire faults; a board's links' ("links": letter ->
+// the same keys as a module's); the top level's cables.
 void ReadModuleWiring(const nlohmann::json& module, const std::string& ptr, const AdapterFail& fail,
                       const Board& board, Module& m);
+void ReadLinkWiring(const nlohmann::json& board, const std::string& ptr, const AdapterFail& fail, Board& b);
 std::vector<CableSpec> ReadCables(const nlohmann::json& doc, const std::map<uint16_t, Board>& boards,
                                   const AdapterFail& fail);
 

@@ -31,15 +31,21 @@ class BenchFile : public krt::testing::HomeTest {
 
 const char* kSmall = R"({"boards": [{"board": 7, "kind": "ORB-242", "modules": [{"slot": 1, "kind": "T-D02"}]}]})";
 
-TEST_F(BenchFile, DefaultBenchListsSevenBoards) {
+TEST_F(BenchFile, DefaultBenchListsEightBoards) {
   std::string error;
   auto b = Bench::FromFile(krt::testing::BuildDir() + "/bench/default.json", &error);
   ASSERT_TRUE(b) << error;
-  EXPECT_EQ(b->BoardNumbers(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(b->BoardNumbers(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7}));
   b->View(6, [](const bench::Board* bd) {  // the ORB-240 and its ORB-P14 with their boot monitors
     EXPECT_TRUE(bd->bootMonitor && bd->bootMonitor->com == 2 && bd->bootMonitor->onAfterTokens == 50);
     const bench::Module* p14 = bd->ModuleAt(1, 0);
     EXPECT_TRUE(p14 && p14->type == 14 && p14->bootMonitor && p14->bootMonitor->com == 1);
+    return 0;
+  });
+  b->View(7, [](const bench::Board* bd) {  // the ORB-240 without a CPU module and its T-C01/L's pulses
+    const bench::Module* counter = bd->ModuleAt(3, 0);
+    EXPECT_TRUE(counter && counter->type == 54 && counter->variant == 0);
+    EXPECT_EQ(counter->pulses, (std::map<uint16_t, double>{{0, 1000}, {2, 250}}));
     return 0;
   });
   b->View(1, [](const bench::Board* bd) {
@@ -63,7 +69,7 @@ TEST_F(BenchFile, DefaultBenchListsSevenBoards) {
 TEST_F(BenchFile, ChoiceOfBenchFile) {
   Bench::Install(nullptr);
   ASSERT_TRUE(Bench::Current());
-  EXPECT_EQ(Bench::Current()->BoardNumbers().size(), 7u);
+  EXPECT_EQ(Bench::Current()->BoardNumbers().size(), 8u);
 
   std::string user = Write("bench.json", kSmall);
   Bench::Install(nullptr);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "bench/bench.h"
 #include "bench/pins.h"
+#include "bench/station.h"
 #include "testing/home.h"
 
 namespace {
@@ -283,6 +285,53 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
 }
 
 }  // namespace
+
+// The bench keeps a station's solution from a read until the board changes: every change
+// after a read is seen by the next one, whether it moves a DAC, switches relays, comes from
+// another process (a second bench object) or adds a module model; the adapter's ADC reads
+// the same solution.
+TEST_F(Pins, AReadAfterAChangeSolvesTheChangedStation) {
+  const std::string text = Station(R"("kind": "T-A01/F", "variant": 1)");
+  std::string error;
+  bench::Bench::Install(bench::Bench::FromText(text, "/x/station.json", &error));
+  ASSERT_NE(bench::Bench::Current(), nullptr) << error;
+  auto other = bench::Bench::FromText(text, "/x/station.json", &error);
+  ASSERT_NE(other, nullptr) << error;
+  auto dac1 = [](bench::Bench& b, double volts) {
+    b.ChangeVolatile(0, [&](Board& bd) -> bench::Code {
+      bench::AdapterAt(bd, 4, 0)->dacMicrovolts[0] = static_cast<int32_t>(volts * 1e6);
+      return 0;
+    });
+  };
+  // The module's loads as the shipped model gives them, or A1 to ground through 1 kohm alone.
+  static const bench::ModuleModel kKiloOhm = {
+      [](const bench::Module& m) { return m.type == 36; },
+      [](const bench::Module&, std::vector<bench::PinLoad>& out) { out.push_back({"A1", "GND", 1000, {}, {}}); },
+      nullptr, nullptr};
+  const std::vector<uint16_t> a1ToDac1 = {96, 349};
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    double milliamps;  // through RS1
+  } cases[] = {
+      {"relays A1 to DAC1, 5 V", [&] { Set(a1ToDac1, 5); }, 5 / (kPath + 1e6) * 1e3},
+      {"DAC1 2 V", [&] { dac1(*bench::Bench::Current(), 2); }, 2 / (kPath + 1e6) * 1e3},
+      {"every relay open", [&] { Set({}, 2); }, 0},
+      {"relays again", [&] { Set(a1ToDac1, 2); }, 2 / (kPath + 1e6) * 1e3},
+      {"DAC1 3 V by another process", [&] { dac1(*other, 3); }, 3 / (kPath + 1e6) * 1e3},
+      {"a model of its own", [&] { bench::AddModuleModel(&kKiloOhm); }, 3 / (kPath + 1000) * 1e3},
+      {"the model gone", [&] { bench::RemoveModuleModel(&kKiloOhm); }, 3 / (kPath + 1e6) * 1e3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.apply();
+    for (int read = 0; read < 2; ++read) EXPECT_NEAR(Sense1() / 10 * 1e3, c.milliamps, 1e-6);
+    int32_t adc = 0;
+    const std::vector<uint16_t> sense1 = {bench::adapter::kKindAdc, 0, 0, 0, 0, 0, 0, bench::adapter::kSelSense1};
+    ASSERT_EQ(View([&](const Board& b, const bench::Module&) { return bench::StationReadLong(b, 4, 0, sense1, &adc); }), 0);
+    EXPECT_NEAR((adc - 120) * 1e-6 / 10 * 1e3, c.milliamps, 1e-4);
+  }
+}
 
 // The operator's wiring on the module's pins is part of the station's nets, for this
 // process and for another on the same bench (a second bench object); it changes the digital

@@ -2,10 +2,12 @@
 // small test models, through the bench file's wiring, cables, a test adapter's relays and
 // test ports, on the virtual clock; the bench file's errors; a second process.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <windows.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,21 @@ constexpr uint16_t kNetModel = 901;     // CAN0, CAN1, ETH, ETH1
 
 // Channel A on side-0 rows of the adapter, B on side-0 columns, so that one relay joins a
 // signal of A with one of B: relay row * 16 + column.
-void DeclarePorts(const Board&, const Module* m, std::vector<PortSpec>& out) {
-  if (!m) return;
+// An older-family QVX-6's links: A a CAN node, B, C, D and F serial channels, E Ethernet.
+void DeclarePorts(const Board& board, const Module* m, std::vector<PortSpec>& out) {
+  if (!m) {
+    if (board.kind != "QVX-6") return;
+    auto link = [&](char letter, const char* name, PortKind kind) {
+      PortSpec p{name, kind, {}, 8};
+      p.link = letter;
+      out.push_back(p);
+    };
+    link('A', "CAN0", PortKind::Can);
+    for (char l : {'B', 'C', 'D'}) link(l, "S", PortKind::Serial);
+    link('E', "ETH", PortKind::Ethernet);
+    link('F', "S", PortKind::Serial);
+    return;
+  }
   if (m->type == kSerialModel) {
     out.push_back({"A", PortKind::Serial,
                    {{"TxD", 1}, {"RxD", 2}, {"RTS", 3}, {"CTS", 4}, {"DTR", 5}, {"DSR", 6}, {"DCD", 7}, {"D+", 1}, {"D-", 2}},
@@ -522,31 +537,201 @@ TEST_F(Wires, APcSerialPortOnAPseudoTerminal) {
   CloseHandle(h);
 }
 
+// The older family's module slots (b/s/P) and a board's links (b/L/P) take the same wiring
+// keys as the newer family's modules; either spelling of a slot's address names its port.
+const char* kOlderBench = R"({"boards": [
+  {"board": 1, "kind": "QVX-8", "modules": [
+    {"slot": 4, "type": 901, "can": {"CAN0": "a"}, "ethernet": {"ETH": "lab"}},
+    {"slot": 5, "type": 900, "serial": {"A": "crossed"}},
+    {"slot": 6, "type": 900, "serial": {"B": "loopback"}},
+    {"slot": 7, "type": 900}]},
+  {"board": 3, "kind": "QVX-6", "links": {
+    "A": {"can": {"CAN0": "a"}},
+    "B": {"serial": {"S": "crossed"}},
+    "D": {"serial": {"S": "loopback"}, "wireFaults": {"S": {"garbledFirst": true}}},
+    "E": {"ethernet": {"ETH": "lab"}}}}],
+ "cables": [{"name": "short", "a": "1/7:0/A", "b": "3/F/S"}]})";
+
+class OlderFamilyWires : public krt::testing::VirtualClockTest {
+ protected:
+  void SetUp() override {
+    VirtualClockTest::SetUp();
+    AddPortModel(DeclarePorts);
+    UseBenchJson(kOlderBench);
+  }
+  void TearDown() override {
+    Bench::Install(nullptr);
+    RemovePortModel(DeclarePorts);
+    VirtualClockTest::TearDown();
+  }
+};
+
+TEST_F(OlderFamilyWires, SlotsAndLinksTakeTheWiringKeys) {
+  struct Case {
+    PortKind kind;
+    const char* from;
+    const char* to;
+    std::string arrives;  // what the other end takes ("" nothing)
+  } cases[] = {
+      {PortKind::Serial, "1/5/A", "1/5/B", "x"},        // a slot's "crossed"
+      {PortKind::Serial, "1/5:0/B", "1/5:0/A", "x"},    // the other spelling, the other way
+      {PortKind::Serial, "1/6/B", "1/6/B", "x"},        // a slot's "loopback"
+      {PortKind::Serial, "1/6/A", "1/6/B", ""},         // "open" by default
+      {PortKind::Serial, "3/B/S", "3/C/S", "x"},        // a link's "crossed" to the board's next channel
+      {PortKind::Serial, "3/C/S", "3/B/S", "x"},
+      {PortKind::Serial, "3/D/S", "3/D/S", std::string(1, char(~'x'))},  // a link's loopback and its fault
+      {PortKind::Serial, "1/7/A", "3/F/S", "x"},        // a cable named with the slot's other spelling
+      {PortKind::Serial, "3/F/S", "1/7/A", "x"},
+      {PortKind::Can, "3/A/CAN0", "1/4/CAN0", "x"},     // a link and a slot on bus "a"
+      {PortKind::Can, "1/4:0/CAN0", "3/A/CAN0", "x"},
+      {PortKind::Can, "1/4/CAN1", "1/4/CAN0", ""},      // a bus of its own
+      {PortKind::Ethernet, "3/E/ETH", "1/4/ETH", "x"},  // a link and a slot on segment "lab"
+      {PortKind::Ethernet, "1/4/ETH1", "3/E/ETH", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    std::string got;
+    if (c.kind == PortKind::Serial) {
+      SerialSettings s;
+      ASSERT_EQ(SetSerialSettings(c.from, s), WireResult::kOk);
+      ASSERT_EQ(SetSerialSettings(c.to, s), WireResult::kOk);
+      const uint8_t x = 'x';
+      ASSERT_EQ(SerialSend(c.from, &x, 1), WireResult::kOk);
+      clock_.Advance(5);
+      for (const SerialChar& ch : SerialReceive(c.to)) got.push_back(char(ch.value));
+    } else if (c.kind == PortKind::Can) {
+      ASSERT_EQ(CanInit(c.from, 500000), WireResult::kOk);
+      ASSERT_EQ(CanInit(c.to, 500000), WireResult::kOk);
+      CanFrame f;
+      f.id = 0x10;
+      f.length = 1;
+      f.data[0] = 'x';
+      ASSERT_EQ(CanSend(c.from, f), WireResult::kOk);
+      clock_.Advance(5);
+      if (auto r = CanReceive(c.to)) got.push_back(char(r->data[0]));
+    } else {
+      ASSERT_EQ(EthConfigure(c.from, {2, 0, 0, 0, 0, 1}, 100, false), WireResult::kOk);
+      ASSERT_EQ(EthConfigure(c.to, {2, 0, 0, 0, 0, 2}, 100, false), WireResult::kOk);
+      EthFrame f;
+      f.destination = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+      f.payload.assign(46, 'x');
+      ASSERT_EQ(EthSend(c.from, f), WireResult::kOk);
+      clock_.Advance(5);
+      if (auto r = EthReceive(c.to)) got.push_back(char(r->payload[0]));
+    }
+    EXPECT_EQ(got, c.arrives);
+  }
+}
+
 // A second process sees what the first sent and the cables it plugged.
+// (serial characters, a CAN frame, an Ethernet frame, a cable's state: every kind of item
+// that the shared state holds)
 TEST_F(Wires, ASecondProcessSeesWhatTheFirstSent) {
+  // No PC port: its serving thread would run while the test forks, and the child could
+  // inherit a lock (the allocator's) that the thread held.
+  std::string text = kBench;
+  text.replace(text.find("\"COM7\""), 6, "\"0/2:0/B\"");
+  UseBenchJson(text);
   Set("0/1:0/A", Line(115200));
   Set("0/1:0/B", Line(115200));
+  const std::string canA = "0/6:0/CAN0", canB = "0/7:0/CAN0", ethA = "0/6:0/ETH", ethB = "0/7:0/ETH";
+  ASSERT_EQ(CanInit(canB, 500000), WireResult::kOk);
+  ASSERT_EQ(EthConfigure(ethB, {2, 0, 0, 0, 0, 2}, 100, false), WireResult::kOk);
+  CanFrame can;
+  can.id = 0x321;
+  can.length = 3;
+  can.data = {7, 8, 9};
+  EthFrame eth;
+  eth.destination = {2, 0, 0, 0, 0, 2};
+  eth.source = {2, 0, 0, 0, 0, 1};
+  eth.type = 0x0800;
+  eth.payload.assign(60, 0x5A);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     Bench::Install(nullptr);
-    UseBenchJson(kBench);
+    UseBenchJson(text);
     const uint8_t hello[] = {'h', 'i'};
-    bool ok = SerialSend("0/1:0/A", hello, 2) == WireResult::kOk && SetCablePlugged("link", true, nullptr);
+    bool ok = SerialSend("0/1:0/A", hello, 2) == WireResult::kOk && SetCablePlugged("link", true, nullptr) &&
+              CanInit(canA, 500000) == WireResult::kOk && CanSend(canA, can) == WireResult::kOk &&
+              EthConfigure(ethA, {2, 0, 0, 0, 0, 1}, 100, false) == WireResult::kOk &&
+              EthSend(ethA, eth) == WireResult::kOk;
     _exit(ok ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  clock_.Advance(1);
+  // (Each process has its own virtual clock: the child's may have moved on while it started.)
+  std::optional<CanFrame> gotCan;
+  std::optional<EthFrame> gotEth;
+  EXPECT_TRUE(clock_.AdvanceUntil([&] {
+    if (!gotCan) gotCan = CanReceive(canB);
+    if (!gotEth) gotEth = EthReceive(ethB);
+    return SerialPending("0/1:0/B") == 2 && gotCan && gotEth;
+  }, 1000, 1));
   EXPECT_EQ(Text(SerialReceive("0/1:0/B")), "hi");
   EXPECT_EQ(CablePlugged("link"), true);
+  ASSERT_TRUE(gotCan && gotEth);
+  EXPECT_EQ(gotCan->id, 0x321u);
+  EXPECT_EQ(gotCan->length, 3);
+  EXPECT_EQ(gotCan->data, can.data);
+  EXPECT_EQ(gotEth->source, eth.source);
+  EXPECT_EQ(gotEth->type, 0x0800);
+  EXPECT_EQ(gotEth->payload, eth.payload);
+}
+
+// Two processes, each inside a change of its own board, send over a cable between modules
+// on adapters of the two boards: neither waits for the board the other holds.
+TEST_F(Wires, ProcessesChangingTheirOwnBoardsDoNotWaitForEachOther) {
+  const char* twoBoards = R"({"boards": [
+    {"board": 0, "kind": "ORB-238", "modules": [{"slot": 3, "kind": "T-X01"}, {"slot": 3, "layer": 1, "type": 900}]},
+    {"board": 1, "kind": "ORB-238", "modules": [{"slot": 3, "kind": "T-X01"}, {"slot": 3, "layer": 1, "type": 900}]}],
+   "cables": [{"name": "x", "a": "0/3:1/A", "b": "1/3:1/A"}]})";
+  UseBenchJson(twoBoards);
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  auto tell = [](int fd) { return write(fd, "x", 1) == 1; };
+  auto hear = [](int fd) {  // within 10 s
+    pollfd p{fd, POLLIN, 0};
+    char c = 0;
+    return poll(&p, 1, 10000) == 1 && read(fd, &c, 1) == 1;
+  };
+  // Inside a change of `board`: says so, waits until the other process is inside its own,
+  // then sends on its end of the cable.
+  auto sendInsideAChange = [&](uint16_t board, int out, int in, const char* port) {
+    return Bench::Current()->ChangeVolatile(board, [&](Board&) {
+      if (!tell(out) || !hear(in)) return Code{1};
+      const uint8_t hi[] = {'h', 'i'};
+      return SerialSend(port, hi, 2) == WireResult::kOk ? Code{0} : Code{2};
+    });
+  };
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);  // a child that waits forever ends
+    Bench::Install(nullptr);
+    UseBenchJson(twoBoards);
+    _exit(tell(toParent[1]) && sendInsideAChange(1, toParent[1], toChild[0], "1/3:1/A") == 0 ? 0 : 1);
+  }
+  ASSERT_TRUE(hear(toParent[0]));  // the child's bench is up
+  EXPECT_EQ(sendInsideAChange(0, toChild[1], toParent[0], "0/3:1/A"), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+  // (Each process has its own virtual clock: the child's may have moved on while it started.)
+  EXPECT_TRUE(clock_.AdvanceUntil(
+      [] { return SerialPending("0/3:1/A") == 2 && SerialPending("1/3:1/A") == 2; }, 1000, 1));
+  EXPECT_EQ(Text(SerialReceive("0/3:1/A")), "hi");
+  EXPECT_EQ(Text(SerialReceive("1/3:1/A")), "hi");
 }
 
 TEST(WiresBenchFile, BadWiringStopsTheStart) {
   AddPortModel(DeclarePorts);
   const std::string head = R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [{"slot": 1, "type": 900)";
   const std::string net = R"(}, {"slot": 2, "type": 901)";
+  const std::string qvx6 = R"({"boards": [{"board": 3, "kind": "QVX-6", "links": {)";
   struct Case {
     std::string json;
     const char* message;
@@ -577,6 +762,27 @@ TEST(WiresBenchFile, BadWiringStopsTheStart) {
        "/cables/1/name: cable \"c\" appears twice"},
       {head + R"(}]}], "cables": [{"name": "c", "a": "0/1:0/A", "b": "0/1:0/B", "plugged": 1}]})",
        "/cables/0/plugged: true or false is expected"},
+      // An older-family board's links and module slots.
+      {qvx6 + R"("Z": {"can": {"CAN0": "a"}}}}]})", "/boards/0/links/Z: this board has no link \"Z\""},
+      {qvx6 + R"("AB": {}}}]})", "/boards/0/links/AB: this board has no link \"AB\""},
+      {qvx6 + R"("A": {"can": {"CAN9": "a"}}}}]})", "/boards/0/links/A/can/CAN9: this link has no port \"CAN9\""},
+      {qvx6 + R"("B": {"can": {"S": "a"}}}}]})", "/boards/0/links/B/can/S: port \"S\" is a serial port, not a CAN port"},
+      {qvx6 + R"("B": {"serial": 5}}}]})", "/boards/0/links/B/serial: an object of ports is expected"},
+      {qvx6 + R"("B": {"serial": {"S": "twisted"}}}}]})",
+       "/boards/0/links/B/serial/S: \"crossed\", \"loopback\" or \"open\" is expected"},
+      {qvx6 + R"("E": {"ethernet": {"ETH": ""}}}}]})", "/boards/0/links/E/ethernet/ETH: a bus or segment name is expected"},
+      {qvx6 + R"("E": {"wireFaults": {"ETH": {"lostEvery": -1}}}}}]})",
+       "/boards/0/links/E/wireFaults/ETH/lostEvery: a number of 0 or more is expected"},
+      {qvx6 + R"("A": 1}}]})", "/boards/0/links/A: an object is expected"},
+      {R"({"boards": [{"board": 3, "kind": "QVX-6", "links": []}]})", "/boards/0/links: an object of links is expected"},
+      {R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 4, "type": 901, "can": {"ETH": "a"}}]}]})",
+       "/boards/0/modules/0/can/ETH: port \"ETH\" is an Ethernet port, not a CAN port"},
+      {R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 4, "type": 901, "ethernet": {"ETH2": "a"}}]}]})",
+       "/boards/0/modules/0/ethernet/ETH2: this module has no port \"ETH2\""},
+      {qvx6 + R"(}}], "cables": [{"name": "c", "a": "3/B/S", "b": "3/A/CAN9"}]})",
+       "/cables/0/b: board 3 has no port \"CAN9\" on a link A"},
+      {qvx6 + R"(}}], "cables": [{"name": "c", "a": "3/B/S", "b": "3/A/CAN0"}]})",
+       "/cables/0/b: \"3/A/CAN0\" is a CAN port, \"3/B/S\" a serial port"},
   };
   for (const auto& c : cases) {
     std::string error;

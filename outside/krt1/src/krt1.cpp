@@ -285,7 +285,11 @@ WORD WINAPI ShowHelpFile(const char* file, const char* topic, DWORD) {
     MessageBoxA(nullptr, ("Help topic not found:\r\n" + folder + page).c_str(), "KRT32", MB_OK | MB_ICONEXCLAMATION);
     return 1;
   }
-  return HtmlHelpA(nullptr, help.c_str(), HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(topic)) ? 0 : 1;
+  if (HtmlHelpA(nullptr, help.c_str(), HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(topic))) return 0;
+  // The page is there but nothing on the desktop showed it: the user is told where it is.
+  MessageBoxA(nullptr, ("No program was found to show the help page. The page is at:\r\n" + folder + page).c_str(),
+              "KRT32", MB_OK | MB_ICONINFORMATION);
+  return 1;
 }
 
 // ---- errors -------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "testing/boxes.h"
 #include "testing/home.h"
 #include "testing/opener.h"
+#include "win32/opener.h"
 #include "win32/path.h"
 
 namespace {
@@ -306,6 +307,22 @@ TEST_F(Krt1, HelpOpensThePageInTheDesktopsBrowser) {
     EXPECT_EQ(opener.Opened().back(), home() + "/help/" + c.page);
   }
   EXPECT_EQ(opener.Opened().size(), opened);
+}
+
+// Where the desktop's opener is missing or refuses the page, a box tells where the page is.
+TEST_F(Krt1, HelpThatNoProgramShowsTellsThePagesPlaceInABox) {
+  SetKrt32Path(w32::HostToWindows(home()).c_str());
+  krt::testing::WriteHostFile(home() + "/help/krt32_help_v39.htm", "<html>V-39</html>");
+  void* previousContext = nullptr;
+  const w32::DocumentOpener previous =
+      w32::SetDocumentOpener([](const std::string&, void*) { return false; }, nullptr, &previousContext);
+  krt::testing::BoxResponder boxes;
+  EXPECT_EQ(ShowHelpFile("krt32.chm", "krt32_help_v39.htm", 0), 1);
+  w32::SetDocumentOpener(previous, previousContext);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "No program was found to show the help page. The page is at:\r\n" +
+                                       w32::HostToWindows(home()) + "\\help\\krt32_help_v39.htm");
+  EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, UINT(MB_ICONINFORMATION));
 }
 
 // Without a display the page's place is told on standard error; a missing page is told in

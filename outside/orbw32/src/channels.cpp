@@ -17,7 +17,10 @@
 //    converter's code for it through the converter error, corrected by the calibration of
 //    101-104;
 //  - digital channels read and write the bits first..last of the module's lines;
-//  - LEDs, counters and timers keep a value per index; other kinds keep what was written.
+//  - digital inputs read a pulsing line's level at the time of the reading (bench/pulses.h);
+//  - the T-C01's counters count their input pairs' pulses or their reference clock from
+//    the moment their channel opened (a Timer from the moment its count was written);
+//  - LEDs, other counters and timers keep a value per index; other kinds keep what was written.
 // A module marked uncalibrated refuses to open a corrected analog channel until its
 // calibration exists (kNotCalibrated).
 //
@@ -33,6 +36,8 @@
 
 #include "bench/adapter.h"
 #include "bench/pins.h"
+#include "bench/pulses.h"
+#include "bench/station.h"
 #include "deliveries.h"
 #include "driver.h"
 #include "orbw32.h"
@@ -56,6 +61,7 @@ struct Channel {
   Desc desc;
   uint32_t key = 0;  // calibration key: first index << 16 | kind (and a range << 24, see CalibratedPerRange)
   std::optional<OutputRange> outputRange;  // an output opened with a range of its module
+  std::optional<uint16_t> inputRange;      // a mixed module's input: the range it was opened with
   OrbChannelCallback callback = nullptr;
   void* user = nullptr;
   uint32_t value = 0;          // kinds without a model: the last value written
@@ -65,6 +71,7 @@ struct Channel {
   uint32_t seenEdges = 0;       // interrupt inputs: the module's rising edges already delivered
   uint32_t lostLeft = 0;        // ... and how many more the module loses
   uint64_t armed = 0;           // watchdog: which trigger the pending time-out belongs to
+  int64_t wrapsReported = 0;    // T-C01 counters: the passes of an end already answered
   // A calibration run staged on this channel: its points so far (bits of cal.have), and
   // what a calibrated output held and drove before the run drove its reference values.
   Calibration staged;
@@ -109,24 +116,10 @@ constexpr Code kNoCallbackSupport = 3847;  // an interrupt channel with a callba
 constexpr Code kNoDevice = 5600;           // no timer, no watchdog
 constexpr Code kWatchdogExpired = 4576;    // a trigger after the watchdog released its outputs
 
-// Timers (kind 0x0501; wiring: bit 2 the 1 MHz clock, bit 3 a software gate, which
-// control 122 opens with 1 and closes with 0): a loaded count runs down at 1 MHz on the
-// bench clock while the gate is open; modes 2 and 3 reload it at 0, the others wrap at
-// 16 bits. Without the 1 MHz clock (an outside clock line) the count stands.
-uint32_t TimerValue(const Module& m, const Desc& s) {
-  uint32_t loaded = m.counters.count(s.first) ? m.counters.at(s.first) : 0;
-  auto at = m.timerAt.find(s.first);
-  if (at == m.timerAt.end() || !(s.flags & 4)) return loaded;
-  uint64_t now = NowMs();
-  uint64_t ticks = now > at->second ? (now - at->second) * 1000 : 0;
-  uint32_t mode = s.mode & 7;
-  if (mode == 2 || mode == 3) {
-    uint64_t period = loaded ? loaded : 65536;
-    return static_cast<uint32_t>(period - ticks % period) & 0xFFFF;
-  }
-  return static_cast<uint32_t>((loaded - ticks) & 0xFFFF);
-}
-
+// Timers (kind 0x0501): the T-D02's model (bench/pulses.h) counts them: the 1 MHz clock or
+// line 16 or 36's pulses, a software gate (control 122 opens it with 1 and closes it with 0),
+// the level of line 17 or 37 or timer 2's output; modes 2 and 3 reload at 0, the others
+// wrap; binary or BCD counting.
 void LoadTimer(Module& m, const Desc& s, uint32_t count) {
   m.counters[s.first] = count & 0xFFFF;
   bool gated = (s.flags & 8) != 0;
@@ -140,10 +133,24 @@ constexpr uint32_t kTicksPerRead = 100;
 bool TimerRunning(const Module& m, const Desc& s) {
   return m.timerAt.count(s.first) && (s.flags & 4) && !m.pins.standingTimers.count(s.first);
 }
-uint32_t TimerReading(const Module& m, const Desc& s, uint32_t reads) {
+// Timer 2's setup on the module of `place`, where a channel of it is open.
+std::optional<TimerSetup> Timer2Of(const Place& place) {
+  std::lock_guard lock(g_mutex);
+  for (const auto& [handle, ch] : g_channels)
+    if (ch.place.board == place.board && ch.place.slot == place.slot && ch.place.layer == place.layer &&
+        Timer(ch.desc) && ch.desc.first == 2)
+      return TimerSetup{2, static_cast<uint16_t>(ch.desc.flags), ch.desc.mode};
+  return std::nullopt;
+}
+uint32_t TimerReading(const Module& m, const Channel& ch, uint32_t reads) {
+  const Desc& s = ch.desc;
   if (m.pins.standingTimers.count(s.first)) return m.counters.count(s.first) ? m.counters.at(s.first) : 0;
-  uint32_t v = TimerValue(m, s);
-  return TimerRunning(m, s) ? (v - kTicksPerRead * reads) & 0xFFFF : v;
+  const std::optional<TimerSetup> timer2 = (s.flags & 16) ? Timer2Of(ch.place) : std::nullopt;
+  const uint64_t extra = TimerRunning(m, s) ? uint64_t(kTicksPerRead) * reads : 0;
+  const bool bcd = (s.mode & 16) != 0;  // the readings' bus time counts in its digits
+  const uint32_t v = TimerCount(m, {s.first, static_cast<uint16_t>(s.flags), s.mode}, NowMs() * 1000, bcd ? extra : 0,
+                                timer2 ? &*timer2 : nullptr);
+  return bcd ? v : static_cast<uint32_t>((v - extra) & 0xFFFF);
 }
 
 int32_t Clamp(int64_t v, int64_t limit) { return static_cast<int32_t>(std::clamp(v, -limit, limit)); }
@@ -166,6 +173,9 @@ uint16_t RangeCode(const Channel& ch) {
   return ch.words.size() > 5 && ch.words[0] == ch.desc.kind ? ch.words[5] : 0;
 }
 
+// The range of an input: a mixed module's as opened, else word 5 of a plain descriptor.
+uint16_t InputRange(const Channel& ch) { return ch.inputRange.value_or(RangeCode(ch)); }
+
 // The T-A01 family's inputs keep a calibration for each range: the range code is part of
 // the calibration key (bits 24-31; the first index below stays under 256).
 bool CalibratedPerRange(const Module& m) { return m.type == 36 && !m.adapter; }
@@ -187,7 +197,8 @@ double NoiseBandwidth(const Module& m, const Channel& ch) {
 // noise) when the module sits on a test adapter, else the bench file's signal.
 int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t index, std::optional<int32_t>* code = nullptr) {
   AnalogReading r;
-  const int64_t noise = std::llround(AnalogNoise(m) * NoiseBandwidth(m, ch));  // the module's own input noise
+  // The module's own input noise, and the steps its bench file adds to each conversion.
+  const int64_t noise = std::llround(AnalogNoise(m) * NoiseBandwidth(m, ch) + AnalogNoiseCount(m) * Step(m));
   if (ReadAnalogPins(bd, m, AnalogRequest{ch.desc.kind, index, ch.desc.flags, RangeCode(ch)}, &r)) {
     if (code) *code = r.code;
     return r.value + noise;
@@ -200,6 +211,8 @@ int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t ind
 // signal, then the reading is a whole number of steps. A module on a test adapter reads
 // through its own model's converter, which makes the steps.
 int32_t RawInput(const Board& bd, const Module& m, const Channel& ch, uint16_t index) {
+  if (std::optional<int32_t> point = MixedInternalPoint(m, index))  // the module's own, without noise
+    return Clamp(std::llround(static_cast<double>(*point) * (1.0 + m.gainError)) + m.offsetError, kInt32Max);
   std::optional<int32_t> pinCode;
   int64_t signal = Signal(bd, m, ch, index, &pinCode);
   double analog = static_cast<double>(signal) * (1.0 + m.gainError) + m.offsetError;
@@ -209,6 +222,7 @@ int32_t RawInput(const Board& bd, const Module& m, const Channel& ch, uint16_t i
 
 // What a factory-calibrated input reads: the signal to the converter's step.
 int32_t IdealInput(const Board& bd, const Module& m, const Channel& ch, uint16_t index) {
+  if (std::optional<int32_t> point = MixedInternalPoint(m, index)) return *point;
   std::optional<int32_t> pinCode;
   int64_t signal = Signal(bd, m, ch, index, &pinCode);
   if (pinCode) return Clamp(signal, kInt32Max);
@@ -242,7 +256,7 @@ int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
     return Clamp(signal, std::numeric_limits<int32_t>::max());
   }
   // One conversion a reading: the raw one only where it is used.
-  if (RawData(ch.desc)) return static_cast<int32_t>(RawDataCode(m, RangeCode(ch), RawInput(bd, m, ch, ch.desc.first)));
+  if (RawData(ch.desc)) return static_cast<int32_t>(RawDataCode(m, InputRange(ch), RawInput(bd, m, ch, ch.desc.first)));
   if (Uncorrected(ch.desc)) return RawInput(bd, m, ch, ch.desc.first);
   const Calibration* c = CalibrationOf(m, ch.key);
   if (InputCalibrated(c)) {
@@ -313,7 +327,7 @@ uint32_t LineMask(const Desc& s) {
 // Digital lines: inputs read the levels applied (bench file), or on a test adapter what
 // their comparators make of the pins' voltages.
 uint32_t Lines(const Board& bd, const Module& m, const Desc& s) {
-  uint64_t in = DigitalPinLevels(bd, m).value_or(m.digitalIn);
+  uint64_t in = LinesAt(m, DigitalPinLevels(bd, m).value_or(m.digitalIn), NowMs() * 1000);
   uint64_t levels;
   if (s.kind == 0x101) levels = in;
   else if (s.kind == 0x102) levels = m.digitalOut;
@@ -329,6 +343,26 @@ std::optional<Channel> ChannelOf(DWORD h) {
   auto it = g_channels.find(h);
   if (it == g_channels.end()) return std::nullopt;
   return it->second;
+}
+
+// A T-C01 counter's reading: its count, or the code of an end it passed since the read
+// before (the channel keeps what it answered).
+Code ReadCounterChannel(DWORD handle, const Channel& ch, const Module& m, int64_t& v) {
+  const uint16_t i = ch.desc.first;
+  const uint64_t start = m.timerAt.count(i) ? m.timerAt.at(i) : 0;
+  const uint32_t loaded = m.counters.count(i) ? m.counters.at(i) : 0;
+  const CounterReading r = ReadCounter(m, ch.words, start * 1000, loaded, NowMs() * 1000);
+  v = r.count;
+  std::lock_guard lock(g_mutex);
+  auto it = g_channels.find(handle);
+  if (it == g_channels.end()) return 0;
+  return CounterAnswer(r, &it->second.wrapsReported);
+}
+
+// A counter starts (again) now, with this count loaded.
+void StartCounter(Module& m, uint16_t index, uint32_t loaded) {
+  m.counters[index] = loaded & 0xFFFF;
+  m.timerAt[index] = NowMs();
 }
 
 // An interrupt input's callback gets one event for each rising edge of line 0 since the
@@ -517,7 +551,7 @@ Code ReadOne(const Channel& ch, const Module& m, const Board& bd, int64_t& v) {
   else if (AnalogOut(s)) v = m.held.count(s.first) ? m.held.at(s.first) : 0;
   else if (Digital(s)) v = Lines(bd, m, s);
   else if (Led(s)) v = m.pins.ledReadback ? *m.pins.ledReadback : s.first < m.leds.size() ? m.leds[s.first] : 0;
-  else if (Timer(s)) v = TimerReading(m, s, ch.reads);
+  else if (Timer(s)) v = TimerReading(m, ch, ch.reads);
   else if (Counting(s)) v = m.counters.count(s.first) ? m.counters.at(s.first) : 0;
   else v = ch.value;
   return 0;
@@ -537,6 +571,8 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
   } else if (Led(s)) {
     if (s.first >= m.leds.size()) return orb::kBadParameter;
     m.leds[s.first] = static_cast<uint8_t>(v);
+  } else if (IsCounterRecord(m, ch.words)) {
+    if (s.kind == 0x501) StartCounter(m, s.first, static_cast<uint32_t>(v));  // a Timer's count
   } else if (Timer(s)) {
     LoadTimer(m, s, static_cast<uint32_t>(v));
     ch.reads = 0;
@@ -550,25 +586,23 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
 
 // The test adapter's driver: microvolts of its ADC as a long, raw samples as an unsigned
 // short or long; it has no other readings.
-// What the module on the adapter hangs on its pins.
-std::vector<PinLoad> LoadsOn(const Board& bd, const Module& adapter) {
-  const Module* dut = ModuleOn(bd, adapter.slot, adapter.layer);
-  return dut ? ModulePinLoads(*dut) : std::vector<PinLoad>{};
-}
-
 template <class T>
 Code AdapterRead(const Board& bd, const Module& m, const Channel& ch, T* out) {
-  const Adapter& a = *m.adapter;
   if constexpr (std::is_same_v<T, INT32>) {
-    return AdapterReadLong(a, ch.words, out, LoadsOn(bd, m));
+    return StationReadLong(bd, m.slot, m.layer, ch.words, out);
   } else if constexpr (std::is_same_v<T, WORD> || std::is_same_v<T, DWORD>) {
     uint32_t raw = 0;
-    Code c = AdapterReadRaw(a, ch.words, std::is_same_v<T, DWORD>, &raw, LoadsOn(bd, m));
+    Code c = StationReadRaw(bd, m.slot, m.layer, ch.words, std::is_same_v<T, DWORD>, &raw);
     if (!c) *out = static_cast<T>(raw);
     return c;
   } else {
     return orb::kChannelCommand;
   }
+}
+
+bool TM01Temperature(const Module& m, const Channel& ch) {
+  return m.type == 112 && MixedModule(m) && AnalogIn(ch.desc) && Uncorrected(ch.desc) && !RawData(ch.desc) &&
+         ch.desc.first == 7;
 }
 
 template <class T>
@@ -577,14 +611,21 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
     if (!out) return orb::kBadParameter;
     if (m.adapter) return AdapterRead(bd, m, ch, out);
     int64_t v = 0;
-    if (Code c = ReadOne(ch, m, bd, v)) return c;
+    if (IsCounterRecord(m, ch.words)) {
+      if (Code c = ReadCounterChannel(handle, ch, m, v)) return c;
+    } else if (Code c = ReadOne(ch, m, bd, v)) {
+      return c;
+    }
+    // The T-M01's uncorrected temperature channel gives its converter's code as a word.
+    if (std::is_same_v<T, WORD> && TM01Temperature(m, ch)) v = RawDataCode(m, InputRange(ch), v);
     if (Timer(ch.desc)) {
       std::lock_guard lock(g_mutex);
       if (auto it = g_channels.find(handle); it != g_channels.end()) ++it->second.reads;
     }
     // Analog values saturate at the type's range; bit patterns (raw data codes among them)
     // are cut to its width.
-    if ((AnalogIn(ch.desc) && !RawData(ch.desc)) || AnalogOut(ch.desc))
+    const bool code = RawData(ch.desc) || (std::is_same_v<T, WORD> && TM01Temperature(m, ch));
+    if ((AnalogIn(ch.desc) && !code) || AnalogOut(ch.desc))
       v = std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
     *out = static_cast<T>(v);
     return 0;
@@ -636,16 +677,25 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
     ch.user = user;
     ch.words.resize(std::min<DWORD>(size, 256) / 2);
     for (size_t i = 0; i < ch.words.size(); ++i) ch.words[i] = Get16(static_cast<const uint8_t*>(descriptor), static_cast<uint32_t>(2 * i));
+    bool counter = false;  // a T-C01 counter, which starts counting now
     Code c = bb.View(place->board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
       if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
       if (m->adapter) return AdapterOpenChannel(ch.words);
       if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
+      counter = IsCounterRecord(*m, ch.words);
       if (AnalogOut(ch.desc) && HasOutputRanges(*m)) {
         // Each output is opened with one of its module's ranges; its calibration is the range's.
         const uint16_t range = OutputRangeCode(ch.words);
         ch.outputRange = ModuleOutputRange(*m, range);
         if (!ch.outputRange) return orb::kChannelValue;
+        ch.key |= static_cast<uint32_t>(range & 0xFF) << 24;
+      }
+      if (AnalogIn(ch.desc) && MixedModule(*m)) {
+        // Each input takes its module's ranges; its calibration is the range's.
+        const uint16_t range = InputRangeCode(ch.words);
+        if (!MixedInputRangeOffered(*m, ch.desc.first, range)) return orb::kChannelValue;
+        ch.inputRange = range;
         ch.key |= static_cast<uint32_t>(range & 0xFF) << 24;
       }
       if (CalibratedPerRange(*m) && AnalogIn(ch.desc)) ch.key |= static_cast<uint32_t>(RangeCode(ch) & 0xFF) << 24;
@@ -671,6 +721,12 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
         m->outputLines &= ~(static_cast<uint64_t>(LineMask(ch.desc)) << ch.desc.first);
         SettleStations(bd);
         ch.seenEdges = m->interruptEdges;
+        return 0;
+      });
+    }
+    if (counter) {
+      bb.ChangeVolatile(place->board, [&](Board& bd) -> Code {
+        if (Module* m = bd.ModuleAt(place->slot, place->layer)) StartCounter(*m, ch.desc.first, 0);
         return 0;
       });
     }
@@ -755,7 +811,7 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
     if (command == 122 && Timer(ch.desc)) {  // the software gate
       if (size != 4 || !data) return orb::kBadParameter;
       uint32_t open = Get32(data, 0);
-      uint32_t now = TimerReading(m, ch.desc, ch.reads);
+      uint32_t now = TimerReading(m, ch, ch.reads);
       m.counters[ch.desc.first] = now;  // the count it has reached
       {
         std::lock_guard lock(g_mutex);
@@ -872,6 +928,10 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
         out.resize(out.size() + 4);
         Put32(out.data(), static_cast<uint32_t>(out.size() - 4), static_cast<uint32_t>(v));
       }
+    } else if (IsCounterRecord(m, ch.words)) {
+      int64_t v = 0;
+      if (Code c = ReadCounterChannel(channel, ch, m, v)) return c;
+      out = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
     } else if (Digital(s) || Counting(s)) {
       int64_t v = 0;
       ReadOne(ch, m, bd, v);

@@ -22,6 +22,12 @@ uint16_t OutputRangeCode(const std::vector<uint16_t>& words) {
   return 0;
 }
 
+uint16_t InputRangeCode(const std::vector<uint16_t>& words) {
+  if (words.size() >= 15 && words[0] == 1 && words[1] == 0x0202) return words[7];
+  if (words.size() >= 7 && words[0] == 0x0202) return words[6];
+  return 0;
+}
+
 bool HasOutputRanges(const bench::Module& m) {
   return !m.adapter && (m.type == 44 || m.type == 45 || m.type == 50 || m.type == 112);
 }

@@ -20,6 +20,8 @@ struct OutputRange {
 // The range code an output descriptor carries: byte 12 of the 14-byte form, byte 14 of the
 // 30-byte form that starts with the format word 1; 0 for other forms.
 uint16_t OutputRangeCode(const std::vector<uint16_t>& words);
+// The same for an analog input's descriptor of the mixed modules (kind 0x0202).
+uint16_t InputRangeCode(const std::vector<uint16_t>& words);
 
 // Whether the module's outputs are opened with range codes.
 bool HasOutputRanges(const bench::Module& m);

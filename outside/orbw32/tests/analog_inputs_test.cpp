@@ -18,7 +18,8 @@ const char* kBench = R"({"boards": [
      {"slot": 2, "kind": "T-A07", "signals": {"0": -1250000}},
      {"slot": 3, "kind": "ORB-P11"},
      {"slot": 4, "kind": "T-A05", "signals": {"0": -3000000, "1": 9000000}},
-     {"slot": 5, "kind": "T-A01", "variant": 1, "uncalibrated": true, "signals": {"0": -2500000}}
+     {"slot": 5, "kind": "T-A01", "variant": 1, "uncalibrated": true, "signals": {"0": -2500000}},
+     {"slot": 6, "kind": "T-A06", "variant": 2, "converterBits": 24, "analogError": {"noise": [13, -13]}}
   ]}]})";
 
 class AnalogInputs : public krt::testing::HomeTest {
@@ -94,6 +95,16 @@ TEST_F(AnalogInputs, TheTA06NoiseFollowsTheFilterFrequency) {
     EXPECT_NEAR(std::sqrt(square / readings.size()), c.deviation, c.deviation * 0.15);
     EXPECT_EQ(orb_close_channel(&ch), 0u);
   }
+}
+
+// The converter steps a bench file lists are added to the module's successive conversions
+// in turn: a raw data channel reads them as codes (24 bits, unextended), a calibrated one
+// as their value.
+TEST_F(AnalogInputs, ListedConverterStepsAddToSuccessiveConversionsInTurn) {
+  const DWORD raw = Open(6, 21, {1, 0x0202, 0, 0, 2, 0, 2});
+  EXPECT_EQ(Readings(raw, 3), (std::vector<INT32>{13, 0xFFFFF3, 13}));
+  const DWORD calibrated = Open(6, 21, {1, 0x0202, 1, 1, 2});
+  EXPECT_EQ(Readings(calibrated, 2), (std::vector<INT32>{-15, 15}));  // 13 steps of 1.19 uV
 }
 
 // Raw data channels give the converter's code in the driver's width: the T-A07's 32 bits

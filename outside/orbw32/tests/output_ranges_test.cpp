@@ -6,9 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "bench/bench.h"
-#include "orbw32.h"
-#include "testing/home.h"
+#include "orb_bench_test.h"
 
 namespace {
 
@@ -21,18 +19,9 @@ const char* kBench = R"({"boards": [{"board": 0, "kind": "ORB-242", "modules": [
      {"slot": 4, "kind": "T-M02", "type": 45},
      {"slot": 5, "kind": "T-M01"}]}]})";
 
-class OutputRanges : public krt::testing::HomeTest {
+class OutputRanges : public OrbBenchTest {
  protected:
-  void SetUp() override {
-    HomeTest::SetUp();
-    bench::UseBenchJson(kBench);
-    ASSERT_EQ(orb_init_lib(0), 0u);
-    ASSERT_EQ(orb_connect_cpu(0, 3, 0, nullptr, &cpu_), 0u);
-  }
-  void TearDown() override {
-    orb_exit_lib();
-    bench::Bench::Install(nullptr);
-  }
+  OutputRanges() : OrbBenchTest(kBench) {}
   DWORD Driver(WORD slot, WORD type) {
     DWORD d = 0;
     EXPECT_EQ(orb_load_mdd(cpu_, slot, 0, 0, static_cast<WORD>(0x8000 + type), nullptr, &d), 0u);
@@ -48,7 +37,6 @@ class OutputRanges : public krt::testing::HomeTest {
     orb_clear_error();
     return ch;
   }
-  DWORD cpu_ = 0;
 };
 
 TEST_F(OutputRanges, ValuesHoldWithinTheRangeOpened) {

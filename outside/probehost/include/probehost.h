@@ -36,5 +36,6 @@ constexpr INT32 kModuleTestUserLevel = 0;
 constexpr INT32 kModuleTestModule = 1;
 constexpr INT32 kModuleTestMdd = 3;
 
-// 0 when a report was written (whatever the verdict), 1 when no test could run.
+// 0 when a report was written (whatever the verdict; a box then tells the verdict, the
+// result and the report's path), 1 when no test could run.
 KRT_API int ProbeHost(ModuleTestRecord* record);

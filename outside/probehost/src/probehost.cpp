@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -198,6 +200,53 @@ std::string ReportPath(const ModuleTestRecord& record, const char* plugin) {
   return path.string();
 }
 
+// The installation's tst folder beside the record's bin folder, where the procedures open
+// their tolerance files by plain name; empty when there is none.
+std::string TstFolder(const ModuleTestRecord& record) {
+  std::string folder(record.programFolder, strnlen(record.programFolder, sizeof record.programFolder));
+  if (folder.empty()) return {};
+  std::error_code ec;
+  const std::filesystem::path tst = std::filesystem::path(w32::WindowsToHost(folder)).parent_path() / "tst";
+  return std::filesystem::is_directory(tst, ec) ? tst.string() : std::string();
+}
+
+// The run's current folder for its length: the tst folder, as the test host gives it; the
+// caller's own folder comes back afterwards.
+class RunFolder {
+ public:
+  explicit RunFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    char here[4096];
+    if (!::getcwd(here, sizeof here)) return;
+    if (::chdir(folder.c_str()) == 0) previous_ = here;
+  }
+  ~RunFolder() {
+    if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) {
+      // The caller's folder has gone meanwhile: nothing left to go back to.
+    }
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+bool Aborted(const testhost::Outcome& out) {
+  return out.status == chk::kStatusAborted || out.result == chk::kResultAborted;
+}
+
+// What the run ended with, for the box that closes it.
+std::string OutcomeText(const testhost::Outcome& out, const std::string& reportPath) {
+  const char* verdict = Aborted(out)                            ? "Module test aborted."
+                        : out.verdict == testhost::Verdict::Pass ? "Module test passed."
+                        : out.verdict == testhost::Verdict::Fail ? "Module test failed."
+                                                                 : "Module test ended without a verdict.";
+  std::string text = w32::Format("%s\r\nResult: %u (%s)", verdict, unsigned(out.result), testhost::ResultText(out.result));
+  if (!out.problem.empty()) text += "\r\n" + out.problem;
+  return text + "\r\n\r\nTest-Report:\r\n" + w32::HostToWindows(reportPath);
+}
+
 HMODULE LoadPlugin(const ModuleTestRecord& record, const char* plugin) {
   std::string folder(record.programFolder, strnlen(record.programFolder, sizeof record.programFolder));
   if (!folder.empty())
@@ -251,6 +300,7 @@ KRT_API int ProbeHost(ModuleTestRecord* record) {
 
   // The window stands until the run has ended; the caller's windows wait meanwhile.
   HWND owner = ::GetActiveWindow();
+  RunFolder folder(TstFolder(*record));
   run.window = ::CreateDialogParamA(w32::ThisModule(),
                                     MAKEINTRESOURCEA(IDD_RUN), owner, RunProc, 0);
   if (owner) ::EnableWindow(owner, FALSE);
@@ -279,5 +329,8 @@ KRT_API int ProbeHost(ModuleTestRecord* record) {
   testhost::Evaluate(p, session, out);
   const bool written = testhost::WriteReport(reportPath, options, p, times, session.Transcript(), out);
   if (p.cpuHandle) orb_exit_cpu(&p.cpuHandle);
-  return written ? 0 : 1;
+  if (!written) return 1;
+  ::MessageBoxA(owner, OutcomeText(out, reportPath).c_str(), "Module test",
+                MB_OK | (out.verdict == testhost::Verdict::Pass && !Aborted(out) ? MB_ICONINFORMATION : MB_ICONWARNING));
+  return 0;
 }

@@ -119,14 +119,62 @@ TEST_F(ProbeHostTest, PromptsComeAsBoxesAndAbortStopsTheRun) {
   const std::vector<std::string> files = Reports();
   ASSERT_EQ(files.size(), 1u);
   const std::string report = krt::testing::ReadHostFile(files[0]);
-  ASSERT_EQ(boxes.Count(), 3u) << report;
+  ASSERT_EQ(boxes.Count(), 4u) << report;
   EXPECT_EQ(boxes.Boxes()[0].text, "Proceed with the fixture run?\nSecond line of the question");
   EXPECT_EQ(boxes.Boxes()[0].type & MB_TYPEMASK, UINT(MB_YESNOCANCEL));
   EXPECT_EQ(boxes.Boxes()[1].text, "Connect A1-A2 before continuing");
   EXPECT_EQ(boxes.Boxes()[2].text, "Remove the wiring");
+  EXPECT_EQ(boxes.Boxes()[3].text, "Module test aborted.\r\nResult: 1 (aborted, or tolerance file missing)\r\n\r\n"
+                                   "Test-Report:\r\n" + w32::HostToWindows(files[0]));
+  EXPECT_EQ(boxes.Boxes()[3].type & MB_ICONMASK, UINT(MB_ICONWARNING));
   for (const char* line : {"answer to the question: 1\n", "confirmation: 1\n", "number: -1\n",
                            "[abort requested] by the operator\n", "Test aborted on user request!\n"})
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n---\n" << report;
+}
+
+// On the default bench the test of board 5's T-D02 above its T-X01 reads its tolerance
+// file from the installation's tst folder, as the test host does; the closing box tells the
+// verdict, the result and the report's path, a run that did not pass with a warning.
+TEST_F(ProbeHostTest, TheClosingBoxTellsTheVerdictOfARunWithOrWithoutItsToleranceFile) {
+  struct Case {
+    bool tstFolder;
+    const char* first;
+    UINT icon;
+    const char* line;
+  };
+  const Case cases[] = {
+      {true, "Module test passed.\r\nResult: 0 (passed)\r\n\r\nTest-Report:\r\n", MB_ICONINFORMATION,
+       "\nverdict: passed\n"},
+      {false, "Module test aborted.\r\nResult: 1 (aborted, or tolerance file missing)\r\n\r\nTest-Report:\r\n",
+       MB_ICONWARNING, "Could not open the configuration file! Test aborted!\n"},
+  };
+  UseBench(krt::testing::ReadHostFile(krt::testing::BuildDir() + "/bench/default.json"));
+  krt::testing::VirtualClock clock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tstFolder ? "with the tst folder" : "without it");
+    std::error_code ec;
+    std::filesystem::remove_all(reports_, ec);
+    ModuleTestRecord record = Record(40);
+    record.board = 5;
+    record.slot = 5;
+    record.cpuSlot = 6;
+    if (!c.tstFolder) {
+      std::filesystem::create_directories(home() + "/elsewhere/bin");
+      std::strcpy(record.programFolder, w32::HostToWindows(home() + "/elsewhere/bin").c_str());
+    }
+    const size_t before = boxes.Count();
+    const std::string here = std::filesystem::current_path().string();
+    ASSERT_EQ(probe_(&record), 0);
+    EXPECT_EQ(std::filesystem::current_path().string(), here) << "the caller's folder comes back";
+    const std::vector<std::string> files = Reports();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string report = krt::testing::ReadHostFile(files[0]);
+    EXPECT_NE(report.find(c.line), std::string::npos) << report;
+    ASSERT_GT(boxes.Count(), before) << report;
+    const std::string text = boxes.Boxes().back().text;
+    EXPECT_EQ(text, c.first + w32::HostToWindows(files[0]));
+    EXPECT_EQ(boxes.Boxes().back().type & MB_ICONMASK, c.icon);
+  }
 }
 
 }  // namespace

@@ -483,6 +483,44 @@ void DriveV09(DWORD handle, int32_t code) {
     });
 }
 
+// A V-09's AOUT-2 and AOUT-3 exist only where the EEPROM's component group of the output
+// (word 4, bits 0-5 for AOUT-2, 8-13 for AOUT-3) has its DA converter (the group's bit 0):
+// the driver refuses the others as a wrong INDEXFIRST.
+Code RefuseMissingV09Output(const Board& bd, uint16_t task, const Channel& ch, uint16_t* diag) {
+  const Module* m = bd.ModuleAt(task, 0);
+  if (!m || ch.device != 0x203) return 0;
+  for (uint32_t n = std::max<uint32_t>(ch.first, 2); n <= ch.last && n <= 3; ++n)
+    if (!(m->eeprom.Word(4) >> (n == 2 ? 0 : 8) & 1)) {
+      *diag = DiagAt(2);
+      return QVX_ERR_MDD_SERVICE;
+    }
+  return 0;
+}
+
+// The output drivers that keep the code last written to an output (the module's `held`):
+// a read of their analog-output channels answers it, whichever channel or process wrote
+// it (0 before the first write), as the output itself holds it.
+bool KeepsHeldOutputs(uint16_t program) { return program == kV09Program; }
+
+std::optional<int32_t> HeldOutput(DWORD handle) {
+  Channel ch;
+  {
+    std::lock_guard lock(Proc().mutex);
+    auto it = Proc().channels.find(handle);
+    if (it == Proc().channels.end() || it->second.device != 0x203) return std::nullopt;
+    ch = it->second;
+  }
+  Bench* b = Bench::Current();
+  if (!b) return std::nullopt;
+  return b->View(ch.board, [&](const Board* bd) -> std::optional<int32_t> {
+    const Task* t = bd ? FindTask(*bd, ch.task) : nullptr;
+    const Module* m = bd ? bd->ModuleAt(ch.task, 0) : nullptr;
+    if (!t || !m || !KeepsHeldOutputs(t->program)) return std::nullopt;
+    auto it = m->held.find(ch.first);
+    return it == m->held.end() ? 0 : it->second;
+  });
+}
+
 // Counts the channels open on a task in word 2 of its parameter area.
 void CountChannels(Board& bd, uint16_t task, int delta) {
   Task* t = FindTask(bd, task);
@@ -511,6 +549,8 @@ DWORD Open(const char* call, WORD task, WORD size, const void* set, DWORD c, DWO
           if (!m || (m->eeprom.Word(0) & 0xFF) != d.moduleType) return QVX_ERR_MDD_NOT_INSTALLED;
         }
       if (Code e = Describe(t->program, &bd, size, static_cast<const uint8_t*>(set), ch, &diag)) return e;
+      if (t->program == kV09Program)
+        if (Code e = RefuseMissingV09Output(bd, task, ch, &diag)) return e;
       CountChannels(bd, task, +1);
       return 0;
     });
@@ -557,6 +597,7 @@ template <class T>
 T ReadValue(const char* call, DWORD handle) {
   T v = 0;
   std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
+  std::optional<int32_t> held = HeldOutput(handle);
   std::optional<uint32_t> modelled;
   WithModule(handle, false, [&](const Module& m, const Channel& ch) { modelled = ReadModule(m, ch); });
   std::optional<uint32_t> clock;
@@ -580,6 +621,10 @@ T ReadValue(const char* call, DWORD handle) {
       } else {
         v = static_cast<T>(counts->front());
       }
+      return 0;
+    }
+    if (held) {
+      v = static_cast<T>(*held);
       return 0;
     }
     if (modelled) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <vector>
 
 #include "driver.h"
@@ -251,7 +253,17 @@ WORD ResetBoard(const char* call, uint16_t family, WORD card, QvxErrorCallback c
   std::string want = image && *image ? image : "ROM";
   std::string match;
   bool rom = w32::NamesEqualNoCase(want, "ROM");
-  if (!rom && ResolveFile(want.c_str(), &match).empty()) return Fail(QVX_ERR_RAM_OS_NOT_FOUND);
+  const std::string imageFile = rom ? std::string() : ResolveFile(want.c_str(), &match);
+  if (!rom && imageFile.empty()) return Fail(QVX_ERR_RAM_OS_NOT_FOUND);
+  // The loaded system reports the version its image carries.
+  std::optional<std::string> imageVersion;
+  if (!rom) {
+    std::ifstream in(imageFile, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(size_t(in.gcount()));
+    imageVersion = bench::ZoxImageVersion(head);
+  }
   uint32_t resetMs = 0;
   c = b->Change(card, [&](Board& bd) -> Code {
     if (Code t = TypeFits(family, QvxCardType(bd))) return t;
@@ -261,6 +273,7 @@ WORD ResetBoard(const char* call, uint16_t family, WORD card, QvxErrorCallback c
     QvxBoard& q = bd.qvx;
     q.os = rom ? 1 : 2;
     q.zox = rom ? "ROM" : match;
+    q.imageVersion = imageVersion.value_or("");
     q.started = true;
     for (auto it = q.tasks.begin(); it != q.tasks.end();) it = it->first == 0 ? std::next(it) : q.tasks.erase(it);
     q.flash.softState = 0;
@@ -437,7 +450,9 @@ WORD WINAPI qv8_get_os_version(char* text) {
     return b.View(card, [&](const Board* bd) -> Code {
       if (Code c = Usable(bd)) return c;
       const QvxBoard& q = bd->qvx;
-      const std::string& v = q.os == 2 ? q.ramVersion : q.os == 1 ? q.romVersion : q.miniVersion;
+      const std::string& v = q.os == 2   ? (q.imageVersion.empty() ? q.ramVersion : q.imageVersion)
+                             : q.os == 1 ? q.romVersion
+                                         : q.miniVersion;
       size_t n = std::min<size_t>(v.size(), 88);
       std::memcpy(text, v.data(), n);
       text[n] = 0;

@@ -143,6 +143,45 @@ TEST_F(Qvx, ResetWithZoxImageAndTimeout) {
   EXPECT_EQ(qv8_type_check(), 1);
 }
 
+// The system a reset loads reports the version its image carries, also to another process
+// on the same bench; an image that names none runs as the board's own RAM system.
+TEST_F(Qvx, AResetsSystemReportsTheVersionOfItsImage) {
+  HostFile("krt/zox/qv8-ram.zox", "QVX-8 RAM Zox image\r\nZox version: 3B.02\r\n");
+  HostFile("krt/zox/qv8-plain.zox", "zox");
+  char text[100] = {};
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "C:\\krt\\zox\\qv8-ram.zox", 30), 0);
+  ASSERT_EQ(qv8_get_os_version(text), 0);
+  EXPECT_STREQ(text, " 3B.02");
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(kBench);
+  ASSERT_EQ(qv8_start(1, 0, 1, 0, 0, nullptr, 30), 0);
+  ASSERT_EQ(qv8_get_os_version(text), 0);
+  EXPECT_STREQ(text, " 3B.02");
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "C:\\krt\\zox\\qv8-plain.zox", 30), 0);
+  ASSERT_EQ(qv8_get_os_version(text), 0);
+  EXPECT_STREQ(text, " 3B.01");
+  ASSERT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), 0);
+  ASSERT_EQ(qv8_get_os_version(text), 0);
+  EXPECT_STREQ(text, " 3B.01R");
+}
+
+TEST(ZoxImage, TheVersionLine) {
+  struct Case {
+    const char* image;
+    std::optional<std::string> version;
+  } const cases[] = {
+      {"QVX-8 RAM Zox image\r\nZox version: 3B.02\r\n", " 3B.02"},
+      {"Zox version: 1E.00", " 1E.00"},
+      {"Zox version: 3B.02  \n", " 3B.02"},
+      {"zox", std::nullopt},
+      {"Zox version: \r\n", std::nullopt},
+      {"Zox version: 12345678901234567\n", std::nullopt},
+      {"x Zox version: 3B.02\n", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bench::ZoxImageVersion(c.image), c.version) << c.image;
+  EXPECT_EQ(bench::ZoxImageVersion(std::string(5000, 'x') + "\nZox version: 3B.02\n"), std::nullopt);
+}
+
 TEST_F(Qvx, PendingErrorAndCallback) {
   ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
   EXPECT_EQ(g_errors, 0);
@@ -704,6 +743,48 @@ TEST_F(Qvx, V09OutputsDriveWhatAnInstrumentMeasures) {
   ASSERT_EQ(mdd8_write_channel_short(s, 4095), 0);
   EXPECT_EQ(drives(1), static_cast<int32_t>(std::llround((4095 * 1.01 - 4) * 10 / 4096 * 1e6)));
   EXPECT_EQ(mdd8_read_channel_short(c), 1024);  // read back what was written
+}
+
+// A V-09's output holds its code: a read of any of its channels answers the code last
+// written through any channel, in this process or another (0 before the first write).
+// AOUT-2 and AOUT-3 open only where word 4 gives their component group a DA converter.
+TEST_F(Qvx, V09OutputsReadBackTheHeldCodeAndMissingOutputsAreRefused) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 2, "kind": "V-09",
+      "eeprom": {"words": {"4": "0x0100", "6": "0x6248", "7": "0x6014", "9": "0x6014"}}}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D0900.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D0900.LIB", 0, 2, 1067, 0, 0x800, 0), 0);
+  auto open = [](WORD n, WORD flags) {
+    const WORD set[6] = {0x203, n, n, flags, 4, 1};
+    return mdd8_open_channel(2, 12, set);
+  };
+  DWORD a = open(0, 0), b = open(0, 0), uncorrected = open(0, 4), second = open(1, 0);
+  EXPECT_EQ(mdd8_read_channel_short(a), 0);  // nothing written yet
+  ASSERT_EQ(mdd8_write_channel_short(a, -700), 0);
+  EXPECT_EQ(mdd8_read_channel_short(b), -700);
+  EXPECT_EQ(mdd8_read_channel_short(uncorrected), -700);
+  EXPECT_EQ(mdd8_read_channel_short(second), 0);  // its own output
+  pid_t child = fork();
+  if (child == 0) {
+    qv8_set_error_handling(nullptr);
+    const WORD set[6] = {0x203, 1, 1, 0, 4, 1};
+    DWORD h = mdd8_open_channel(2, 12, set);
+    _exit(h && mdd8_write_channel_short(h, 3000) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(mdd8_read_channel_short(second), 3000);
+
+  EXPECT_EQ(open(2, 0), 0u);  // word 4 bit 0 clear: no converter
+  EXPECT_EQ(Pending(), QVX_ERR_MDD_SERVICE);
+  EXPECT_EQ(mdd8_get_diagnosis(), 0x0102);
+  qv8_clear_error();
+  EXPECT_EQ(open(2, 4), 0u);  // the uncorrected channel alike
+  qv8_clear_error();
+  EXPECT_NE(open(3, 0), 0u);  // bit 8 set
+  EXPECT_EQ(Pending(), 0);
 }
 
 // Digital channels act on the module's lines: what one writes another reads, a V-03's line

@@ -89,6 +89,7 @@ void WholeRun(benchmark::State& state, std::vector<std::string> args, const std:
   state.counters["simulated_s"] = benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
   state.counters["wall_s"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
   state.counters["wall_per_simulated"] = simulated > 0 ? wall / simulated : 0;
+  state.counters["goal_wall_per_simulated"] = 1.0 / 20;
   std::filesystem::remove_all(home);
 }
 

@@ -21,6 +21,7 @@
 #include "bench/wires.h"
 #include "testing/home.h"
 #include "testing/wait.h"
+#include "testing/watchdog.h"
 
 extern char** environ;
 
@@ -115,7 +116,10 @@ class Child {
   }
 
   // Reads the rest of the output and waits for the exit; -1 when it did not end in time.
+  // The watchdog gives the test as long as these waits may take: a run that keeps real time
+  // or computes for long under the sanitizers is not a hang while its time-out runs.
   int Finish(int timeoutMs = krt::testing::kWaitMs) {
+    krt::testing::AllowRealSeconds(static_cast<int>((timeoutMs + krt::testing::kWaitMs) / 1000) + 5);
     ReadUntil(std::string(1, '\0'), timeoutMs);  // to the end of the output
     int status = 0;
     bool ended = krt::testing::WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });

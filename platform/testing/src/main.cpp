@@ -2,6 +2,7 @@
 // watchdog ends a test that would hang instead of letting CI wait for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "testing/home.h"
+#include "testing/watchdog.h"
 #include "win32/clock.h"
 
 namespace {
@@ -28,6 +30,13 @@ class Watchdog {
     name_ = std::string(info.test_suite_name()) + "." + info.name();
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds_);
     armed_ = true;
+    cv_.notify_all();
+  }
+  // The running test's deadline moves to at least now + seconds.
+  void Extend(int seconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!armed_) return;
+    deadline_ = std::max(deadline_, std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
     cv_.notify_all();
   }
   void Disarm() {
@@ -89,6 +98,8 @@ int main(int argc, char** argv) {
 #if defined(__SANITIZE_ADDRESS__)
   seconds *= 2;
 #endif
-  ::testing::UnitTest::GetInstance()->listeners().Append(new PerTest(new Watchdog(seconds)));
+  static Watchdog* const dog = new Watchdog(seconds);
+  krt::testing::detail::SetWatchdogExtension([](int s) { dog->Extend(s); });
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PerTest(dog));
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
-// The window manager's hot paths: a send to a window of the calling thread, and a post
-// followed by retrieval and dispatch.
+// The window manager's hot paths: a send to a window of the calling thread, a post
+// followed by retrieval and dispatch, and a list box filled line by line (each line in
+// constant time: 100,000 lines cost ten times 10,000).
 #include <benchmark/benchmark.h>
 
 #include "windows.h"
@@ -41,6 +42,21 @@ void BM_PostAndDispatch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PostAndDispatch);
+
+void BM_ListBoxFill(benchmark::State& state) {
+  HWND list = CreateWindowExA(0, "LISTBOX", "", WS_POPUP | WS_VSCROLL | LBS_USETABSTOPS, 0, 0, 300, 400, nullptr,
+                              nullptr, nullptr, nullptr);
+  const int lines = int(state.range(0));
+  for (auto _ : state) {
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < lines; ++i) SendMessageA(list, LB_ADDSTRING, 0, LPARAM("-12345 (0xFFFFCFC7)\t\t17"));
+  }
+  DestroyWindow(list);
+  state.SetComplexityN(lines);
+  state.counters["ns_per_line"] =
+      benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ListBoxFill)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

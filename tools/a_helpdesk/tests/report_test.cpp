@@ -143,6 +143,10 @@ TEST_F(ReportTest, FpgaLinesEndInOneLineEnd) {
 }
 
 TEST_F(ReportTest, WithoutOrbw32EveryBoardTypeIs65535) {
+  // A_QVX binds each ORBW32 function at its first use and keeps what it found while it stays
+  // loaded: a first report, with ORBW32 there, binds those the report uses, so that the
+  // absence declared below does not outlive this test in A_QVX.
+  Report({kBoards});
   w32::SetAbsentLibrariesForTesting({"orbw32"});
   const std::vector<std::string> lines = Lines(Report({kBoards}));
   w32::SetAbsentLibrariesForTesting({});

@@ -244,6 +244,7 @@ struct Module {
   std::vector<int32_t> noiseCounts;     // counts added to successive conversions, repeating (none: no noise)
   int32_t outputLimit = 10000000;       // outputs are clamped to +- this value
   uint64_t digitalIn = 0;               // levels applied to the digital lines (bit = line)
+  std::map<uint16_t, double> pulses;    // square waves on digital lines: line -> Hz (bench/pulses.h)
   uint64_t digitalOut = 0;              // levels the module drives
   uint64_t outputLines = 0;             // lines switched to output (controls 171/172)
   uint64_t digitalLatch = 0;            // older family: line levels at the last trigger
@@ -264,6 +265,7 @@ struct Module {
   uint32_t interruptEdges = 0;          // rising edges its interrupt input (line 0) saw on an adapter
   std::optional<BootMonitorSpec> bootMonitor;  // the ORB-P14's boot monitor
   double noise = 0;                     // standard deviation of its analog inputs' noise (millionths of the unit)
+  double temperature = 35;              // T-M02, T-M01: the module's temperature (°C) at its sensor
   uint32_t noiseSeed = 1;               // seed of its noise generator
   bool calibrationErased = false;       // EEPROM word 40 was written 0: the calibration goes at the next reset
   // Its ports' wiring where no adapter is below (bench file "serial", "can", "ethernet": port
@@ -311,6 +313,7 @@ struct QvxFlash {
 struct QvxBoard {
   // What the bench file fixes.
   std::string romVersion = " 3B.01R", ramVersion = " 3B.01", miniVersion = " 1E.00";
+  std::string imageVersion;  // the version the RAM system a reset loaded carries; empty: ramVersion
   uint8_t cardKind = 0, cardRevision = 1;  // lab board: kind 0 h, 1 a, 2 d, 3 i; revision 1 A, 2 B
   uint8_t cpuType = 4, cpuRevision = 1, manufacturer = 1, coprocessor = 4, clockMHz = 33;
   uint16_t timerKHz = 119;                 // timer clock / 10
@@ -382,6 +385,10 @@ struct Board {
   std::vector<Module> modules;
   std::optional<BootMonitorSpec> bootMonitor;  // the carrier's boot monitor
   uint32_t cleanBoots = 0;   // clean boots its boot monitor made
+  // Its links' ports' wiring and faults (bench file "links": link letter -> the keys of a
+  // module's), by "link/port" ("A/CAN0").
+  std::map<std::string, std::string> portWiring;
+  std::map<std::string, PortFaults> wireFaults;
 
   Module* ModuleAt(uint16_t slot, uint16_t layer);
   const Module* ModuleAt(uint16_t slot, uint16_t layer) const;
@@ -402,6 +409,12 @@ struct Fault {
 // An older-family board's type as the driver reports and starts it: the card type written
 // into its parameter set 4 (u32 at byte 16) when not 0, else the bench file's kind.
 uint16_t QvxCardType(const Board& board);
+
+// The operating-system version an older-family Zox image carries (its "Zox version: "
+// line within the first 4 KB, the text up to the line's end, at most 16 characters), as
+// the board reports it once the image runs: with one leading blank. Nothing when the image
+// names none.
+std::optional<std::string> ZoxImageVersion(std::string_view image);
 
 // The bench clock: milliseconds. Every duration of the bench is "done at time T" on it.
 uint64_t NowMs();
@@ -439,6 +452,17 @@ class Bench {
   auto View(uint16_t board, F f) {
     std::unique_lock lock(Lock());
     return f(static_cast<const Board*>(Fresh(board)));
+  }
+  // The same unless another process holds the board's shared state now: then false, f not
+  // called (for a reader that holds another board's and must not wait).
+  template <class F>
+  bool ViewIfFree(uint16_t board, F f) {
+    std::unique_lock lock(Lock());
+    bool busy = false;
+    const Board* b = Fresh(board, &busy);
+    if (busy) return false;
+    f(b);
+    return true;
   }
   // Changes a board's state under the state file's lock, starting from its newest state
   // on disk; the change is written when f returns 0. Returns f's code (kBoardAbsent when
@@ -494,7 +518,7 @@ class Bench {
   std::recursive_mutex& Lock();
   Code Match(const std::string& call, uint16_t board, std::optional<uint16_t> slot, std::optional<uint16_t> layer,
              std::optional<std::pair<uint32_t, uint32_t>> sectors, uint16_t* detail);
-  Board* Fresh(uint16_t board);
+  Board* Fresh(uint16_t board, bool* busy = nullptr);  // busy: only if the live file's lock is free
   void Sync(uint16_t board, const std::string& dir);
   void Reload(uint16_t board, const std::string& dir);
   Code PublishLive(uint16_t board);
@@ -537,12 +561,27 @@ uint8_t DefaultConverterBits(uint16_t type, uint16_t variant);
 // deviation `noise`, seeded with `noiseSeed`), 0 for a module without noise. The series is
 // kept per process and module position, so it repeats for a fresh process.
 double AnalogNoise(const Module& m);
+// The next of a newer-family module's `noiseCounts` (converter steps added to its
+// successive conversions, repeating), 0 for a module without them; kept as the noise is.
+int32_t AnalogNoiseCount(const Module& m);
 void ResetAnalogNoise();
 // The converter's code that a raw data channel (descriptor flags bit 1) reads for an
 // uncorrected value, in the width the module's driver delivers it: T-A06 24 bits and T-A01
 // 14 bits, neither sign-extended; T-A07 32 bits; T-A05 16 bits offset binary. `range` is
 // the range code of a T-A01 or T-A05 channel. Other modules give the value itself.
 uint32_t RawDataCode(const Module& m, uint16_t range, int64_t uncorrected);
+
+// The mixed modules' analog inputs (T-M02 types 44 and 45, T-M01 type 112; mixed_inputs.cpp).
+bool MixedModule(const Module& m);
+// What an internal measuring point (inputs 4 to 7) reads: the reference, the 3.3 V supply,
+// ground and the temperature sensor; none for another input or module.
+std::optional<int32_t> MixedInternalPoint(const Module& m, uint16_t index);
+// Whether the module's input `index` takes the range code.
+bool MixedInputRangeOffered(const Module& m, uint16_t index, uint16_t range);
+// The converter's code of an uncorrected reading: T-M02 12 bits, T-M01 14 bits, straight
+// binary on the unipolar ranges and two's complement on the bipolar ones, not sign-extended;
+// 0 on a range code the module lacks.
+uint32_t MixedRawCode(const Module& m, uint16_t range, int64_t uncorrected);
 // EEPROM word 40 written 0 erases an analog module's calibration: NoteEepromWrite marks it
 // after a write of the module's EEPROM; at the carrier's next reset DropErasedCalibration
 // drops its calibration, after which it opens corrected channels no more until it is

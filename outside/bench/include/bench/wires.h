@@ -23,10 +23,13 @@
 //
 // A port is named by its address: "board/slot:layer/port" ("18/1:1/DP"), "board/slot/port"
 // for an older-family module (layer 0), "board/L/port" for a link L of an older-family
-// board ("3/A/CAN0"), "COMn" for the PC's port and "test/NAME" for a test port.
+// board ("3/A/CAN0"), "COMn" for the PC's port and "test/NAME" for a test port. A port of
+// layer 0 answers to both "board/slot/port" and "board/slot:0/port".
 //
 // The calls take the adapters' boards' locks briefly before the wires' own lock, never
-// while holding it; a model may call them from inside a change of its own board.
+// while holding it; a model may call them from inside a change of its own board. Inside a
+// change a call does not wait for a board that another process is changing: it sees that
+// board's adapter as it last read it.
 #pragma once
 
 #include <array>
@@ -79,7 +82,8 @@ void RemovePortModel(PortDeclarer declarer);
 
 // The ports declared for a board's module (or, with module null, its links).
 std::vector<PortSpec> DeclaredPorts(const Board& board, const Module* module);
-// The address of a module's port, as the wires name it.
+// The address of a module's port, as the wires name it ("b/s/P" for an older-family module,
+// "b/s:l/P" otherwise).
 std::string PortAddress(const Board& board, const Module& module, const std::string& port);
 
 // Results of the wires' calls.

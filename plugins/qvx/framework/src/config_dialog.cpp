@@ -20,9 +20,8 @@ enum : WORD { kValuesDone = 0, kFileNotOpened = 2, kNoValueFile = 3, kWrongValue
 
 }  // namespace
 
-// Load and Save are found by the library's ids (OnCommand).
+// Load, Save and Calibration are found by the library's ids (OnCommand).
 BEGIN_MESSAGE_MAP(CConfigDialog, CDialog)
-ON_BN_CLICKED(IDC_CONFIG_CALIBRATION, OnCalibration)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
@@ -35,6 +34,7 @@ BOOL CConfigDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (HIWORD(wParam) == BN_CLICKED) {
     if (id == ids.configLoad) return OnLoad(), TRUE;
     if (id == ids.configSave) return OnSave(), TRUE;
+    if (id == ids.configCalibration) return OnCalibration(), TRUE;
   }
   return CDialog::OnCommand(wParam, lParam);
 }

@@ -22,6 +22,22 @@ BOOL CModuleDialog::MakeOrDelete(CWnd* parent) {
   return FALSE;
 }
 
+void CModuleDialog::SetFieldText(int id, const CString& text) {
+  const bool outer = writingField_;
+  writingField_ = true;
+  SetDlgItemText(id, text);
+  writingField_ = outer;
+}
+
+BOOL CModuleDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_HSCROLL && lParam) {
+    OnSlider(::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)), LOWORD(wParam));
+    if (result) *result = 0;
+    return TRUE;
+  }
+  return CDialog::OnWndMsg(message, wParam, lParam, result);
+}
+
 void CModuleDialog::DeleteSelf() {
   if (gone_) *gone_ = true;
   delete this;

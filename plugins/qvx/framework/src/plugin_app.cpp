@@ -24,6 +24,7 @@ CPluginApp::CPluginApp(const qvxmod::PluginConstants& c, ModuleFactory factory) 
 CPluginApp& CPluginApp::Get() { return *g_app; }
 
 BOOL CPluginApp::InitInstance() {
+  qvxmod::RegisterFrameworkResources();
   for (int s = 0; s < qvxmod::kSlots; ++s) {
     slotOpen[s] = 0;
     slotWindow[s] = nullptr;
@@ -45,7 +46,9 @@ CString CPluginApp::SlotCaption(int slot, const CString& tail) const {
   return caption + tail;
 }
 
-void CPluginApp::Message(const CString& text) { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL); }
+void CPluginApp::Message(const CString& text) {
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION | (Get().constants.taskModalBoxes ? MB_TASKMODAL : 0u));
+}
 
 HWND CPluginApp::Start(int slotArg, const char* mddDir) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());

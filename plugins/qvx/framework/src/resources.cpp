@@ -29,6 +29,10 @@ const user::DialogTemplate kMain = {
 
 const user::DialogEntry kDialogs[] = {{IDD_MAIN_DIALOG, &kMain}};
 const user::ResourceTable kResources = {.dialogs = kDialogs};
-KRT_RESOURCES(kResources);
 
 }  // namespace
+
+void qvxmod::RegisterFrameworkResources() {
+  // Unregistered when the library unloads, as KRT_RESOURCES' tables are.
+  static user::ResourceRegistrar registrar(w32::ThisModule(), kResources);
+}

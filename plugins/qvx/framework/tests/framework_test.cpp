@@ -279,7 +279,7 @@ TEST_F(Framework, WhileAChildIsOpenTheOtherButtonAndResetAreRefused) {
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].text, kCloseWindows);
     EXPECT_EQ(refused[0].caption, "a_vt1");
-    EXPECT_EQ(refused[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
+    EXPECT_EQ(refused[0].type & (MB_ICONMASK | MB_TASKMODAL), UINT(MB_ICONEXCLAMATION | MB_TASKMODAL));
     EXPECT_EQ(OpenChannelCount(kSlot), channels + 1);  // nothing was reset
     ::SendMessageA(child, WM_CLOSE, 0, 0);
     UiDriver::RunUntilIdle();
@@ -600,3 +600,59 @@ TEST_F(Framework, HelpOpensTheLibrarysTopic) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the output calibration
+
+// A module with one output: no choice of the output, its channel opened by the first
+// page's Next and closed when that page is entered again; the factors emptied on a failure.
+TEST_F(Framework, AnOutputCalibrationWithoutAChoiceOpensAout0OnTheFirstNext) {
+  StartKrt32(BenchWith());
+  HWND main = OpenSlot(kSlot);
+  ASSERT_NE(main, nullptr);
+  Click(main, IDC_MAIN_CONFIG);
+  HWND config = Window("Bay 3: V-T1 Configuration from EEPROM");
+  ASSERT_NE(config, nullptr);
+  auto step = [](int n) { return "V-T1 Calibration - Step " + std::to_string(n) + " of 6"; };
+  auto value = [&](HWND sheet, const std::string& typed) {
+    ui.TypeInto(UiDriver::Control(Page(sheet), kFirstModuleControl + 3), typed);
+    UiDriver::RunUntilIdle();
+    Next(sheet);
+  };
+  auto text = [&](HWND sheet) { return Item(Page(sheet), kFirstModuleControl + 1); };
+  auto factors = [&](HWND sheet) { return Item(Page(sheet), kFirstModuleControl + 2); };
+  RunWizard(config, IDC_CONFIG_CALIBRATION, step(1), [&](HWND sheet) {
+    EXPECT_EQ(text(sheet), "To calibrate the V-T1 ...");
+    EXPECT_TRUE(On(sheet, ID_WIZNEXT));
+    EXPECT_FALSE(On(sheet, ID_WIZBACK));
+    EXPECT_EQ(OpenChannelCount(kSlot), 0);
+    Next(sheet);
+    EXPECT_EQ(UiDriver::Text(sheet), step(2));
+    EXPECT_EQ(OpenChannelCount(kSlot), 1);
+    EXPECT_EQ(text(sheet), "Reference 1 for AOUT-0.");
+    EXPECT_EQ(factors(sheet), "V (-10 ... 10 V)");
+    Back(sheet);
+    EXPECT_EQ(OpenChannelCount(kSlot), 0);
+    Next(sheet);
+    EXPECT_EQ(OpenChannelCount(kSlot), 1);
+    value(sheet, "-5");
+    value(sheet, "-5.05");
+    value(sheet, "5");
+    value(sheet, "4.98");
+    EXPECT_EQ(text(sheet), "Success");
+    EXPECT_EQ(factors(sheet), "Gain: -12\nOffset: 7");
+    Back(sheet);
+    Back(sheet);
+    value(sheet, "-5");  // the same reference twice
+    value(sheet, "4.98");
+    EXPECT_EQ(text(sheet), "Out of range");
+    EXPECT_EQ(factors(sheet), "");
+    EXPECT_FALSE(On(sheet, ID_WIZFINISH));
+    Back(sheet);
+    Back(sheet);
+    value(sheet, "5");
+    value(sheet, "4.98");
+    Click(sheet, ID_WIZFINISH);
+  });
+  EXPECT_EQ(ModuleWord(kSlot, 20), 0xF407);  // gain -12, offset 7
+  EXPECT_EQ(OpenChannelCount(kSlot), 0);
+}

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/bench.h"
+#include "mfc/propsheet.h"
 #include "shell_fixture.h"
 #include "testing/ui_driver.h"
 
@@ -38,6 +40,14 @@ class QvxPluginTest : public ShellTest {
     f.StartCurrentBoard(3);
     UiDriver::RunUntilIdle();
     MarkBoxes();
+  }
+
+  // A double-click on a slot's node of KRT32's tree ("Slot 2: V-09 (Rev. A)"); the
+  // visible window with `caption` it opened, or null.
+  HWND DoubleClickSlot(const std::string& node, const std::string& caption) {
+    EXPECT_TRUE(ui.DoubleClickTreeItem(Frame().m_wndTree.m_hWnd, node)) << node;
+    UiDriver::RunUntilIdle();
+    return Window(caption);
   }
 
   // The windows KRT32's plug-in host lists, and the one among them not in `before`, or null.
@@ -94,6 +104,27 @@ class QvxPluginTest : public ShellTest {
     HWND box = UiDriver::Control(dialog, id);
     const int at = UiDriver::CurrentItem(box);
     return at < 0 ? "" : UiDriver::Items(box).at(size_t(at));
+  }
+
+  // ---- a calibration wizard, run modally from the configuration dialog by its button
+  // `steps` acts on the running sheet (first shown as `firstStep`); a sheet still open
+  // afterwards is cancelled.
+  void RunWizard(HWND config, int button, const std::string& firstStep, const std::function<void(HWND sheet)>& steps) {
+    bool ran = false;
+    ui.WhenShown(firstStep, [&](HWND sheet) {
+      steps(sheet);
+      if (::IsWindow(sheet) && ::IsWindowVisible(sheet)) Click(sheet, IDCANCEL);
+      ran = true;
+    });
+    Click(config, button);
+    EXPECT_TRUE(ran);
+  }
+  static HWND Page(HWND sheet) { return reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+  void Next(HWND sheet) { Click(sheet, ID_WIZNEXT); }
+  void Back(HWND sheet) { Click(sheet, ID_WIZBACK); }
+  // A wizard button that is there to press.
+  static bool On(HWND sheet, int id) {
+    return UiDriver::Visible(::GetDlgItem(sheet, id)) && UiDriver::Enabled(::GetDlgItem(sheet, id));
   }
 
   // How many channels of the driver at `task` of board 0 stand open (its parameter word 1).

@@ -54,14 +54,9 @@ class V39 : public QvxPluginTest {
   // KRT32 on the bench with board 0 started; the slot's main dialog opened through the tree.
   HWND Open(const std::string& json) {
     StartBoard0(json);
-    HWND main = DoubleClickSlot("Slot 1: V-39 (Rev. A)");
+    HWND main = DoubleClickSlot("Slot 1: V-39 (Rev. A)", kMain);
     MarkBoxes();
     return main;
-  }
-  HWND DoubleClickSlot(const std::string& text) {
-    EXPECT_TRUE(ui.DoubleClickTreeItem(Frame().m_wndTree.m_hWnd, text)) << text;
-    UiDriver::RunUntilIdle();
-    return Window(kMain);
   }
   HWND OpenChild(HWND main, int button, const std::string& caption) {
     Click(main, button);
@@ -84,20 +79,9 @@ class V39 : public QvxPluginTest {
   }
 
   // ---- the wizard, run modally from the configuration dialog
-  // `steps` acts on the running sheet; a sheet still open afterwards is cancelled.
   void RunWizard(HWND config, const std::function<void(HWND sheet)>& steps) {
-    bool ran = false;
-    ui.WhenShown(Step(1), [&](HWND sheet) {
-      steps(sheet);
-      if (::IsWindow(sheet) && ::IsWindowVisible(sheet)) Click(sheet, IDCANCEL);
-      ran = true;
-    });
-    Click(config, IDC_CONFIG_CALIBRATION);
-    EXPECT_TRUE(ran);
+    QvxPluginTest::RunWizard(config, IDC_CONFIG_CALIBRATION, Step(1), steps);
   }
-  static HWND Page(HWND sheet) { return reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
-  void Next(HWND sheet) { Click(sheet, ID_WIZNEXT); }
-  void Back(HWND sheet) { Click(sheet, ID_WIZBACK); }
   // Step 2's choice, then Next.
   void Select(HWND sheet, const std::string& range, const std::string& input) {
     Choose(Page(sheet), IDC_CAL_RANGE, range);
@@ -112,7 +96,6 @@ class V39 : public QvxPluginTest {
     Next(sheet);
   }
   static bool Visible(HWND sheet, int id) { return UiDriver::Visible(::GetDlgItem(sheet, id)); }
-  static bool On(HWND sheet, int id) { return Visible(sheet, id) && UiDriver::Enabled(::GetDlgItem(sheet, id)); }
 
 };
 
@@ -121,7 +104,7 @@ class V39 : public QvxPluginTest {
 TEST_F(V39, TheDefaultBenchsV39OpensThroughTheTree) {
   ASSERT_TRUE(Start("/b:1"));  // the installation's default bench, its QVX-8
   UiDriver::RunUntilIdle();
-  HWND main = DoubleClickSlot("Slot 1: V-39 (Rev. B)");
+  HWND main = DoubleClickSlot("Slot 1: V-39 (Rev. B)", kMain);
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(Item(main, IDC_MAIN_MODEL), "V-39");
 

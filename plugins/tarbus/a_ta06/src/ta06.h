@@ -4,6 +4,9 @@
 
 #include "tarbus/ain_row.h"
 
+// The sheet has the "Frequ. resp." page (src/frequency_response.cpp).
+#define TARBUS_FREQUENCY_RESPONSE 1
+
 // Resources.
 #define IDD_PROPPAGE_AIN 1006
 #define IDI_TA06 4000

@@ -168,6 +168,37 @@ TEST_F(Ta06Test, TheGraphChannelSetsLabelsAndRangeByVariant) {
   EXPECT_EQ(LitPixels(page), 0);  // every setter clears the traces
 }
 
+// On the default bench at the supervisor level: the T-A06/R's "Statistics" page measures
+// 1000 samples of AIN-0, its 1.25 V through the converter's error (gain 0.0005, offset
+// 150 uV: 1049226 codes) with the bench's 30 mV of noise (25166 codes) at 42000 Hz.
+TEST_F(Ta06Test, OnTheDefaultBenchTheStatisticsPageMeasuresAThousandSamples) {
+  ASSERT_TRUE(Start("/svmode"));
+  Pump();
+  ASSERT_TRUE(ui.DoubleClickTreeItem(Frame().m_wndTree.m_hWnd, "T-A06/R"));
+  Pump();
+  ASSERT_EQ(Frame().pluginWindows.GetSize(), 1);
+  HWND sheet = Frame().pluginWindows[0];
+  EXPECT_EQ(UiDriver::TabItems(::GetDlgItem(sheet, AFX_IDC_TAB_CONTROL)),
+            (std::vector<std::string>{"Info", "EEPROM", "EEPROM (User)", "AIN", "Statistics", "Frequ. resp.", "Performance"}));
+  Ain(sheet);
+  ::SendMessageA(sheet, PSM_SETCURSEL, 4, 0);
+  Pump();
+  HWND page = HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  EXPECT_EQ(UiDriver::Text(::GetDlgItem(page, 4009)), "1000");
+  ::SendMessageA(::GetDlgItem(page, 4006), BM_CLICK, 0, 0);
+  Pump();
+  const std::vector<std::string> lines = UiDriver::Items(::GetDlgItem(page, 4010));
+  ASSERT_GT(lines.size(), 15u);
+  double mean = 0, deviation = 0;
+  std::sscanf(lines[0].c_str(), "Mean Value: \t\t%lf", &mean);
+  std::sscanf(lines[1].c_str(), "Standart Deviation:\t\t%lf", &deviation);
+  EXPECT_NEAR(mean, 1049226, 4000);
+  EXPECT_NEAR(deviation, 25166, 2500);
+  EXPECT_EQ(lines[10], "Amount of measured Values:\t1000");
+  EXPECT_EQ(ui.FindByCaption("Processing Query"), nullptr);
+  EXPECT_EQ(OpenedRecords(1).size(), 4u);  // the AIN page's channels, open again
+}
+
 // On the default bench: the T-A06/R's sheet from its tree node; continuous reading moves its
 // values around the bench's signals and draws the chosen channel; closing frees it all.
 TEST_F(Ta06Test, OnTheDefaultBenchTheTA06ReadsContinuouslyAndClosingClosesEveryChannel) {

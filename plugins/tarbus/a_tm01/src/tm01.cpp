@@ -1,10 +1,11 @@
 // a_tm01: the sheet of the mixed module T-M01 (type 112) with its module context
-// and the "AOUT" page.
+// and its "DIO", "AIN" and "AOUT" pages.
 #include <afxdlgs.h>
 #include <afxwin.h>
 
 #include "tarbus/aout.h"
 #include "tarbus/frame.h"
+#include "tarbus/mixed.h"
 #include "user/resource.h"
 #include TARBUS_ICON_HEADER
 
@@ -30,6 +31,11 @@ class CModuleContext final : public CModuleInfo {
   }
 
   tarbus::AoutChannels Outputs() { return {reinterpret_cast<BYTE*>(outputRecords), sizeof(Record), outputHandles}; }
+  tarbus::DioChannels Digital() { return {{reinterpret_cast<BYTE*>(digitalRecords), sizeof(Record)}, digitalHandles, directions}; }
+  tarbus::MixedInputs Inputs() {
+    return {{reinterpret_cast<BYTE*>(valueRecords), sizeof(Record)}, {reinterpret_cast<BYTE*>(rawRecords), sizeof(Record)},
+            valueHandles, valueOpen, rawHandles};
+  }
 
   Record digitalRecords[18] = {};
   DWORD digitalHandles[18] = {};
@@ -43,11 +49,11 @@ class CModuleContext final : public CModuleInfo {
   DWORD outputHandles[4] = {};
 };
 
-class CPropsheetTM01 : public AoutSheet<CModuleContext> {
+class CPropsheetTM01 : public MixedSheet<CModuleContext> {
  public:
   static constexpr tarbus::SheetRow kRow = {0x90C80000u, tarbus::Identify::kAfterOwnPages, true, true};
 
-  CPropsheetTM01(WORD board, DWORD boardType, WORD slot, WORD layer) : AoutSheet(kRow, board, boardType, slot, layer) {}
+  CPropsheetTM01(WORD board, DWORD boardType, WORD slot, WORD layer) : MixedSheet(kRow, board, boardType, slot, layer) {}
 };
 
 }  // namespace

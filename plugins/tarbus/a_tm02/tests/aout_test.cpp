@@ -4,6 +4,7 @@
 // what the bench's outputs hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -27,7 +28,6 @@ namespace {
 
 using krt::testing::UiDriver;
 
-constexpr int kAoutTab = 3;  // Info, EEPROM, EEPROM (User), then "AOUT"
 
 // A carrier without a CPU module (the drivers run on the PC): T-M02/U without factory
 // calibration of output 0 on 0 ... +5 V and output 1 on +-10 V; a T-M02/I; a T-M01
@@ -93,8 +93,10 @@ class AoutTest : public ShellTest {
     UiDriver::RunUntilIdle();
   }
   static HWND PageOf(HWND sheet) { return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+  // The "AOUT" tab: after Info, EEPROM, EEPROM (User) and on the mixed modules "DIO", "AIN".
   HWND AoutPage(HWND sheet) {
-    ::SendMessageA(sheet, PSM_SETCURSEL, kAoutTab, 0);
+    const auto tabs = UiDriver::TabItems(::GetDlgItem(sheet, AFX_IDC_TAB_CONTROL));
+    ::SendMessageA(sheet, PSM_SETCURSEL, std::find(tabs.begin(), tabs.end(), "AOUT") - tabs.begin(), 0);
     Pump();
     return PageOf(sheet);
   }
@@ -184,6 +186,7 @@ TEST_F(AoutTest, SheetsHoldTheirPagesUnderTitleAndStyle) {
       HWND sheet = Open(c.slot);
       ASSERT_TRUE(::IsWindow(sheet));
       std::vector<std::string> tabs = {"Info", "EEPROM", "EEPROM (User)", "AOUT"};
+      if (c.slot != kTO05) tabs.insert(tabs.begin() + 3, {"DIO", "AIN"});
       if (supervisor) tabs.push_back("Performance");
       EXPECT_EQ(UiDriver::TabItems(::GetDlgItem(sheet, AFX_IDC_TAB_CONTROL)), tabs);
       EXPECT_EQ(UiDriver::Text(sheet), c.title);

@@ -15,8 +15,6 @@ namespace {
 constexpr AinModule kModule = tarbus::kAinModule;
 constexpr int kChannels = tarbus::kAinChannels;
 
-const w32::LazyProc<decltype(::orb_clear_error)> orb_clear_error_("orbw32.dll", "orb_clear_error");
-
 // The context's handles of a list closed at its end; the T-A05 clears the driver's error
 // state after each.
 void CloseAll(DWORD* handles, size_t count) {
@@ -45,10 +43,6 @@ void Put32(BYTE* out, DWORD at, DWORD v) {
 namespace tarbus {
 
 static_assert(kAinRow.recordSize == (kModule == AinModule::kTA06 || kModule == AinModule::kTA07 ? 38 : 14));
-
-void ClearError() {
-  if (orb_clear_error_) orb_clear_error_();
-}
 
 DWORD Pack(const AinRecord& r, BYTE* out) {
   std::memset(out, 0, kAinRecordMax);

@@ -44,7 +44,6 @@ ORB_PROC(orb_read_channel_block);
 constexpr UINT_PTR kTimer = 1;
 constexpr DWORD kNoChannel = 255;
 constexpr WORD kLibraryMissing = 0x0101;
-constexpr WORD kAdapterRevision = 323;  // 'C' 1: the revision the supply constants hold for
 // A reading's result for the page: wParam channel | code << 16, lParam the value.
 constexpr UINT WM_READING = WM_APP + 0x107;
 
@@ -121,20 +120,11 @@ GraphAxis Ta07Axis(DWORD sub, int position, DWORD sensor) {
   return {"Value", -1, 1};
 }
 
-// The T-A06's supply-sense inputs of the adapter and their conversion to mA (revision 323).
-struct Supply {
-  INT32 input;
-  int edit;
-  double gain, offset;
-};
+// The T-A06's supply-current edits (+3.3 V, +12 V, -12 V).
 #ifdef IDC_POWER_3V3
-const Supply kSupplies[3] = {
-    {2, IDC_POWER_3V3, 0.93, 13.4},
-    {3, IDC_POWER_12V, 0.27, 2.65},
-    {4, IDC_POWER_M12V, -0.26, 10.36},
-};
+constexpr int kPowerEdits[3] = {IDC_POWER_3V3, IDC_POWER_12V, IDC_POWER_M12V};
 #else
-const Supply kSupplies[3] = {};
+constexpr int kPowerEdits[3] = {};
 #endif
 
 // The T-A07's worker: each open channel once, in order, until the page asks it to stop; a
@@ -228,19 +218,6 @@ CString TriggerText(DWORD code) {
   }
 }
 
-CString ReadModeText(DWORD code) {
-  switch (code) {
-    case 1: return "Direct";
-    case 2: return "Latch";
-    case 4: return "RAM";
-    case 6: return "RAM-Latch";
-    case 8: return "Multiple";
-    case 16: return "DMA";
-    case 32: return "Trigger";
-    default: return Number(code);
-  }
-}
-
 // The T-A01 family's list text of a range code.
 CString ConverterRangeText(WORD range) {
   switch (range) {
@@ -281,7 +258,8 @@ ON_WM_DESTROY()
 ON_MESSAGE(WM_READING, OnReading)
 END_MESSAGE_MAP()
 
-CProppageAin::CProppageAin(CModuleContext* moduleContext) : CPropertyPage(IDD_PROPPAGE_AIN), context(moduleContext) {}
+CProppageAin::CProppageAin(CModuleContext* moduleContext)
+    : CPropertyPage(IDD_PROPPAGE_AIN), context(moduleContext), power_(kPowerEdits) {}
 
 CProppageAin::~CProppageAin() { StopWorker(); }
 
@@ -327,6 +305,7 @@ void CProppageAin::FillGraphCombo() {
 
 BOOL CProppageAin::OnInitDialog() {
   CPropertyPage::OnInitDialog();
+  context->ainPage = this;
   graphChannel = kNoChannel;
   period = 100;
   CRect place;
@@ -440,17 +419,7 @@ bool CProppageAin::OpenChannels() {
       return false;
     }
     if (context->testAdapter == 1) {
-      tarbus::AdapterRecord& a = context->adapterRecord;
-      a = tarbus::AdapterRecord{};
-      a.kind = 0x0202;
-      a.flags = 2;
-      a.readMode = 1;
-      a.range = 102;
-      a.averaging = 300;
-      for (int k = 0; k < 3; ++k) {
-        a.input = kSupplies[k].input;
-        if (WORD code = context->OpenAdapterChannel(k)) context->ShowError(code);
-      }
+      tarbus::OpenSupplyChannels(context, 2);
       timer = SetTimer(kTimer, period, nullptr);
     } else {
 #ifdef IDC_POWER_3V3
@@ -919,6 +888,7 @@ void CProppageAin::JoinWorker() {
 }
 
 void CProppageAin::OnDestroy() {
+  if (context->ainPage == this) context->ainPage = nullptr;
   if (kTA07) {
     KillTimer(kTimer);
     StopWorker();
@@ -948,29 +918,9 @@ void CProppageAin::OnTimer(UINT_PTR id) {
   }
 }
 
-// The module's three supply currents from the adapter's sense inputs. The constants hold
-// for adapter revision 323 only: another revision is reported once and shows nothing.
+// The module's three supply currents from the adapter's sense inputs.
 int CProppageAin::ReadPowerConsumption() {
-  if (context->adapterRevision != kAdapterRevision) {
-    if (!warnedRevision_) {
-      warnedRevision_ = true;
-      MessageBox("Unbekante Revision f\xFCr T-X01-Madul.", "Warnung", MB_ICONEXCLAMATION);
-    }
-    return 0;
-  }
-  for (int k = 0; k < 3; ++k) {
-    INT32 raw = 0;
-    if (WORD code = ReadLong(context->adapterHandles[k], &raw)) {
-      context->ShowError(code);
-      ClearError();
-      return 1;
-    }
-    const float milliamps = float(raw * kSupplies[k].gain * 0.001 - kSupplies[k].offset);
-    CString text;
-    text.Format("%c%3.3f", raw >= 1999999 ? '>' : ' ', milliamps);
-    SetDlgItemText(kSupplies[k].edit, text);
-  }
-  return 0;
+  return power_.Read(this, context, context->adapterHandles, context->adapterRevision);
 }
 
 void CProppageAin::OnSelchangeGraphChannel() {
@@ -1037,6 +987,15 @@ void CProppageAin::OnDblclkChannelList(NMHDR* header, LRESULT* result) {
     OnContinuousRead();
   }
   if (kTA05) channelList.SetItemText(int(channel), 5, context->records[channel].flags & kUncorrected ? "off" : "on");
+}
+
+void CProppageAin::EndReading() {
+  if (!kTA07) return;
+  if (continuousRead.GetSafeHwnd() && continuousRead.GetCheck() == BST_CHECKED) {
+    continuousRead.SetCheck(BST_UNCHECKED);
+    KillTimer(kTimer);
+  }
+  JoinWorker();
 }
 
 // The list's row of a channel; -1 when it has none.

@@ -12,6 +12,7 @@
 #include "orbw32.h"
 #include "tarbus/aout.h"
 #include "tarbus/aout_ids.h"
+#include "tarbus/combo.h"
 #include "tarbus/frame.h"
 #include "tarbus/loading_dialog.h"
 #include "win32/crt.h"
@@ -28,6 +29,7 @@ constexpr bool kTM01 = kModule == AoutModule::kTM01;
 constexpr bool kTO05 = kModule == AoutModule::kTO05;
 
 constexpr WORD kOutputKind = 0x0203;
+constexpr WORD kInputKind = 0x0202;
 constexpr DWORD kCurrentVariant = 45;  // T-M02/I
 constexpr WORD kUserRange = 165;
 constexpr WORD kCurrentRange = 129;
@@ -64,10 +66,7 @@ constexpr UINT kRangePageText = kTO05 ? IDC_TO05_SELRAN_TEXT : IDC_AOUT_SELRAN_T
 constexpr const char* kHelpTopic = kTM02 ? "krt32_help_tm02_aout.htm" : "krt32_help_tm01_aout.htm";
 
 // ---- Ranges.
-struct RangeItem {
-  WORD code;
-  const char* text;
-};
+using tarbus::RangeItem;
 
 // The page's range list of each output, in its order.
 std::vector<RangeItem> PageRanges(const CModuleInfo* m) {
@@ -140,18 +139,7 @@ const char kInstruction[] =
     "\225 Output a second reference signal on the selected channel and measure the actual value\r\n"
     "\225 Finish calibration";
 
-// The combo boxes of the pages, through their messages.
-struct Combo {
-  HWND hwnd;
-  Combo(CWnd* page, UINT id) : hwnd(::GetDlgItem(page->GetSafeHwnd(), int(id))) {}
-  int AddString(const char* text) const { return int(::SendMessageA(hwnd, CB_ADDSTRING, 0, LPARAM(text))); }
-  void SetItemData(int i, DWORD data) const { ::SendMessageA(hwnd, CB_SETITEMDATA, WPARAM(i), LPARAM(data)); }
-  DWORD GetItemData(int i) const { return DWORD(::SendMessageA(hwnd, CB_GETITEMDATA, WPARAM(i), 0)); }
-  void SetCurSel(int i) const { ::SendMessageA(hwnd, CB_SETCURSEL, WPARAM(i), 0); }
-  int GetCurSel() const { return int(::SendMessageA(hwnd, CB_GETCURSEL, 0, 0)); }
-  int GetCount() const { return int(::SendMessageA(hwnd, CB_GETCOUNT, 0, 0)); }
-  void ResetContent() const { ::SendMessageA(hwnd, CB_RESETCONTENT, 0, 0); }
-};
+using tarbus::Combo;
 
 void Box(const char* text, UINT type = MB_OK) { AfxMessageBox(text, type); }
 
@@ -179,13 +167,17 @@ WORD OpenCalibrationChannel(CModuleInfo* context, DWORD recordSize, WORD device,
     CloseChannel(handle);
     ClearError();
   }
+  // An output's: flags 5, the module's mode, parameter 1; an input's (0x0202): flags 4,
+  // mode 1, parameter 0.
+  const bool input = device == kInputKind;
+  const WORD flags = input ? 4 : 5, parameter = input ? 0 : 1;
   BYTE record[30] = {};
   if (recordSize == 30) {
     auto* r = reinterpret_cast<OutputRecord30*>(record);
-    *r = OutputRecord30{1, device, index, index, 5, 4, 1, range, {}, 20000, {}};
+    *r = OutputRecord30{1, device, index, index, flags, WORD(input ? 1 : 4), parameter, range, {}, 20000, {}};
   } else {
     auto* r = reinterpret_cast<OutputRecord14*>(record);
-    *r = OutputRecord14{device, index, index, 5, OutputMode(context), 1, range};
+    *r = OutputRecord14{device, index, index, flags, input ? WORD(1) : OutputMode(context), parameter, range};
   }
   WORD code = OpenChannel(context->mddHandle, recordSize, record, handle);
   if (code) {
@@ -553,12 +545,20 @@ BOOL CProppageAoutcalibSelcha::OnSetActive() {
   return CPropertyPage::OnSetActive();
 }
 
+namespace tarbus {
+
+void StoreChannelChoice(CWnd* page, UINT list, WORD device, DWORD* channelIndex, DWORD* deviceCode) {
+  const Combo combo(page, list);
+  const int sel = combo.GetCurSel();
+  const DWORD data = sel >= 0 ? DWORD(combo.GetItemData(sel)) : DWORD(device) << 16;
+  *channelIndex = data & 0xFFFF;
+  *deviceCode = data >> 16;
+}
+
+}  // namespace tarbus
+
 LRESULT CProppageAoutcalibSelcha::OnWizardNext() {
-  const Combo list(this, kChannelList);
-  const int sel = list.GetCurSel();
-  const DWORD data = sel >= 0 ? DWORD(list.GetItemData(sel)) : DWORD(kOutputKind) << 16;
-  calibSheet->channelIndex = data & 0xFFFF;
-  calibSheet->deviceCode = data >> 16;
+  tarbus::StoreChannelChoice(this, kChannelList, kOutputKind, &calibSheet->channelIndex, &calibSheet->deviceCode);
   return CPropertyPage::OnWizardNext();
 }
 
@@ -590,26 +590,13 @@ BOOL CProppageAoutcalibSelran::OnSetActive() {
 
 void CProppageAoutcalibSelran::OnSelchangeRange() { ShowCalibration(); }
 
-// Opens the calibration channel on the chosen output and range and shows its calibration.
-void CProppageAoutcalibSelran::ShowCalibration() {
-  const Combo list(this, kRangePageList);
-  const int sel = list.GetCurSel();
-  const DWORD code = sel >= 0 ? DWORD(list.GetItemData(sel)) : 0;
-  if (calibSheet->SetRange(code)) {
-    Box("Wrong range");
-    return;
-  }
-  const WORD opened = tarbus::OpenCalibrationChannel(moduleInfo, kTM01 ? 30 : 14, WORD(calibSheet->deviceCode),
-                                                     WORD(calibSheet->channelIndex), WORD(code), &calibSheet->channelHandle);
-  if (opened && kTM02) {
-    Box("calibration not possible");
-    ClearError();
-    return;
-  }
+namespace tarbus {
+
+void ShowCalibrationText(CWnd* page, UINT field, CModuleInfo* context, DWORD handle) {
   CString text = "Current calibration parameters:\r\n";
   BYTE valueBytes[tarbus::CalibrationValues::kSize] = {};
   DWORD size = sizeof valueBytes;
-  WORD got = orb_channel_info_ ? WORD(orb_channel_info_(calibSheet->channelHandle, 135, &size, valueBytes)) : kLibraryMissing;
+  WORD got = orb_channel_info_ ? WORD(orb_channel_info_(handle, 135, &size, valueBytes)) : kLibraryMissing;
   const tarbus::CalibrationValues values = tarbus::CalibrationValues::FromBytes(valueBytes, got ? 0 : size & 0xFFFF);
   if (got) {
     ClearError();
@@ -628,10 +615,10 @@ void CProppageAoutcalibSelran::ShowCalibration() {
     text += line;
     BYTE stampBytes[tarbus::CalibrationStamp::kSize] = {};
     size = sizeof stampBytes;
-    got = orb_channel_info_ ? WORD(orb_channel_info_(calibSheet->channelHandle, 133, &size, stampBytes)) : kLibraryMissing;
+    got = orb_channel_info_ ? WORD(orb_channel_info_(handle, 133, &size, stampBytes)) : kLibraryMissing;
     if (got) {
       if (kTM01) {
-        moduleInfo->ShowError(got);
+        context->ShowError(got);
       } else {
         Box("Error getting calibration data");
         ClearError();
@@ -650,10 +637,33 @@ void CProppageAoutcalibSelran::ShowCalibration() {
     text += version;
     text += "\r\n";
   }
-  SetDlgItemText(kRangePageText, text);
+  page->SetDlgItemText(field, text);
 }
 
-LRESULT CProppageAoutcalibSelran::OnWizardNext() {
+}  // namespace tarbus
+
+// Opens the calibration channel on the chosen output and range and shows its calibration.
+void CProppageAoutcalibSelran::ShowCalibration() {
+  const Combo list(this, kRangePageList);
+  const int sel = list.GetCurSel();
+  const DWORD code = sel >= 0 ? DWORD(list.GetItemData(sel)) : 0;
+  if (calibSheet->SetRange(code)) {
+    Box("Wrong range");
+    return;
+  }
+  const WORD opened = tarbus::OpenCalibrationChannel(moduleInfo, kTM01 ? 30 : 14, WORD(calibSheet->deviceCode),
+                                                     WORD(calibSheet->channelIndex), WORD(code), &calibSheet->channelHandle);
+  if (opened && kTM02) {
+    Box("calibration not possible");
+    ClearError();
+    return;
+  }
+  tarbus::ShowCalibrationText(this, kRangePageText, moduleInfo, calibSheet->channelHandle);
+}
+
+namespace tarbus {
+
+WORD WriteCalibrationStamp(DWORD handle) {
   SYSTEMTIME now;
   ::GetLocalTime(&now);
   tarbus::CalibrationStamp stamp;
@@ -662,9 +672,13 @@ LRESULT CProppageAoutcalibSelran::OnWizardNext() {
   stamp.time = DWORD(now.wHour) << 24 | DWORD(now.wMinute) << 16 | DWORD(now.wSecond) << 8 | now.wDayOfWeek;
   BYTE bytes[tarbus::CalibrationStamp::kSize];
   stamp.ToBytes(bytes);
-  const WORD code =
-      orb_channel_control_ ? WORD(orb_channel_control_(calibSheet->channelHandle, 148, sizeof bytes, bytes)) : kLibraryMissing;
-  if (code) {
+  return orb_channel_control_ ? WORD(orb_channel_control_(handle, 148, sizeof bytes, bytes)) : kLibraryMissing;
+}
+
+}  // namespace tarbus
+
+LRESULT CProppageAoutcalibSelran::OnWizardNext() {
+  if (const WORD code = tarbus::WriteCalibrationStamp(calibSheet->channelHandle)) {
     if (kTM01) {
       moduleInfo->ShowError(code);
     } else {

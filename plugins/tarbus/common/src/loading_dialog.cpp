@@ -1,6 +1,8 @@
 // The loading dialog, its worker and the end handshake.
 #include "tarbus/loading_dialog.h"
 
+#include "module_info.h"
+
 namespace {
 
 // Tells a dialog that is up to end itself on its own thread.
@@ -35,13 +37,31 @@ BOOL CLoadingDialog::OnInitDialog() {
   return result;
 }
 
+void CLoadingDialog::OnCancel() {
+  if (aborted) aborted->store(true);
+  CDialog::OnCancel();
+}
+
+bool CLoadingDialog::Ended() {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+void CLoadingDialog::NoteEnded(INT_PTR result) {
+  if (result != 1 && aborted) aborted->store(true);
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  window_ = nullptr;
+}
+
 LRESULT CLoadingDialog::OnEndAsked(WPARAM, LPARAM) {
   EndDialog(1);
   return 0;
 }
 
 UINT AFX_CDECL LoadingDlgThreadProc(LPVOID dialog) {
-  static_cast<CDialog*>(dialog)->DoModal();
+  auto* d = static_cast<CLoadingDialog*>(dialog);
+  d->NoteEnded(d->DoModal());
   return 0;
 }
 
@@ -54,9 +74,11 @@ CWinThread* BeginLoadingDialog(CLoadingDialog* dialog) {
 }
 
 void EndLoadingDialog(CLoadingDialog* dialog, CWinThread* worker) {
-  ::Sleep(500);
-  dialog->AskEnd();
-  ::Sleep(100);
+  if (!dialog->Ended()) {
+    ::Sleep(500);
+    dialog->AskEnd();
+    ::Sleep(100);
+  }
   if (!worker) return;
   // Messages sent to this thread's windows meanwhile are served; posted ones wait.
   HANDLE thread = worker->m_hThread;
@@ -68,3 +90,16 @@ void EndLoadingDialog(CLoadingDialog* dialog, CWinThread* worker) {
   }
   delete worker;
 }
+
+namespace tarbus {
+
+bool LoadDriver(CCmdTarget* page, CModuleInfo* context) {
+  page->BeginWaitCursor();
+  context->loadingDialog = new CLoadingDialog;
+  const int loaded = context->LoadMdd();
+  page->EndWaitCursor();
+  if (loaded) context->ShowError(WORD(loaded));
+  return loaded == 0;
+}
+
+}  // namespace tarbus

@@ -24,6 +24,8 @@ class AinPluginTest : public ShellTest {
   static constexpr int kList = 8000, kSingle = 8001, kContinuous = 8003, kCombo = 8005;
 
   explicit AinPluginTest(std::string library) : library_(std::move(library)) {}
+  // The plug-in the next Open opens.
+  void UseLibrary(std::string library) { library_ = std::move(library); }
 
   void SetUp() override {
     ShellTest::SetUp();

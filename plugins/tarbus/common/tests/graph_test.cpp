@@ -12,6 +12,7 @@
 
 #include "gdi/surface.h"
 #include "tarbus/graph_wnd.h"
+#include "tarbus/statistics.h"
 #include "testing/home.h"
 #include "user/driver.h"
 
@@ -171,6 +172,19 @@ TEST_F(GraphTest, EqualBoundsAndNonFiniteValuesDrawNothing) {
   EXPECT_EQ(Count(kWhite, 30), 0);
   graph.AddValue(0.5);  // from 0: a segment again
   EXPECT_GT(Count(kWhite, 30), 0);
+}
+
+// A statistics run of equal samples is drawn over x widened by 1 on either side: its cross
+// and the mean's line stand in the middle of the plot (equal bounds would draw nothing).
+TEST_F(GraphTest, AHistogramOfOneValueIsDrawnOverAWidenedScale) {
+  INT32 samples[] = {7, 7, 7};
+  tarbus::DrawResult(graph, tarbus::Evaluate(samples, 3, true), true, true);
+  const int left = PlotLeft();
+  ASSERT_GT(left, 0);
+  const int middle = RoundToNearest(0.5 * (plotRight - left) + left);
+  EXPECT_GT(Count(kWhite, middle - 4), 0);
+  EXPECT_EQ(Count(kWhite, left), Count(kWhite, middle - 4));  // nothing left of the middle
+  EXPECT_GT(Count(RGB(128, 0, 0), left), 0);
 }
 
 }  // namespace

@@ -261,7 +261,12 @@ TEST_F(LoadMddTest, LoadingDialogIsUpWhileTheDriverLoadsOntoTheCpuModule) {
   std::atomic<bool> loadWaited{false};
   std::thread watcher([&] {
     HWND dialog = nullptr;
-    krt::testing::WaitUntil([&] { return (dialog = ::FindWindowA(nullptr, "Loading MDD...")) != nullptr; });
+    // The dialog runs on a thread of its own: found as soon as its frame exists, it has its
+    // controls once it shows.
+    krt::testing::WaitUntil([&] {
+      dialog = ::FindWindowA(nullptr, "Loading MDD...");
+      return dialog && ::IsWindowVisible(dialog);
+    });
     if (dialog) {
       // The driver's load is still under way: its thread sleeps out the load time.
       loadWaited = clock.WaitForSleepers(1);

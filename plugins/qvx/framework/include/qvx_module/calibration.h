@@ -53,3 +53,62 @@ class CCalibrationPage : public CPropertyPage {
 
   CSlotModule* module_;
 };
+
+// The module object of an output module with an output calibration. While the wizard runs,
+// the framework's calibration state holds the output (calibChannel), its uncorrected
+// channel (calibHandle), the codes written (reference1, reference2), the codes measured
+// for them (true1, true2) and the result (gain, offset); the module part brings its range
+// text, its value-to-code conversion, its variant of the arithmetic and its word.
+class COutputModule : public CSlotModule {
+ public:
+  using CSlotModule::CSlotModule;
+
+  // The calibration points, as the wizard's steps take them.
+  enum Point : BYTE { kReference1 = 0, kReference2 = 1, kTrue1 = 2, kTrue2 = 3 };
+
+  // The range text of calibChannel's range.
+  virtual void SetRangeText() = 0;
+  virtual CString CalibRangeText() const = 0;
+  // `value` (in the output's unit) as a code of calibChannel's range, stored in `point`.
+  virtual void CalValueToCode(BYTE point, float value) = 0;
+  // 1 with gain and offset set, 0 when the points give no valid correction; by default
+  // the framework's output arithmetic.
+  virtual BYTE ComputeOutputCalibration();
+  // Finish: the result into the module's EEPROM word (and wherever the module keeps it).
+  virtual void WriteCalibrationWord() = 0;
+
+  // The output's uncorrected channel: DEVICE 515, INDEXFIRST = INDEXLAST = calibChannel,
+  // FLAGS 4, READMODE 4, WRITEMODE 1, into calibHandle.
+  void OpenCalibChannel();
+  // Drives reference1 (point 1) or reference2 (any other) on the calibration channel.
+  void WriteCalibrationPoint(BYTE point);
+  // The stored code of a point.
+  short& PointCode(BYTE point);
+};
+
+namespace qvxmod {
+
+// The pages of an output calibration as a plug-in describes them: its templates, controls
+// and strings. Steps: 1 the instruction, 2 the output's choice (where the module has
+// several outputs), 3 and 5 the references driven, 4 and 6 the values measured for them,
+// 7 the result.
+struct OutputWizard {
+  // Templates in step order; select 0: no choice (AOUT-0, opened on the first page's Next).
+  UINT start, select, reference1, true1, reference2, true2, result;
+  int instruction;        // step 1: the instruction's static
+  int outputList;         // step 2: the drop list of the outputs
+  int prompt, rangeText;  // steps 3 to 6
+  int value[4];           // steps 3 to 6: the number fields
+  int resultText, factors;  // step 7
+  UINT instructionString;
+  UINT promptStrings[4];  // steps 3 to 6, each followed by "AOUT-%d."
+  UINT successString, failureString;
+  const char* factorsFormat = "Gain: %d\nOffset: %d";
+  bool emptyFactorsOnFailure = false;  // else they keep what they showed
+};
+
+// Runs the output calibration modally above `owner`; then the calibration channel is
+// closed and the access ended, however the wizard ended.
+INT_PTR RunOutputCalibration(CWnd* owner, COutputModule* module, const OutputWizard& wizard);
+
+}  // namespace qvxmod

@@ -22,7 +22,18 @@ class CModuleDialog : public CDialog {
   // PostNcDestroy of every derived dialog ends with this.
   void DeleteSelf();
 
+  // A value field's text written by the dialog itself: the edit reports it as a change,
+  // which the field's change handler, asking UserEdit, then leaves alone (only what the
+  // user types turns into a code).
+  void SetFieldText(int id, const CString& text);
+  bool UserEdit() const { return !writingField_; }
+
+  // A slider (trackbar) of the dialog moved: its id and the TB_ code of its WM_HSCROLL.
+  virtual void OnSlider(int id, UINT code) {}
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
  private:
+  bool writingField_ = false;
   UINT idd_;
   bool* gone_ = nullptr;
 };

@@ -51,10 +51,15 @@ struct DialogIds {
   int configResetInit = IDC_CONFIG_RESET_INIT;
   int configType = IDC_CONFIG_TYPE;
   int configRevision = IDC_CONFIG_REVISION;
+  int configCalibration = IDC_CONFIG_CALIBRATION;
   int ioAuto = IDC_IO_AUTO;
   int ioRead = IDC_IO_READ;
   int ioExit = IDC_IO_EXIT;
 };
 inline constexpr DialogIds kFrameworkIds{};
+
+// The framework's own templates, registered once the plug-in's tables are: a plug-in's
+// template of the same id (its own main dialog 129) is the one found.
+void RegisterFrameworkResources();
 
 }  // namespace qvxmod

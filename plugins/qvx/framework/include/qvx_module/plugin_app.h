@@ -49,6 +49,7 @@ struct PluginConstants {
   UINT timerMs;              // the input dialog's polling period; 0: no timer
   PluginStrings strings;
   const DialogIds* ids = nullptr;  // the plug-in's template ids; null: the framework's
+  bool taskModalBoxes = true;      // the library's own message boxes are task-modal
 };
 
 }  // namespace qvxmod
@@ -83,7 +84,8 @@ class CPluginApp : public CWinApp {
   const qvxmod::DialogIds& Ids() const { return constants.ids ? *constants.ids : qvxmod::kFrameworkIds; }
   // The slot word, the slot number formatted with " %d: ", then `tail`.
   CString SlotCaption(int slot, const CString& tail) const;
-  // One of the library's own messages: task-modal, exclamation icon, its title.
+  // One of the library's own messages: exclamation icon, its title, task-modal when its
+  // constants say so.
   static void Message(const CString& text);
 
  protected:

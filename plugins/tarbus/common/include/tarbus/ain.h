@@ -17,6 +17,10 @@
 #include "tarbus/ain_row.h"
 #include "tarbus/frame.h"
 #include "tarbus/graph_wnd.h"
+#include "tarbus/loading_dialog.h"
+#include "tarbus/power.h"
+#include "tarbus/read_mode.h"
+#include "tarbus/statistics.h"
 #include TARBUS_AIN_HEADER
 
 namespace tarbus {
@@ -57,8 +61,6 @@ struct AinRecord {
   WORD swOversampling = 0;
 };
 constexpr DWORD kAinRecordMax = 38;
-// Clears the driver's error state (when its library is there).
-void ClearError();
 
 // Writes the record in the module's form into out (kAinRecordMax bytes); its size.
 DWORD Pack(const AinRecord& record, BYTE* out);
@@ -66,28 +68,11 @@ DWORD Pack(const AinRecord& record, BYTE* out);
 constexpr WORD kSingleEnded = 0x0201, kDifferential = 0x0202;
 constexpr DWORD kRawData = 2, kUncorrected = 4;
 
-// The T-X01 test adapter's supply-current record (20 bytes).
-#pragma pack(push, 2)
-struct AdapterRecord {
-  WORD kind;
-  WORD first;
-  WORD last;
-  WORD flags;
-  WORD readMode;
-  WORD reserved;
-  WORD range;
-  INT32 input;  // 2 +3.3 V, 3 +12 V, 4 -12 V sense
-  WORD averaging;
-};
-#pragma pack(pop)
-static_assert(sizeof(AdapterRecord) == 20);
-
 // The list texts of a record's settings (a code without a text: its number).
 CString SensorText(DWORD code);
 CString SampleModeText(DWORD code);
 CString FilterText(DWORD code);
 CString TriggerText(DWORD code);
-CString ReadModeText(DWORD code);
 // The T-A01 family's list text of a range code.
 CString ConverterRangeText(WORD range);
 
@@ -115,6 +100,8 @@ struct ReadingWork {
 };
 
 }  // namespace tarbus
+
+class CProppageAin;
 
 // The module context: the channels' records and handles, the raw channels beside them, the
 // T-A06's test-adapter channels and the T-A05's configuration channel.
@@ -157,6 +144,7 @@ class CModuleContext final : public CModuleInfo {
   DWORD adapterHandles[3] = {};
   DWORD testAdapter = 0;
   WORD adapterRevision = 0;
+  CProppageAin* ainPage = nullptr;  // while the AIN page's window exists
 };
 
 // The "AIN" page: the module's channels opened calibrated (uncorrected where the module
@@ -168,6 +156,9 @@ class CProppageAin : public CPropertyPage {
   ~CProppageAin() override;
 
   BOOL PreTranslateMessage(MSG* msg) override;
+  // T-A07: ends continuous reading and waits until a reading in progress has ended, so that
+  // another page may take a channel over.
+  void EndReading();
 
   CListCtrl channelList;
   CButton singleRead;
@@ -218,13 +209,13 @@ class CProppageAin : public CPropertyPage {
   void ShowReading(int row, DWORD channel, INT32 value, double converted);
   void ShowRaw(int row, int value, unsigned hex);
   int ReadPowerConsumption();
+  tarbus::PowerReadout power_;  // T-A06
   void StopWorker();
   void JoinWorker();
   void ReopenInputPair(DWORD channel);
   int RowOf(DWORD channel);
   tarbus::ReadingWork work_ = {};
   CWinThread* worker_ = nullptr;
-  bool warnedRevision_ = false;  // T-A06: the unknown adapter revision was reported once
 };
 
 // The channel settings dialog: the settings the channel's record can take on the module's
@@ -263,6 +254,110 @@ class CDialogAinSettings : public CDialog {
   UINT swEntry_ = 1;  // T-A01 family: the SW oversampling typed
 };
 
+namespace tarbus {
+
+// A run of an expert page (statistics, frequency sweep) on one channel: it keeps the
+// channel's record and open flag, and at its end, on every way out, puts the record back
+// and reopens a channel that was open as the AIN page opens it (calibrated, else
+// uncorrected), the open flag set by the result.
+class ChannelRun {
+ public:
+  ChannelRun(CModuleContext* context, DWORD channel);
+  ~ChannelRun();
+  ChannelRun(const ChannelRun&) = delete;
+  ChannelRun& operator=(const ChannelRun&) = delete;
+
+ private:
+  CModuleContext* context_;
+  DWORD channel_;
+  AinRecord record_;
+  DWORD open_;
+};
+
+// A run's progress dialog ("Processing Query", template 4003) on a worker thread behind the
+// wait cursor; `aborted` (or null) learns of its "Abort" button. End() (or the end of the
+// object) ends it, unless the user did, and waits for its thread.
+class RunProgress {
+ public:
+  RunProgress(CWnd* owner, std::atomic<bool>* aborted);
+  ~RunProgress();
+  RunProgress(const RunProgress&) = delete;
+  RunProgress& operator=(const RunProgress&) = delete;
+  void End();
+
+ private:
+  CWnd* owner_;
+  CLoadingDialog dialog_;
+  CWinThread* worker_ = nullptr;
+  bool ended_ = false;
+};
+
+// The channel's record for a run at filter frequency `filter` (the module's form).
+void FillRunRecord(CModuleContext* context, DWORD channel, DWORD filter);
+// Opens the channel for a run: calibrated, else uncorrected with its box. On failure the
+// open flag is cleared, the progress ended and the driver's error shown: false.
+bool OpenForRun(CModuleContext* context, DWORD channel, RunProgress& progress);
+// A digits-only edit's number as the pages read it: a 64-bit decimal number, its low 32 bits.
+INT32 EditNumber(CWnd* page, int id);
+// The pages' channel, threshold and oversampling lists.
+void FillRunLists(CModuleContext* context, CComboBox& channels, CComboBox& threshold, CComboBox& oversampling);
+// The module's driver loaded behind the "Loading MDD..." dialog (it reports its own errors).
+void LoadDriver(CModuleContext* context);
+// One sample of the open channel: `oversampling` readings averaged as the module's page
+// averages them, the low `shift` bits cleared (arithmetically where samples are signed).
+// The driver's code of a failed reading (T-A06: of the last), 0 when read.
+WORD ReadSample(CModuleContext* context, DWORD channel, int shift, int oversampling, INT32* sample);
+
+}  // namespace tarbus
+
+// What the expert pages that run on one channel share (statistics, frequency sweep): the
+// module context, the channel, threshold and oversampling lists, the result list, the
+// graph and the abort flag.
+class CRunPage : public CPropertyPage {
+  DECLARE_DYNAMIC(CRunPage)
+
+ public:
+  CModuleContext* context = nullptr;
+  CComboBox channelCombo, thresholdCombo, oversamplingCombo;
+  CListBox resultList;
+  CGraphWnd graph;
+  std::atomic<bool> aborted{false};  // "Abort" pressed during the run
+
+ protected:
+  CRunPage(UINT templateId, CModuleContext* context);
+  void DoDataExchange(CDataExchange* dx) override;
+  // The graph over the page's frame with its y range and labels, the lists filled and the
+  // module's driver loaded.
+  void InitRun(int decimals, const char* yLabel, const char* xLabel);
+  // The low bits to clear and the readings to average, as the lists say.
+  int Shift() const;
+  int Oversampling() const;
+};
+
+// The expert page "Statistics": N samples of a channel read (averaged, low bits cleared),
+// their histogram drawn with the mean and the deviation and listed.
+class CProppageStatistics : public CRunPage {
+  DECLARE_DYNCREATE(CProppageStatistics)
+
+ public:
+  CProppageStatistics();
+  explicit CProppageStatistics(CModuleContext* context);
+
+  // Reads up to `count` samples into `values`; the number read, -1 for a closed channel.
+  int ReadSamples(int channel, int count, INT32* values, int shift, int oversampling);
+  double ComputeStatistics(int entryCount, tarbus::HistogramEntry* entries, double* mean);
+
+ protected:
+  BOOL OnInitDialog() override;
+  afx_msg void OnStart();
+  DECLARE_MESSAGE_MAP()
+};
+
+#ifdef TARBUS_FREQUENCY_RESPONSE
+// The T-A06's "Frequ. resp." page over the context.
+CPropertyPage* NewFrequencyResponsePage(CModuleContext* context);
+#endif
+
 // The sheet of an input module: the frame's pages (by the row's sheet) and the "AIN" page
 // over its context. The T-A07's page ends its reading worker itself when its window goes,
 // on every path (WM_CLOSE, or the host destroying the sheet), so the sheet closes as every
@@ -273,4 +368,6 @@ class CAinSheet : public TarbusSheet<CModuleContext> {
 
  protected:
   void AddOwnPages() override { AddOwnedPage(new CProppageAin(context)); }
+  // "Statistics" (the T-A06 also "Frequ. resp."), before the frame's Performance.
+  void AddExpertPages() override;
 };

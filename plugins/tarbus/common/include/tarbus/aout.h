@@ -64,9 +64,19 @@ struct AoutChannels {
 // The context's output operations (each returns the driver's code).
 WORD OpenOutputChannel(CModuleInfo* context, const AoutChannels& outputs, int n);
 WORD CloseOutputChannel(const AoutChannels& outputs, int n);
-// A calibration channel on output `index` with `range` into *handle (a handle still open is
-// closed first): flags 5, the module's mode; on failure the handle is 0.
+// A calibration channel on output (device 0x0203) or input (0x0202) `index` with `range`
+// into *handle (a handle still open is closed first), uncorrected; on failure the handle is 0.
 WORD OpenCalibrationChannel(CModuleInfo* context, DWORD recordSize, WORD device, WORD index, WORD range, DWORD* handle);
+
+// What the output and input wizards' channel and range pages share. The channel page's
+// Next: the selected item's data of the page's combo `list` as channel index (low word) and
+// device code (high word; `device` with nothing selected).
+void StoreChannelChoice(CWnd* page, UINT list, WORD device, DWORD* channelIndex, DWORD* deviceCode);
+// The range page's display of the calibration channel's values and stamp in the page's
+// field (a failing stamp read shows the box of the module's variant).
+void ShowCalibrationText(CWnd* page, UINT field, CModuleInfo* context, DWORD handle);
+// Writes the calibration stamp (format 1, "KRT32", the local date and time); the code.
+WORD WriteCalibrationStamp(DWORD handle);
 
 }  // namespace tarbus
 
@@ -158,7 +168,9 @@ class AoutSheet : public TarbusSheet<Context> {
   CProppageAout* aoutPage = nullptr;
 
  protected:
-  void AddOwnPages() override {
+  AoutSheet() = default;  // a derived sheet builds itself, with pages of its own
+  void AddOwnPages() override { AddAoutPage(); }
+  void AddAoutPage() {
     aoutPage = new CProppageAout;
     aoutPage->moduleInfo = this->context;
     aoutPage->outputs = this->context->Outputs();

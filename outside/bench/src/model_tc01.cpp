@@ -1,0 +1,116 @@
+// The T-C01 counter module (type 54): three 16-bit counters, each fed by one of its input
+// pairs (DIN-0/1 .. DIN-10/11) and a reference clock, as its driver's 24-byte channel record
+// sets them up: u16 mode at byte 0 (0x0501 Timer, 0x0602 Up, 0x0603 Down, 0x0605
+// Frequency, 0x0606 Pulsewidth, 0x0607 Period, 0x0609 Incremental), the counter at byte 2,
+// the clock code at byte 14 (1 = 20 MHz down to 20 = 10 Hz; 0 the pair's pulses) and the
+// input pair's bit at byte 18. A counter counts the edges of its lines' pulses from the
+// moment its channel was opened (a Timer from the moment its count was written).
+#include <cmath>
+#include <iterator>
+
+#include "bench/bench.h"
+#include "bench/pulses.h"
+
+namespace bench {
+
+namespace {
+
+constexpr uint16_t kType = 54;
+constexpr uint16_t kTimer = 0x0501, kUp = 0x0602, kDown = 0x0603, kFrequency = 0x0605, kPulsewidth = 0x0606,
+                   kPeriod = 0x0607, kIncremental = 0x0609;
+
+uint16_t Word(const std::vector<uint16_t>& words, size_t i) { return i < words.size() ? words[i] : 0; }
+
+// The first line of the record's input pair (its lowest bit set), -1 for none.
+int FirstLine(const std::vector<uint16_t>& words) {
+  const uint16_t pair = Word(words, 9);
+  for (int p = 0; p < 6; ++p)
+    if (pair >> p & 1) return 2 * p;
+  return -1;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// A count that moves from `base` by `steps` (either way), as the 16 bits shown and the
+// times it passed the ends.
+CounterReading Moved(int64_t base, int64_t steps) {
+  const int64_t value = base + steps;
+  return {static_cast<uint16_t>(value & 0xFFFF), FloorDiv(value, 65536)};
+}
+
+// A measure of the last whole measuring time: its low 16 bits, one wrap when it did not fit.
+CounterReading Measure(uint64_t value) { return {static_cast<uint16_t>(value & 0xFFFF), value > 0xFFFF ? 1 : 0, true}; }
+
+}  // namespace
+
+bool IsCounterModule(const Module& m) { return m.type == kType && !m.adapter; }
+
+bool IsCounterRecord(const Module& m, const std::vector<uint16_t>& words) {
+  const uint16_t kind = Word(words, 0);
+  return IsCounterModule(m) && words.size() >= 12 && kind >= kTimer && kind <= kIncremental;
+}
+
+uint16_t CounterAnswer(const CounterReading& r, int64_t* reported) {
+  if (r.measure) return r.wraps ? kCounterOverflow : 0;
+  if (r.wraps == *reported) return 0;
+  const uint16_t code = r.wraps > *reported ? kCounterOverflow : kCounterUnderflow;
+  *reported = r.wraps;
+  return code;
+}
+
+double ReferenceHz(uint16_t code) {
+  static const double kHz[] = {0,     20e6,  10e6, 5e6,  2e6,  1e6, 500e3, 200e3, 100e3, 50e3, 20e3,
+                               10e3,  5e3,   2e3,  1e3,  500,  200, 100,   50,    20,    10};
+  return code < std::size(kHz) ? kHz[code] : 0;
+}
+
+CounterReading ReadCounter(const Module& m, const std::vector<uint16_t>& words, uint64_t startUs, uint32_t loaded,
+                           uint64_t nowUs) {
+  const int first = FirstLine(words);
+  const uint16_t a = static_cast<uint16_t>(first < 0 ? 0 : first), b = static_cast<uint16_t>(a + 1);
+  const uint64_t edges = first < 0 ? 0 : RisingEdges(m, a, startUs, nowUs);
+  const double reference = ReferenceHz(Word(words, 7));
+  const uint64_t elapsed = nowUs > startUs ? nowUs - startUs : 0;
+  switch (Word(words, 0)) {
+    case kTimer: {
+      // Down from the count written at the reference clock (or the pair's pulses), reloaded at 0.
+      const uint64_t ticks = Word(words, 7) == 0 ? edges
+                                                  : static_cast<uint64_t>(std::floor(static_cast<long double>(elapsed) *
+                                                                                     reference / 1e6L));
+      const uint64_t period = (loaded & 0xFFFF) ? (loaded & 0xFFFF) : 65536;
+      return {static_cast<uint16_t>((period - ticks % period) & 0xFFFF), 0};
+    }
+    case kUp: return Moved(0, static_cast<int64_t>(edges));
+    case kDown: return Moved(65535, -static_cast<int64_t>(edges));
+    case kIncremental: {
+      // One step per period of the pair: up while the second line leads (high at the first
+      // line's rising edge), down while it lags or stays low.
+      if (first < 0) return {};
+      bool up;
+      if (m.pulses.count(b) == 0 && m.pulses.count(a) && m.pulses.at(a) < 0) up = true;  // the pair in quadrature
+      else up = (LinesAt(m, m.digitalIn, nowUs) >> b & 1) != 0;
+      return Moved(0, up ? static_cast<int64_t>(edges) : -static_cast<int64_t>(edges));
+    }
+    case kFrequency: {
+      // The pulses in the last whole reference period.
+      if (reference <= 0 || first < 0) return Measure(0);
+      const long double periodUs = 1e6L / reference;
+      const uint64_t whole = static_cast<uint64_t>(std::floor(static_cast<long double>(elapsed) / periodUs));
+      if (whole == 0) return Measure(0);
+      const uint64_t to = startUs + static_cast<uint64_t>(std::llround(whole * periodUs));
+      const uint64_t from = startUs + static_cast<uint64_t>(std::llround((whole - 1) * periodUs));
+      return Measure(RisingEdges(m, a, from, to));
+    }
+    case kPeriod:
+    case kPulsewidth: {
+      // The reference ticks of the input's last whole period (or of its high phase).
+      const double hz = first < 0 ? 0 : LineFrequency(m, a);
+      if (reference <= 0 || hz <= 0 || edges < 2) return Measure(0);
+      const double ticks = Word(words, 0) == kPeriod ? reference / hz : reference / (2 * hz);
+      return Measure(static_cast<uint64_t>(std::floor(ticks)));
+    }
+    default: return {};
+  }
+}
+
+}  // namespace bench
