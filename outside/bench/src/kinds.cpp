@@ -50,6 +50,7 @@ const ModuleKind kKinds[] = {
     {"V-34", Family::Qvx, 0x22, false},
     {"V-39", Family::Qvx, 0x27, false},
     {"V-43", Family::Qvx, 0x2B, false},
+    {"V-44", Family::Qvx, 0x2C, false},
     {"V-47", Family::Qvx, 0x2F, false},
     {"V-48", Family::Qvx, 0x30, false},
     {"V-49", Family::Qvx, 0x31, false},

@@ -1,5 +1,5 @@
 // The volatile part of a board's state (relays, DAC and output values, lines, LEDs,
-// counters, timers, ports, terminators, the operator's wiring) in the compact encoding that
+// counters, timers, ports, terminators, fieldbus masters, the operator's wiring) in the compact encoding that
 // the shared live file holds.
 #include "codec.h"
 #include "internal.h"
@@ -8,7 +8,7 @@ namespace bench {
 
 namespace {
 
-constexpr uint32_t kLiveLayout = 0x4C560004;
+constexpr uint32_t kLiveLayout = 0x4C560005;
 
 // The operator's wiring: passive elements (two nodes and a resistance).
 void WriteWiring(Writer& w, const std::vector<PinLoad>& wiring) {
@@ -68,6 +68,13 @@ void EncodeLive(const Board& b, std::string& into) {
     w.Map(m.sampled);
     WriteWiring(w, m.wiring);
     w.Texts(m.terminators);
+    w.U8(m.master ? 1 : 0);
+    if (m.master) {
+      w.U8(m.master->mode);
+      w.Text(m.master->configName);
+      w.Num(m.master->configSize);
+      w.Num(m.master->configHash);
+    }
     w.U8(m.adapter ? 1 : 0);
     if (m.adapter) {
       w.Bytes(m.adapter->relays);
@@ -101,6 +108,12 @@ void CopyLive(Board& to, const Board& from) {
     m.sampled = f.sampled;
     m.wiring = f.wiring;
     m.terminators = f.terminators;
+    if (m.master && f.master) {
+      m.master->mode = f.master->mode;
+      m.master->configName = f.master->configName;
+      m.master->configSize = f.master->configSize;
+      m.master->configHash = f.master->configHash;
+    }
     if (m.adapter && f.adapter) {
       m.adapter->relays = f.adapter->relays;
       m.adapter->dacMicrovolts[0] = f.adapter->dacMicrovolts[0];
@@ -140,6 +153,14 @@ static bool DecodeInto(Board& decoded, std::string_view blob) {
     r.Map(m.sampled);
     ReadWiring(r, m.wiring);
     r.Texts(m.terminators);
+    bool master = r.Num<uint8_t>() != 0;
+    if (master != m.master.has_value()) return false;
+    if (master) {
+      m.master->mode = r.Num<uint8_t>();
+      m.master->configName = r.Text();
+      m.master->configSize = r.Num<uint32_t>();
+      m.master->configHash = r.Num<uint64_t>();
+    }
     bool adapter = r.Num<uint8_t>() != 0;
     if (adapter != m.adapter.has_value()) return false;
     if (adapter) {

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "adapter_internal.h"
+#include "fieldbus_internal.h"
 #include "boot_monitor_internal.h"
 #include "internal.h"
 #include "wires_internal.h"
@@ -508,6 +509,7 @@ class Reader {
       ReadAdapter(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
     ReadPins(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
     ReadModuleBootMonitor(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
+    ReadFieldbusMaster(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
     ReadModuleWiring(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, board, m);
     Faults(j, ptr, board.number, m.slot, m.layer, faults);
     return m;

@@ -108,6 +108,10 @@ TEST_F(BenchFile, BrokenFilesNameTheirPlace) {
        ": /boards/0/modules/0/analogError/noise/1: a whole number of counts is expected"},
       {R"({"boards": [{"board": 0, "kind": "QVX-8", "modules": [{"slot": 1, "kind": "V-39", "analogError": {"noise": 3}}]}]})",
        ": /boards/0/modules/0/analogError/noise: a list of counts is expected"},
+      {R"({"boards": [{"board": 0, "kind": "QVX-8", "modules": [{"slot": 10, "kind": "V-44", "fpgaVersion": 300}]}]})",
+       ": /boards/0/modules/0/fpgaVersion: a byte (0 to 0xFF) is expected"},
+      {R"({"boards": [{"board": 0, "kind": "QVX-8", "modules": [{"slot": 10, "kind": "V-44", "startMode": "0x4G"}]}]})",
+       ": /boards/0/modules/0/startMode: a byte (0 to 0xFF) is expected"},
   };
   for (const auto& c : cases) {
     std::string path = Write("broken.json", c.text);

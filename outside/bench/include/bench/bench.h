@@ -206,6 +206,18 @@ struct BootMonitorSpec {
   uint32_t pieceMs = 0;           // ... this long apart on the bench clock
 };
 
+// A V-44's PROFIBUS DP master (bench/fieldbus.h). The bench file fixes its versions and the
+// mode it powers up in; its mode and configuration are volatile hardware state.
+struct FieldbusMaster {
+  uint8_t fpgaVersion = 0x12;  // bench file "fpgaVersion"
+  uint8_t firmware = 0x21;     // bench file "firmware": byte 4 of its status record
+  uint8_t startMode = 0x40;    // bench file "startMode": its mode at power-up
+  uint8_t mode = 0x40;         // 0x40 stop; 0x00 offline (a new configuration waits for a reset)
+  std::string configName;      // the configuration downloaded last (its path as given), ...
+  uint32_t configSize = 0;     // ... its size and ...
+  uint64_t configHash = 0;     // ... the FNV-1a hash of its bytes
+};
+
 struct Module {
   uint16_t slot = 0, layer = 0;
   std::string kind;        // e.g. "T-A06"; a carrier's chip is named after the carrier
@@ -273,6 +285,7 @@ struct Module {
   std::map<std::string, std::string> portWiring;
   std::map<std::string, PortFaults> wireFaults;
   std::set<std::string> terminators;    // CAN ports whose terminator is on (volatile)
+  std::optional<FieldbusMaster> master;  // a V-44's fieldbus master
   bool IsCpu() const { return cpu.has_value(); }
 };
 

@@ -6,6 +6,10 @@
 //
 // gives a_v39_start (the entry KRT32 calls for a slot) and a_v39_filter_msg (the library's
 // pre-translation, which gives its modeless dialogs their keys in KRT32's loop).
+//
+// A plug-in without a module object (no EEPROM, no child dialogs) takes only the application
+// object, its slot tables and the filter: it constructs CPluginApp without a factory, links
+// qvx_plugin_app alone and writes its own entry.
 #pragma once
 
 #include <afxwin.h>
@@ -58,6 +62,9 @@ class CPluginApp : public CWinApp {
  public:
   using ModuleFactory = CSlotModule* (*)();
   CPluginApp(const qvxmod::PluginConstants& constants, ModuleFactory factory);
+  // The form without a module factory: Start is not used, no framework template is
+  // registered, and a constants record without a help topic has no help command.
+  explicit CPluginApp(const qvxmod::PluginConstants& constants);
 
   // The plug-in's one application object.
   static CPluginApp& Get();
@@ -72,8 +79,8 @@ class CPluginApp : public CWinApp {
   // (not the caller's active window).
   CWnd* GetMainWnd() override { return m_pMainWnd; }
 
-  // The entry: the slot's main dialog (the open one, or a new one once the driver is
-  // installed), or 0. Runs under the library's module state.
+  // The entry of the module form: the slot's main dialog (the open one, or a new one once
+  // the driver is installed), or 0. Runs under the library's module state.
   HWND Start(int slot, const char* mddDir);
   // The library's pre-translation of a message of the caller's loop.
   static BOOL FilterMessage(MSG* msg);
@@ -93,7 +100,8 @@ class CPluginApp : public CWinApp {
   DECLARE_MESSAGE_MAP()
 
  private:
-  ModuleFactory factory_;
+  ModuleFactory factory_ = nullptr;
+  void (*registerResources_)() = nullptr;  // the framework's templates, for the module form
 };
 
 // (Through a second macro, so that a token given by a macro is expanded first.)

@@ -1,0 +1,17 @@
+// Reading a fieldbus master's bench-file keys.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "adapter_internal.h"
+#include "bench/bench.h"
+
+namespace bench {
+
+// A V-44 of the older family gets its master, with the bench file's "fpgaVersion",
+// "firmware" and "startMode" (bytes, as numbers or texts such as "0x12").
+void ReadFieldbusMaster(const nlohmann::json& module, const std::string& ptr, const AdapterFail& fail, Module& m);
+
+}  // namespace bench

@@ -1,0 +1,143 @@
+// V044_MDD over the bench: each call checks the library's start, the selected board, the
+// V-44 in the slot and its board-side program, then the bench's faults for the call, and
+// works on the master's volatile state.
+#include "v044_mdd.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "bench/bench.h"
+#include "bench/fieldbus.h"
+#include "win32/path.h"
+
+// QVXW32 after windows.h' types, whose definitions it shares.
+#include "qvxw32.h"
+
+using namespace bench;
+
+namespace {
+
+std::atomic<bool> g_started{false};
+
+constexpr WORD kSlots = 11;
+
+// The call's checks and body on the selected board's V-44 in `slot`; `change` says whether
+// the body changes the master.
+template <class F>
+WORD OnMaster(const char* call, WORD slot, bool change, F body) {
+  if (!g_started) return V044_ERR_NOT_STARTED;
+  Bench* b = Bench::Current();
+  const WORD card = qv8_get_selected_card();
+  if (!b || card == 0xFFFF || !b->HasBoard(card)) return V044_ERR_NO_BOARD;
+  if (slot >= kSlots) return V044_ERR_NO_MODULE;
+  auto checks = [&](const Board& bd) -> Code {
+    const Module* m = bd.ModuleAt(slot, 0);
+    if (!m || !m->master) return V044_ERR_NO_MODULE;
+    auto t = bd.qvx.tasks.find(slot);
+    if (t == bd.qvx.tasks.end() || t->second.program != kV044Program) return V044_ERR_NO_PROGRAM;
+    return b->Check(call, card, slot);
+  };
+  Code code = 0;
+  if (change) {
+    code = b->ChangeVolatile(card, [&](Board& bd) -> Code {
+      if (Code c = checks(bd)) return c;
+      return body(*bd.ModuleAt(slot, 0)->master, *b, card);
+    });
+  } else {
+    code = b->View(card, [&](const Board* bd) -> Code {
+      if (!bd) return V044_ERR_NO_BOARD;
+      if (Code c = checks(*bd)) return c;
+      FieldbusMaster copy = *bd->ModuleAt(slot, 0)->master;
+      return body(copy, *b, card);
+    });
+  }
+  return static_cast<WORD>(code);
+}
+
+// A reset stops the master unless the bench's fault "v044_stop" keeps it from stopping.
+Code Reset(FieldbusMaster& m, Bench& b, WORD card, WORD slot) {
+  ResetMaster(m, b.Check("v044_stop", card, slot) == 0);
+  return 0;
+}
+
+}  // namespace
+
+WORD WINAPI v044_bib_startup() {
+  Bench* b = Bench::Current();
+  if (!b || qv8_get_selected_card() == 0xFFFF) {
+    g_started = false;
+    return V044_ERR_NO_BOARD;
+  }
+  if (Code c = b->Check("v044_bib_startup", qv8_get_selected_card())) return static_cast<WORD>(c);
+  g_started = true;
+  return 0;
+}
+
+WORD WINAPI v044_configure(WORD slot) {
+  return OnMaster("v044_configure", slot, false, [](const FieldbusMaster&, Bench&, WORD) -> Code { return 0; });
+}
+
+BYTE WINAPI v044_get_fpga_version(WORD slot) {
+  BYTE version = 0;
+  OnMaster("v044_get_fpga_version", slot, false, [&](const FieldbusMaster& m, Bench&, WORD) -> Code {
+    version = m.fpgaVersion;
+    return 0;
+  });
+  return version;
+}
+
+WORD WINAPI v044_get_master_status_struct(WORD slot, BYTE* record) {
+  if (!record) return V044_ERR_PARAMETER;
+  return OnMaster("v044_get_master_status_struct", slot, false, [&](const FieldbusMaster& m, Bench&, WORD) -> Code {
+    for (int i = 0; i < 8; ++i) record[i] = 0;
+    record[0] = m.mode;
+    record[4] = m.firmware;
+    return 0;
+  });
+}
+
+WORD WINAPI v044_hard_reset(WORD slot) {
+  return OnMaster("v044_hard_reset", slot, true,
+                  [&](FieldbusMaster& m, Bench& b, WORD card) { return Reset(m, b, card, slot); });
+}
+
+WORD WINAPI v044_get_master_mode(WORD slot, BYTE* mode) {
+  if (!mode) return V044_ERR_PARAMETER;
+  return OnMaster("v044_get_master_mode", slot, false, [&](const FieldbusMaster& m, Bench&, WORD) -> Code {
+    *mode = m.mode;
+    return 0;
+  });
+}
+
+WORD WINAPI v044_download_file(WORD slot, const char* path, BYTE* result) {
+  if (!path || !result) return V044_ERR_PARAMETER;
+  // The file is read before the master is touched: a file that does not open or holds
+  // nothing leaves the previous configuration.
+  // A folder or anything else that is not a file does not open.
+  std::optional<std::string> bytes;
+  const std::string host = w32::WindowsToHost(path);
+  std::error_code ec;
+  if (!host.empty() && std::filesystem::is_regular_file(host, ec)) {
+    std::ifstream in(host, std::ios::binary);
+    std::string data;
+    char chunk[4096];
+    while (in) {
+      in.read(chunk, sizeof chunk);
+      data.append(chunk, size_t(in.gcount()));
+    }
+    if (!in.bad()) bytes = std::move(data);
+  }
+  return OnMaster("v044_download_file", slot, true, [&](FieldbusMaster& m, Bench&, WORD) -> Code {
+    if (!bytes || !TakeConfiguration(m, path, *bytes)) return V044_ERR_FILE;
+    *result = 0;
+    return 0;
+  });
+}
+
+WORD WINAPI v044_reset_master(WORD slot) {
+  return OnMaster("v044_reset_master", slot, true,
+                  [&](FieldbusMaster& m, Bench& b, WORD card) { return Reset(m, b, card, slot); });
+}
