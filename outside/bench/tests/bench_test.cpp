@@ -51,7 +51,9 @@ TEST_F(BenchFile, DefaultBenchListsEightBoards) {
   b->View(1, [](const bench::Board* bd) {
     EXPECT_EQ(bd->family, bench::Family::Qvx);
     EXPECT_EQ(bd->eeprom.Word(27), 0x410);  // the QVX-8 has a flash
-    EXPECT_EQ(bd->modules.size(), 3u);
+    const bench::Module* master = bd->ModuleAt(10, 0);  // the V-44 and its fieldbus master
+    EXPECT_TRUE(master && master->type == 0x2C && master->master && master->master->fpgaVersion == 0x12 &&
+                master->master->firmware == 0x21 && master->master->mode == 0x40);
     return 0;
   });
   b->View(0, [](const bench::Board* bd) {
