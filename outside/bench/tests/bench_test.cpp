@@ -51,7 +51,11 @@ TEST_F(BenchFile, DefaultBenchListsEightBoards) {
   b->View(1, [](const bench::Board* bd) {
     EXPECT_EQ(bd->family, bench::Family::Qvx);
     EXPECT_EQ(bd->eeprom.Word(27), 0x410);  // the QVX-8 has a flash
-    EXPECT_EQ(bd->modules.size(), 3u);
+    EXPECT_EQ(bd->modules.size(), 4u);
+    const bench::Module* counter = bd->ModuleAt(5, 0);  // the V-47: 1000 Hz at DIN-0, DIN-11 high
+    EXPECT_TRUE(counter && counter->type == 0x2F);
+    EXPECT_EQ(counter->pulses, (std::map<uint16_t, double>{{0, 1000}}));
+    EXPECT_EQ(counter->digitalIn, 0x800u);
     return 0;
   });
   b->View(0, [](const bench::Board* bd) {
