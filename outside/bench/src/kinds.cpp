@@ -54,6 +54,7 @@ const ModuleKind kKinds[] = {
     {"V-47", Family::Qvx, 0x2F, false},
     {"V-48", Family::Qvx, 0x30, false},
     {"V-49", Family::Qvx, 0x31, false},
+    {"V-51", Family::Qvx, 0x33, false},
 };
 }  // namespace
 

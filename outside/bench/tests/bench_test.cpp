@@ -51,6 +51,10 @@ TEST_F(BenchFile, DefaultBenchListsEightBoards) {
   b->View(1, [](const bench::Board* bd) {
     EXPECT_EQ(bd->family, bench::Family::Qvx);
     EXPECT_EQ(bd->eeprom.Word(27), 0x410);  // the QVX-8 has a flash
+    const bench::Module* counter = bd->ModuleAt(5, 0);  // the V-47: 1000 Hz at DIN-0, DIN-11 high
+    EXPECT_TRUE(counter && counter->type == 0x2F);
+    EXPECT_EQ(counter->pulses, (std::map<uint16_t, double>{{0, 1000}}));
+    EXPECT_EQ(counter->digitalIn, 0x800u);
     const bench::Module* master = bd->ModuleAt(10, 0);  // the V-44 and its fieldbus master
     EXPECT_TRUE(master && master->type == 0x2C && master->master && master->master->fpgaVersion == 0x12 &&
                 master->master->firmware == 0x21 && master->master->mode == 0x40);

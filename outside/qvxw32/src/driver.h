@@ -120,4 +120,14 @@ std::string ResolveFile(const char* windowsPath, std::string* windowsMatch = nul
 // Service requests of the bench's hardware reach the registered callback.
 void DeliverServiceRequest(uint32_t request);
 
+// The counter modules' driver program (V-47, V-51; counters.cpp). At opening: the kinds of
+// its COUNTER and CONTROL channels, a counter the module lacks refused, the counters
+// configured. Reads and writes of its COUNTER channels and its command register: the value
+// that program 1062 gives (the latches, the status bytes), none for another channel; what a
+// write does there (load registers, a command).
+constexpr uint16_t kCounterProgram = 1062;
+Code DescribeCounterChannel(Board& bd, uint16_t task, Channel& ch, uint16_t* diag);
+std::optional<uint64_t> CounterChannelRead(DWORD handle);
+void CounterChannelWrite(DWORD handle, uint64_t value);
+
 }  // namespace qvxw32

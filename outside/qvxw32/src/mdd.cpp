@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/pulses.h"
 #include "driver.h"
 
 using namespace bench;
@@ -15,13 +16,13 @@ using namespace qvxw32;
 
 namespace {
 
-// Module-driver programs and the module type each drives (task = slot).
+// Module-driver programs and the module types each drives (task = slot).
 struct DriverProgram {
   uint16_t program;
   uint8_t moduleType;
 };
 const DriverProgram kDrivers[] = {
-    {1056, 0x03}, {1058, 0x06}, {1059, 0x07}, {1060, 0x0D}, {1061, 0x22}, {1062, 0x2F}, {1063, 0x14},
+    {1056, 0x03}, {1058, 0x06}, {1059, 0x07}, {1060, 0x0D}, {1061, 0x22}, {1062, 0x2F}, {1062, 0x33}, {1063, 0x14},
     {1064, 0x1D}, {1066, 0x08}, {1067, 0x09}, {1068, 0x27}, {1069, 0x2B}, {1070, 0x18}, {1081, 0x31},
 };
 
@@ -354,11 +355,11 @@ std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
 //
 // When a module sits in the slot of the channel's task, its digital channels act on the
 // module's lines, so that what one channel writes another reads and tests apply input
-// levels: DIN (0x101) reads the applied levels of lines first..last, DOUT (0x102) writes
-// and reads back the driven ones, a line group (0x103) reads driven levels where its group
-// of 8 lines is enabled (a V-03's CONTROL 0 bits 0-4) and applied ones elsewhere, or
-// (READMODE 2) the levels latched at the last trigger; CONTROL (0x401) and LED (0x402)
-// channels keep a value per index.
+// levels: DIN (0x101) reads the applied levels of lines first..last (a pulsing line's at the
+// time), DOUT (0x102) writes and reads back the driven ones, a line group (0x103) reads
+// driven levels where its group of 8 lines is enabled (a V-03's CONTROL 0 bits 0-4) and
+// applied ones elsewhere, or (READMODE 2) the levels latched at the last trigger; CONTROL
+// (0x401) and LED (0x402) channels keep a value per index.
 constexpr uint8_t kV03 = 0x03;
 
 bool ModuleModelled(uint16_t device) {
@@ -382,7 +383,7 @@ uint64_t DrivenLines(const Module& m) {
 uint32_t ReadModule(const Module& m, const Channel& ch) {
   if (ch.device == 0x401) return m.controls.count(ch.first) ? m.controls.at(ch.first) : 0;
   if (ch.device == 0x402) return ch.first < m.leds.size() ? m.leds[ch.first] : 0;
-  uint64_t levels = ch.device == 0x101   ? m.digitalIn
+  uint64_t levels = ch.device == 0x101   ? LinesAt(m, m.digitalIn, NowMs() * 1000)
                     : ch.device == 0x102 ? m.digitalOut
                     : ch.readMode == 2   ? m.digitalLatch
                                          : DrivenLines(m);
@@ -543,12 +544,17 @@ DWORD Open(const char* call, WORD task, WORD size, const void* set, DWORD c, DWO
       if (Code u = Usable(&bd)) return u;
       const Task* t = task ? FindTask(bd, task) : nullptr;
       if (!t || !t->program) return QVX_ERR_MDD_NOT_INSTALLED;
+      bool listed = false, drives = false;
       for (const auto& d : kDrivers)
         if (d.program == t->program) {
           const Module* m = bd.ModuleAt(task, 0);
-          if (!m || (m->eeprom.Word(0) & 0xFF) != d.moduleType) return QVX_ERR_MDD_NOT_INSTALLED;
+          listed = true;
+          drives = drives || (m && (m->eeprom.Word(0) & 0xFF) == d.moduleType);
         }
+      if (listed && !drives) return QVX_ERR_MDD_NOT_INSTALLED;
       if (Code e = Describe(t->program, &bd, size, static_cast<const uint8_t*>(set), ch, &diag)) return e;
+      if (t->program == kCounterProgram)
+        if (Code e = DescribeCounterChannel(bd, task, ch, &diag)) return e;
       if (t->program == kV09Program)
         if (Code e = RefuseMissingV09Output(bd, task, ch, &diag)) return e;
       CountChannels(bd, task, +1);
@@ -598,6 +604,7 @@ T ReadValue(const char* call, DWORD handle) {
   T v = 0;
   std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
   std::optional<int32_t> held = HeldOutput(handle);
+  std::optional<uint64_t> counter = CounterChannelRead(handle);
   std::optional<uint32_t> modelled;
   WithModule(handle, false, [&](const Module& m, const Channel& ch) { modelled = ReadModule(m, ch); });
   std::optional<uint32_t> clock;
@@ -625,6 +632,10 @@ T ReadValue(const char* call, DWORD handle) {
     }
     if (held) {
       v = static_cast<T>(*held);
+      return 0;
+    }
+    if (counter) {
+      v = static_cast<T>(*counter);
       return 0;
     }
     if (modelled) {
@@ -661,6 +672,7 @@ WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
   if (!r && !WithModule(handle, true, [&](Module& m, const Channel& ch) { WriteModule(m, ch, value); }))
     BaseDeviceWrite(written, value);
   if (!r) DriveV09(handle, static_cast<int16_t>(value));
+  if (!r) CounterChannelWrite(handle, value);
   return r;
 }
 
@@ -786,6 +798,7 @@ WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer) {
   WORD n = 0;
   std::optional<std::vector<uint8_t>> eeprom = EepromBytes(handle);
   std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
+  std::optional<uint64_t> counter = CounterChannelRead(handle);
   OnChannel("mdd8_read_channel_block", handle, [&](Channel& ch, uint16_t* diag) -> Code {
     if (!(ch.access & 1) || ch.kind != MDD_KIND_BLOCK || !buffer) {
       *diag = kDiagNotReadable;
@@ -799,6 +812,8 @@ WORD WINAPI mdd8_read_channel_block(DWORD handle, WORD count, void* buffer) {
       return 0;
     }
     if (eeprom) ch.block.assign(eeprom->begin(), eeprom->begin() + std::min(eeprom->size(), ch.block.size()));
+    if (counter)  // the counters' latches or status bytes, the lowest first
+      for (size_t i = 0; i < ch.block.size() && i < 8; ++i) ch.block[i] = static_cast<uint8_t>(*counter >> (8 * i));
     n = static_cast<WORD>(std::min<size_t>(count, ch.block.size()));
     std::memcpy(buffer, ch.block.data(), n);
     return 0;
@@ -816,6 +831,11 @@ WORD WINAPI mdd8_write_channel_block(DWORD handle, WORD count, const void* data)
     return 0;
   });
   if (!r) WriteEeprom(handle, count, data);
+  if (!r && count > 0) {
+    uint64_t value = 0;
+    for (WORD i = 0; i < count && i < 8; ++i) value |= static_cast<uint64_t>(static_cast<const uint8_t*>(data)[i]) << (8 * i);
+    CounterChannelWrite(handle, value);
+  }
   return r;
 }
 

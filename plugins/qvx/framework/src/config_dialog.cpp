@@ -82,10 +82,9 @@ void CConfigDialog::OnOK() {
 }
 
 void CConfigDialog::OnLoad() {
-  const PluginConstants& c = CPluginApp::Get().constants;
   WORD words[kEepromWords] = {};
   char fileName[kFileNameSize + 1] = {};
-  const WORD result = LoadEepromValues(kEepromWords, words, c.eepromKey, "", fileName);
+  const WORD result = LoadEepromValues(kEepromWords, words, module_->EepromKey(), "", fileName);
   fileName[kFileNameSize] = 0;
   switch (result) {
     case kValuesDone:
@@ -107,13 +106,12 @@ void CConfigDialog::OnLoad() {
 }
 
 void CConfigDialog::OnSave() {
-  const PluginConstants& c = CPluginApp::Get().constants;
   Collect();
   module_->EncodeEeprom();
   WORD words[kEepromWords];
   std::memcpy(words, module_->image, sizeof words);
   char fileName[kFileNameSize + 1] = {};
-  const WORD result = SaveEepromValues(kEepromWords, words, c.eepromKey, "", fileName);
+  const WORD result = SaveEepromValues(kEepromWords, words, module_->EepromKey(), "", fileName);
   fileName[kFileNameSize] = 0;
   if (result == kValuesDone)
     SetCaptionTail(fileName);

@@ -60,18 +60,22 @@ BOOL CMainDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 CMainDialog::~CMainDialog() {
   CPluginApp::Get().slotOpen[slot_] = 0;
+  module_->CloseAllChannels();
   delete module_;
 }
 
 BOOL CMainDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   CPluginApp& app = CPluginApp::Get();
-  SetWindowText(app.SlotCaption(slot_, app.Text(&PluginStrings::assistantTitle)));
+  CString model = app.Text(&PluginStrings::modelName), description = app.Text(&PluginStrings::description),
+          ending = app.Text(&PluginStrings::assistantTitle);
+  const bool own = module_->MainTexts(&model, &description, &ending);
+  SetWindowText(app.SlotCaption(slot_, ending));
   const DialogIds& ids = app.Ids();
-  SetDlgItemText(ids.mainDescription, app.Text(&PluginStrings::description));
+  if (!own || !description.IsEmpty()) SetDlgItemText(ids.mainDescription, description);
   if (font_.CreatePointFont(200, "Arial"))
-    if (CWnd* model = GetDlgItem(ids.mainModel)) model->SetFont(&font_);
-  SetDlgItemText(ids.mainModel, app.Text(&PluginStrings::modelName));
+    if (CWnd* modelStatic = GetDlgItem(ids.mainModel)) modelStatic->SetFont(&font_);
+  if (!own || !model.IsEmpty()) SetDlgItemText(ids.mainModel, model);
   if (app.constants.strings.inOutButton) SetDlgItemText(ids.mainInOut, app.Text(&PluginStrings::inOutButton));
   module_->mainWindow = m_hWnd;
   module_->ReadOpenChannels();
@@ -80,6 +84,7 @@ BOOL CMainDialog::OnInitDialog() {
     CPluginApp::Message(app.Text(&PluginStrings::openChannels));
     EnableChildButtons(FALSE);
   }
+  module_->OpenRegisterChannels();
   return TRUE;
 }
 
@@ -91,6 +96,7 @@ void CMainDialog::EnableChildButtons(BOOL enable) {
 
 void CMainDialog::OnInOut() {
   if (ChildOpen()) return;
+  if (module_->OpenOwnInOut(this)) return;
   module_->ReadEeprom();
   if (module_->EndAccess() == 1) return;
   module_->DecodeEeprom();
@@ -109,8 +115,9 @@ void CMainDialog::OnConfiguration() {
 void CMainDialog::OnResetMdd() {
   if (ChildOpen()) {
     CPluginApp::Message(CPluginApp::Get().Text(&PluginStrings::closeWindows));
-    return;
+  } else {
+    module_->ResetDriver();
+    if (module_->EndAccess() == 0) EnableChildButtons(TRUE);
   }
-  module_->ResetDriver();
-  if (module_->EndAccess() == 0) EnableChildButtons(TRUE);
+  module_->OpenRegisterChannels();
 }

@@ -22,8 +22,13 @@ HWND CPluginApp::Start(int slotArg, const char* mddDir) {
   module->mddDir = mddDir ? mddDir : "";
   module->SetTitle(SlotCaption(slot, Text(&qvxmod::PluginStrings::errorTitle)));
   if (module->InstallDriver() == 1) {
+    module->CloseAllChannels();
     delete module;
     return nullptr;
+  }
+  if (constants.eepromAtEntry) {
+    module->ReadEeprom();
+    module->DecodeEeprom();
   }
 
   ++slotOpen[slot];

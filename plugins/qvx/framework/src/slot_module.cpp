@@ -88,6 +88,8 @@ void CSlotModule::RebuildWord0() {
   usxyBIT(&image[0], 13, 15, 1);
 }
 
+const char* CSlotModule::EepromKey() const { return CPluginApp::Get().constants.eepromKey; }
+
 WORD CSlotModule::EndAccess() { return Qv8EndAccess(slot, title); }
 
 WORD CSlotModule::ResetDriver() { return qvxw::mdd8_reset_driver(slot); }

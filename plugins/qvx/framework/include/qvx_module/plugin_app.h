@@ -54,6 +54,7 @@ struct PluginConstants {
   PluginStrings strings;
   const DialogIds* ids = nullptr;  // the plug-in's template ids; null: the framework's
   bool taskModalBoxes = true;      // the library's own message boxes are task-modal
+  bool eepromAtEntry = false;      // the entry reads and decodes the EEPROM image
 };
 
 }  // namespace qvxmod

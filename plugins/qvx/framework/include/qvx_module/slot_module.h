@@ -86,9 +86,11 @@ class CSlotModule {
   // Word 0 as the modules that rebuild it write it: type id, revision, bits 13-15 = 1.
   void RebuildWord0();
 
-  // 1 when a driver error was pending and has just been shown in a box titled `title`.
-  WORD EndAccess();
-  WORD ResetDriver();
+  // 1 when a driver error was pending and has just been shown in a box titled `title`
+  // (a module part may ask KRT1 another way).
+  virtual WORD EndAccess();
+  // A module part may also forget its handles, which the reset releases.
+  virtual WORD ResetDriver();
   WORD ReadOpenChannels();
   short ReadChannelShort(BYTE index);
   WORD WriteChannelShort(BYTE index, short value);
@@ -105,6 +107,23 @@ class CSlotModule {
   // The module part's child dialog objects (their windows are made by the main dialog).
   virtual CConfigDialog* NewConfigDialog() = 0;
   virtual CInOutDialog* NewInOutDialog() = 0;
+
+  // What a module part adds to the framework's course; by default nothing:
+  // - the channels it closes before the object goes (a failed installation, the main
+  //   dialog's end);
+  virtual void CloseAllChannels() {}
+  // - the register channels it opens (and sets) when the main dialog starts and after each
+  //   Reset MDD, granted or refused;
+  virtual void OpenRegisterChannels() {}
+  // - the section key of its EEPROM value files, by default the library's;
+  virtual const char* EepromKey() const;
+  // - the main dialog's model name, description and title ending by the module it found
+  //   (true; an empty model or description keeps the template's text), or false for the
+  //   library's strings;
+  virtual bool MainTexts(CString* model, CString* description, CString* ending) const { return false; }
+  // - a window of its own for the input/output button (true), instead of its input/output
+  //   dialog (false).
+  virtual bool OpenOwnInOut(CWnd* mainDialog) { return false; }
 
  protected:
   // The handle at `index`, 0 for an index outside the table (the driver refuses it).
