@@ -176,9 +176,9 @@ uint16_t RangeCode(const Channel& ch) {
 // The range of an input: a mixed module's as opened, else word 5 of a plain descriptor.
 uint16_t InputRange(const Channel& ch) { return ch.inputRange.value_or(RangeCode(ch)); }
 
-// The T-A01 family's inputs keep a calibration for each range: the range code is part of
-// the calibration key (bits 24-31; the first index below stays under 256).
-bool CalibratedPerRange(const Module& m) { return m.type == 36 && !m.adapter; }
+// The T-A01 family's and the T-A05's inputs keep a calibration for each range: the range
+// code is part of the calibration key (bits 24-31; the first index below stays under 256).
+bool CalibratedPerRange(const Module& m) { return (m.type == 36 || m.type == 32) && !m.adapter; }
 
 // A T-A06 input's noise follows its converter's bandwidth: the module's `noise` holds at
 // the no-filter rate 42000, and the channel record's filter frequency F (1 to 42000; 50 and
