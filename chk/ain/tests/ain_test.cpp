@@ -558,16 +558,21 @@ TEST_F(AinTest, TA05SetUpAndLimits) {
   EXPECT_EQ(zero.params.result, 1u);
   EXPECT_EQ(zero.CountPrefix("T-X01 MDD") + zero.CountPrefix("T-A05 MDD"), 0);
 
-  // Without "Leak" every ground pin passes and every insulation current the adapter sees
-  // fails (an input's microamperes through its channel's other input, or through its group's
-  // ground pin A20); without "ADCDegression" every channel's noise fails.
+  // Without "Leak" every ground pin passes and an insulation current fails however small
+  // (here 50 uA through leaks of 100 kohm, which the shipped limit lets pass); without
+  // "ADCDegression" every channel's noise fails.
   WriteHostFile((tst_ / "ta05.tst").string(), "Tolerance = 1\n");
-  AinRun& zeroLimits = Run(Ta05());
+  AinRun& zeroLimits = Run(Ta05(R"(, "pins": {"leaks": [{"a": "A4", "b": "A6", "ohms": 100000}, {"a": "A34", "ohms": 100000}]})"));
   ExpectFailedWith21(zeroLimits);
   EXPECT_EQ(zeroLimits.CountContaining("does not seem"), 0) << zeroLimits.All();
-  for (const char* pin : {"A14", "A16"})
-    EXPECT_EQ(zeroLimits.CountPrefix(std::string(pin) + " seems to have connection to GND"), 1) << pin << zeroLimits.All();
-  EXPECT_EQ(zeroLimits.CountPrefix("detected current flow between A4 and A6 of "), 1) << zeroLimits.All();
+  // The current a failure line names, in milliamperes (-1 without such a line).
+  auto milliamps = [&](const std::string& prefix) {
+    for (const std::string& t : zeroLimits.texts)
+      if (t.rfind(prefix, 0) == 0) return std::stod(t.substr(prefix.size()));
+    return -1.0;
+  };
+  EXPECT_NEAR(milliamps("A34 seems to have connection to GND (current flow "), 0.05, 0.015) << zeroLimits.All();
+  EXPECT_NEAR(milliamps("detected current flow between A4 and A6 of "), 0.055, 0.015) << zeroLimits.All();
   for (int c = 0; c < 4; ++c) EXPECT_EQ(zeroLimits.Count("ch " + std::to_string(c) + " out of tolerance\n"), 1) << c;
   std::filesystem::rename(tst_ / "kept.tst", tst_ / "ta05.tst");
 

@@ -176,9 +176,9 @@ uint16_t RangeCode(const Channel& ch) {
 // The range of an input: a mixed module's as opened, else word 5 of a plain descriptor.
 uint16_t InputRange(const Channel& ch) { return ch.inputRange.value_or(RangeCode(ch)); }
 
-// The T-A01 family's and the T-A05's inputs keep a calibration for each range: the range
-// code is part of the calibration key (bits 24-31; the first index below stays under 256).
-bool CalibratedPerRange(const Module& m) { return (m.type == 36 || m.type == 32) && !m.adapter; }
+// The T-A01 family's inputs keep a calibration for each range: the range code is part of
+// the calibration key (bits 24-31; the first index below stays under 256).
+bool CalibratedPerRange(const Module& m) { return m.type == 36 && !m.adapter; }
 
 // A T-A06 input's noise follows its converter's bandwidth: the module's `noise` holds at
 // the no-filter rate 42000, and the channel record's filter frequency F (1 to 42000; 50 and
@@ -234,9 +234,12 @@ const Calibration* CalibrationOf(const Module& m, uint32_t key) {
   return it == m.calibration.end() ? nullptr : &it->second;
 }
 
-// Whether the module left the factory calibrated for the channel's index and range.
+// Whether the module left the factory calibrated for the channel's index and range: the
+// range of its calibration key, or where the key has none (a calibration that serves every
+// range of the input, as the T-A05's) the range the channel was opened with.
 bool FactoryCalibrated(const Module& m, const Channel& ch) {
-  return !m.uncalibrated && !m.withheldCalibration.count(static_cast<uint32_t>(ch.desc.first) << 16 | ch.key >> 24);
+  const uint32_t range = ch.key >> 24 ? ch.key >> 24 : RangeCode(ch) & 0xFFu;
+  return !m.uncalibrated && !m.withheldCalibration.count(static_cast<uint32_t>(ch.desc.first) << 16 | range);
 }
 
 bool InputCalibrated(const Calibration* c) { return c && (c->have & 3) == 3 && c->raw1 != c->raw2; }
