@@ -1,6 +1,6 @@
 // chk_ain: tests of the analog-input modules T-A01 to T-A07.
 #include "chk/entry.h"
-#include "ta01.h"
+#include "procedures.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ const char* const kTa06[] = {"S", "T", "R", "2R", "I", "C", "V", "F", "R", "4"};
 const chk::DispatchEntry kTable[] = {
     {20, 0, 7, "Module T-A07/%s:\n", kTa07, 8},
     {21, 0, 9, "Module T-A06/%s:\n", kTa06, 10},
-    {32, 0, chk::kAnyVariant, "Module T-A05:\n"},
+    {32, 0, chk::kAnyVariant, "Module T-A05:\n", nullptr, 0, &ain::TestTA05Module},
     {36, 1, 1, "Module T-A01/F:\n", nullptr, 0, &ain::TestTA01Module},
     {36, 2, 2, "Module T-A01/M:\n", nullptr, 0, &ain::TestTA01Module},
     {36, 3, 3, "Module T-A01/S:\n", nullptr, 0, &ain::TestTA01Module},

@@ -3,22 +3,15 @@
 // adapter's DAC (the current inputs of the T-A01/F/i instead), and the noise of every
 // differential input.
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <vector>
 
-#include "chk/procedure.h"
-#include "chk/statistics.h"
+#include "ain_channel.h"
 #include "orbw32.h"
-#include "ta01.h"
-#include "win32/sync.h"
+#include "procedures.h"
 
 namespace ain {
 namespace {
 
-bool Failed(DWORD code) { return (code & 0xFFFF) != 0; }
-
-constexpr chk::TstKey kKeys[] = {{"Leak", 0.1}, {"Tolerance", 0.01}, {"ADCDegression", 0.1}};
 constexpr WORD kModuleDriver = 0x8024;
 constexpr WORD kKindSingle = 513, kKindDifferential = 514;
 constexpr WORD kCurrentRange = 129;
@@ -35,25 +28,17 @@ struct Range {
 constexpr Range kRanges[8] = {{10000000, 102}, {5000000, 101}, {2500000, 100}, {2000000, 103},
                               {1250000, 99},   {1000000, 104}, {500000, 105},  {250000, 106}};
 
-using Descriptor = std::array<WORD, 9>;
-
-struct Ta01State : chk::ProcedureState {
-  explicit Ta01State(TestParams* p) : ProcedureState(p), variant(p->variant) {
-    AddModuleChannel(&hCHad);
+struct Ta01State : AinState {
+  explicit Ta01State(TestParams* p) : AinState(p), variant(p->variant) {
     std::copy(std::begin(kRanges), std::end(kRanges), ranges);
   }
-  DWORD hCHad = 0;
   WORD variant;
   Range ranges[8];
   int rangeCount = 8;
 
-  double leak() const { return tst[0]; }       // milliamperes
-  double tolerance() const { return tst[1]; }  // fraction of the full scale
-  double adcDegression() const { return tst[2]; }  // codes
   bool currentInputs() const { return variant == kVariantCurrent; }
   bool f50() const { return variant == kVariantF50; }
   bool narrow() const { return variant == kVariantA02L || variant == kVariantA02Of5; }  // no channels 8, 9
-  WORD flagsWord() const { return static_cast<WORD>(params->flags | params->reserved3 << 8); }
 
   // Descriptor words 7 and 8 by the module's version letter.
   std::pair<WORD, WORD> VersionWords() const {
@@ -67,76 +52,9 @@ struct Ta01State : chk::ProcedureState {
     WORD c = static_cast<WORD>(channel);
     return {kind, c, c, 0, 1, range, w6, w7, w8};
   }
-
-  DWORD OpenModule(Descriptor words) {
-    BYTE desc[18];
-    for (size_t i = 0; i < words.size(); ++i) {
-      desc[2 * i] = static_cast<BYTE>(words[i] & 0xFF);
-      desc[2 * i + 1] = static_cast<BYTE>(words[i] >> 8);
-    }
-    DWORD code = orb_open_channel(moduleDevice, sizeof desc, desc, nullptr, nullptr, &hCHad);
-    if (Failed(code)) hCHad = 0;
-    return code;
-  }
-  DWORD OpenAdc(WORD selector) {
-    BYTE desc[20];
-    const WORD words[10] = {514, 0, 0, 0, 1, 0, 102, selector, 0, 100};
-    for (int i = 0; i < 10; ++i) {
-      desc[2 * i] = static_cast<BYTE>(words[i] & 0xFF);
-      desc[2 * i + 1] = static_cast<BYTE>(words[i] >> 8);
-    }
-    DWORD code = orb_open_channel(adapterDevice, sizeof desc, desc, nullptr, nullptr, &hCHadc);
-    if (Failed(code)) hCHadc = 0;
-    return code;
-  }
-
-  // A write repeated `times` times; only the last one's result counts.
-  DWORD WriteDacs(INT32 dac1, INT32 dac2, int times = 3) {
-    BYTE block[8];
-    for (int i = 0; i < 4; ++i) {
-      block[i] = static_cast<BYTE>(static_cast<DWORD>(dac1) >> (8 * i));
-      block[4 + i] = static_cast<BYTE>(static_cast<DWORD>(dac2) >> (8 * i));
-    }
-    DWORD code = 0;
-    for (int i = 0; i < times; ++i) {
-      DWORD length = sizeof block;
-      code = orb_write_channel_block(hCHdac, &length, block);
-      if (Failed(code) && i + 1 < times) ClearError();
-    }
-    return code;
-  }
-  DWORD SwitchRelays(const std::vector<WORD>& relays, int times = 3) {
-    BYTE bytes[1024];
-    size_t n = std::min<size_t>(relays.size(), 512);
-    for (size_t i = 0; i < n; ++i) {
-      bytes[2 * i] = static_cast<BYTE>(relays[i] & 0xFF);
-      bytes[2 * i + 1] = static_cast<BYTE>(relays[i] >> 8);
-    }
-    DWORD code = 0;
-    for (int i = 0; i < times; ++i) {
-      DWORD length = static_cast<DWORD>(2 * n);
-      code = orb_write_channel_block(hCHcpsa, &length, bytes);
-      if (Failed(code) && i + 1 < times) ClearError();
-    }
-    return code;
-  }
-  // Three readings; the third counts.
-  DWORD ReadThree(DWORD handle, INT32* value) {
-    for (int i = 0; i < 2; ++i)
-      if (Failed(orb_read_channel_long(handle, value))) ClearError();
-    return orb_read_channel_long(handle, value);
-  }
   // A current from a reading of DAC1's sense resistor, nanoamperes.
   INT32 Nanoamps(INT32 reading) const {
     return static_cast<INT32>((static_cast<double>(reading) - AdcOffset) * 1000 / GroundResistance);
-  }
-
-  // A failed driver call inside a section: a failure of the section, one error.
-  template <class... A>
-  void FailCall(DWORD code, const char* format, A... args) {
-    if (!TestFailed) Print("FAILED\n");
-    ReportDriverError(code, format, args...);
-    CountError();
   }
 };
 
@@ -147,96 +65,22 @@ bool ArePinsPaired(int a, int b) {
   return false;
 }
 
-void PinTests(Ta01State& s) {
-  using chk::PinName;
-  s.OpenAdapterAdc(9, 100);
-  s.SetAdapterDacs(5000000, 0);
-
-  s.BeginSection("testing connection of GND pins (at 5V)...");
-  for (int pin = 2; pin <= 40; pin += 2) {
-    double current = s.Milliamps(s.MeasureConnection({{PinName(pin), "DAC1"}}), true);
-    s.CheckAbortRequest();
-    if (current < 10 * s.leak()) s.Fail("A%d does not seem to have connection to GND\n", pin);
-  }
-  s.EndSection();
-
-  s.BeginSection("testing insulation between input pins (at 5V)...");
-  for (int a = 1; a <= 39; a += 2) {
-    for (int b = 1; b <= 39; b += 2) {
-      if (s.currentInputs() && (b == a || ArePinsPaired(a, b))) break;
-      if (b == a) continue;
-      s.CheckAbortRequest();
-      double i1 = s.Milliamps(s.MeasureConnection({{PinName(a), "DAC1"}, {PinName(b), "DAC2"}}), true);
-      if (i1 <= s.leak()) continue;
-      s.CloseAdc();
-      s.OpenAdapterAdc(10, 100);
-      double i2 = std::fabs(s.Milliamps(s.ReadAdc(), true, true));
-      if (i2 > s.leak()) s.Fail("detected current flow between A%d and A%d of %0.2f mA\n", a, b, i2);
-      s.CloseAdc();
-      s.OpenAdapterAdc(9, 100);
-    }
-  }
-  s.EndSection();
-
-  s.BeginSection("testing insulation of input pins against GND (at 5V)...");
-  for (int pin = 1; pin <= 39; pin += 2) {
-    s.CheckAbortRequest();
-    double current = s.Milliamps(s.MeasureConnection({{PinName(pin), "DAC1"}}), true);
-    if (current > s.leak()) s.Fail("A%d seems to have connection to GND (current flow %0.2f mA)\n", pin, current);
-  }
-  s.EndSection();
-  s.CloseAdc();
+void PinSections(Ta01State& s) {
+  PinPlan plan;
+  for (int pin = 2; pin <= 40; pin += 2) plan.groundPins.push_back(pin);
+  plan.abortAfterGroundReading = true;
+  for (int pin = 1; pin <= 39; pin += 2) plan.inputPins.push_back(pin);
+  // The current inputs' row ends at the pin itself or at its channel's other input.
+  if (s.currentInputs()) plan.rowEnds = [](int a, int b) { return b == a || ArePinsPaired(a, b); };
+  PinTests(s, plan);
 }
 
-// After its reference values the channel is reopened corrected. False when the open failed
-// (reported, one error).
-bool ReopenCorrected(Ta01State& s, Descriptor desc) {
-  s.ClearError();
-  s.CloseQuietly(&s.hCHad);
-  desc[3] = 0;
-  const DWORD code = s.OpenModule(desc);
-  if (Failed(code)) {
-    s.FailCall(code, "orb_open_channel(hCHad): %s\n");
-    return false;
-  }
-  return true;
-}
-
-// Calibrates a channel's range from two DAC1 points measured by the adapter; the channel is
-// open corrected afterwards. False when a call failed (reported, one error).
-bool CalibrateVoltage(Ta01State& s, int channel, Descriptor desc, const Range& range) {
-  s.Print("##pc");
-  s.ClearError();
-  s.CloseQuietly(&s.hCHad);
-  desc[3] = 4;
-  DWORD code = s.OpenModule(desc);
-  if (Failed(code)) {
-    s.FailCall(code, "(%d)orb_open_channel(hCHad): %s\n", channel);
-    return false;
-  }
+// Calibrates a channel's range from two DAC1 points measured by the adapter.
+bool CalibrateVoltage(Ta01State& s, int channel, const Descriptor& desc, const Range& range) {
   const INT32 points[2] = {50000, static_cast<INT32>(std::min<double>(0.75 * range.fullScale, kDacLimit))};
-  const char* const refused[2] = {"(%d)orb_channel_control(hCHad, CTRL_CALIB_REFVAL1): %s\n",
-                                  "(%d)orb_channel_control(hCHad, CTRL_CALIB_REFVAL2): %s\n"};
-  for (int i = 0; i < 2; ++i) {
-    code = s.WriteDacs(points[i], 0);
-    if (Failed(code)) {
-      s.FailCall(code, "orb_write_channel_block(hCHdac): %s\n");
-      return false;
-    }
-    Sleep(200);
-    INT32 reference = 0;
-    code = s.ReadThree(s.hCHadc, &reference);
-    if (Failed(code)) {
-      s.FailCall(code, "orb_read_channel_long(hCHadc): %s\n");
-      return false;
-    }
-    code = orb_channel_control(s.hCHad, static_cast<DWORD>(101 + i), 4, &reference);
-    if (Failed(code)) {
-      s.FailCall(code, refused[i], channel);
-      return false;
-    }
-  }
-  return ReopenCorrected(s, desc);
+  return CalibrateOnDemand(s, desc, channel, true, [&](int point, INT32* reference) {
+    return MeasureDacPoint(s, points[point], 3, 200, 3, reference);
+  });
 }
 
 // One range: DAC1 from -FS to below FS (within the DACs' reach) against the channel's
@@ -249,12 +93,12 @@ void SweepRange(Ta01State& s, int channel, const Range& range) {
   const INT32 start = std::max(-range.fullScale, -kDacLimit), end = std::min(range.fullScale, kDacLimit);
   for (INT32 dac = start; dac < end; dac += step) {
     s.CheckAbortRequest();
-    DWORD code = s.WriteDacs(dac, 0);
+    DWORD code = s.WriteDacs(dac, 0, 3);
     if (Failed(code)) return s.FailCall(code, "orb_write_channel_block(hCHdac): %s\n");
     INT32 utest = 0, uad = 0;
-    code = s.ReadThree(s.hCHadc, &utest);
+    code = s.ReadTimes(s.hCHadc, &utest, 3);
     if (Failed(code)) return s.FailCall(code, "orb_read_channel_long(hCHadc): %s\n");
-    code = s.ReadThree(s.hCHad, &uad);
+    code = s.ReadTimes(s.hCHad, &uad, 3);
     if (Failed(code)) return s.FailCall(code, "(%d)orb_read_channel_long(hCHad): %s\n", channel);
     if (uad >= utest - window && uad <= utest + window) continue;
     s.Fail("ch %d out of tolerance @ +-%0.2fV (Udac=%0.3fV / Utest=%0.3fV / Uad=%0.3f)\n", channel, fs * 1e-6,
@@ -282,14 +126,14 @@ void VoltageSection(Ta01State& s, bool differential) {
       relays = s.RouteSet({{PinName(4 * ch + 1), "DAC1"}, {PinName(4 * ch + 3), "DAC2"}, {PinName(4 * ch + 2), "RGND"}});
     else
       relays = s.RouteSet({{PinName(ch < 10 ? 4 * ch + 1 : 4 * (ch - 10) + 3), "DAC1"}});
-    DWORD code = s.SwitchRelays(relays);
+    DWORD code = s.SwitchRelays(relays, 3);
     if (Failed(code)) s.FailCall(code, "orb_write_channel_block(hCHcpsa): %s\n");
     code = s.OpenAdc(7);
     if (Failed(code)) {
       s.FailCall(code, "orb_open_channel(hCHadc): %s\n");
       break;
     }
-    code = s.WriteDacs(0, 0);
+    code = s.WriteDacs(0, 0, 3);
     if (Failed(code)) s.FailCall(code, "orb_write_channel_block(hCHdac): %s\n");
     for (int r = 0; r < s.rangeCount; ++r) {
       if (s.narrow() && ch % 10 >= 8) continue;
@@ -309,56 +153,23 @@ void VoltageSection(Ta01State& s, bool differential) {
   s.EndSection();
 }
 
-// T-A01/F/i: a channel opened uncalibrated gets its two reference currents.
-bool CalibrateCurrent(Ta01State& s, Descriptor desc) {
-  s.Print("##pc");
-  s.ClearError();
-  s.CloseQuietly(&s.hCHad);
-  desc[3] = 4;
-  DWORD code = s.OpenModule(desc);
-  if (Failed(code)) {
-    s.FailCall(code, "orb_open_channel(hCHad): %s\n");
-    return false;
-  }
-  code = s.WriteDacs(350000, 0);
-  if (Failed(code)) {
-    s.FailCall(code, "orb_write_channel_block(hCHdac): %s\n");
-    return false;
-  }
-  Sleep(20);
-  INT32 reading = 0;
-  code = s.ReadThree(s.hCHadc, &reading);
-  if (Failed(code)) {
-    s.FailCall(code, "orb_read_channel_long(hCHadc): %s\n");
-    return false;
-  }
-  INT32 current = s.Nanoamps(reading);
-  code = orb_channel_control(s.hCHad, 101, 4, &current);
-  if (Failed(code)) {
-    s.FailCall(code, "orb_channel_control(hCHad, CTRL_CALIB_REFVAL1): %s\n");
-    return false;
-  }
-  for (INT32 dac = 5000000; dac < kDacLimit; dac += 50000) {
-    code = s.WriteDacs(dac, 0, 1);
-    if (Failed(code)) {
-      s.FailCall(code, "orb_write_channel_block(hCHdac): %s\n");
-      return false;
+// T-A01/F/i: a channel opened uncalibrated gets its two reference currents: 350 mV on
+// DAC1, then DAC1 raised from 5 V until the current reaches 18 mA.
+bool CalibrateCurrent(Ta01State& s, const Descriptor& desc) {
+  return CalibrateOnDemand(s, desc, 0, false, [&](int point, INT32* current) {
+    INT32 reading = 0;
+    if (point == 0) {
+      if (!MeasureDacPoint(s, 350000, 3, 20, 3, &reading)) return false;
+      *current = s.Nanoamps(reading);
+      return true;
     }
-    Sleep(20);
-    code = orb_read_channel_long(s.hCHadc, &reading);
-    if (Failed(code)) {
-      s.FailCall(code, "orb_read_channel_long(hCHadc): %s\n");
-      return false;
+    for (INT32 dac = 5000000; dac < kDacLimit; dac += 50000) {
+      if (!MeasureDacPoint(s, dac, 1, 20, 1, &reading)) return false;
+      *current = s.Nanoamps(reading);
+      if (*current >= 18000000) break;
     }
-    current = s.Nanoamps(reading);
-    if (current >= 18000000) break;
-  }
-  code = orb_channel_control(s.hCHad, 102, 4, &current);
-  if (Failed(code)) {
-    s.FailCall(code, "orb_channel_control(hCHad, CTRL_CALIB_REFVAL2): %s\n");
-    return false;
-  }
-  return ReopenCorrected(s, desc);
+    return true;
+  });
 }
 
 // T-A01/F/i: each channel's current from 0 up to 10 mA against the current DAC1 drives
@@ -373,9 +184,9 @@ void CurrentTest(Ta01State& s) {
   for (int k = 0; k < 10; ++k) {
     s.CheckAbortRequest();
     code = s.SwitchRelays(
-        s.RouteSet({{PinName(4 * k + 1), "DAC1"}, {PinName(4 * k + 3), "DAC2"}, {PinName(4 * k + 2), "RGND"}}));
+        s.RouteSet({{PinName(4 * k + 1), "DAC1"}, {PinName(4 * k + 3), "DAC2"}, {PinName(4 * k + 2), "RGND"}}), 3);
     if (Failed(code)) s.FailCall(code, "orb_write_channel_block(hCHcpsa): %s\n");
-    code = s.WriteDacs(0, 0);
+    code = s.WriteDacs(0, 0, 3);
     if (Failed(code)) s.FailCall(code, "orb_write_channel_block(hCHdac): %s\n");
     Descriptor desc = s.ChannelDescriptor(kKindDifferential, k, kCurrentRange, 50000);
     code = s.OpenModule(desc);
@@ -387,21 +198,21 @@ void CurrentTest(Ta01State& s) {
     bool ended = false;  // by a failure already reported
     for (INT32 dac = 0;; dac += kCurrentStep) {
       s.CheckAbortRequest();
-      code = s.WriteDacs(dac, 0);
+      code = s.WriteDacs(dac, 0, 3);
       if (Failed(code)) {
         s.FailCall(code, "orb_write_channel_block(hCHdac): %s\n");
         ended = true;
         break;
       }
       INT32 reading = 0;
-      code = s.ReadThree(s.hCHadc, &reading);
+      code = s.ReadTimes(s.hCHadc, &reading, 3);
       if (Failed(code)) {
         s.FailCall(code, "orb_read_channel_long(hCHadc): %s\n");
         ended = true;
         break;
       }
       itest = s.Nanoamps(reading);
-      code = s.ReadThree(s.hCHad, &iad);
+      code = s.ReadTimes(s.hCHad, &iad, 3);
       if (Failed(code)) {
         s.FailCall(code, "(%d)orb_read_channel_long(hCHad): %s\n", k);
         ended = true;
@@ -419,52 +230,21 @@ void CurrentTest(Ta01State& s) {
 }
 
 // The noise of every differential input with both its pins on the adapter's ground.
-void NoiseStatistics(Ta01State& s) {
+void Noise(Ta01State& s) {
   using chk::PinName;
-  const bool print = (s.params->flags & chk::kFlagStatistics) != 0;
-  s.BeginSection("AIN statistics");
-  s.Print(print ? ":\n" : "...");
   const WORD range = s.variant == kVariantA02Of5 ? 101 : s.currentInputs() ? kCurrentRange : 102;
-  std::vector<WORD> counts(65536);
-  std::vector<chk::HistogramEntry> table;
-  for (int k = 0; k < (s.narrow() ? 8 : 10); ++k) {
-    std::fill(counts.begin(), counts.end(), 0);
-    s.CheckAbortRequest();
-    DWORD code = s.SwitchRelays(s.RouteSet({{PinName(4 * k + 1), "RGND"}, {PinName(4 * k + 3), "RGND"}}), 1);
-    if (Failed(code)) s.FailCall(code, "orb_write_channel_block(hCHcpsa): %s\n");
-    code = s.WriteDacs(0, 0, 1);
-    if (Failed(code)) s.FailCall(code, "orb_write_channel_block(hCHdac): %s\n");
+  NoisePlan plan;
+  plan.channels = s.narrow() ? 8 : 10;
+  plan.relays = [&](int k) { return s.RouteSet({{PinName(4 * k + 1), "RGND"}, {PinName(4 * k + 3), "RGND"}}); };
+  plan.descriptor = [&](int k) {
     const WORD c = static_cast<WORD>(k);
-    code = s.OpenModule({kKindDifferential, c, c, 6, 1, range, 10000, 1, 1});
-    if (Failed(code)) {
-      s.ReportDriverError(code, "orb_open_channel(hCHad): %s\n");
-      throw chk::ProcedureEnded{chk::kResultDriverCall};
-    }
-    Sleep(20);
-    INT16 sample = 0;
-    if (Failed(orb_read_channel_short(s.hCHad, &sample))) s.ClearError();  // the first is read twice
-    for (int i = 0; i < 1000; ++i) {
-      code = orb_read_channel_short(s.hCHad, &sample);
-      if (Failed(code)) {
-        s.FailCall(code, "orb_read_channel_long(hCHad): %s\n");
-        break;
-      }
-      ++counts[static_cast<WORD>(sample + 0x8000)];
-    }
-    table.clear();
-    for (DWORD code16 = 0; code16 < counts.size(); ++code16)
-      if (counts[code16]) table.push_back({code16, counts[code16]});
-    if (print) s.Print("Channel %d:\n", k);
-    double mean = 0;
-    double sd = chk::AinStatistics(s.params, static_cast<DWORD>(table.size()), table.data(), &mean, print ? 1 : 0);
-    if (!(sd > 0) || sd > s.adcDegression()) {
-      s.Fail("DIFF ch %d out of tolerance\n", k);
-      chk::AinStatistics(s.params, static_cast<DWORD>(table.size()), table.data(), &mean, s.flagsWord() ^ 1);
-      s.Print("\n");
-    }
-    s.CloseQuietly(&s.hCHad);
-  }
-  s.EndSection();
+    return Descriptor{kKindDifferential, c, c, 6, 1, range, 10000, 1, 1};
+  };
+  plan.waitMs = 20;
+  plan.samples = 1000;
+  plan.signedSamples = true;
+  plan.failure = "DIFF ch %d out of tolerance\n";
+  NoiseStatistics(s, plan);
 }
 
 struct VariantPlan {
@@ -494,25 +274,8 @@ DWORD TestTA01Module(TestParams* p) {
   const VariantPlan plan = PlanOf(s.variant);
   s.rangeCount = plan.ranges;
   for (int i = 0; i < plan.changedCount; ++i) s.ranges[i] = plan.changed[i];
-
-  chk::FrameSetup setup;
-  setup.tstFile = plan.tstFile;
-  setup.keys = kKeys;
-  setup.keyCount = 3;
-  setup.moduleMdd = kModuleDriver;
-  setup.moduleVersionLine = "T-A01 MDD: version %s; built %s\n";
-  setup.setTimeout = true;
-  setup.groundResistance2 = true;
-  setup.readAdcOffset = true;
-  // A tolerance of 0 would make every sweep stand on its first point, a negative one fail
-  // every range of a sound module.
-  setup.acceptTst = [&](chk::ProcedureState& st) {
-    if (st.tstRaw[1] > 0) return true;
-    st.Print("Tolerance in %s must be above 0! Test aborted!\n", plan.tstFile);
-    return false;
-  };
-  return chk::RunProcedure(s, setup, [&] {
-    if (!(p->flags & chk::kFlagMddTest)) PinTests(s);
+  return chk::RunProcedure(s, AinSetup(plan.tstFile, kModuleDriver, "T-A01 MDD: version %s; built %s\n"), [&] {
+    if (!(p->flags & chk::kFlagMddTest)) PinSections(s);
     if (!s.currentInputs()) {
       VoltageSection(s, false);
       VoltageSection(s, true);
@@ -521,7 +284,7 @@ DWORD TestTA01Module(TestParams* p) {
       CurrentTest(s);
       s.EndSection();
     }
-    NoiseStatistics(s);
+    Noise(s);
   });
 }
 

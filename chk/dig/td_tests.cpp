@@ -1,6 +1,5 @@
 // The digital I/O module tests: ground pins, insulation, input thresholds, output levels,
 // [interrupts, timers, watchdog] and the LED, for T-D02, T-D02/i, T-D01 and T-D03.
-#include <cmath>
 
 #include "td.h"
 #include "win32/sync.h"
@@ -100,12 +99,8 @@ void PinTests(DigState& s) {
       if (p == n) p = n + 1;
       double i1 = s.Milliamps(s.MeasureConnection({{chk::PinName(n), "DAC1"}, {chk::PinName(p), "DAC2"}}), true);
       if (i1 <= s.leak()) continue;
-      s.CloseAdc();
-      s.OpenAdapterAdc(10, 100);
-      double i2 = std::fabs(s.Milliamps(s.ReadAdc(), true, true));
+      double i2 = s.SecondDacMilliamps();
       if (i2 > s.leak()) s.Fail("detected current flow between A%d and A%d of %0.3f mA\n", n, p, i2);
-      s.CloseAdc();
-      s.OpenAdapterAdc(9, 100);
     }
   }
   s.EndSection();

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <filesystem>
 #include <functional>
@@ -49,6 +50,11 @@ struct AinRun {
   int Count(const std::string& text) const {
     int n = 0;
     for (const auto& t : texts) n += t == text;
+    return n;
+  }
+  int CountContaining(const std::string& part) const {
+    int n = 0;
+    for (const auto& t : texts) n += t.find(part) != std::string::npos;
     return n;
   }
   int CountPrefix(const std::string& prefix) const {
@@ -101,6 +107,7 @@ class AinTest : public krt::testing::VirtualClockTest {
     tst_ = std::filesystem::path(home()) / "tst";
     std::filesystem::create_directories(tst_);
     for (const char* f : {"ta01.tst", "ta02.tst", "ta03.tst", "ta04.tst"}) WriteHostFile((tst_ / f).string(), kFast);
+    std::filesystem::copy_file(BuildDir() + "/tst/ta05.tst", tst_ / "ta05.tst");  // the shipped one
     std::filesystem::current_path(tst_);
   }
   void TearDown() override {
@@ -111,11 +118,14 @@ class AinTest : public krt::testing::VirtualClockTest {
 
   AinRun& Run(const std::string& module, BYTE flags = 0, std::vector<bench::Fault> faults = {},
               const std::string& adapter = "") {
+    return RunOn(Station(module, adapter), flags, std::move(faults));
+  }
+  AinRun& RunOn(const std::string& benchJson, BYTE flags = 0, std::vector<bench::Fault> faults = {}) {
     runs_.emplace_back(std::make_unique<AinRun>());
     AinRun& r = *runs_.back();
     r.onText = onText_;
     g_run = &r;
-    bench::UseBenchJson(Station(module, adapter));
+    bench::UseBenchJson(benchJson);
     for (const bench::Fault& f : faults) bench::Bench::Current()->Inject(f);
     TestParams& p = r.params;
     p.board = 0;
@@ -411,6 +421,185 @@ TEST_F(AinTest, StatisticsChannelThatDoesNotOpenEndsTheRun) {
   EXPECT_EQ(r.params.result, 6u);
   EXPECT_EQ(r.CountPrefix("test completed"), 0);
   EXPECT_EQ(r.Count("##wcr"), 1);
+  EXPECT_EQ(r.openAtDone, 0u);
+}
+
+// ---- T-A05 ----------------------------------------------------------------------------
+// Runs with the shipped ta05.tst (a window and step of 100 mV: 150 points a channel).
+
+std::string Ta05(const std::string& more = "") {
+  return R"("kind": "T-A05", "version": "B2", "rangeCodes": [102, 102, 102, 102])" + more;
+}
+
+const char* const kTa05Sections[] = {
+    "testing connection of GND pins (at 5V)...", "testing insulation between input pins (at 5V)...",
+    "testing insulation of input pins against GND (at 5V)...", "testing functionality of DIFF-channels...",
+    "AIN statistics"};
+
+// The installed station: channel 0 arrives uncalibrated and is calibrated on the way, once
+// in the station's life; --statistics shows each channel's; --mdd-test leaves out the pins.
+TEST_F(AinTest, TA05PassesOnItsStation) {
+  const std::string station = krt::testing::ReadHostFile(BuildDir() + "/bench/stations/t-a05.json");
+  AinRun& first = RunOn(station);
+  EXPECT_EQ(first.returned, 0) << first.All();
+  EXPECT_EQ(first.params.result, 0u);
+  const std::string all = first.All();
+  EXPECT_EQ(first.Count("Module T-A05:\n"), 1) << all;
+  EXPECT_LT(all.find("T-A05 MDD: version "), all.find("T-X01 MDD: version ")) << all;
+  for (const char* section : kTa05Sections) {
+    auto at = std::find(first.texts.begin(), first.texts.end(), section);
+    ASSERT_NE(at, first.texts.end()) << section << "\n" << all;
+    at = std::find_if(at + 1, first.texts.end(), [](const std::string& t) { return t.rfind("##", 0) != 0 && t != "..."; });
+    ASSERT_NE(at, first.texts.end()) << section;
+    EXPECT_EQ(*at, "OK\n") << section << "\n" << all;
+  }
+  EXPECT_EQ(first.CountPrefix("FAILED") + first.CountPrefix("DIL "), 0) << all;
+  EXPECT_EQ(first.Count("test completed, no errors found\n"), 1);
+  EXPECT_EQ(first.Count("##wcg"), 1);
+  // Channel 0 calibrated between the section's heading and its sweep.
+  ASSERT_EQ(first.Count("##pc"), 1) << all;
+  EXPECT_LT(all.find("testing functionality of DIFF-channels..."), all.find("##pc"));
+
+  AinRun& second = RunOn(station);
+  EXPECT_EQ(second.params.result, 0u) << second.All();
+  EXPECT_EQ(second.Count("##pc"), 0) << "the calibration stays with the module";
+
+  AinRun& shortened = RunOn(station, chk::kFlagStatistics | chk::kFlagMddTest);
+  EXPECT_EQ(shortened.params.result, 0u) << shortened.All();
+  EXPECT_EQ(shortened.CountPrefix("testing connection"), 0);
+  EXPECT_EQ(shortened.CountPrefix("testing insulation"), 0);
+  EXPECT_EQ(shortened.Count("testing functionality of DIFF-channels..."), 1);
+  EXPECT_EQ(shortened.Count("AIN statistics"), 1);
+  EXPECT_EQ(shortened.Count(":\n"), 1);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(shortened.Count("Channel " + std::to_string(c) + ":\n"), 1) << c;
+  EXPECT_EQ(shortened.CountPrefix("3000 samples got "), 4 + 1) << "each channel's and the adapter's";
+}
+
+// Each fault of the module is found where the procedure looks for it, and nothing else is.
+struct Ta05FaultCase {
+  const char* name;
+  std::string module;
+  std::vector<bench::Fault> faults;
+  DWORD result;
+  std::vector<std::pair<std::string, int>> lines;  // prefixes and how often each is found
+  std::vector<std::string> absent;                 // prefixes not found
+  std::vector<std::pair<std::string, int>> containing = {};  // parts of texts and how often
+};
+const Ta05FaultCase kTa05FaultCases[] = {
+    {"RangeSwitchOn5V", R"("kind": "T-A05", "rangeCodes": [102, 102, 101, 102])", {}, 6,
+     {{"DIL setting for channel 2 is not +/-10V\n", 1}, {"DIL setting", 1}, {"further test aborted\n", 1}},
+     {"testing ", "test completed"}},
+    {"RangeSwitchesUnreadable", Ta05(), {bench::Fault{"orb_read_channel_block", 0xA3E0, 1, 0, 0, 4, 1}}, 6,
+     {{"orb_read_channel_block(hCHad_dil): ", 1}, {"further test aborted\n", 1}},
+     {"DIL setting", "testing ", "test completed"}},
+    {"GroundPinOpen", Ta05(R"(, "pins": {"openGround": ["A13"]})"), {}, 21,
+     {{"A13 does not seem to have connection to GND\n", 1}, {"test completed, 1 errors found\n", 1}}, {},
+     {{" does not seem to have connection to GND", 1}}},
+    // The last pin of a group is measured against the first, every other pin against the last.
+    {"FirstGroundPinOpen", Ta05(R"(, "pins": {"openGround": ["A1", "A11"]})"), {}, 21,
+     {{"A1 does not seem", 1}, {"A10 does not seem", 1}, {"A11 does not seem", 1}, {"A20 does not seem", 1}},
+     {},
+     {{" does not seem to have connection to GND", 4}}},
+    {"LeakBetweenChannels", Ta05(R"(, "pins": {"leaks": [{"a": "A14", "b": "A24", "ohms": 2000}]})"), {}, 21,
+     {{"detected current flow between A14 and A24 of ", 1}, {"detected current flow between A24 and A14 of ", 1},
+      {"detected ", 2}, {"test completed, 2 errors found\n", 1}},
+     {}},
+    {"InputToBusGround", Ta05(R"(, "pins": {"leaks": [{"a": "A36", "ohms": 2000}]})"), {}, 21,
+     {{"A36 seems to have connection to GND (current flow ", 1}, {"test completed, 1 errors found\n", 1}},
+     {"detected "}},
+    {"GainOfChannel3", Ta05(R"(, "pins": {"channelGain": {"3": 0.03}})"), {}, 21,
+     {{"ch 3 out of tolerance @ +-10V (Utest=-7.50", 1}, {"ch ", 1}, {"test completed, 1 errors found\n", 1}}, {}},
+    // Channels 2 and 3 (both reading 3 % high) are never swept; the statistics run.
+    {"ReferenceRefused",
+     Ta05(R"(, "uncalibratedRanges": {"1": [102]}, "pins": {"channelGain": {"2": 0.03, "3": 0.03}})"),
+     {bench::Fault{"orb_channel_control", 0xA2E0, 1, 0, 0, 4, 1}}, 21,
+     {{"orb_channel_control(hCHad, CTRL_CALIB_REFVAL1): ", 1}, {"##pc", 1}, {"AIN statistics", 1},
+      {"test completed, 1 errors found\n", 1}},
+     {"ch "}},
+    {"ChannelWithoutNoise", Ta05(R"(, "pins": {"noisyChannels": {"2": 0}})"), {}, 21,
+     {{"ch 2 out of tolerance\n", 1}, {"ch ", 1}, {"3000 samples got 1 different values\n", 1}}, {}},
+    {"NoisyChannel", Ta05(R"(, "pins": {"noisyChannels": {"2": 5}})"), {}, 21,
+     {{"ch 2 out of tolerance\n", 1}, {"ch ", 1}, {"3000 samples got ", 1}}, {}},
+    // A sample that cannot be read ends that channel's sampling; what was taken is judged.
+    {"SampleUnreadable", Ta05(), {bench::Fault{"orb_read_channel_ushort", 0xA8E0, 1, 500, 0, 4, 1}}, 21,
+     {{"orb_read_channel_long(hCHad): ", 1}, {"ch ", 0}, {"test completed, 1 errors found\n", 1}}, {}},
+};
+
+class Ta05FaultTest : public AinTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(Ta05FaultTest, FaultGivesItsLines) {
+  const Ta05FaultCase& c = kTa05FaultCases[GetParam()];
+  AinRun& r = Run(c.module, 0, c.faults);
+  EXPECT_EQ(r.returned, 1) << r.All();
+  EXPECT_EQ(r.params.result, c.result) << r.All();
+  EXPECT_EQ(r.Count("##wcr"), 1);
+  EXPECT_EQ(r.openAtDone, 0u);
+  for (const auto& [line, count] : c.lines) EXPECT_EQ(r.CountPrefix(line), count) << line << "\n" << r.All();
+  for (const std::string& line : c.absent) EXPECT_EQ(r.CountPrefix(line), 0) << line << "\n" << r.All();
+  for (const auto& [part, count] : c.containing) EXPECT_EQ(r.CountContaining(part), count) << part << "\n" << r.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Ta05FaultTest, ::testing::Range<size_t>(0, std::size(kTa05FaultCases)),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(kTa05FaultCases[info.param].name); });
+
+// The set-up's refusals and ends: the tolerance file missing or with a tolerance not above
+// 0 (before any driver is loaded), the module's driver not loading, the self-test failing
+// twice; limits missing from the file read as 0.
+TEST_F(AinTest, TA05SetUpAndLimits) {
+  std::filesystem::rename(tst_ / "ta05.tst", tst_ / "kept.tst");
+  AinRun& missing = Run(Ta05());
+  EXPECT_EQ(missing.Count("Could not open the configuration file! Test aborted!\n"), 1) << missing.All();
+  EXPECT_EQ(missing.params.result, 1u);
+  EXPECT_EQ(missing.CountPrefix("T-X01 MDD"), 0);
+
+  WriteHostFile((tst_ / "ta05.tst").string(), "Leak = 1\nTolerance = 0\nADCDegression = 30\n");
+  AinRun& zero = Run(Ta05());
+  EXPECT_EQ(zero.Count("Tolerance in ta05.tst must be above 0! Test aborted!\n"), 1) << zero.All();
+  EXPECT_EQ(zero.params.result, 1u);
+  EXPECT_EQ(zero.CountPrefix("T-X01 MDD") + zero.CountPrefix("T-A05 MDD"), 0);
+
+  // Without "Leak" every ground pin passes and an insulation current fails however small
+  // (here 50 uA through leaks of 100 kohm, which the shipped limit lets pass); without
+  // "ADCDegression" every channel's noise fails.
+  WriteHostFile((tst_ / "ta05.tst").string(), "Tolerance = 1\n");
+  AinRun& zeroLimits = Run(Ta05(R"(, "pins": {"leaks": [{"a": "A4", "b": "A6", "ohms": 100000}, {"a": "A34", "ohms": 100000}]})"));
+  ExpectFailedWith21(zeroLimits);
+  EXPECT_EQ(zeroLimits.CountContaining("does not seem"), 0) << zeroLimits.All();
+  // The current a failure line names, in milliamperes (-1 without such a line).
+  auto milliamps = [&](const std::string& prefix) {
+    for (const std::string& t : zeroLimits.texts)
+      if (t.rfind(prefix, 0) == 0) return std::stod(t.substr(prefix.size()));
+    return -1.0;
+  };
+  EXPECT_NEAR(milliamps("A34 seems to have connection to GND (current flow "), 0.05, 0.015) << zeroLimits.All();
+  EXPECT_NEAR(milliamps("detected current flow between A4 and A6 of "), 0.055, 0.015) << zeroLimits.All();
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(zeroLimits.Count("ch " + std::to_string(c) + " out of tolerance\n"), 1) << c;
+  std::filesystem::rename(tst_ / "kept.tst", tst_ / "ta05.tst");
+
+  AinRun& noDriver = Run(Ta05(), 0, {bench::Fault{"orb_load_mdd", 0xA0E0, 1, 0, 0, 4, 1}});
+  EXPECT_EQ(noDriver.params.result, 3u) << noDriver.All();
+  EXPECT_EQ(noDriver.CountPrefix("orb_load_mdd(... 4,1,0,0x8020,NULL ...): "), 1) << noDriver.All();
+  EXPECT_EQ(noDriver.CountPrefix("T-X01 selftest"), 0);
+
+  AinRun& selftest = Run(Ta05(), 0, {}, R"(, "adapter": {"supply5v": 4.0})");
+  EXPECT_EQ(selftest.Count("T-X01 selftest:\n"), 2) << selftest.All();
+  EXPECT_EQ(selftest.Count("Test aborted!\n"), 1);
+  EXPECT_EQ(selftest.params.result, 1u);
+  EXPECT_EQ(selftest.CountPrefix("testing ") + selftest.CountPrefix("DIL "), 0);
+}
+
+// An abort during a sweep ends the run at once: the six channels are closed, status 2
+// becomes result 1 with the failed verdict.
+TEST_F(AinTest, TA05AbortDuringASweep) {
+  onText_ = [](const std::string& t, TestParams& p) {
+    if (t == "testing functionality of DIFF-channels...") chk::WriteTestStatus(&p, chk::kStatusAbortRequested);
+  };
+  AinRun& r = Run(Ta05(), chk::kFlagMddTest);
+  EXPECT_EQ(r.Count("Test aborted on user request!\n"), 1) << r.All();
+  EXPECT_EQ(r.Count("##wcr"), 1);
+  EXPECT_EQ(r.params.result, 1u);
+  EXPECT_EQ(chk::ReadTestStatus(&r.params), chk::kStatusFailed);
+  EXPECT_EQ(r.CountPrefix("test completed") + r.CountPrefix("AIN statistics"), 0);
   EXPECT_EQ(r.openAtDone, 0u);
 }
 

@@ -2,6 +2,7 @@
 #include "chk/procedure.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -186,6 +187,15 @@ INT32 ProcedureState::MeasureConnection(ConnectionSet set) {
 double ProcedureState::Milliamps(INT32 reading, bool subtractOffset, bool second) const {
   double uv = static_cast<double>(reading) - (subtractOffset ? AdcOffset : 0);
   return uv * 1e-6 / (second ? GroundResistance2 : GroundResistance) * 1000;
+}
+
+double ProcedureState::SecondDacMilliamps() {
+  CloseAdc();
+  OpenAdapterAdc(10, 100);
+  double current = std::fabs(Milliamps(ReadAdc(), true, true));
+  CloseAdc();
+  OpenAdapterAdc(9, 100);
+  return current;
 }
 
 void ProcedureState::GroundPinCheck(const char* heading, std::initializer_list<int> pins, double leakMilliamps,

@@ -10,6 +10,7 @@
 namespace bench {
 
 extern const ModuleModel kModelTA01;  // T-A01 family (type 36)
+extern const ModuleModel kModelTA05;  // T-A05 (type 32), four isolated inputs
 extern const ModuleModel kModelTD;    // digital I/O T-D01, T-D02, T-D03 (types 43, 40)
 
 // The terminators a module's CAN ports have switched on, 120 ohms across CAN-H and CAN-L.

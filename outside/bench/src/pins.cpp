@@ -16,7 +16,7 @@ namespace bench {
 
 namespace {
 
-const ModuleModel* const kModels[] = {&kModelTA01, &kModelTD};
+const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;

@@ -230,6 +230,50 @@ TEST_F(IsolatedGroups, AFloatingGroupsVoltagesAreDefined) {
   }
 }
 
+// The T-A05: four isolated channels, each group of pins A(10c+1)..A(10c+10) on a ground of
+// its own. Relays: 98 A1-R2 (A1 to ground); 48 A4-K2_2 with 349 (A4 to DAC1).
+TEST_F(Pins, TA05GroupsFloatApartAndStayDefined) {
+  bench::UseBenchJson(Station(R"("kind": "T-A05")"));
+  Set({}, 3);
+  bench::AdapterSolution loose = View([](const Board& b, const bench::Module&) { return bench::SolveStation(b, 4, 0); });
+  for (const char* g : {"GND1", "GND2", "GND3", "GND4"}) EXPECT_NEAR(loose.Node(g), 0, 1e-6) << g;
+
+  // Group 1's ground pin A2 on DAC1 at 3 V: its ground follows, the others float half way
+  // between it and the bus ground (each through the insulation alone), defined.
+  Set({80, 349}, 3);
+  bench::AdapterSolution s = View([](const Board& b, const bench::Module&) { return bench::SolveStation(b, 4, 0); });
+  EXPECT_NEAR(s.Node("GND1"), 3, 1e-3);
+  for (const char* g : {"GND2", "GND3", "GND4"}) {
+    ASSERT_TRUE(std::isfinite(s.Node(g))) << g;
+    EXPECT_NEAR(s.Node(g), 1.5, 1e-3) << g;
+  }
+  for (int pin : {1, 3, 4, 6, 10}) EXPECT_NEAR(s.Pin(pin), s.Node("GND1"), 1e-3) << "A" << pin << " on group 1";
+  EXPECT_NEAR(s.Pin(11), s.Node("GND2"), 1e-6) << "A11 on group 2";
+}
+
+TEST_F(Pins, TA05PinsThroughTheirGroup) {
+  struct Case {
+    const char* what;
+    std::string pins;
+    std::vector<uint16_t> relays;
+    double ohms;  // between the pin on DAC1 and A1 on the adapter's ground (119 + 10 ohms)
+    double within;
+  } cases[] = {
+      {"ground pins A2 and A1: a few ohms apart", "", {80, 349, 98}, 2, 1e-3},
+      {"... through their own resistance", R"(, "pins": {"groundOhms": 5})", {80, 349, 98}, 10, 1e-3},
+      // The plus input: 1 Mohm to its group, in parallel 2 Mohm to the minus input and its 1 Mohm.
+      {"input A4 to its group", "", {48, 349, 98}, 750e3 + 1, 100},  // the insulation's 1e8 aside
+      {"... with a leak of 10 kohm to the group's ground", R"(, "pins": {"leaks": [{"a": "A4", "b": "GND1", "ohms": 10000}]})",
+       {48, 349, 98}, 1 / (1 / 750e3 + 1 / 10e3) + 1, 1},
+  };
+  for (const auto& c : cases) {
+    bench::UseBenchJson(Station(R"("kind": "T-A05")" + c.pins));
+    Set(c.relays, 5);
+    double amps = Sense1() / 10;
+    EXPECT_NEAR(5 / amps - kPath - 129, c.ohms, c.within) << c.what;
+  }
+}
+
 TEST_F(IsolatedGroups, ALeakIsMeasuredAsItsResistance) {
   // DAC1 at 5 V onto group 1's ground pin A2; what the adapter measures through RS1.
   auto parallel = [](double a, double b) { return a * b / (a + b); };

@@ -234,9 +234,12 @@ const Calibration* CalibrationOf(const Module& m, uint32_t key) {
   return it == m.calibration.end() ? nullptr : &it->second;
 }
 
-// Whether the module left the factory calibrated for the channel's index and range.
+// Whether the module left the factory calibrated for the channel's index and range: the
+// range of its calibration key, or where the key has none (a calibration that serves every
+// range of the input, as the T-A05's) the range the channel was opened with.
 bool FactoryCalibrated(const Module& m, const Channel& ch) {
-  return !m.uncalibrated && !m.withheldCalibration.count(static_cast<uint32_t>(ch.desc.first) << 16 | ch.key >> 24);
+  const uint32_t range = ch.key >> 24 ? ch.key >> 24 : RangeCode(ch) & 0xFFu;
+  return !m.uncalibrated && !m.withheldCalibration.count(static_cast<uint32_t>(ch.desc.first) << 16 | range);
 }
 
 bool InputCalibrated(const Calibration* c) { return c && (c->have & 3) == 3 && c->raw1 != c->raw2; }

@@ -455,6 +455,24 @@ INSTANTIATE_TEST_SUITE_P(Runs, TesthostTa01Test,
                            return info.param.flags.empty() ? std::string("Whole") : std::string("StatisticsMddTest");
                          });
 
+// chk_ain tests the T-A05 of its installed station from end to end with the host's
+// defaults and the shipped tolerance files; channel 0 arrives uncalibrated and is
+// calibrated on the way.
+TEST_F(TesthostTest, ChkAinPassesTheTA05Station) {
+  Child child({"--report", report(), "chk_ain"}, BuildDir() + "/bench/stations/t-a05.json");
+  ASSERT_EQ(child.Finish(100000), 0) << child.output();
+  const std::string& out = child.output();
+  EXPECT_EQ(Count(out, "Module T-A05:\n"), 1) << out;
+  EXPECT_LT(out.find("T-A05 MDD: version "), out.find("T-X01 MDD: version ")) << out;
+  for (const char* s : {"testing connection of GND pins (at 5V)...OK\n", "testing insulation between input pins (at 5V)...OK\n",
+                        "testing insulation of input pins against GND (at 5V)...OK\n",
+                        "testing functionality of DIFF-channels...", "AIN statistics...OK\n",
+                        "test completed, no errors found\n", "[verdict] passed\n", "[done] result 0, status 3\n"})
+    EXPECT_EQ(Count(out, s), 1) << s << "\n" << out;
+  EXPECT_EQ(Count(out, "[progress] c\n"), 1) << out;
+  EXPECT_EQ(Count(out, "FAILED"), 0);
+}
+
 TEST_F(TesthostTest, HelpDocumentsTheOptionsAndExitStatus) {
   Child child({"--help"}, Bench(ModuleBench(R"("kind": "T-D10")")));
   EXPECT_EQ(child.Finish(), 0);

@@ -154,6 +154,9 @@ struct ProcedureState {
   int RoutedInaSide() const { return lastIna.side; }
   // DAC1 current in milliamperes of a reading of selector 9 (or 10 with the second).
   double Milliamps(INT32 reading, bool subtractOffset, bool second = false) const;
+  // The size of the current through DAC2's sense resistor in milliamperes: hCHadc, open on
+  // selector 9, reopened on selector 10 for one reading and then on selector 9 again.
+  double SecondDacMilliamps();
 
   // The frame's ground-pin check: each pin alone with DAC1 at 5 V; a pin fails when its
   // current is below 10 x leakMilliamps.

@@ -9,4 +9,8 @@ namespace ain {
 // in every range, the current inputs of the T-A01/F/i, the noise of the differential inputs.
 DWORD TestTA01Module(TestParams* p);
 
+// The T-A05 (type 32) above the test adapter: range switches, ground pins, insulation, its
+// four isolated inputs over +-7.5 V, their noise.
+DWORD TestTA05Module(TestParams* p);
+
 }  // namespace ain

@@ -1,0 +1,3 @@
+Leak = 1
+Tolerance = 1
+ADCDegression = 30
