@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/record.h"
 #include "mfc/propsheet.h"
 #include "qvx_plugin_test.h"
 #include "testing/ui_driver.h"
@@ -108,9 +109,9 @@ class V20 : public QvxPluginTest {
     bool selected = false;
     ui.WhenShown(kSelect, [&](HWND select) {
       selected = true;
-      QvxPluginTest::RunWizard(select, IDC_SEL_AIN, Step(1), steps);
+      Click(select, IDC_SEL_AIN);
     });
-    Click(config, IDC_CONFIG_CALIBRATION);
+    QvxPluginTest::RunWizard(config, IDC_CONFIG_CALIBRATION, Step(1), steps);
     EXPECT_TRUE(selected);
   }
   void Choose2(HWND sheet, const std::string& entry) {
@@ -267,7 +268,7 @@ TEST_F(V20, OkRebuildsEveryWordFromTheDecodedFields) {
   EXPECT_TRUE(Enabled(config, IDC_CONFIG_CALIBRATION));
   Click(config, IDC_CONFIG_RESET_INIT);
   Accept(config);
-  EXPECT_EQ(ModuleWord(0), 0xE114);
+  EXPECT_EQ(ModuleWord(0), 0x2114);  // bits 13-15 hold 1
   EXPECT_EQ(ModuleWord(1), 1);
   EXPECT_EQ(ModuleWord(2), 0x0005);
   EXPECT_EQ(ModuleWord(3), 0x0101);
@@ -334,7 +335,9 @@ TEST_F(V20, CodesAndTextsConvertByRangeModeAndForm) {
   for (const Calc& c : calcs) {
     const Correction r = ComputeCorrection(c.t1, c.t2, c.r1, c.r2);
     EXPECT_EQ(r.valid, c.valid) << c.t1 << " " << c.r1;
-    if (c.valid) EXPECT_EQ(std::pair(int(r.gain), int(r.offset)), std::pair(c.gain, c.offset));
+    if (c.valid) {
+      EXPECT_EQ(std::pair(int(r.gain), int(r.offset)), std::pair(c.gain, c.offset));
+    }
   }
 }
 

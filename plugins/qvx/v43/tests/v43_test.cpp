@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/record.h"
 #include "mfc/propsheet.h"
+#include "qvx_module/value_text.h"
 #include "qvx_plugin_test.h"
 #include "testing/ui_driver.h"
 #include "v43_ids.h"
@@ -154,7 +156,9 @@ TEST_F(V43, WordsDecodeEncodeAndTheCodesShowInTheirRange) {
   for (const Calc& c : calcs) {
     const Correction r = ComputeCorrection(c.range, c.t1, c.t2, c.r1, c.r2);
     EXPECT_EQ(r.valid, c.valid) << c.range << " " << c.r1;
-    if (c.valid) EXPECT_EQ(std::pair(int(r.gain), int(r.offset)), std::pair(c.gain, c.offset)) << c.range;
+    if (c.valid) {
+      EXPECT_EQ(std::pair(int(r.gain), int(r.offset)), std::pair(c.gain, c.offset)) << c.range;
+    }
   }
 }
 
@@ -185,7 +189,9 @@ TEST_F(V43, TheConfigurationStoresAsItChangesAndOkRebuildsTheWords) {
   ui.TypeInto(UiDriver::Control(config, IDC_CFG_SETTLE + 2), "70000");
   UiDriver::RunUntilIdle();
   EXPECT_EQ(NewBoxTexts().back(), "Please enter an integer between 0 and 65535.");
-  ui.TypeInto(UiDriver::Control(config, IDC_CFG_SETTLE + 2), "");
+  ::SetFocus(UiDriver::Control(config, IDC_CFG_SETTLE + 2));
+  ::SendMessageA(UiDriver::Control(config, IDC_CFG_SETTLE + 2), EM_SETSEL, 0, -1);
+  ui.Press(VK_BACK);
   UiDriver::RunUntilIdle();
   EXPECT_FALSE(NewBoxes().empty());
   ui.TypeInto(UiDriver::Control(config, IDC_CFG_SETTLE + 2), "7");
@@ -193,7 +199,7 @@ TEST_F(V43, TheConfigurationStoresAsItChangesAndOkRebuildsTheWords) {
   Click(config, IDC_CONFIG_RESET_INIT);
   NewBoxes();
   Accept(config);
-  EXPECT_EQ(ModuleWord(0) & 0xE000, 0xE000);
+  EXPECT_EQ(ModuleWord(0) & 0xE000, 0x2000);  // bits 13-15 hold 1
   EXPECT_EQ(ModuleWord(1), 1);
   EXPECT_EQ(ModuleWord(2), 0x0123);
   EXPECT_EQ(ModuleWord(3), 281);
@@ -240,9 +246,9 @@ TEST_F(V43, MinimumAndMaximumShowAtTheSupervisorLevelsAndResetPerSlot) {
   for (WORD level : {0, 1}) {
     SCOPED_TRACE(level);
     NextCase();
-    SetUserMode(level);
     HWND main1 = Open(BenchWith(R"("3": "305")", R"("signals": {"0": 1000000})", true));
     ASSERT_NE(main1, nullptr);
+    SetUserMode(level);  // after KRT32's start, which sets its own
     HWND main2 = Open("", 2);
     ASSERT_NE(main2, nullptr);
     HWND in1 = OpenChild(main1, IDC_MAIN_INOUT, Caption(1, "V-43 Input"));
