@@ -50,7 +50,10 @@
 // inputs together on the sample trigger (TRIGGER 0); its reads give that sample,
 // corrected by the input's word 7 + n unless FLAGS bit 2 is set. A V-20/U (program 1063)
 // converts its single-ended inputs and the differential AIN-0 by the range in word 7 of
-// the 16-byte set (101, or 37 differential) with the input's correction pair.
+// the 16-byte set (101, or 37 differential) with the input's correction pair; its AOUT-0
+// drives by word 7 of its set (101, 37 or 38; 0 V for another) into `outputs` and keeps
+// the code written, which its reads answer. A V-43's reads take the mean of OVERSAMPLING
+// conversions of the module's noise counts.
 //
 // Where a module sits in the slot of the channel's task, its digital (0x101-0x103),
 // control (0x401) and LED (0x402) channels act on the module's lines and registers, so

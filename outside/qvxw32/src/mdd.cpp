@@ -247,8 +247,9 @@ int32_t V39Counts(const Module& m, const Channel& ch, uint16_t input) {
 // 228 +-10 V), 32768 counts per full scale, signed 16-bit. A corrected channel applies the
 // input's pair (offset word 4 + 2n, gain word 5 + 2n, signed): bipolar raw + O +
 // (raw + 32768) G / 32768, unipolar raw + O + raw G / 32768. The bench's signals carry no
-// noise, so oversampling gives the single conversion; a latch channel (READMODE 2)
-// answers the value latched by the read before and latches anew.
+// noise but the module's noise counts: a channel takes the mean of OVERSAMPLING (word 5 of
+// its set) conversions, each with the next count; a latch channel (READMODE 2) answers the
+// value latched by the read before and latches anew.
 constexpr uint16_t kV43Program = 1069;
 constexpr int32_t kLatched = 0x7FFFFFFF;  // marks the counts of a latch channel
 
@@ -261,7 +262,10 @@ int32_t V43Counts(const Module& m, const Channel& ch, uint16_t input) {
   double volts = it == m.signals.end() ? 0.0 : it->second / 1e6;
   int64_t lo = bipolar ? -32768 : 0, hi = 32767;
   auto clamp = [&](double v) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), lo, hi)); };
-  int32_t raw = clamp(volts * 32768 / fs * (1.0 + m.gainError) + m.offsetError);
+  const int conversions = std::clamp<int>(ch.range, 1, 128);
+  double sum = 0;
+  for (int k = 0; k < conversions; ++k) sum += NextNoise(m, ch.board);
+  int32_t raw = clamp(volts * 32768 / fs * (1.0 + m.gainError) + m.offsetError + sum / conversions);
   if ((ch.flags & 4) || input > 7) return raw;
   double o = static_cast<int16_t>(m.eeprom.Word(4 + 2 * input)), g = static_cast<int16_t>(m.eeprom.Word(5 + 2 * input));
   return clamp(bipolar ? raw + o + (raw + 32768.0) * g / 32768 : raw + o + raw * g / 32768);
@@ -456,32 +460,59 @@ bool V09Range(uint16_t code, double* fullScale, int* counts) {
   return false;
 }
 
-void DriveV09(DWORD handle, int32_t code) {
-  Channel ch;
-  {
-    std::lock_guard lock(Proc().mutex);
-    auto it = Proc().channels.find(handle);
-    if (it == Proc().channels.end() || it->second.device != 0x203) return;
-    ch = it->second;
+// An analog-output channel's copy, when `handle` is one.
+std::optional<Channel> OutputChannel(DWORD handle) {
+  std::lock_guard lock(Proc().mutex);
+  auto it = Proc().channels.find(handle);
+  if (it == Proc().channels.end() || it->second.device != 0x203) return std::nullopt;
+  return it->second;
+}
+
+Code DriveV09(Module& m, const Channel& ch, int32_t code) {
+  double fs;
+  int counts;
+  if (ch.first > 3 || !V09Range(m.eeprom.Word(6 + ch.first), &fs, &counts)) return 1;  // nothing modelled
+  double dac = code;
+  if (!(ch.flags & 4)) {
+    uint16_t w = m.eeprom.Word(14 + ch.first);
+    dac = (code + static_cast<int8_t>(w & 0xFF)) * (4096.0 + static_cast<int8_t>(w >> 8)) / 4096.0;
   }
-  if (Bench* b = Bench::Current())
-    b->Change(ch.board, [&](Board& bd) -> Code {
-      const Task* t = FindTask(bd, ch.task);
-      Module* m = bd.ModuleAt(ch.task, 0);
-      double fs;
-      int counts;
-      if (!t || !m || t->program != kV09Program || ch.first > 3 || !V09Range(m->eeprom.Word(6 + ch.first), &fs, &counts))
-        return 1;  // nothing modelled
-      double dac = code;
-      if (!(ch.flags & 4)) {
-        uint16_t w = m->eeprom.Word(14 + ch.first);
-        dac = (code + static_cast<int8_t>(w & 0xFF)) * (4096.0 + static_cast<int8_t>(w >> 8)) / 4096.0;
-      }
-      double drives = (dac * (1.0 + m->gainError) + m->offsetError) * fs / counts;
-      m->held[ch.first] = code;
-      m->outputs[ch.first] = static_cast<int32_t>(std::llround(drives * 1e6));
-      return 0;
-    });
+  double drives = (dac * (1.0 + m.gainError) + m.offsetError) * fs / counts;
+  m.held[ch.first] = code;
+  m.outputs[ch.first] = static_cast<int32_t>(std::llround(drives * 1e6));
+  return 0;
+}
+
+// ---- Analog output of the V-20/U (program 1063) -----------------------------------------
+//
+// AOUT-0 drives the code written by the range in word 7 of its 16-byte set: 101 -5 ... 5 V
+// (2048 codes per 5 V, signed), 37 0 ... 5 V and 38 0 ... 10 V (4096 codes per full scale),
+// through the converter's error; with any other word 7 it drives 0 V. `held` keeps the code,
+// `outputs` what the output drives (millionths of a volt).
+Code DriveV20(Module& m, const Channel& ch, int32_t code) {
+  if (ch.first != 0) return 1;  // nothing modelled
+  const uint16_t range = ch.words.size() > 7 ? ch.words[7] : 0;
+  const double fs = range == 38 ? 10 : range == 101 || range == 37 ? 5 : 0;
+  const int counts = range == 101 ? 2048 : 4096;
+  const double drives = fs == 0 ? 0.0 : (code * (1.0 + m.gainError) + m.offsetError) * fs / counts;
+  m.held[0] = code;
+  m.outputs[0] = static_cast<int32_t>(std::llround(drives * 1e6));
+  return 0;
+}
+
+// A code written to an analog output, driven where the task's driver has a model of it.
+void DriveOutput(DWORD handle, int32_t code) {
+  std::optional<Channel> ch = OutputChannel(handle);
+  Bench* b = Bench::Current();
+  if (!ch || !b) return;
+  b->Change(ch->board, [&](Board& bd) -> Code {
+    const Task* t = FindTask(bd, ch->task);
+    Module* m = bd.ModuleAt(ch->task, 0);
+    if (!t || !m) return 1;
+    if (t->program == kV09Program) return DriveV09(*m, *ch, code);
+    if (t->program == kV20Program) return DriveV20(*m, *ch, code);
+    return 1;
+  });
 }
 
 // A V-09's AOUT-2 and AOUT-3 exist only where the EEPROM's component group of the output
@@ -501,23 +532,17 @@ Code RefuseMissingV09Output(const Board& bd, uint16_t task, const Channel& ch, u
 // The output drivers that keep the code last written to an output (the module's `held`):
 // a read of their analog-output channels answers it, whichever channel or process wrote
 // it (0 before the first write), as the output itself holds it.
-bool KeepsHeldOutputs(uint16_t program) { return program == kV09Program; }
+bool KeepsHeldOutputs(uint16_t program) { return program == kV09Program || program == kV20Program; }
 
 std::optional<int32_t> HeldOutput(DWORD handle) {
-  Channel ch;
-  {
-    std::lock_guard lock(Proc().mutex);
-    auto it = Proc().channels.find(handle);
-    if (it == Proc().channels.end() || it->second.device != 0x203) return std::nullopt;
-    ch = it->second;
-  }
+  std::optional<Channel> ch = OutputChannel(handle);
   Bench* b = Bench::Current();
-  if (!b) return std::nullopt;
-  return b->View(ch.board, [&](const Board* bd) -> std::optional<int32_t> {
-    const Task* t = bd ? FindTask(*bd, ch.task) : nullptr;
-    const Module* m = bd ? bd->ModuleAt(ch.task, 0) : nullptr;
+  if (!ch || !b) return std::nullopt;
+  return b->View(ch->board, [&](const Board* bd) -> std::optional<int32_t> {
+    const Task* t = bd ? FindTask(*bd, ch->task) : nullptr;
+    const Module* m = bd ? bd->ModuleAt(ch->task, 0) : nullptr;
     if (!t || !m || !KeepsHeldOutputs(t->program)) return std::nullopt;
-    auto it = m->held.find(ch.first);
+    auto it = m->held.find(ch->first);
     return it == m->held.end() ? 0 : it->second;
   });
 }
@@ -671,7 +696,7 @@ WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
   });
   if (!r && !WithModule(handle, true, [&](Module& m, const Channel& ch) { WriteModule(m, ch, value); }))
     BaseDeviceWrite(written, value);
-  if (!r) DriveV09(handle, static_cast<int16_t>(value));
+  if (!r) DriveOutput(handle, static_cast<int16_t>(value));
   if (!r) CounterChannelWrite(handle, value);
   return r;
 }

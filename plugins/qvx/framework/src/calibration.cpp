@@ -53,3 +53,30 @@ BOOL CCalibrationPage::OnSetActive() {
 void CCalibrationPage::SetButtons(DWORD flags) {
   if (CWnd* sheet = GetParent()) sheet->PostMessage(PSM_SETWIZBUTTONS, 0, LPARAM(flags));
 }
+
+BOOL CInstructionPage::OnSetActive() {
+  SetButtons(buttons_);
+  CString text;
+  text.LoadString(text_);
+  SetDlgItemText(control_, text);
+  return CCalibrationPage::OnSetActive();
+}
+
+void CInputReferencePage::DoDataExchange(CDataExchange* pDX) {
+  CCalibrationPage::DoDataExchange(pDX);
+  DDX_Text(pDX, controls_.value, value_);
+}
+
+BOOL CInputReferencePage::OnSetActive() {
+  SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
+  SetDlgItemText(controls_.prompt, Prompt());
+  SetDlgItemText(controls_.unit, Unit());
+  return CCalibrationPage::OnSetActive();
+}
+
+LRESULT CInputReferencePage::OnWizardNext() {
+  if (!UpdateData(TRUE)) return -1;  // the prompt was shown; the page stays
+  TakeReference(value_);
+  module_->EndAccess();
+  return 0;
+}

@@ -25,8 +25,8 @@ BEGIN_MESSAGE_MAP(CConfigDialog, CDialog)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-CConfigDialog::CConfigDialog(UINT idd, BYTE slot, CSlotModule* module)
-    : CModuleDialog(idd), slot_(slot), module_(module) {}
+CConfigDialog::CConfigDialog(UINT idd, BYTE slot, CSlotModule* module, bool collects)
+    : CModuleDialog(idd), slot_(slot), module_(module), collects_(collects) {}
 
 BOOL CConfigDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   const DialogIds& ids = CPluginApp::Get().Ids();
@@ -35,6 +35,10 @@ BOOL CConfigDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (id == ids.configLoad) return OnLoad(), TRUE;
     if (id == ids.configSave) return OnSave(), TRUE;
     if (id == ids.configCalibration) return OnCalibration(), TRUE;
+    if (id == ids.configResetInit && !collects_) {
+      module_->resetInit = IsDlgButtonChecked(id) == BST_CHECKED ? 1 : 0;
+      return TRUE;
+    }
   }
   return CDialog::OnCommand(wParam, lParam);
 }
@@ -64,6 +68,7 @@ void CConfigDialog::Fill() {
 }
 
 void CConfigDialog::Collect() {
+  if (!collects_) return;
   module_->resetInit = IsDlgButtonChecked(CPluginApp::Get().Ids().configResetInit) == BST_CHECKED ? 1 : 0;
   CollectControls();
 }

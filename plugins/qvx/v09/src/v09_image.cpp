@@ -4,11 +4,8 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-
 #include "mfc/string.h"
+#include "qvx_module/value_text.h"
 
 // KRT1 after windows.h, whose definitions it shares.
 #include "krt1.h"
@@ -39,9 +36,6 @@ const Range kRanges[] = {
 // The word and first bit of output n's component group.
 WORD GroupWord(int n) { return WORD(3 + n / 2); }
 WORD GroupBit(int n) { return WORD(n % 2 ? 8 : 0); }
-
-// A value in codes: half away from zero, then truncated.
-float RoundHalfAway(float v) { return std::trunc(v >= 0 ? v + 0.5f : v - 0.5f); }
 
 }  // namespace
 
@@ -102,60 +96,28 @@ void Encode(const Settings& s, WORD* image) {
   usxyBIT(&image[18], 0, 0, s.doutResetValue ? 1 : 0);
 }
 
-short CodeFromText(WORD code, int mode, const char* text, bool offsetBinary) {
+namespace {
+// The shared conversions' view of a range.
+bool ScaleOf(WORD code, qvxmod::CodeScale* scale) {
   const Range* r = FindRange(code);
-  int lo = r ? r->min : 0, hi = r ? r->max : 0;
-  if (!text) text = "";
-  if (mode == kDecimal || mode == kHexadecimal) {
-    if (offsetBinary) lo = 0, hi = 4095;
-    char* end = nullptr;
-    int64_t value = 0;
-    if (mode == kDecimal) {
-      // The whole number, so that one beyond 16 bits is limited rather than wrapped.
-      const long long read = std::strtoll(text, &end, 10);
-      value = end == text ? 0 : read;
-    } else {
-      // A hexadecimal code is read as 16 bits ("FFF" 4095, "1000" 4096).
-      const unsigned long long read = std::strtoull(text, &end, 16);
-      value = end == text ? 0 : static_cast<short>(static_cast<WORD>(read));
-    }
-    return short(std::clamp<int64_t>(value, lo, hi));
-  }
-  if (mode != kPhysical) return 0;
-  char* end = nullptr;
-  const double read = std::strtod(text, &end);
-  const float value = end == text ? 0.0f : float(read);
-  float counts = 0;
-  if (r) counts = RoundHalfAway(value * float(r->codesPerFullScale) / r->fullScale);
-  if (!(counts >= float(lo))) counts = float(lo);  // a NaN as well
-  if (counts > float(hi)) counts = float(hi);
-  int result = int(counts);
-  if (offsetBinary && r) result += r->offset;
-  return short(result);
+  if (r) *scale = {r->fullScale, r->codesPerFullScale, r->offset, r->min, r->max};
+  return r != nullptr;
+}
+}  // namespace
+
+short CodeFromText(WORD code, int mode, const char* text, bool offsetBinary) {
+  qvxmod::CodeScale scale;
+  return qvxmod::CodeFromText(ScaleOf(code, &scale) ? &scale : nullptr, mode, text, offsetBinary);
 }
 
 CString TextFromCode(WORD code, int mode, short value, bool offsetBinary) {
-  CString text;
-  if (mode == kDecimal) {
-    text.Format("%hd", value);
-  } else if (mode == kHexadecimal) {
-    text.Format("%hX", value);
-  } else if (mode == kPhysical) {
-    const Range* r = FindRange(code);
-    if (!r) return text;
-    const int counts = offsetBinary ? value - r->offset : value;
-    text.Format("%.3f", double(r->fullScale * float(counts) / float(r->codesPerFullScale)));
-  }
-  return text;
+  qvxmod::CodeScale scale;
+  return qvxmod::TextFromCode(ScaleOf(code, &scale) ? &scale : nullptr, mode, value, offsetBinary);
 }
 
 short CalibrationCode(WORD code, float value) {
   const Range* r = FindRange(code);
-  if (!r) return 0;
-  const float counts = RoundHalfAway(value * float(r->codesPerFullScale) / r->fullScale);
-  if (!(counts >= -32768.0f)) return -32768;  // a NaN as well
-  if (counts > 32767.0f) return 32767;
-  return short(counts);
+  return r ? qvxmod::RoundToShort(value * float(r->codesPerFullScale) / r->fullScale) : 0;
 }
 
 }  // namespace v09

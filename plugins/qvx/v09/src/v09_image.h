@@ -4,6 +4,7 @@
 // revision and the reset flag (words 0 and 1) are the framework's common fields.
 #pragma once
 
+#include "qvx_module/value_text.h"
 #include "win32/types.h"
 
 class CString;
@@ -61,7 +62,7 @@ void Decode(const WORD* image, Settings& s);
 void Encode(const Settings& s, WORD* image);
 
 // Display modes of the value fields: "Dec", "Hex", the physical unit.
-enum Mode { kDecimal = 0, kHexadecimal = 1, kPhysical = 2 };
+enum Mode { kDecimal = qvxmod::kDecimal, kHexadecimal = qvxmod::kHexadecimal, kPhysical = qvxmod::kPhysical };
 // An entered text as a code of `range` (signed, or offset binary with `offsetBinary`),
 // limited to the range's span.
 short CodeFromText(WORD range, int mode, const char* text, bool offsetBinary);

@@ -16,12 +16,6 @@ CString Text(UINT id) {
 
 }  // namespace
 
-BOOL CPage0::OnSetActive() {
-  SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
-  SetDlgItemText(IDC_CAL_TEXT, Text(IDS_CALIB_INSTRUCTION));
-  return CCalibrationPage::OnSetActive();
-}
-
 // ---------------------------------------------------------------- step 2
 
 BOOL CPage1::OnSetActive() {
@@ -90,26 +84,17 @@ LRESULT CPage1::OnWizardNext() {
 
 // ---------------------------------------------------------------- steps 3 and 4
 
-void CReferencePage::DoDataExchange(CDataExchange* pDX) {
-  CCalibrationPage::DoDataExchange(pDX);
-  DDX_Text(pDX, IDC_CAL_VALUE, value_);
-}
-
-BOOL CReferencePage::OnSetActive() {
-  SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
-  CString request = Text(which_ == 1 ? IDS_CALIB_FIRST : IDS_CALIB_SECOND);
+CString CReferencePage::Prompt() const {
+  CString request = Text(point_ == 1 ? IDS_CALIB_FIRST : IDS_CALIB_SECOND);
   request.AppendFormat("AIN-%d%s", int(module_->calibChannel), module_->calibDifferential ? " DIFF." : " SE.");
-  SetDlgItemText(IDC_CAL_TEXT, request);
-  SetDlgItemText(IDC_CAL_UNIT, UnitText(v39_->GetLinkCode(module_->calibChannel), module_->calibRange));
-  return CCalibrationPage::OnSetActive();
+  return request;
 }
 
-LRESULT CReferencePage::OnWizardNext() {
-  if (!UpdateData(TRUE)) return -1;  // the prompt was shown; the page stays
-  v39_->MeasureReference(which_);
-  module_->EndAccess();
-  v39_->ReferenceToRaw(BYTE(which_), value_);
-  return 0;
+CString CReferencePage::Unit() const { return UnitText(v39_->GetLinkCode(module_->calibChannel), module_->calibRange); }
+
+void CReferencePage::TakeReference(float value) {
+  v39_->MeasureReference(point_);
+  v39_->ReferenceToRaw(BYTE(point_), value);
 }
 
 // ---------------------------------------------------------------- step 5

@@ -40,12 +40,11 @@ class CV39Input : public CInOutDialog {
 };
 
 // Step 1: the instruction.
-class CPage0 : public CCalibrationPage {
+class CPage0 : public CInstructionPage {
  public:
-  explicit CPage0(CV39Module* module) : CCalibrationPage(v39::IDD_CALIB_START, module) {}
-
- protected:
-  BOOL OnSetActive() override;
+  explicit CPage0(CV39Module* module)
+      : CInstructionPage(v39::IDD_CALIB_START, module, v39::IDC_CAL_TEXT, v39::IDS_CALIB_INSTRUCTION,
+                         PSWIZB_BACK | PSWIZB_NEXT) {}
 };
 
 // Step 2: the range and the input.
@@ -64,19 +63,19 @@ class CPage1 : public CCalibrationPage {
 };
 
 // Steps 3 and 4: a reference.
-class CReferencePage : public CCalibrationPage {
+class CReferencePage : public CInputReferencePage {
  public:
-  CReferencePage(UINT idd, int which, CV39Module* module) : CCalibrationPage(idd, module), which_(which), v39_(module) {}
+  CReferencePage(UINT idd, int which, CV39Module* module)
+      : CInputReferencePage(idd, module, which, {v39::IDC_CAL_TEXT, v39::IDC_CAL_VALUE, v39::IDC_CAL_UNIT}),
+        v39_(module) {}
 
  protected:
-  BOOL OnSetActive() override;
-  LRESULT OnWizardNext() override;
-  void DoDataExchange(CDataExchange* pDX) override;
+  CString Prompt() const override;
+  CString Unit() const override;
+  void TakeReference(float value) override;
 
  private:
-  int which_;
   CV39Module* v39_;
-  float value_ = 0;
 };
 
 class CPage2 : public CReferencePage {

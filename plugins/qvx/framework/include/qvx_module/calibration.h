@@ -54,6 +54,52 @@ class CCalibrationPage : public CPropertyPage {
   CSlotModule* module_;
 };
 
+// Step 1 of an input calibration: the instruction (string `text`) in its static, with the
+// buttons the module's wizard gives its first page.
+class CInstructionPage : public CCalibrationPage {
+ public:
+  CInstructionPage(UINT idd, CSlotModule* module, int control, UINT text, DWORD buttons)
+      : CCalibrationPage(idd, module), control_(control), text_(text), buttons_(buttons) {}
+
+ protected:
+  BOOL OnSetActive() override;
+
+ private:
+  int control_;
+  UINT text_;
+  DWORD buttons_;
+};
+
+// Steps 3 and 4 of an input calibration: the request for reference `point` (1 or 2) at the
+// chosen input, the reference typed in the module's unit, and on Next the module part's
+// taking of it (its conversion and its read of the input), then EndAccess. A text that is
+// no number gets the standard prompt, and the page stays.
+class CInputReferencePage : public CCalibrationPage {
+ public:
+  struct Controls {
+    int prompt, value, unit;
+  };
+  CInputReferencePage(UINT idd, CSlotModule* module, int point, Controls controls)
+      : CCalibrationPage(idd, module), point_(point), controls_(controls) {}
+
+ protected:
+  // The request and the text beside the field.
+  virtual CString Prompt() const = 0;
+  virtual CString Unit() const { return CString(); }
+  // The entered value of the reference taken and the input read for it.
+  virtual void TakeReference(float value) = 0;
+
+  BOOL OnSetActive() override;
+  LRESULT OnWizardNext() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+
+  int point_;
+
+ private:
+  Controls controls_;
+  float value_ = 0;
+};
+
 // The module object of an output module with an output calibration. While the wizard runs,
 // the framework's calibration state holds the output (calibChannel), its uncorrected
 // channel (calibHandle), the codes written (reference1, reference2), the codes measured

@@ -69,7 +69,10 @@ class CMainDialog : public CModuleDialog {
 
 class CConfigDialog : public CModuleDialog {
  public:
-  CConfigDialog(UINT idd, BYTE slot, CSlotModule* module);
+  // collects: the module part's controls are collected into the decoded fields on OK and
+  // Save (CollectControls); false: they store their fields as they change, the
+  // reset-initialisation box included, and nothing is collected.
+  CConfigDialog(UINT idd, BYTE slot, CSlotModule* module, bool collects = true);
 
  protected:
   // The module part's controls: filled from the decoded fields, collected into them.
@@ -79,7 +82,7 @@ class CConfigDialog : public CModuleDialog {
 
   // The common controls and then the module's, from the decoded fields.
   void Fill();
-  // The controls into the decoded fields.
+  // The controls into the decoded fields (a dialog that collects).
   void Collect();
   // The caption ending in `tail` ("EEPROM" or a file's name).
   void SetCaptionTail(const CString& tail);
@@ -97,6 +100,9 @@ class CConfigDialog : public CModuleDialog {
  protected:
   BYTE slot_;
   CSlotModule* module_;
+
+ private:
+  bool collects_;
 };
 
 class CInOutDialog : public CModuleDialog {
