@@ -97,14 +97,18 @@ bool ProcedureState::OpenAdapterChannel(const WORD* words, DWORD* handle) {
   return false;
 }
 
-void ProcedureState::SetAdapterDacs(INT32 dac1, INT32 dac2) {
+DWORD ProcedureState::WriteAdapterDacs(INT32 dac1, INT32 dac2) {
   BYTE block[8];
   for (int i = 0; i < 4; ++i) {
     block[i] = static_cast<BYTE>(static_cast<DWORD>(dac1) >> (8 * i));
     block[4 + i] = static_cast<BYTE>(static_cast<DWORD>(dac2) >> (8 * i));
   }
   DWORD length = sizeof block;
-  DWORD code = orb_write_channel_block(hCHdac, &length, block);
+  return orb_write_channel_block(hCHdac, &length, block);
+}
+
+void ProcedureState::SetAdapterDacs(INT32 dac1, INT32 dac2) {
+  DWORD code = WriteAdapterDacs(dac1, dac2);
   if (Failed(code)) ReportDriverError(code, "orb_write_channel_block(hCHdac): %s\n");
 }
 

@@ -139,6 +139,8 @@ struct ProcedureState {
 
   // ---- Adapter channels ---------------------------------------------------------------
   void SetAdapterDacs(INT32 dac1, INT32 dac2);
+  // The same, the driver's code given back unreported.
+  DWORD WriteAdapterDacs(INT32 dac1, INT32 dac2);
   bool OpenAdapterAdc(WORD selector, WORD conversion);
   // One ADC conversion in microvolts; a failure reports and gives the previous value.
   INT32 ReadAdc();
