@@ -708,7 +708,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       if (AnalogOut(ch.desc) && HasOutputRanges(*m)) {
         // Each output is opened with one of its module's ranges; its calibration is the range's.
         const uint16_t range = OutputRangeCode(ch.words);
-        ch.outputRange = ModuleOutputRange(*m, range);
+        ch.outputRange = ModuleOutputRange(*m, range, OutputRangeMode(ch.words));
         if (!ch.outputRange) return orb::kChannelValue;
         ch.key |= static_cast<uint32_t>(range & 0xFF) << 24;
       }
