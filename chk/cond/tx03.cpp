@@ -61,16 +61,7 @@ struct Tx03State : chk::ProcedureState {
   INT32 levelFalse() const { return tstRaw[3]; }   // microvolts
   double adcDegression() const { return tst[4]; }  // codes
 
-  DWORD OpenModule(const Descriptor& words) {
-    BYTE desc[18];
-    for (size_t i = 0; i < words.size(); ++i) {
-      desc[2 * i] = static_cast<BYTE>(words[i] & 0xFF);
-      desc[2 * i + 1] = static_cast<BYTE>(words[i] >> 8);
-    }
-    DWORD code = orb_open_channel(moduleDevice, sizeof desc, desc, nullptr, nullptr, &hCHx03);
-    if (Failed(code)) hCHx03 = 0;
-    return code;
-  }
+  DWORD OpenModule(const Descriptor& words) { return OpenWords(moduleDevice, words.data(), words.size(), &hCHx03); }
   // A word to one of the module's ports (PortBase OR offset); a failure ends the procedure.
   void WritePort(DWORD offset, WORD word) {
     DWORD value = word;

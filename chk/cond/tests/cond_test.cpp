@@ -13,43 +13,24 @@
 
 #include "bench/bench.h"
 #include "chk/contract.h"
-#include "orbw32.h"
-#include "testing/clock.h"
+#include "chk/testing/procedure_test.h"
+#include "chk/testing/run_texts.h"
 #include "testing/home.h"
 #include "win32/format.h"
-#include "win32/module.h"
 
 namespace {
 
 using krt::testing::BuildDir;
 using krt::testing::ReadHostFile;
-using krt::testing::WriteHostFile;
 
 struct CondRun;
 CondRun* g_run = nullptr;
 
-struct CondRun {
-  std::vector<std::string> texts;
+struct CondRun : chk::testing::RunTexts {
   std::function<void(const std::string&, TestParams&)> onText;
   TestParams params{};
   int returned = -1;
   size_t openAtDone = 0;
-
-  std::string All() const {
-    std::string all;
-    for (const auto& t : texts) all += t;
-    return all;
-  }
-  int Count(const std::string& text) const {
-    int n = 0;
-    for (const auto& t : texts) n += t == text;
-    return n;
-  }
-  int CountPrefix(const std::string& prefix) const {
-    int n = 0;
-    for (const auto& t : texts) n += t.rfind(prefix, 0) == 0;
-    return n;
-  }
 };
 
 int Output(DWORD, const char* format, ...) {
@@ -81,20 +62,14 @@ const char* const kSections[] = {"testing connection of GND pins (at 5V)...", "t
                                  "testing functionality of AIN channel...", "AIN statistics...",
                                  "testing AOUT channel..."};
 
-class CondTest : public krt::testing::VirtualClockTest {
+class CondTest : public chk::testing::ProcedureTest {
  protected:
   void SetUp() override {
-    VirtualClockTest::SetUp();
-    setenv("KRT32_LIBRARY_PATH", (BuildDir() + "/bin").c_str(), 1);
-    previous_ = std::filesystem::current_path();
-    tst_ = std::filesystem::path(home()) / "tst";
-    std::filesystem::create_directories(tst_);
-    std::filesystem::copy_file(BuildDir() + "/tst/tx03.tst", tst_ / "tx03.tst");
-    std::filesystem::current_path(tst_);
+    ProcedureTest::SetUp();
+    InstallTst("tx03.tst");
   }
   void TearDown() override {
-    std::filesystem::current_path(previous_);
-    bench::Bench::Install(nullptr);
+    ProcedureTest::TearDown();
     g_run = nullptr;
   }
 
@@ -112,18 +87,12 @@ class CondTest : public krt::testing::VirtualClockTest {
     p.flags = flags;
     p.output = &Output;
     p.done = &Done;
-    EXPECT_EQ(orb_connect_cpu(0, 3, 0, nullptr, &p.cpuHandle) & 0xFFFF, 0u);
-    HMODULE module = LoadLibraryA("chk_cond");
-    EXPECT_NE(module, nullptr) << w32::LastLoadErrorText();
-    auto fn = reinterpret_cast<int (*)(TestParams*)>(GetProcAddress(module, "TestFunction"));
-    r.returned = fn ? fn(&p) : -1;
-    orb_exit_cpu(&p.cpuHandle);
+    r.returned = CallTestFunction("chk_cond", p);
     return r;
   }
 
   std::function<void(const std::string&, TestParams&)> onText_;
   std::vector<std::unique_ptr<CondRun>> runs_;
-  std::filesystem::path previous_, tst_;
 };
 
 // The station's T-X03 passes every section in order; its channel 0, uncalibrated in range
@@ -221,7 +190,7 @@ TEST_F(CondTest, SetUpAndPortRefusals) {
   EXPECT_EQ(missing.Count("Could not open the configuration file! Test aborted!\n"), 1) << missing.All();
   EXPECT_EQ(missing.params.result, 1u);
   EXPECT_EQ(missing.CountPrefix("T-X01 MDD"), 0);
-  std::filesystem::copy_file(BuildDir() + "/tst/tx03.tst", tst_ / "tx03.tst");
+  InstallTst("tx03.tst");
 
   CondRun& port = Run(Station(), 0, {bench::Fault{"orb_write_port", 0xA3E0, 1, 0, 0, 4, 1}});
   EXPECT_EQ(port.CountPrefix("orb_write_port(): "), 1) << port.All();

@@ -84,15 +84,20 @@ DWORD ProcedureState::FinishProcedure() {
   return RunningResult;
 }
 
-bool ProcedureState::OpenAdapterChannel(const WORD* words, DWORD* handle) {
-  BYTE desc[20];
-  for (int i = 0; i < 10; ++i) {
+DWORD ProcedureState::OpenWords(DWORD device, const WORD* words, size_t count, DWORD* handle) {
+  std::vector<BYTE> desc(2 * count);
+  for (size_t i = 0; i < count; ++i) {
     desc[2 * i] = static_cast<BYTE>(words[i] & 0xFF);
     desc[2 * i + 1] = static_cast<BYTE>(words[i] >> 8);
   }
-  DWORD code = orb_open_channel(adapterDevice, sizeof desc, desc, nullptr, nullptr, handle);
+  DWORD code = orb_open_channel(device, static_cast<DWORD>(desc.size()), desc.data(), nullptr, nullptr, handle);
+  if (Failed(code)) *handle = 0;
+  return code;
+}
+
+bool ProcedureState::OpenAdapterChannel(const WORD* words, DWORD* handle) {
+  DWORD code = OpenWords(adapterDevice, words, 10, handle);
   if (!Failed(code)) return true;
-  *handle = 0;
   lastCode_ = code;
   return false;
 }

@@ -165,7 +165,7 @@ const std::vector<ActionWord>& ActionWords() {
       {"unplug", "NAME", "unplug the bench file's cable NAME (it stays unplugged after the run)", 1, &CheckCable,
        &ApplyUnplug},
       {"stop", "after SECONDS",
-       "press STOP (status 1) once SECONDS of the run's clock have passed since the answer before it was given", 2,
+       "press STOP (status 1) SECONDS of the run's clock after the answer before it", 2,
        &CheckStop, &ApplyStop},
   };
   return words;

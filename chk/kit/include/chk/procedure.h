@@ -162,6 +162,10 @@ struct ProcedureState {
   void GroundPinCheck(const char* heading, std::initializer_list<int> pins, double leakMilliamps,
                       WORD conversion, bool subtractOffset);
 
+  // Opens a channel of `device` with a descriptor of `count` u16 words (little-endian, no
+  // callback); the handle is 0 after a failure. Returns the driver's code.
+  static DWORD OpenWords(DWORD device, const WORD* words, size_t count, DWORD* handle);
+
   static void CloseQuietly(DWORD* handle);
   static void ClearError();
 
