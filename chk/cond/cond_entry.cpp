@@ -1,10 +1,11 @@
 // chk_cond: test of the signal-conditioning interface module T-X03.
 #include "chk/entry.h"
+#include "tx03.h"
 
 namespace {
 
 const chk::DispatchEntry kTable[] = {
-    {46, 0, chk::kAnyVariant, "Module T-X03:\n"},
+    {46, 0, chk::kAnyVariant, "Module T-X03:\n", nullptr, 0, &cond::TestTX03Module},
 };
 
 const chk::EntrySpec kSpec = {

@@ -2,12 +2,12 @@
 // with the shipped ta05.tst (600 sweep points, the pin sections through the adapter's nets
 // with four isolated groups, 12,000 noise samples; channel 0 calibrated on the way), on the
 // virtual clock. Goal: under 1 s.
-#include "whole_run.h"
+#include "chk/testing/whole_test_bench.h"
 
 namespace {
 
 void BM_WholeTA05Test(benchmark::State& state) {
-  wholerun::WholeTest(state, "ta05_bench", "bench/stations/t-a05.json", 1000);
+  chk::testing::WholeTest(state, "chk_ain", "bench/stations/t-a05.json", 1000);
 }
 BENCHMARK(BM_WholeTA05Test)->Unit(benchmark::kMillisecond)->Iterations(1);
 

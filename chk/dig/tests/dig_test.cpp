@@ -13,6 +13,8 @@
 
 #include "bench/bench.h"
 #include "chk/contract.h"
+#include "chk/testing/procedure_test.h"
+#include "chk/testing/run_texts.h"
 #include "orbw32.h"
 #include "testing/clock.h"
 #include "testing/home.h"
@@ -21,31 +23,19 @@
 
 namespace {
 
-using krt::testing::BuildDir;
 
 struct DigRun;
 DigRun* g_run = nullptr;
 
 // One run of TestFunction: every text, the answer to the LED question and a hook that sees
 // each text (to request an abort at a chosen point).
-struct DigRun {
-  std::vector<std::string> texts;
+struct DigRun : chk::testing::RunTexts {
   int ledAnswer = 1;
   std::string abortAfter;  // a text after which the host requests an abort
   TestParams params{};
   int returned = -1;
   int doneCalls = 0;
 
-  std::string All() const {
-    std::string all;
-    for (const auto& t : texts) all += t;
-    return all;
-  }
-  int Count(const std::string& text) const {
-    int n = 0;
-    for (const auto& t : texts) n += t == text;
-    return n;
-  }
   bool HasPrefix(const std::string& prefix) const {
     for (const auto& t : texts)
       if (t.rfind(prefix, 0) == 0) return true;
@@ -82,20 +72,14 @@ std::string Station(const std::string& module, const std::string& adapter) {
 
 const char kSep[] = "------------------------------------------------------------\n";
 
-class DigTest : public krt::testing::VirtualClockTest {
+class DigTest : public chk::testing::ProcedureTest {
  protected:
   void SetUp() override {
-    VirtualClockTest::SetUp();
-    setenv("KRT32_LIBRARY_PATH", (BuildDir() + "/bin").c_str(), 1);
-    previous_ = std::filesystem::current_path();
-    tst_ = std::filesystem::path(home()) / "tst";
-    std::filesystem::create_directories(tst_);
-    std::filesystem::copy_file(BuildDir() + "/tst/td11.tst", tst_ / "td11.tst");
-    std::filesystem::current_path(tst_);
+    ProcedureTest::SetUp();
+    InstallTst("td11.tst");
   }
   void TearDown() override {
-    std::filesystem::current_path(previous_);
-    bench::Bench::Install(nullptr);
+    ProcedureTest::TearDown();
     g_run = nullptr;
   }
 
@@ -118,12 +102,7 @@ class DigTest : public krt::testing::VirtualClockTest {
     p.done = &Done;
     std::snprintf(p.serialNumber, sizeof p.serialNumber, "%s", "S-1");
     std::snprintf(p.productionState, sizeof p.productionState, "%s", "Passed");
-    EXPECT_EQ(orb_connect_cpu(0, 3, 0, nullptr, &p.cpuHandle) & 0xFFFF, 0u);
-    HMODULE module_ = LoadLibraryA("chk_dig");
-    EXPECT_NE(module_, nullptr) << w32::LastLoadErrorText();
-    auto fn = reinterpret_cast<int (*)(TestParams*)>(GetProcAddress(module_, "TestFunction"));
-    r.returned = fn ? fn(&p) : -1;
-    orb_exit_cpu(&p.cpuHandle);
+    r.returned = CallTestFunction("chk_dig", p);
     return r;
   }
 
@@ -138,7 +117,6 @@ class DigTest : public krt::testing::VirtualClockTest {
   std::string abortAfter_;
   std::string adapter_;  // more members of the T-X01
   std::vector<std::unique_ptr<DigRun>> runs_;
-  std::filesystem::path previous_, tst_;
 };
 
 const char* const kPinSections[] = {
@@ -237,7 +215,7 @@ TEST_F(DigTest, Td01IdentityAfterEarlyEndsAndFailedWrites) {
   EXPECT_EQ(IdentityWords(), std::make_pair(43, 2));
 
   // The module driver does not load: the words the module had are written back.
-  std::filesystem::copy_file(BuildDir() + "/tst/td11.tst", tst_ / "td11.tst");
+  InstallTst("td11.tst");
   DigRun& noDriver = RunDig(R"("kind": "T-D01", "variant": 2)", 0, 0, {{"orb_load_mdd", 0xA4E0, 1, 1}});
   EXPECT_TRUE(noDriver.HasPrefix("orb_load_mdd(... 4,1,0,0x8028,NULL ...): ")) << noDriver.All();
   EXPECT_EQ(noDriver.params.result, 3u);

@@ -85,27 +85,36 @@ DWORD ProcedureState::FinishProcedure() {
   return RunningResult;
 }
 
-bool ProcedureState::OpenAdapterChannel(const WORD* words, DWORD* handle) {
-  BYTE desc[20];
-  for (int i = 0; i < 10; ++i) {
+DWORD ProcedureState::OpenWords(DWORD device, const WORD* words, size_t count, DWORD* handle) {
+  std::vector<BYTE> desc(2 * count);
+  for (size_t i = 0; i < count; ++i) {
     desc[2 * i] = static_cast<BYTE>(words[i] & 0xFF);
     desc[2 * i + 1] = static_cast<BYTE>(words[i] >> 8);
   }
-  DWORD code = orb_open_channel(adapterDevice, sizeof desc, desc, nullptr, nullptr, handle);
+  DWORD code = orb_open_channel(device, static_cast<DWORD>(desc.size()), desc.data(), nullptr, nullptr, handle);
+  if (Failed(code)) *handle = 0;
+  return code;
+}
+
+bool ProcedureState::OpenAdapterChannel(const WORD* words, DWORD* handle) {
+  DWORD code = OpenWords(adapterDevice, words, 10, handle);
   if (!Failed(code)) return true;
-  *handle = 0;
   lastCode_ = code;
   return false;
 }
 
-void ProcedureState::SetAdapterDacs(INT32 dac1, INT32 dac2) {
+DWORD ProcedureState::WriteAdapterDacs(INT32 dac1, INT32 dac2) {
   BYTE block[8];
   for (int i = 0; i < 4; ++i) {
     block[i] = static_cast<BYTE>(static_cast<DWORD>(dac1) >> (8 * i));
     block[4 + i] = static_cast<BYTE>(static_cast<DWORD>(dac2) >> (8 * i));
   }
   DWORD length = sizeof block;
-  DWORD code = orb_write_channel_block(hCHdac, &length, block);
+  return orb_write_channel_block(hCHdac, &length, block);
+}
+
+void ProcedureState::SetAdapterDacs(INT32 dac1, INT32 dac2) {
+  DWORD code = WriteAdapterDacs(dac1, dac2);
   if (Failed(code)) ReportDriverError(code, "orb_write_channel_block(hCHdac): %s\n");
 }
 

@@ -160,7 +160,7 @@ TEST_F(EntryTest, EveryPluginIdentifiesItsItemAndRejectsWhatItDoesNotTest) {
        "Module type not supported in this library\n", false, true},
       {"chk_aout", "1.B.001", ModuleBench(R"("kind": "T-O05", "variant": 2)"),
        "Module type not supported in this library\n", false, true},
-      {"chk_cond", "1.A.008", ModuleBench(R"("kind": "T-X03")"), "Module type not supported in this library\n",
+      {"chk_cond", "1.A.008", ModuleBench(R"("kind": "T-X03", "type": 47)"), "Module type not supported in this library\n",
        false, true},
       {"chk_ser", "1.A.007", ModuleBench(R"("kind": "T-S10", "variant": 1)"),
        "Module type not supported in this library\n", true, true},

@@ -12,6 +12,10 @@ namespace bench {
 extern const ModuleModel kModelTA01;  // T-A01 family (type 36)
 extern const ModuleModel kModelTA05;  // T-A05 (type 32), four isolated inputs
 extern const ModuleModel kModelTD;    // digital I/O T-D01, T-D02, T-D03 (types 43, 40)
+extern const ModuleModel kModelTX03;  // signal-conditioning interface T-X03 (type 46)
+
+// The model of a module's family (a test's own first), nullptr when it has none.
+const ModuleModel* ModelOf(const Module& m);
 
 // The terminators a module's CAN ports have switched on, 120 ohms across CAN-H and CAN-L.
 void TerminatorLoads(const Module& m, std::vector<PinLoad>& out);

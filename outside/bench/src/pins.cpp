@@ -16,12 +16,14 @@ namespace bench {
 
 namespace {
 
-const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD};
+const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD, &kModelTX03};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;
 std::atomic<bool> g_anyAdded{false};  // spares the solves the lock while no test added a model
 std::atomic<uint64_t> g_modelsChanged{0};  // a kept solution holds for the models it was solved with
+
+}  // namespace
 
 const ModuleModel* ModelOf(const Module& m) {
   if (g_anyAdded.load(std::memory_order_acquire)) {
@@ -33,6 +35,8 @@ const ModuleModel* ModelOf(const Module& m) {
     if (model->handles(m)) return model;
   return nullptr;
 }
+
+namespace {
 
 // The isolated group whose ground a node name is (1..kIsolatedGroups), else 0.
 int GroupOf(const std::string& node) {

@@ -155,6 +155,11 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
     if (!w->is_boolean()) r.Fail("/watchdogStuck", "true or false is expected");
     p.watchdogStuck = w->get<bool>();
   }
+  if (auto c = j.find("refuseCalibration"); c != j.end()) {
+    if (!c->is_array()) r.Fail("/refuseCalibration", "a list of channels is expected");
+    for (size_t i = 0; i < c->size(); ++i)
+      p.refuseCalibration.insert(static_cast<uint16_t>(r.Number((*c)[i], "/refuseCalibration/" + std::to_string(i), 0, 0xFFFF)));
+  }
   std::optional<double> led;
   r.Get(j, "ledReadback", led, 0, 255);
   if (led) p.ledReadback = static_cast<uint8_t>(*led);

@@ -32,11 +32,13 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <type_traits>
 
 #include "bench/adapter.h"
 #include "bench/pins.h"
 #include "bench/pulses.h"
+#include "bench/registers.h"
 #include "bench/station.h"
 #include "deliveries.h"
 #include "driver.h"
@@ -176,6 +178,18 @@ uint16_t RangeCode(const Channel& ch) {
 // The range of an input: a mixed module's as opened, else word 5 of a plain descriptor.
 uint16_t InputRange(const Channel& ch) { return ch.inputRange.value_or(RangeCode(ch)); }
 
+// The T-X03's nine-word records of its inputs (kind 0x0202) and outputs (0x0203) follow a
+// rule of their own: word 3 is the range (101), word 6 the mode (4 uncorrected, 0 corrected,
+// 6 raw codes), where the plain form would take word 3's bits as flags.
+constexpr uint16_t kTX03Type = 46;
+bool TX03Record(const Module& m, const std::vector<uint16_t>& words) {
+  return m.type == kTX03Type && !m.adapter && words.size() >= 9 && (words[0] == 0x202 || words[0] == 0x203);
+}
+
+// The T-X03's driver refuses the first opening of an input that has no calibration for its
+// range and accepts the repeated one, for the calibration (by driver, channel key).
+std::set<std::pair<uint32_t, uint32_t>> g_refusedOnce;
+
 // The T-A01 family's inputs keep a calibration for each range: the range code is part of
 // the calibration key (bits 24-31; the first index below stays under 256).
 bool CalibratedPerRange(const Module& m) { return m.type == 36 && !m.adapter; }
@@ -199,7 +213,7 @@ int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t ind
   AnalogReading r;
   // The module's own input noise, and the steps its bench file adds to each conversion.
   const int64_t noise = std::llround(AnalogNoise(m) * NoiseBandwidth(m, ch) + AnalogNoiseCount(m) * Step(m));
-  if (ReadAnalogPins(bd, m, AnalogRequest{ch.desc.kind, index, ch.desc.flags, RangeCode(ch)}, &r)) {
+  if (ReadAnalogPins(bd, m, AnalogRequest{ch.desc.kind, index, ch.desc.flags, InputRange(ch)}, &r)) {
     if (code) *code = r.code;
     return r.value + noise;
   }
@@ -300,6 +314,7 @@ int32_t LimitOutput(const Module& m, const Channel& ch, int64_t value) {
 
 void WriteOutput(Module& m, const Channel& ch, uint16_t index, int64_t requested) {
   NoteOutputAsked(ch.place.board, ch.place.slot, ch.place.layer, index, requested);
+  NoteOutputWritten(m, index);
   int32_t held = LimitOutput(m, ch, requested);
   m.held[index] = held;
   const Calibration* c = CalibrationOf(m, ch.key);
@@ -686,11 +701,17 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
       if (m->adapter) return AdapterOpenChannel(ch.words);
       if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
+      const bool tx03 = TX03Record(*m, ch.words);
+      if (tx03) {
+        ch.desc.flags = ch.words[6];
+        ch.inputRange = ch.words[3];
+        ch.key |= static_cast<uint32_t>(ch.words[3] & 0xFF) << 24;
+      }
       counter = IsCounterRecord(*m, ch.words);
       if (AnalogOut(ch.desc) && HasOutputRanges(*m)) {
         // Each output is opened with one of its module's ranges; its calibration is the range's.
         const uint16_t range = OutputRangeCode(ch.words);
-        ch.outputRange = ModuleOutputRange(*m, range);
+        ch.outputRange = ModuleOutputRange(*m, range, OutputRangeMode(ch.words));
         if (!ch.outputRange) return orb::kChannelValue;
         ch.key |= static_cast<uint32_t>(range & 0xFF) << 24;
       }
@@ -712,6 +733,12 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
         const Calibration* cal = CalibrationOf(*m, ch.key);
         if (AnalogIn(ch.desc) && !InputCalibrated(cal)) return orb::kNotCalibrated;
         if (AnalogOut(ch.desc) && !OutputCalibrated(cal)) return orb::kNotCalibrated;
+      }
+      if (tx03 && AnalogIn(ch.desc) && Uncorrected(ch.desc) && !RawSamples(ch.desc) && !FactoryCalibrated(*m, ch) &&
+          !InputCalibrated(CalibrationOf(*m, ch.key))) {
+        std::lock_guard lock(g_mutex);
+        if (g_refusedOnce.insert({driver, ch.key}).second) return orb::kNotCalibrated;
+        g_refusedOnce.erase({driver, ch.key});
       }
       return 0;
     });
@@ -788,6 +815,8 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
       int32_t value;
       std::memcpy(&value, data, 4);
       if (m.refusedValues.count(value)) return orb::kChannelValue;
+      if (m.pins.refuseCalibration.count(ch.desc.first) && (AnalogIn(ch.desc) || AnalogOut(ch.desc)))
+        return orb::kChannelCommand;
       Code c = CalibrationPoint(ch, m, bd, command, value);
       if (!c) KeepStaged(channel, ch);
       return c;

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "bench/pins.h"
+#include "bench/registers.h"
 #include "driver.h"
 #include "orbw32.h"
 #include "win32/clock.h"
@@ -839,38 +840,94 @@ KRT_API DWORD WINAPI orb_set_date_and_time(DWORD cpu, const WORD* record) {
 
 // ---- I/O space -----------------------------------------------------------------------------
 
-KRT_API DWORD WINAPI orb_read_io_word(DWORD cpu, DWORD address, WORD* value) {
-  return ViewCpu("orb_read_io_word", cpu, [&](const Module&, const Cpu& c) -> Code {
-    if (!value || address > 0xFFFF) return orb::kBadParameter;
-    auto it = c.io.find(address);
-    *value = it == c.io.end() ? 0 : it->second;
-    return 0;
+namespace {
+
+// The module of the CPU's board whose register window decodes an I/O address: its port 0x40
+// enables the window (bench/registers.h).
+const Module* DecodingWindow(const Board& bd, DWORD address, uint16_t* offset) {
+  for (const Module& m : bd.modules)
+    if (!m.IsCpu() && bench::WindowEnable(m) != 0 && bench::InWindow(m, address, offset)) return &m;
+  return nullptr;
+}
+
+// An I/O read of `width` bytes: a module's register where its window decodes the address,
+// else the CPU's own I/O map.
+DWORD ReadIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t* value) {
+  return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
+    if (p.pc) return orb::kNotCpu;
+    return b.View(p.board, [&](const Board* bd) -> Code {
+      const Module* m = nullptr;
+      if (Code c = RunningCpu(bd, p, &m)) return c;
+      if (address > 0xFFFF) return orb::kBadParameter;
+      uint16_t offset = 0;
+      if (const Module* window = DecodingWindow(*bd, address, &offset)) {
+        bench::ReadRegister(*window, offset, width, value);
+        return 0;
+      }
+      auto it = m->cpu->io.find(address);
+      *value = it == m->cpu->io.end() ? 0 : it->second;
+      if (width == 1) *value &= 0xFF;
+      return 0;
+    });
   });
+}
+
+// An I/O write: to a module's register (volatile state; its pins follow) or to the CPU's map.
+DWORD WriteIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t value) {
+  return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
+    if (p.pc) return orb::kNotCpu;
+    bool window = false;
+    Code c = b.View(p.board, [&](const Board* bd) -> Code {
+      const Module* m = nullptr;
+      if (Code e = RunningCpu(bd, p, &m)) return e;
+      if (address > 0xFFFF) return orb::kBadParameter;
+      uint16_t offset = 0;
+      window = DecodingWindow(*bd, address, &offset) != nullptr;
+      return 0;
+    });
+    if (c) return c;
+    if (window)
+      return b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
+        uint16_t offset = 0;
+        const Module* m = DecodingWindow(bd, address, &offset);
+        if (!m) return orb::kPortAddress;  // disabled meanwhile by another process
+        bench::WriteRegister(*bd.ModuleAt(m->slot, m->layer), offset, width, value);
+        bench::SettleStations(bd);
+        return 0;
+      });
+    return b.Change(p.board, [&](Board& bd) -> Code {
+      const Module* m = nullptr;
+      if (Code e = RunningCpu(&bd, p, &m)) return e;
+      bd.ModuleAt(p.slot, p.layer)->cpu->io[address] = value;
+      return 0;
+    });
+  });
+}
+
+}  // namespace
+
+KRT_API DWORD WINAPI orb_read_io_word(DWORD cpu, DWORD address, WORD* value) {
+  if (!value) return ReadIo("orb_read_io_word", cpu, 0x10000, 2, nullptr);
+  uint16_t v = 0;
+  DWORD code = ReadIo("orb_read_io_word", cpu, address, 2, &v);
+  if (!(code & 0xFFFF)) *value = v;
+  return code;
 }
 
 KRT_API DWORD WINAPI orb_write_io_word(DWORD cpu, DWORD address, WORD value) {
-  return ChangeCpu("orb_write_io_word", cpu, [&](Module&, Cpu& c) -> Code {
-    if (address > 0xFFFF) return orb::kBadParameter;
-    c.io[address] = value;
-    return 0;
-  });
+  return WriteIo("orb_write_io_word", cpu, address, 2, value);
 }
 
 KRT_API DWORD WINAPI orb_read_io_byte(DWORD cpu, DWORD address, BYTE* value) {
-  return ViewCpu("orb_read_io_byte", cpu, [&](const Module&, const Cpu& c) -> Code {
-    if (!value || address > 0xFFFF) return orb::kBadParameter;
-    auto it = c.io.find(address);
-    *value = static_cast<BYTE>(it == c.io.end() ? 0 : it->second);
-    return 0;
-  });
+  if (!value) return ReadIo("orb_read_io_byte", cpu, 0x10000, 1, nullptr);
+  uint16_t v = 0;
+  DWORD code = ReadIo("orb_read_io_byte", cpu, address, 1, &v);
+  if (!(code & 0xFFFF)) *value = static_cast<BYTE>(v);
+  return code;
 }
 
 KRT_API DWORD WINAPI orb_write_io_byte(DWORD cpu, DWORD address, BYTE value) {
-  return ChangeCpu("orb_write_io_byte", cpu, [&](Module&, Cpu& c) -> Code {
-    if (address > 0xFFFF) return orb::kBadParameter;
-    c.io[address] = value;
-    return 0;
-  });
+  return WriteIo("orb_write_io_byte", cpu, address, 1, value);
 }
 
 // ---- Flash ---------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/pins.h"
+#include "bench/registers.h"
 #include "driver.h"
 #include "win32/module.h"
 
@@ -283,23 +285,40 @@ KRT_API DWORD WINAPI orb_get_module_info(WORD board, WORD slot, WORD layer, void
 }
 
 namespace {
-// Port 66 (0x42) is the base of the module's register window: by default where the slot's
-// window lies, else what was written; 0x40 enables the window.
-constexpr DWORD kPortChipVersion = 8, kPortWindowBase = 0x42;
+// Port 66 (0x42) is the base of the module's register window (bench/registers.h): by
+// default where the slot's window lies, else what was written; 0x40 enables the window.
+// Addresses up to 0xFF are the module's own ports; those of its window reach its registers.
+constexpr DWORD kPortChipVersion = 8;
+constexpr DWORD kLastOwnPort = 0xFF;
 }  // namespace
 
 KRT_API DWORD WINAPI orb_read_port(WORD board, WORD slot, WORD layer, DWORD port, DWORD count, DWORD width,
                                    void* value) {
   return Run("orb_read_port", board, slot, layer, [&](Bench& b) -> Code {
     if (!value || (width != 1 && width != 2 && width != 4)) return orb::kBadParameter;
-    if (port > 0xFF) return orb::kPortAddress;
     return b.View(board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
       if (Code c = ModuleUsable(bd, slot, layer, &m)) return c;
       uint32_t v = 0;
-      if (port == kPortChipVersion) v = m->chipVersion;
-      else if (auto it = m->ports.find(port); it != m->ports.end()) v = it->second;
-      else if (port == kPortWindowBase) v = static_cast<uint32_t>(((slot * 16) | (slot + layer)) * 256);
+      uint16_t offset = 0;
+      if (port > kLastOwnPort) {
+        if (!bench::InWindow(*m, port, &offset)) return orb::kPortAddress;
+        // A long is two words, the lower first.
+        for (DWORD i = 0; i < (width == 4 ? 2u : 1u); ++i) {
+          uint16_t part = 0;
+          if (!bench::ReadRegister(*m, static_cast<uint16_t>(offset + 2 * i), width == 1 ? 1 : 2, &part))
+            return orb::kPortAddress;
+          v |= static_cast<uint32_t>(part) << (16 * i);
+        }
+      } else if (port == kPortChipVersion) {
+        v = m->chipVersion;
+      } else if (auto it = m->ports.find(port); it != m->ports.end()) {
+        v = it->second;
+      } else if (port == bench::kPortWindowBase) {
+        v = bench::WindowBase(*m);
+      } else if (port == bench::kPortWindowEnable) {
+        v = bench::WindowEnable(*m);
+      }
       if (auto stuck = m->stuckBits.find(port); stuck != m->stuckBits.end()) v &= ~stuck->second;
       // One value of `width` bytes: callers pass a single variable of that width.
       uint8_t* out = static_cast<uint8_t*>(value);
@@ -313,13 +332,24 @@ KRT_API DWORD WINAPI orb_write_port(WORD board, WORD slot, WORD layer, DWORD por
                                     const void* value) {
   return Run("orb_write_port", board, slot, layer, [&](Bench& b) -> Code {
     if (!value || (width != 1 && width != 2 && width != 4)) return orb::kBadParameter;
-    if (port > 0xFF || port == kPortChipVersion) return orb::kPortAddress;  // read-only
+    if (port == kPortChipVersion) return orb::kPortAddress;  // read-only
     return b.ChangeVolatile(board, [&](Board& bd) -> Code {
       if (Code c = ModuleUsable(&bd, slot, layer, nullptr)) return c;
       const uint8_t* in = static_cast<const uint8_t*>(value);
       uint32_t v = 0;
       for (DWORD i = 0; i < width; ++i) v |= static_cast<uint32_t>(in[i]) << (8 * i);
-      bd.ModuleAt(slot, layer)->ports[port] = v;
+      Module& m = *bd.ModuleAt(slot, layer);
+      if (port <= kLastOwnPort) {
+        m.ports[port] = v;
+        return 0;
+      }
+      uint16_t offset = 0;
+      if (!bench::InWindow(m, port, &offset)) return orb::kPortAddress;
+      for (DWORD i = 0; i < (width == 4 ? 2u : 1u); ++i)
+        if (!bench::WriteRegister(m, static_cast<uint16_t>(offset + 2 * i), width == 1 ? 1 : 2,
+                                  static_cast<uint16_t>(v >> (16 * i))))
+          return orb::kPortAddress;
+      bench::SettleStations(bd);  // the registers may drive the module's pins
       return 0;
     });
   });

@@ -17,7 +17,9 @@ const char* kBench = R"({"boards": [{"board": 0, "kind": "ORB-242", "modules": [
      {"slot": 2, "kind": "T-O05", "variant": 1, "version": "B2"},
      {"slot": 3, "kind": "ORB-P11"},
      {"slot": 4, "kind": "T-M02", "type": 45},
-     {"slot": 5, "kind": "T-M01"}]}]})";
+     {"slot": 5, "kind": "T-M01"},
+     {"slot": 6, "kind": "T-O05", "variant": 2, "version": "C1"},
+     {"slot": 7, "kind": "T-O05", "variant": 4, "version": "E1"}]}]})";
 
 class OutputRanges : public OrbBenchTest {
  protected:
@@ -85,6 +87,35 @@ TEST_F(OutputRanges, RangesAModuleLacksRefuseTheOpen) {
     code = orb_open_channel(drv, c.type == 112 ? 30 : 14, c.type == 112 ? static_cast<void*>(desc30) : desc14, nullptr,
                             nullptr, &ch);
     EXPECT_EQ(code == 0, c.opens) << code;
+    orb_clear_error();
+    if (ch) orb_close_channel(&ch);
+  }
+}
+
+// The T-O05's current outputs (variants 0 and 2), its reference mode (3: codes 145 to 148
+// and 165 on any version) and the 17-word records of its buffered outputs (driver 0x8132).
+TEST_F(OutputRanges, TheT_O05sOwnRanges) {
+  struct Case {
+    WORD slot, mode, range;
+    bool opens;
+  } cases[] = {
+      {6, 5, 129, true},  {2, 5, 129, false}, {2, 3, 145, true},  {2, 3, 148, true},  {2, 3, 165, true},
+      {2, 5, 165, false}, {2, 3, 149, false}, {2, 3, 102, false}, {1, 5, 145, false}, {6, 3, 146, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "slot " << c.slot << " mode " << c.mode << " range " << c.range);
+    DWORD code = 0;
+    DWORD ch = Open(Driver(c.slot, 50), 1, c.mode, c.range, &code);
+    EXPECT_EQ(code == 0, c.opens) << code;
+    if (ch) orb_close_channel(&ch);
+  }
+  DWORD buffered = Driver(7, 0x132);
+  for (WORD range : {WORD{102}, WORD{38}, WORD{129}}) {
+    SCOPED_TRACE(range);
+    WORD desc[17] = {0, 0x0203, 2, 2, 5, 0, 4, range, 10, 1, 0, 0, 0, 160, 0, 60000, 0};
+    DWORD ch = 0;
+    DWORD code = orb_open_channel(buffered, sizeof desc, desc, nullptr, nullptr, &ch);
+    EXPECT_EQ(code == 0, range != 129) << code;
     orb_clear_error();
     if (ch) orb_close_channel(&ch);
   }

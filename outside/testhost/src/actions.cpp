@@ -75,6 +75,21 @@ std::string CheckCable(std::vector<std::string>& args) {
 bool ApplyPlug(const Action& a, Station&, std::string* error) { return bench::SetCablePlugged(a.args[0], true, error); }
 bool ApplyUnplug(const Action& a, Station&, std::string* error) { return bench::SetCablePlugged(a.args[0], false, error); }
 
+// "!stop after SECONDS": a number of seconds above 0.
+std::string CheckStop(std::vector<std::string>& args) {
+  if (args[0] != "after") return "\"" + args[0] + "\" is not \"after\"";
+  errno = 0;
+  char* end = nullptr;
+  double seconds = std::strtod(args[1].c_str(), &end);
+  if (args[1].empty() || *end || errno || !std::isfinite(seconds) || seconds <= 0 || seconds > 1e9)
+    return "\"" + args[1] + "\" is no number of seconds above 0";
+  return {};
+}
+
+bool ApplyStop(const Action& a, Station& s, std::string* error) {
+  return s.ScheduleStop(std::strtod(a.args[1].c_str(), nullptr), error);
+}
+
 bool SamePins(const bench::PinLoad& l, const std::string& a, const std::string& b) {
   return (l.a == a && l.b == b) || (l.a == b && l.b == a);
 }
@@ -109,6 +124,14 @@ bool Station::ClearWiring(std::string* error) {
                              error);
 }
 
+bool Station::ScheduleStop(double seconds, std::string* error) {
+  if (!stop_) {
+    *error = "no run to stop";
+    return false;
+  }
+  return stop_(seconds, error);
+}
+
 bool Station::RemoveRunWiring(std::string* error) {
   if (added_.empty()) return true;
   bool ok = bench::ChangeWiring(board_, adapter_.slot, adapter_.layer,
@@ -141,6 +164,9 @@ const std::vector<ActionWord>& ActionWords() {
       {"plug", "NAME", "plug in the bench file's cable NAME (it stays plugged after the run)", 1, &CheckCable, &ApplyPlug},
       {"unplug", "NAME", "unplug the bench file's cable NAME (it stays unplugged after the run)", 1, &CheckCable,
        &ApplyUnplug},
+      {"stop", "after SECONDS",
+       "press STOP (status 1) SECONDS of the run's clock after the answer before it", 2,
+       &CheckStop, &ApplyStop},
   };
   return words;
 }

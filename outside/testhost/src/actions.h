@@ -4,6 +4,7 @@
 // the run starts and applies itself when its turn comes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,10 +26,17 @@ class Station {
   // run left them).
   bool RemoveRunWiring(std::string* error);
 
+  // The host's STOP once `seconds` of the platform's clock have passed since the answer
+  // before the action was given (the session does it).
+  using StopHandler = std::function<bool(double seconds, std::string* error)>;
+  void OnStop(StopHandler handler) { stop_ = std::move(handler); }
+  bool ScheduleStop(double seconds, std::string* error);
+
  private:
   WORD board_;
   Position adapter_;
   std::vector<bench::PinLoad> added_;
+  StopHandler stop_;
 };
 
 struct Action;

@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
   }
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
+  session.EndTimedActions();
   out.returned = context.returned;
   session.RemoveRunWiring();
   times.Stop();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,9 @@
 #include <sstream>
 
 #include "win32/clock.h"
+#include "win32/handle.h"
+#include "win32/sync.h"
+#include "win32/thread.h"
 #include "win32/codepage.h"
 
 namespace testhost {
@@ -153,8 +157,65 @@ std::string Answers::Where() const {
 }
 
 Session::Session(const Options& options, Answers answers)
-    : options_(options), answers_(std::move(answers)), station_(options.board, options.adapter) {
+    : options_(options), answers_(std::move(answers)), station_(options.board, options.adapter),
+      lastAnswerMs_(w32::clock::NowMs()) {
   answers_.OnAction([this](const Action& action, const std::string& where) { Act(action, where); });
+  station_.OnStop([this](double seconds, std::string* error) { return ScheduleStop(seconds, error); });
+}
+
+Session::~Session() { EndTimedActions(); }
+
+bool Session::ScheduleStop(double seconds, std::string* error) {
+  std::lock_guard lock(mutex_);
+  if (!timedEnd_) timedEnd_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  auto stop = std::make_unique<TimedStop>(TimedStop{this, lastAnswerMs_ + static_cast<int64_t>(seconds * 1000), seconds});
+  HANDLE thread = timedEnd_ ? CreateThread(nullptr, 0, &Session::StopThread, stop.get(), 0, nullptr) : nullptr;
+  if (!thread) {
+    *error = "cannot start the timer of the STOP";
+    return false;
+  }
+  stops_.push_back(std::move(stop));
+  stopThreads_.push_back(thread);
+  return true;
+}
+
+// Waits on the one clock (virtual time in a run on the virtual clock) until the STOP is due,
+// unless the run ends first.
+DWORD WINAPI Session::StopThread(LPVOID parameter) {
+  const TimedStop& stop = *static_cast<TimedStop*>(parameter);
+  Session& s = *stop.session;
+  for (;;) {
+    const int64_t left = stop.atMs - w32::clock::NowMs();
+    if (left <= 0) break;
+    const DWORD wait = static_cast<DWORD>(std::min<int64_t>(left, 0x7FFFFFFF));
+    if (WaitForSingleObject(s.timedEnd_, wait) == WAIT_OBJECT_0) return 0;
+  }
+  // The host's STOP is its abort request: status 1 while the run is going.
+  INT32 running = chk::kStatusRunning;
+  if (std::atomic_ref<INT32>(s.params_.status)
+          .compare_exchange_strong(running, chk::kStatusAbortRequested, std::memory_order_acq_rel)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "after %g s", stop.seconds);
+    s.ShowEvent("stop", text);
+  }
+  return 0;
+}
+
+void Session::EndTimedActions() {
+  std::vector<HANDLE> threads;
+  {
+    std::lock_guard lock(mutex_);
+    threads.swap(stopThreads_);
+    if (timedEnd_) SetEvent(timedEnd_);
+  }
+  for (HANDLE t : threads) {
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+  }
+  std::lock_guard lock(mutex_);
+  stops_.clear();
+  if (timedEnd_) CloseHandle(timedEnd_);
+  timedEnd_ = nullptr;
 }
 
 // An operator action between two answers: shown, applied through the bench; one that fails
@@ -292,6 +353,7 @@ int Session::Ask(chk::Command command, std::string_view body) {
       }
     }
     if (valid) {
+      lastAnswerMs_ = w32::clock::NowMs();
       answers_.Given();
       return answer;
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -70,6 +71,7 @@ enum class Verdict { None, Pass, Fail };
 class Session {
  public:
   Session(const Options& options, Answers answers);
+  ~Session();
 
   TestParams& params() { return params_; }
 
@@ -81,6 +83,8 @@ class Session {
   bool RequestAbort(const char* why);
   // At the run's end: removes what the run's actions wired (an error goes to standard error).
   void RemoveRunWiring();
+  // At the run's end: timed actions still waiting are dropped (their threads end).
+  void EndTimedActions();
 
   // A prompt of the run waits for its answer (any thread).
   bool WaitingForAnswer() const { return waitingForAnswer_.load(); }
@@ -98,6 +102,9 @@ class Session {
   void ShowEvent(const std::string& label, std::string_view body);
 
   void Act(const Action& action, const std::string& where);
+  // "!stop after SECONDS": a thread of the platform waits on its clock and presses STOP.
+  bool ScheduleStop(double seconds, std::string* error);
+  static DWORD WINAPI StopThread(LPVOID parameter);
 
   Options options_;
   Answers answers_;
@@ -110,6 +117,15 @@ class Session {
   std::atomic<bool> waitingForAnswer_{false};
   Verdict verdict_ = Verdict::None;
   int doneCalls_ = 0;
+  int64_t lastAnswerMs_;            // when the last answer was given (the run's clock)
+  HANDLE timedEnd_ = nullptr;       // set at the run's end: the timed actions' threads end
+  struct TimedStop {
+    Session* session;
+    int64_t atMs;
+    double seconds;
+  };
+  std::vector<std::unique_ptr<TimedStop>> stops_;
+  std::vector<HANDLE> stopThreads_;
 };
 
 // The texts of the result codes and status values, for the summary and the report.

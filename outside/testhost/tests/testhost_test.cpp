@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -229,7 +230,7 @@ const PluginCase& PluginCaseAt(size_t i) {
       {"chk_mixed", ModuleBench(R"("kind": "T-M01", "variant": 1)"), "Board: Type f0h",
          "Module sub-type not supported"},
       {"chk_aout", ModuleBench(R"("kind": "T-O05", "variant": 4)"), "Board: Type f0h", "Module type not supported"},
-      {"chk_cond", ModuleBench(R"("kind": "T-X03")"), "Board: Type f0h", "Module type not supported"},
+      {"chk_cond", ModuleBench(R"("kind": "T-X03", "type": 47)"), "Board: Type f0h", "Module type not supported"},
       {"chk_ser", ModuleBench(R"("kind": "T-S04")"), "Board: Type f0h", "Module type not supported"},
       {"chk_canb", ModuleBench(R"("kind": "T-F04", "variant": 3)"), "Board: Type f0h", "Module type not supported"},
       {"chk_sync", ModuleBench(R"("kind": "T-S03", "variant": 5)"), "Board: Type f0h",
@@ -610,6 +611,35 @@ TEST_F(TesthostTest, CablesArePluggedInTheirTurnAndStayAsTheRunLeftThem) {
   EXPECT_EQ(Count(missing.output(), "the bench has no cable \"nowhere\""), 1) << missing.output();
 }
 
+// chk_cond on its installed station, as the station's run is made: the T-X03 passes.
+TEST_F(TesthostTest, TheT_X03StationPasses) {
+  Child child({"--board", "0", "--module", "4:1", "--cpu", "3:0", "--report", report(), "chk_cond"},
+              BuildDir() + "/bench/stations/t-x03.json");
+  EXPECT_EQ(child.Finish(100000), 0) << child.output();
+  const std::string& out = child.output();
+  EXPECT_EQ(Count(out, "test completed, no errors found\n"), 1) << out;
+  EXPECT_EQ(Count(out, "[verdict] passed\n"), 1) << out;
+  EXPECT_EQ(Count(out, "[done] result 0, status 3\n"), 1) << out;
+}
+
+// "!stop after SECONDS" presses the host's STOP that many seconds of the run's clock after
+// the answer before it: a run that waits for it passes, and keeps its verdict.
+TEST_F(TesthostTest, TimedStopEndsARunThatWaitsForIt) {
+  Child child(Args("chk_fixture", {"--answers", Answers("y\nc\n-3\n\n!stop after 60\n")}),
+              Bench(ModuleBench(R"("kind": "T-A01", "variant": 1)")));
+  EXPECT_EQ(child.Finish(), 0) << child.output();
+  const std::string& out = child.output();
+  EXPECT_EQ(Count(out, "[action] !stop after 60\n"), 1) << out;
+  EXPECT_EQ(Count(out, "[stop] after 60 s\n"), 1) << out;
+  size_t at = out.find("STOP after ");
+  ASSERT_NE(at, std::string::npos) << out;
+  int ms = std::atoi(out.c_str() + at + 11);
+  EXPECT_GE(ms, 59900) << out;
+  EXPECT_LE(ms, 60100) << out;
+  EXPECT_EQ(Count(out, "[verdict] passed\n"), 1) << out;
+  EXPECT_EQ(Count(out, "[done] result 0, status 3\n"), 1) << out;
+}
+
 // An answers file with an action the host cannot apply ends it before anything runs.
 TEST_F(TesthostTest, BadActionsEndTheHostBeforeTheRun) {
   struct Case {
@@ -624,6 +654,10 @@ TEST_F(TesthostTest, BadActionsEndTheHostBeforeTheRun) {
       {"!resistor A1 A2 1k", "answers file line 3: !resistor PIN PIN OHMS: \"1k\" is no resistance in ohms"},
       {"!clear now", "answers file line 3: !clear: takes no arguments, not 1\n"},
       {"!plug", "answers file line 3: !plug NAME: takes 1 argument, not 0\n"},
+      {"!stop after", "answers file line 3: !stop after SECONDS: takes 2 arguments, not 1\n"},
+      {"!stop after -1", "answers file line 3: !stop after SECONDS: \"-1\" is no number of seconds above 0\n"},
+      {"!stop after 0", "answers file line 3: !stop after SECONDS: \"0\" is no number of seconds above 0\n"},
+      {"!stop in 5", "answers file line 3: !stop after SECONDS: \"in\" is not \"after\"\n"},
   };
   const std::string bench = Bench(ModuleBench(R"("type": 38)"));
   for (const Case& c : cases) {

@@ -139,6 +139,8 @@ struct ProcedureState {
 
   // ---- Adapter channels ---------------------------------------------------------------
   void SetAdapterDacs(INT32 dac1, INT32 dac2);
+  // The same, the driver's code given back unreported.
+  DWORD WriteAdapterDacs(INT32 dac1, INT32 dac2);
   bool OpenAdapterAdc(WORD selector, WORD conversion);
   // One ADC conversion in microvolts; a failure reports and gives the previous value.
   INT32 ReadAdc();
@@ -162,6 +164,10 @@ struct ProcedureState {
   // current is below 10 x leakMilliamps.
   void GroundPinCheck(const char* heading, std::initializer_list<int> pins, double leakMilliamps,
                       WORD conversion, bool subtractOffset);
+
+  // Opens a channel of `device` with a descriptor of `count` u16 words (little-endian, no
+  // callback); the handle is 0 after a failure. Returns the driver's code.
+  static DWORD OpenWords(DWORD device, const WORD* words, size_t count, DWORD* handle);
 
   static void CloseQuietly(DWORD* handle);
   static void ClearError();

@@ -54,6 +54,7 @@ struct PinSettings {
   std::set<uint16_t> standingTimers;  // timers whose count stands
   bool watchdogStuck = false;       // the watchdog never releases its outputs
   std::optional<uint8_t> ledReadback;  // the LED reads back this value whatever was written
+  std::set<uint16_t> refuseCalibration;  // analog channels whose calibration controls fail
 };
 
 // What a channel asks of the module's converter: descriptor kind, channel, flags (bit 2
@@ -83,6 +84,15 @@ struct ModuleModel {
   bool (*analog)(const Module& m, const AnalogRequest& request, const AdapterSolution& s, AnalogReading* out);
   // Its digital inputs' levels on the pins' voltages, from the levels they held; null when none.
   std::optional<uint64_t> (*digital)(const Module& m, const AdapterSolution& s);
+  // Its register window (bench/registers.h): a byte (width 1) or a 16-bit word (width 2) at
+  // an offset 0..255 of the window; null when it has none.
+  uint16_t (*readRegister)(const Module& m, uint16_t offset, int width) = nullptr;
+  void (*writeRegister)(Module& m, uint16_t offset, int width, uint16_t value) = nullptr;
+  // Port 0x40, the window enable, after reset: nonzero for a window that is always decoded.
+  uint16_t windowEnable = 0;
+  // Called after one of its analog outputs was written, with the output's index: what the
+  // module's driver does in its registers for that output.
+  void (*outputWritten)(Module& m, uint16_t index) = nullptr;
 };
 // A model of its own (tests), asked before the shipped ones until it is removed.
 void AddModuleModel(const ModuleModel* model);
