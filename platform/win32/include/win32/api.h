@@ -35,6 +35,9 @@
 #if __has_include("win32/env.h")
 #include "win32/env.h"
 #endif
+#if __has_include("win32/dos_devices.h")
+#include "win32/dos_devices.h"
+#endif
 #if __has_include("win32/sync.h")
 #include "win32/sync.h"
 #endif
