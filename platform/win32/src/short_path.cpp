@@ -1,8 +1,9 @@
-// Short path names: our volumes keep no 8.3 names, so a path's short form is the path.
+// Short path names.
 #include <cstring>
 
 #include "win32/error.h"
 #include "win32/file.h"
+#include "win32/short_path.h"
 
 DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer) {
   if (!lpszLongPath) {

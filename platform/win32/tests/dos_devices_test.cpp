@@ -11,6 +11,8 @@
 
 #include "testing/drives.h"
 #include "testing/home.h"
+#include "win32/dos_devices.h"
+#include "win32/short_path.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/home.h"
+#include "win32/services.h"
 
 namespace {
 

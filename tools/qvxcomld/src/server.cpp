@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "win32/services.h"
+#include "win32/short_path.h"
+
 namespace qvxcomld {
 
 namespace {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "win32/dos_devices.h"
+
 namespace qvxcomld {
 
 namespace {

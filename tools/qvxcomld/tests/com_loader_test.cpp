@@ -9,6 +9,7 @@
 #include "loader_fixture.h"
 #include "qvxw32.h"
 #include "testing/clock.h"
+#include "win32/dos_devices.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "bench/bench_test.h"
 #include "loader_fixture.h"
 #include "server.h"
+#include "win32/services.h"
 
 namespace {
 

@@ -35,12 +35,6 @@
 #if __has_include("win32/env.h")
 #include "win32/env.h"
 #endif
-#if __has_include("win32/dos_devices.h")
-#include "win32/dos_devices.h"
-#endif
-#if __has_include("win32/services.h")
-#include "win32/services.h"
-#endif
 #if __has_include("win32/sync.h")
 #include "win32/sync.h"
 #endif

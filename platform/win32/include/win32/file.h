@@ -148,10 +148,6 @@ BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to);
 BOOL WINAPI MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
 DWORD WINAPI GetFileAttributesA(LPCSTR name);
-// The short (8.3) form of an existing path: the path itself, as on a volume without short
-// names. The length copied, or the size needed when the buffer is short; 0 when the path
-// does not exist.
-DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer);
 BOOL WINAPI GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info);
 BOOL WINAPI SetFileAttributesA(LPCSTR name, DWORD attributes);
 
@@ -184,7 +180,6 @@ KRT_END_EXPORTS
 #define MoveFileEx MoveFileExA
 #define CopyFile CopyFileA
 #define GetFileAttributes GetFileAttributesA
-#define GetShortPathName GetShortPathNameA
 #define GetFileAttributesEx GetFileAttributesExA
 #define SetFileAttributes SetFileAttributesA
 #define GetTempPath GetTempPathA
