@@ -14,6 +14,7 @@
 #include "win32/error.h"
 #include "win32/path.h"
 #include "win32/registry.h"
+#include "win32/registry_tree.h"
 
 namespace w32 {
 namespace {
@@ -133,21 +134,6 @@ bool ReadConfig(const std::string& name, Config& c, std::string* stored = nullpt
   }
   RegCloseKey(services);
   return found;
-}
-
-// Deletes a key with everything below it.
-LONG DeleteTree(HKEY parent, const std::string& name) {
-  HKEY key = nullptr;
-  LONG rc = RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
-  if (rc != ERROR_SUCCESS) return rc;
-  char sub[260];
-  for (;;) {
-    DWORD length = sizeof sub;
-    if (RegEnumKeyExA(key, 0, sub, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    if ((rc = DeleteTree(key, sub)) != ERROR_SUCCESS) break;
-  }
-  RegCloseKey(key);
-  return rc == ERROR_SUCCESS ? RegDeleteKeyA(parent, name.c_str()) : rc;
 }
 
 // Event sources are objects of their own.
@@ -331,7 +317,7 @@ BOOL WINAPI DeleteService(SC_HANDLE hService) {
   HKEY services = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, KEY_ALL_ACCESS, &services) != ERROR_SUCCESS)
     return Fail(ERROR_ACCESS_DENIED);
-  LONG rc = DeleteTree(services, s.name);
+  LONG rc = SHDeleteKeyA(services, s.name.c_str());
   RegCloseKey(services);
   return rc == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(rc));
 }

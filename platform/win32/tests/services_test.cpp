@@ -88,6 +88,10 @@ TEST_F(Services, CreateWritesTheDatabase) {
 TEST_F(Services, CallsAndResults) {
   SC_HANDLE all = Manager(), connect = Manager(SC_MANAGER_CONNECT);
   ASSERT_NE(Create(all, "svc"), nullptr);
+  HKEY deep = nullptr;  // a key below the service's goes with it
+  ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\svc\\Parameters\\Deep", &deep),
+            ERROR_SUCCESS);
+  RegCloseKey(deep);
   SC_HANDLE query = Keep(OpenServiceA(all, "SVC", SERVICE_QUERY_CONFIG));
   SC_HANDLE stop = Keep(OpenServiceA(all, "svc", SERVICE_STOP | DELETE));
   SC_HANDLE rpcss = Keep(OpenServiceA(connect, "rpcss", SERVICE_ALL_ACCESS));

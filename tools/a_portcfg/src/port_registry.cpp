@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "registry_values.h"
+
 namespace portcfg {
 
 namespace {
@@ -13,30 +15,9 @@ ProgramKeyHook g_programKeyHook = nullptr;
 
 void Show(const std::string& text) { ::MessageBoxA(nullptr, text.c_str(), kMessageTitle, MB_OK); }
 
-bool StartsWith(const char* name, const char* prefix) { return _strnicmp(name, prefix, std::strlen(prefix)) == 0; }
-
-// A REG_DWORD of exactly four bytes.
-bool QueryDword(HKEY key, const char* name, DWORD& out) {
-  DWORD type = 0, value = 0, cb = sizeof value;
-  if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb) != ERROR_SUCCESS ||
-      type != REG_DWORD || cb != sizeof value)
-    return false;
-  out = value;
-  return true;
-}
-
-// A REG_SZ into a buffer of `size` bytes, always terminated.
-bool QueryString(HKEY key, const char* name, char* buffer, DWORD size) {
-  DWORD type = 0, cb = size;
-  std::memset(buffer, 0, size);
-  LONG rc = ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &cb);
-  buffer[size - 1] = 0;
-  if (rc != ERROR_SUCCESS || type != REG_SZ) {
-    std::memset(buffer, 0, size);
-    return false;
-  }
-  return true;
-}
+using regval::QueryDword;
+using regval::QueryString;
+bool StartsWith(const char* name, const char* prefix) { return regval::NameBeginsWith(name, prefix); }
 
 bool SetDword(HKEY key, const char* name, DWORD value) {
   return ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "win32/registry_tree.h"
 #include "win32/services.h"
 #include "win32/short_path.h"
 
@@ -58,30 +59,17 @@ LONG Write(const std::vector<Entry>& entries) {
 }
 
 // Deletes a key of HKEY_CLASSES_ROOT with everything below it; a missing key is no error.
-LONG DeleteTree(HKEY parent, const std::string& name) {
-  HKEY key = nullptr;
-  LONG rc = RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
-  if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
-  if (rc != ERROR_SUCCESS) return rc;
-  char sub[260];
-  for (;;) {
-    DWORD length = sizeof sub;
-    if (RegEnumKeyExA(key, 0, sub, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    if ((rc = DeleteTree(key, sub)) != ERROR_SUCCESS) break;
-  }
-  RegCloseKey(key);
-  return rc == ERROR_SUCCESS ? RegDeleteKeyA(parent, name.c_str()) : rc;
-}
+void DeleteTree(const std::string& name) { SHDeleteKeyA(HKEY_CLASSES_ROOT, name.c_str()); }
 
 void RemoveAppId() {
-  DeleteTree(HKEY_CLASSES_ROOT, std::string("AppID\\") + kAppId);
-  DeleteTree(HKEY_CLASSES_ROOT, "AppID\\qvxcomld.EXE");
+  DeleteTree(std::string("AppID\\") + kAppId);
+  DeleteTree("AppID\\qvxcomld.EXE");
 }
 
 void RemoveClass() {
-  DeleteTree(HKEY_CLASSES_ROOT, "Qvxcomld.ComLoader.1");
-  DeleteTree(HKEY_CLASSES_ROOT, "Qvxcomld.ComLoader");
-  DeleteTree(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kClsid);
+  DeleteTree("Qvxcomld.ComLoader.1");
+  DeleteTree("Qvxcomld.ComLoader");
+  DeleteTree(std::string("CLSID\\") + kClsid);
 }
 
 void Box(const char* text) { MessageBoxA(nullptr, text, ServiceName().c_str(), MB_OK); }
@@ -186,7 +174,7 @@ HRESULT RegisterServer(bool service) {
     InstallService();
   }
   RegCloseKey(appId);
-  DeleteTree(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kClsid);  // the class key is replaced whole
+  DeleteTree(std::string("CLSID\\") + kClsid);  // the class key is replaced whole
   return Write(ClassEntries());
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "registry_values.h"
 #include "win32/dos_devices.h"
 
 namespace qvxcomld {
@@ -28,33 +29,9 @@ LoaderLock g_lock;
 LoaderEntries g_entries;
 char g_message[kMessageSize];
 
-bool StartsWith(const char* name, const char* prefix) { return _strnicmp(name, prefix, std::strlen(prefix)) == 0; }
-
-bool QueryDword(HKEY key, const char* name, DWORD& out) {
-  DWORD type = 0, value = 0, cb = sizeof value;
-  if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb) != ERROR_SUCCESS ||
-      type != REG_DWORD || cb != sizeof value)
-    return false;
-  out = value;
-  return true;
-}
-
-bool QueryString(HKEY key, const char* name, char* buffer, DWORD size) {
-  DWORD type = 0, cb = size;
-  if (size == 0) return false;
-  LONG rc = ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &cb);
-  if (rc != ERROR_SUCCESS || type != REG_SZ) {
-    buffer[0] = 0;
-    return false;
-  }
-  if (cb > 0 && buffer[cb - 1] == 0) return true;
-  if (cb < size) {
-    buffer[cb] = 0;
-    return true;
-  }
-  buffer[0] = 0;
-  return false;  // a text without room for its terminator cannot be used
-}
+using regval::QueryDword;
+using regval::QueryString;
+bool StartsWith(const char* name, const char* prefix) { return regval::NameBeginsWith(name, prefix); }
 
 // The message of a stopped run, cut to the buffer.
 template <class... A>
