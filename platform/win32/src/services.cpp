@@ -15,6 +15,7 @@
 #include "win32/path.h"
 #include "win32/registry.h"
 #include "win32/registry_tree.h"
+#include "win32/rights.h"
 
 namespace w32 {
 namespace {
@@ -46,6 +47,12 @@ bool Find(SC_HANDLE h, ScObject& out) {
   out = it->second;
   return true;
 }
+
+// What a plain user may ask of the manager and of a service.
+constexpr DWORD kUserManagerRights = SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE | SC_MANAGER_QUERY_LOCK_STATUS |
+                                     READ_CONTROL;
+constexpr DWORD kUserServiceRights = SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS |
+                                     SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL | READ_CONTROL;
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
@@ -180,6 +187,10 @@ SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWO
     SetLastError(ERROR_INVALID_NAME);
     return nullptr;
   }
+  if (PlainUser() && (dwDesiredAccess & ~kUserManagerRights)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
   return NewHandle(ScObject{true, {}, dwDesiredAccess | SC_MANAGER_CONNECT});
 }
 
@@ -232,6 +243,7 @@ SC_HANDLE WINAPI OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, DWORD 
   Config c;
   std::string stored;
   if (!ReadConfig(lpServiceName, c, &stored)) return SetLastError(ERROR_SERVICE_DOES_NOT_EXIST), nullptr;
+  if (PlainUser() && (dwDesiredAccess & ~kUserServiceRights)) return SetLastError(ERROR_ACCESS_DENIED), nullptr;
   return NewHandle(ScObject{false, stored, dwDesiredAccess});
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/home.h"
+#include "testing/plain_user.h"
 #include "win32/services.h"
 
 namespace {
@@ -147,6 +148,52 @@ TEST_F(Services, EventLogLines) {
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(text.substr(19, first - 19), "\tqvxcomld\tInformation\t0\t0\tDienst gestartet");
   EXPECT_EQ(text.substr(first + 1 + 19), "\tqvxcomld\tError\t3\t17\ta\\tb\tc\\nd\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A plain user reads the machine's keys and queries services, and is refused the rest.
+TEST_F(Services, PlainUsersRefusals) {
+  SC_HANDLE scm = Manager();
+  ASSERT_NE(Create(scm, "svc"), nullptr);
+  HKEY existing = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorva", &existing), ERROR_SUCCESS);
+  RegCloseKey(existing);
+  krt::testing::PlainUser plain;
+  HKEY key = nullptr, read = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quorva", 0, KEY_READ, &read), ERROR_SUCCESS);
+  const DWORD one = 1;
+  struct Call {
+    const char* what;
+    LONG want, got;
+  } calls[] = {
+      {"open for writing", ERROR_ACCESS_DENIED,
+       RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quorva", 0, KEY_ALL_ACCESS, &key)},
+      {"create a key", ERROR_ACCESS_DENIED, RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorva\\New", &key)},
+      {"set a value", ERROR_ACCESS_DENIED,
+       RegSetValueExA(read, "x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one)},
+      {"delete a key", ERROR_ACCESS_DENIED, RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quorva")},
+      {"a missing key", ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\None", 0, KEY_ALL_ACCESS, &key)},
+      {"the user's own keys", ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Quorva", &key)},
+  };
+  if (key) RegCloseKey(key);
+  RegCloseKey(read);
+  for (const Call& c : calls) EXPECT_EQ(c.got, c.want) << c.what;
+
+  SetLastError(0);
+  EXPECT_EQ(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE), nullptr);
+  SC_HANDLE connect = Manager(SC_MANAGER_CONNECT);
+  ASSERT_NE(connect, nullptr);
+  EXPECT_EQ(OpenServiceA(connect, "svc", SERVICE_ALL_ACCESS), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  SC_HANDLE query = Keep(OpenServiceA(connect, "svc", SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG));
+  ASSERT_NE(query, nullptr);
+  SERVICE_STATUS st{};
+  EXPECT_TRUE(QueryServiceStatus(query, &st));
 }
 
 }  // namespace

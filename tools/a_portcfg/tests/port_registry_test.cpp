@@ -11,6 +11,7 @@
 
 #include "testing/boxes.h"
 #include "testing/home.h"
+#include "testing/plain_user.h"
 #include "win32/atomic_file.h"
 
 namespace {
@@ -491,6 +492,32 @@ TEST_F(PortRegistry, ScanSerialPorts) {
   EXPECT_EQ(used[1], 0u);
   EXPECT_EQ(used[2], 0u);
   EXPECT_EQ(used[3], 1u << 31);
+}
+
+}  // namespace
+
+namespace {
+
+// A plain user reads the configuration but may change nothing of it.
+TEST_F(PortRegistry, PlainUserReadsOnly) {
+  Hive(Device("Device0"));
+  krt::testing::PlainUser plain;
+  ASSERT_TRUE(portcfg::ReadDeviceConfig(ifc));
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_FALSE(ifc.state & portcfg::kRegistryWritable);
+  EXPECT_TRUE(ifc.state & portcfg::kDeviceKnown);
+  EXPECT_STREQ(ifc.comName, "COM5");
+  EXPECT_FALSE(portcfg::WriteDeviceKey(ifc));
+  uint16_t task = 0;
+  EXPECT_FALSE(portcfg::FindFreeTaskNumber(ifc, 0x20, 0x3F, &task));
+  EXPECT_FALSE(portcfg::DeleteDeviceKey(ifc));
+  PortInterface fresh{};
+  fresh.board = 1;
+  fresh.interfaceKey = 0x10000;
+  ASSERT_TRUE(portcfg::ReadDeviceConfig(fresh));
+  EXPECT_STREQ(fresh.deviceName, "Device0");  // still there
+  RegCloseKey(fresh.deviceKey);
+  RegCloseKey(fresh.serviceKey);
 }
 
 }  // namespace

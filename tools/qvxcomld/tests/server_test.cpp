@@ -12,6 +12,7 @@
 #include "bench/bench_test.h"
 #include "loader_fixture.h"
 #include "server.h"
+#include "testing/plain_user.h"
 #include "win32/services.h"
 
 namespace {
@@ -197,6 +198,17 @@ TEST_F(Qvxcomld, StartRunsTheLoaderOnlyWhenRegistered) {
   }
   EXPECT_EQ(Run("/UnregServer"), 0u);
   EXPECT_EQ(Run("/Service x"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// A plain user can register nothing: the registration ends with the registry's refusal.
+TEST_F(Qvxcomld, PlainUserCannotRegister) {
+  EXPECT_EQ(Run("/Service"), 0u);
+  const std::vector<std::string> registered = Classes();
+  krt::testing::PlainUser plain;
+  EXPECT_EQ(Run("/RegServer"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(Run("/UnregServer"), 0u);
+  EXPECT_EQ(Classes(), registered);
+  EXPECT_NE(ServiceConfig(), "");
 }
 
 TEST(QvxcomldOptions, CommandLine) {
