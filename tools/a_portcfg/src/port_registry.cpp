@@ -131,29 +131,23 @@ bool ReadDeviceConfig(PortInterface& ifc) {
     }
   }
 
-  char name[1025];
-  for (DWORD i = 0;; ++i) {
-    DWORD length = sizeof name;
-    LONG rc = ::RegEnumKeyExA(ifc.serviceKey, i, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_MORE_DATA) continue;
-    if (rc != ERROR_SUCCESS) break;
-    if (!StartsWith(name, "Device")) continue;
+  regval::ForEachSubkey(ifc.serviceKey, "Device", 1024, [&](const char* name) {
     HKEY device = nullptr;
-    if (::RegOpenKeyExA(ifc.serviceKey, name, 0, KEY_READ, &device) != ERROR_SUCCESS) continue;
+    if (::RegOpenKeyExA(ifc.serviceKey, name, 0, KEY_READ, &device) != ERROR_SUCCESS) return true;
     DWORD ifcKey = 0;
     if (!QueryDword(device, "IfcKey", ifcKey)) {
       Show(w32::Format("The 'IfcKey' value in\nsubkey '%s' is missing!", name));
       ::RegCloseKey(device);
-      continue;
+      return true;
     }
     if (ifcKey != ifc.interfaceKey) {
       ::RegCloseKey(device);
-      continue;
+      return true;
     }
     if (ifc.state & kDeviceKnown) {
       Show(w32::Format("The 'IfcKey' value in\nsubkey '%s' is not unique!", name));
       ::RegCloseKey(device);
-      continue;
+      return true;
     }
     ifc.state |= kDeviceKnown;
     ifc.deviceKey = device;
@@ -185,7 +179,8 @@ bool ReadDeviceConfig(PortInterface& ifc) {
         ifc.state |= kParameterError;
       ::RegCloseKey(prog);
     }
-  }
+    return true;
+  });
   if (ifc.state & kParameterError)
     Show(w32::Format("Some parameters of\n'%s' are wrong or missing!\n", ifc.deviceName));
   return true;
@@ -349,35 +344,24 @@ bool DeleteDeviceKey(PortInterface& ifc) {
 bool FindFreeTaskNumber(const PortInterface& ifc, uint16_t low, uint16_t high, uint16_t* out) {
   if (high < low || high - low > 31 || !(ifc.state & kRegistryWritable) || !ifc.serviceKey || !out) return false;
   uint32_t used = 0;
-  char name[33];
-  for (DWORD i = 0;; ++i) {
-    DWORD length = sizeof name;
-    LONG rc = ::RegEnumKeyExA(ifc.serviceKey, i, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_MORE_DATA) continue;
-    if (rc != ERROR_SUCCESS) break;
-    if (!StartsWith(name, "Device")) continue;
+  regval::ForEachSubkey(ifc.serviceKey, "Device", 32, [&](const char* name) {
     HKEY device = nullptr;
-    if (::RegOpenKeyExA(ifc.serviceKey, name, 0, KEY_READ, &device) != ERROR_SUCCESS) continue;
+    if (::RegOpenKeyExA(ifc.serviceKey, name, 0, KEY_READ, &device) != ERROR_SUCCESS) return true;
     DWORD ifcKey = 0, card = 0;
     const bool other = QueryDword(device, "IfcKey", ifcKey) && ifcKey != ifc.interfaceKey;
     const bool otherBoard = QueryDword(device, "QvxCardNumber", card) && card != ifc.board;
-    if (other && !otherBoard) {
-      char prog[33];
-      for (DWORD k = 0;; ++k) {
-        DWORD progLength = sizeof prog;
-        LONG prc = ::RegEnumKeyExA(device, k, prog, &progLength, nullptr, nullptr, nullptr, nullptr);
-        if (prc == ERROR_MORE_DATA) continue;
-        if (prc != ERROR_SUCCESS) break;
-        if (!StartsWith(prog, "QvxProg")) continue;
+    if (other && !otherBoard)
+      regval::ForEachSubkey(device, "QvxProg", 32, [&](const char* prog) {
         HKEY key = nullptr;
-        if (::RegOpenKeyExA(device, prog, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+        if (::RegOpenKeyExA(device, prog, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
         DWORD task = 0;
         if (QueryDword(key, "TaskNr", task) && task >= low && task <= high) used |= 1u << (task - low);
         ::RegCloseKey(key);
-      }
-    }
+        return true;
+      });
     ::RegCloseKey(device);
-  }
+    return true;
+  });
   for (uint32_t bit = 0; bit <= static_cast<uint32_t>(high - low); ++bit)
     if (!(used & 1u << bit)) {
       *out = static_cast<uint16_t>(low + bit);

@@ -172,16 +172,11 @@ const char* LoadDevice(const LoaderEntries& e, HKEY service, const char* keyName
   const WORD type = static_cast<WORD>(info[14] | info[15] << 8);
   if (!StartBoard(e, board, type)) return Message("Cannot access board %d!", card);
 
-  for (DWORD i = 0;; ++i) {
-    char name[258];
-    DWORD length = sizeof name;
-    LONG rc = ::RegEnumKeyExA(device.key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_MORE_DATA) continue;
-    if (rc != ERROR_SUCCESS) break;
-    if (!StartsWith(name, "QvxProg")) continue;
-    if (const char* message = LoadProgram(e, device.key, name, path, folder)) return message;
-  }
-  return nullptr;
+  const char* message = nullptr;
+  regval::ForEachSubkey(device.key, "QvxProg", 257, [&](const char* name) {
+    return !(message = LoadProgram(e, device.key, name, path, folder));
+  });
+  return message;
 }
 
 // Binds the run's entry points; false when one is missing.
@@ -233,16 +228,11 @@ const char* RunLoader(const LoaderEntries& entries, const char* name) {
   OpenKey service;
   if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServiceKey, 0, KEY_READ, &service.key) != ERROR_SUCCESS)
     return "missing registry key";
-  for (DWORD i = 0;; ++i) {
-    char keyName[258];
-    DWORD length = sizeof keyName;
-    LONG rc = ::RegEnumKeyExA(service.key, i, keyName, &length, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_MORE_DATA) continue;
-    if (rc != ERROR_SUCCESS) break;
-    if (!StartsWith(keyName, "Device")) continue;
-    if (const char* message = LoadDevice(entries, service.key, keyName, selection, path, folder)) return message;
-  }
-  return nullptr;
+  const char* message = nullptr;
+  regval::ForEachSubkey(service.key, "Device", 257, [&](const char* keyName) {
+    return !(message = LoadDevice(entries, service.key, keyName, selection, path, folder));
+  });
+  return message;
 }
 
 const char* LoadPortTasks(const char* name) {
