@@ -15,6 +15,7 @@
 #include "win32/atomic_file.h"
 #include "win32/error.h"
 #include "win32/path.h"
+#include "win32/rights.h"
 
 namespace w32::reg {
 namespace {
@@ -130,6 +131,7 @@ Hive& Load(HiveId id) {
 // returns the result code and sets `changed` when there is something to write.
 template <typename Change>
 LONG Mutate(HiveId id, Change change) {
+  if (id == HiveId::System && PlainUser()) return ERROR_ACCESS_DENIED;  // the machine's keys are the administrators'
   const std::string file = HiveFile(id);
   Hive& hive = (*g_hives)[file];
   LONG rc = ERROR_SUCCESS;
@@ -200,7 +202,11 @@ FILETIME FileTimeOf(const FileStamp& s) {
   return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
 }
 
-LONG CreateKey(HKEY hKey, LPCSTR sub, PHKEY result, LPDWORD disposition) {
+// Rights that change a key; a plain user has none of them on the machine's keys.
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+bool Refused(const Handle& h, REGSAM sam) { return h.hive == HiveId::System && (sam & kWriteRights) && PlainUser(); }
+
+LONG CreateKey(HKEY hKey, LPCSTR sub, REGSAM sam, PHKEY result, LPDWORD disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> lock(g_mutex);
   auto h = Lookup(hKey);
@@ -210,6 +216,7 @@ LONG CreateKey(HKEY hKey, LPCSTR sub, PHKEY result, LPDWORD disposition) {
   LONG rc = ERROR_SUCCESS;
   Hive& hive = Load(h->hive);
   if (!Resolve(hive, *h, rc)) return rc;
+  if (Refused(*h, sam)) return ERROR_ACCESS_DENIED;
   bool created = false;
   if (!FindPath(hive.root, path)) {
     rc = Mutate(h->hive, [&](Key& root, bool& changed) -> LONG {
@@ -225,7 +232,7 @@ LONG CreateKey(HKEY hKey, LPCSTR sub, PHKEY result, LPDWORD disposition) {
   return ERROR_SUCCESS;
 }
 
-LONG OpenKey(HKEY hKey, LPCSTR sub, PHKEY result) {
+LONG OpenKey(HKEY hKey, LPCSTR sub, REGSAM sam, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -237,6 +244,7 @@ LONG OpenKey(HKEY hKey, LPCSTR sub, PHKEY result) {
   Hive& hive = Load(h->hive);
   if (!Resolve(hive, *h, rc)) return rc;
   if (path.size() > h->path.size() && !FindPath(hive.root, path)) return ERROR_FILE_NOT_FOUND;
+  if (Refused(*h, sam)) return ERROR_ACCESS_DENIED;
   *result = NewHandle(*h, std::move(path));
   return ERROR_SUCCESS;
 }
@@ -294,9 +302,9 @@ LONG SetValue(HKEY hKey, std::string_view name, DWORD type, const BYTE* data, DW
 
 using namespace w32::reg;
 
-LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM, const LPSECURITY_ATTRIBUTES,
+LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired, const LPSECURITY_ATTRIBUTES,
                             PHKEY phkResult, LPDWORD lpdwDisposition) {
-  return CreateKey(hKey, lpSubKey, phkResult, lpdwDisposition);
+  return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition);
 }
 
 LONG WINAPI RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
@@ -308,11 +316,11 @@ LONG WINAPI RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
     *phkResult = hKey;
     return ERROR_SUCCESS;
   }
-  return CreateKey(hKey, lpSubKey, phkResult, nullptr);
+  return CreateKey(hKey, lpSubKey, KEY_ALL_ACCESS, phkResult, nullptr);
 }
 
-LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult) {
-  return OpenKey(hKey, lpSubKey, phkResult);
+LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+  return OpenKey(hKey, lpSubKey, samDesired, phkResult);
 }
 
 LONG WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
@@ -323,7 +331,7 @@ LONG WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
     *phkResult = hKey;
     return ERROR_SUCCESS;
   }
-  return OpenKey(hKey, lpSubKey, phkResult);
+  return OpenKey(hKey, lpSubKey, MAXIMUM_ALLOWED, phkResult);  // what the user may have
 }
 
 LONG WINAPI RegCloseKey(HKEY hKey) {
