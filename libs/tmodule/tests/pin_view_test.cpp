@@ -365,12 +365,14 @@ TEST_F(PinView, LabelsAndPinMaps) {
   struct Case {
     int board, slot, pin;
     const char* label;  // "" when the pin is not brought out
+    int button = 0;     // where labels repeat: the button
   };
   const Case cases[] = {
       {238, 2, 1, "2A1\n97"},      {238, 2, 40, "2A40\n10"},    {238, 3, 1, "3A1\n107"},
       {238, 3, 21, "3A21\n123"},   {238, 4, 40, "4A40\n26"},    {1280, 4, 1, "4A1\n113"},
-      {238, 1, 1, ""},             {240, 1, 1, "1"},            {240, 1, 40, "40"},
-      {240, 5, 40, "40"},          {240, 7, 1, ""},             {243, 9, 1, "A15\n1"},
+      {238, 1, 1, ""},             {240, 1, 1, "1", 8196},      {240, 1, 40, "40", 8109},
+      {240, 5, 40, "40", 8119},    {240, 6, 1, "1", 8216},      {240, 4, 4, "4", 8100},
+      {240, 7, 1, ""},             {243, 9, 1, "A15\n1"},
       {243, 1, 40, "A2\n40"},      {243, 1, 39, "A32\n39"},     {1536, 1, 1, "A20\n1"},
       {1536, 2, 20, "A7\n20"},     {1536, 3, 20, "A43\n20"},    {1536, 1, 21, "A1\n21"},
       {1536, 2, 22, "A22\n22"},    {1536, 3, 40, "A60\n40"},    {1536, 6, 20, "60\n20"},
@@ -384,12 +386,19 @@ TEST_F(PinView, LabelsAndPinMaps) {
     Choose("Channel " + std::to_string((c.pin - 1) / 5));
     const std::string signal = kSignals[(c.pin - 1) % 5];
     std::vector<std::string> found;
+    int button = 0;
     for (int id = IDC_PIN_FIRST; id <= IDC_PIN_LAST; ++id) {
       const std::string text = Text(id);
       const size_t cut = text.rfind('\n');
-      if (Visible(id) && cut != std::string::npos && text.substr(cut + 1) == signal) found.push_back(text.substr(0, cut));
+      if (Visible(id) && cut != std::string::npos && text.substr(cut + 1) == signal) {
+        found.push_back(text.substr(0, cut));
+        button = id;
+      }
     }
     EXPECT_EQ(found, *c.label ? std::vector<std::string>{c.label} : std::vector<std::string>{});
+    if (c.button) {
+      EXPECT_EQ(button, c.button);
+    }
   }
   // Connector 1's pins 21 and 42 belong to no position on the ORB-1536.
   ASSERT_NE(Open(0, 1536, 16, 1), nullptr);
@@ -469,7 +478,9 @@ TEST_F(PinView, ChannelListsAndDisplays) {
       ui.Click(Item(IDC_RADIO_DIFFERENTIAL));
       UiDriver::RunUntilIdle();
     }
-    if (!c.list.empty()) EXPECT_EQ(List(), c.list);
+    if (!c.list.empty()) {
+      EXPECT_EQ(List(), c.list);
+    }
     EXPECT_EQ(UiDriver::CurrentItem(Item(IDC_CMB_CHANNEL)), 0);
     Choose(c.entry);
     EXPECT_EQ(MarkedPins(), c.marked);
@@ -573,6 +584,7 @@ TEST_F(PinView, ClickingAPinShowsItsFunction) {
       {"T-M01 pin 20", 240, 1, 112, 0, 0, Orb240Button(20), "Pinnr: 20\nFunction: DIO", 80, 45},
       {"PROFIBUS A", 240, 1, 91, 0, 0, Orb240Button(6), "Pinnr: 6\nChannel: A\nFunction: DPA", 80, 45},
       {"PROFIBUS B", 240, 1, 91, 0, 0, Orb240Button(17), "Pinnr: 17\nChannel: B\nFunction: DPRTS", 90, 45},
+      {"PROFIBUS B from pin 11", 240, 1, 91, 0, 0, Orb240Button(11), "Pinnr: 11\nChannel: B\nFunction: DPPE", 90, 45},
       {"four lines", 238, 2, 91, 0, 0, 8165, "Pinnr: 2A6\n66\nChannel: A\nFunction: DPA", 80, 60},
       {"SSI channel", 243, 1, 69, 0, 0, 8102, "Pinnr: A13\n7\nChannel: 1\nFunction: CLK-", 90, 60},
       {"T-S04 RS232", 240, 1, 82, 0, 0, Orb240Button(23), "Pinnr: 23\nChannel: 2\nFunction: RCV", 80, 45},
