@@ -207,8 +207,13 @@ class KRT_EXPORT CProppageOrbPinView : public CPropertyPage {
   void AppendLines(int base, const PinLine (&lines)[N]) {
     AppendLines(base, lines, N);
   }
+  using ChannelPart = void (CProppageOrbPinView::*)(int);
   // Item 1 shows channels 0 to count - 1, items 2 to count + 1 one channel each.
-  void ForChannels(int item, int count, void (CProppageOrbPinView::*part)(int));
+  void ForChannels(int item, int count, ChannelPart part);
+  // The same for serial channels, each by its connection (1 RS232, 2 RS422, 4 RS485).
+  void ForSerialChannels(int item, int count, ChannelPart rs232, ChannelPart rs422, ChannelPart rs485);
+  // The radio buttons: the connection choice, the list refilled and its first entry shown.
+  void ChooseConnector(int choice);
   // Runs the channel display of the module type for a list item; false when the type has
   // none.
   bool DisplayChannel(int item);

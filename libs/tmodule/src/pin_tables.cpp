@@ -173,6 +173,23 @@ void CProppageOrbPinView::AppendLines(int base, const PinLine* lines, int count)
   for (int i = 0; i < count; ++i) AppendLine(base + lines[i].offset, lines[i].text);
 }
 
+void CProppageOrbPinView::ForSerialChannels(int item, int count, ChannelPart rs232, ChannelPart rs422,
+                                            ChannelPart rs485) {
+  auto part = [&](int channel) {
+    switch (connection[channel]) {
+      case 1: (this->*rs232)(channel); break;
+      case 2: (this->*rs422)(channel); break;
+      case 4: (this->*rs485)(channel); break;
+      default: break;
+    }
+  };
+  if (item == 1) {
+    for (int c = 0; c < count; ++c) part(c);
+  } else if (item >= 2 && item < 2 + count) {
+    part(item - 2);
+  }
+}
+
 void CProppageOrbPinView::ForChannels(int item, int count, void (CProppageOrbPinView::*part)(int)) {
   if (item == 1) {
     for (int c = 0; c < count; ++c) (this->*part)(c);
@@ -582,18 +599,8 @@ void CProppageOrbPinView::ShowTS08_Channel(int entry) {
 }
 
 void CProppageOrbPinView::ShowTS04Function(int item) {
-  auto part = [this](int channel) {
-    switch (connection[channel]) {
-      case 1: ShowTS04RS232Channel(channel); break;
-      case 2: ShowTS04RS422Channel(channel); break;
-      case 4: ShowTS04RS485Channel(channel); break;
-      default: break;
-    }
-  };
-  if (item == 1)
-    for (int c = 0; c < 4; ++c) part(c);
-  else if (item >= 2 && item <= 5)
-    part(item - 2);
+  ForSerialChannels(item, 4, &CProppageOrbPinView::ShowTS04RS232Channel, &CProppageOrbPinView::ShowTS04RS422Channel,
+                    &CProppageOrbPinView::ShowTS04RS485Channel);
 }
 
 void CProppageOrbPinView::ShowTS04RS232Channel(int channel) {
@@ -617,18 +624,8 @@ void CProppageOrbPinView::ShowTS04RS485Channel(int channel) {
 }
 
 void CProppageOrbPinView::ShowTS10Function(int item) {
-  auto part = [this](int channel) {
-    switch (connection[channel]) {
-      case 1: ShowTS10RS232Channel(channel); break;
-      case 2: ShowTS10RS422Channel(channel); break;
-      case 4: ShowTS10RS485Channel(channel); break;
-      default: break;
-    }
-  };
-  if (item == 1)
-    for (int c = 0; c < 8; ++c) part(c);
-  else if (item >= 2 && item <= 9)
-    part(item - 2);
+  ForSerialChannels(item, 8, &CProppageOrbPinView::ShowTS10RS232Channel, &CProppageOrbPinView::ShowTS10RS422Channel,
+                    &CProppageOrbPinView::ShowTS10RS485Channel);
 }
 
 void CProppageOrbPinView::ShowTS10RS232Channel(int channel) { ORB_APPEND_OFFSETS(kTs10Rs232, 5 * channel); }

@@ -497,16 +497,12 @@ void CProppageOrbPinView::OnSelchangeCmbChannel() {
 
 void CProppageOrbPinView::OnDropdownCmbChannel() { HidePinFunction(); }
 
-void CProppageOrbPinView::OnRadioSe() {
-  connectorChoice = 0;
-  UpdateData(FALSE);
-  if (moduleType == 36) FillComboTA01();
-  channelCombo.SetCurSel(0);
-  OnSelchangeCmbChannel();
-}
+void CProppageOrbPinView::OnRadioSe() { ChooseConnector(0); }
 
-void CProppageOrbPinView::OnRadioDifferential() {
-  connectorChoice = 1;
+void CProppageOrbPinView::OnRadioDifferential() { ChooseConnector(1); }
+
+void CProppageOrbPinView::ChooseConnector(int choice) {
+  connectorChoice = choice;
   UpdateData(FALSE);
   if (moduleType == 36) FillComboTA01();
   channelCombo.SetCurSel(0);
