@@ -715,26 +715,31 @@ TEST_F(PinView, TheCpuModuleOnConnectorFive) {
 // Marked pins and the info box are painted red through OnCtlColor, the others in the
 // dialog's colour; the ORB-1536's lower positions get three separators.
 TEST_F(PinView, Drawing) {
-  auto display = std::make_shared<user::TestDriver>();
-  auto previous = user::SetDisplayDriver(display);
+  struct Restore {
+    std::shared_ptr<user::DisplayDriver> previous;
+    ~Restore() { user::SetDisplayDriver(previous); }
+  } restore{user::SetDisplayDriver(std::make_shared<user::TestDriver>())};
   ASSERT_NE(Open(1, 240, 40, 1), nullptr);
   Choose("DIO's");
   Click(Orb240Button(3));
-  ::UpdateWindow(Page());
   HWND top = ::GetAncestor(Page(), GA_ROOT);
   auto surface = user::WindowSurface(top);
   ASSERT_TRUE(surface);
-  RECT outer{};
-  ::GetWindowRect(top, &outer);
   auto pixel = [&](int id) {
-    RECT r{};
+    RECT r{}, outer{};
     ::GetWindowRect(Item(id), &r);
+    ::GetWindowRect(top, &outer);
     // Inside the border, clear of the centred text.
     return surface->PixelColor(r.left - outer.left + 3, r.top - outer.top + 3);
   };
-  EXPECT_EQ(pixel(Orb240Button(3)), RGB(255, 0, 0));
-  EXPECT_EQ(pixel(IDC_PIN_INFO), RGB(255, 0, 0));
-  EXPECT_EQ(pixel(Orb240Button(4)), ::GetSysColor(COLOR_3DFACE));
+  const std::vector<COLORREF> expected = {RGB(255, 0, 0), RGB(255, 0, 0), ::GetSysColor(COLOR_3DFACE)};
+  std::vector<COLORREF> painted;
+  krt::testing::WaitUntil([&] {
+    UiDriver::RunUntilIdle();
+    painted = {pixel(Orb240Button(3)), pixel(IDC_PIN_INFO), pixel(Orb240Button(4))};
+    return painted == expected;
+  });
+  EXPECT_EQ(painted, expected) << "marked pin, info box, plain pin";
 
   auto polylines = [&](HWND page) {
     ::InvalidateRect(page, nullptr, TRUE);
@@ -762,7 +767,6 @@ TEST_F(PinView, Drawing) {
   ASSERT_NE(Open(0, 1536, 40, 4), nullptr);
   EXPECT_TRUE(polylines(Page()).empty());
   Close();
-  user::SetDisplayDriver(previous);
 }
 
 // The default bench: the T-D02/i in position 2 and the T-A06/R in position 1 of board 0.
