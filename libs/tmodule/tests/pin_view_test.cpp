@@ -361,45 +361,74 @@ TEST_F(PinView, AnUnknownCarrierLeavesTheTemplate) {
 
 // (carrier, position, standard pin) to the label of the button the pin map gives it, read
 // through the T-D10's channel display, which adds a distinct signal to each of its pins.
-TEST_F(PinView, LabelsAndPinMaps) {
-  struct Case {
-    int board, slot, pin;
-    const char* label;  // "" when the pin is not brought out
-    int button = 0;     // where labels repeat: the button
-  };
-  const Case cases[] = {
-      {238, 2, 1, "2A1\n97"},      {238, 2, 40, "2A40\n10"},    {238, 3, 1, "3A1\n107"},
-      {238, 3, 21, "3A21\n123"},   {238, 4, 40, "4A40\n26"},    {1280, 4, 1, "4A1\n113"},
-      {238, 1, 1, ""},             {240, 1, 1, "1", 8196},      {240, 1, 40, "40", 8109},
-      {240, 5, 40, "40", 8119},    {240, 6, 1, "1", 8216},      {240, 4, 4, "4", 8100},
-      {240, 7, 1, ""},             {243, 9, 1, "A15\n1"},
-      {243, 1, 40, "A2\n40"},      {243, 1, 39, "A32\n39"},     {1536, 1, 1, "A20\n1"},
-      {1536, 2, 20, "A7\n20"},     {1536, 3, 20, "A43\n20"},    {1536, 1, 21, "A1\n21"},
-      {1536, 2, 22, "A22\n22"},    {1536, 3, 40, "A60\n40"},    {1536, 6, 20, "60\n20"},
-      {1536, 5, 20, "A40\n20"},    {1536, 4, 39, "A19\n39"},    {1536, 4, 1, "A1\n1"},
-      {1536, 7, 1, ""},
-  };
-  static const char* const kSignals[5] = {"A_NC", "A_NO", "A_C", "B_C", "B_NC"};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.board) + "/" + std::to_string(c.slot) + " pin " + std::to_string(c.pin));
-    ASSERT_NE(Open(0, c.board, 16, c.slot), nullptr);
-    Choose("Channel " + std::to_string((c.pin - 1) / 5));
-    const std::string signal = kSignals[(c.pin - 1) % 5];
-    std::vector<std::string> found;
-    int button = 0;
-    for (int id = IDC_PIN_FIRST; id <= IDC_PIN_LAST; ++id) {
-      const std::string text = Text(id);
-      const size_t cut = text.rfind('\n');
-      if (Visible(id) && cut != std::string::npos && text.substr(cut + 1) == signal) {
-        found.push_back(text.substr(0, cut));
-        button = id;
+struct LabelCase {
+  int board, slot, pin;
+  const char* label;  // "" when the pin is not brought out
+  int button = 0;     // where labels repeat: the button
+};
+
+class PinViewLabels : public PinView {
+ protected:
+  void Check(std::initializer_list<LabelCase> cases) {
+    static const char* const kSignals[5] = {"A_NC", "A_NO", "A_C", "B_C", "B_NC"};
+    for (const LabelCase& c : cases) {
+      SCOPED_TRACE(std::to_string(c.board) + "/" + std::to_string(c.slot) + " pin " + std::to_string(c.pin));
+      ASSERT_NE(Open(0, c.board, 16, c.slot), nullptr);
+      Choose("Channel " + std::to_string((c.pin - 1) / 5));
+      const std::string signal = kSignals[(c.pin - 1) % 5];
+      std::vector<std::string> found;
+      int button = 0;
+      for (int id = IDC_PIN_FIRST; id <= IDC_PIN_LAST; ++id) {
+        const std::string text = Text(id);
+        const size_t cut = text.rfind('\n');
+        if (Visible(id) && cut != std::string::npos && text.substr(cut + 1) == signal) {
+          found.push_back(text.substr(0, cut));
+          button = id;
+        }
+      }
+      EXPECT_EQ(found, *c.label ? std::vector<std::string>{c.label} : std::vector<std::string>{});
+      if (c.button) {
+        EXPECT_EQ(button, c.button);
       }
     }
-    EXPECT_EQ(found, *c.label ? std::vector<std::string>{c.label} : std::vector<std::string>{});
-    if (c.button) {
-      EXPECT_EQ(button, c.button);
-    }
   }
+};
+
+TEST_F(PinViewLabels, OnTheOrb238Orb240AndOrb243) {
+  Check({
+      {238, 2, 1, "2A1\n97"},
+      {238, 2, 40, "2A40\n10"},
+      {238, 3, 1, "3A1\n107"},
+      {238, 3, 21, "3A21\n123"},
+      {238, 4, 40, "4A40\n26"},
+      {1280, 4, 1, "4A1\n113"},
+      {238, 1, 1, ""},
+      {240, 1, 1, "1", 8196},
+      {240, 1, 40, "40", 8109},
+      {240, 5, 40, "40", 8119},
+      {240, 6, 1, "1", 8216},
+      {240, 4, 4, "4", 8100},
+      {240, 7, 1, ""},
+      {243, 9, 1, "A15\n1"},
+      {243, 1, 40, "A2\n40"},
+      {243, 1, 39, "A32\n39"},
+  });
+}
+
+TEST_F(PinViewLabels, OnTheOrb1536) {
+  Check({
+      {1536, 1, 1, "A20\n1"},
+      {1536, 2, 20, "A7\n20"},
+      {1536, 3, 20, "A43\n20"},
+      {1536, 1, 21, "A1\n21"},
+      {1536, 2, 22, "A22\n22"},
+      {1536, 3, 40, "A60\n40"},
+      {1536, 6, 20, "60\n20"},
+      {1536, 5, 20, "A40\n20"},
+      {1536, 4, 39, "A19\n39"},
+      {1536, 4, 1, "A1\n1"},
+      {1536, 7, 1, ""},
+  });
   // Connector 1's pins 21 and 42 belong to no position on the ORB-1536.
   ASSERT_NE(Open(0, 1536, 16, 1), nullptr);
   EXPECT_EQ(Text(8164), "21");
@@ -408,25 +437,81 @@ TEST_F(PinView, LabelsAndPinMaps) {
 
 // (type, sub type, choice, entry) to the list, the marks and the lines added, on an
 // ORB-240 in position 1, where every label is its standard pin.
-TEST_F(PinView, ChannelListsAndDisplays) {
-  struct Case {
-    const char* why;
-    int type, subType, choice;
-    std::vector<int> connections;
-    std::vector<std::string> list;  // empty: not checked
-    const char* entry;
-    int marked;
-    std::vector<std::pair<int, std::string>> pins;
-  };
-  const Case cases[] = {
-      {"T-D02: DIO numbers and ground", 40, 1, 0, {}, {"No channels", "DIO's"}, "DIO's", 40,
-       {{1, "*0"}, {19, "*18"}, {20, "*GND"}, {39, "*38"}, {40, "*GND"}}},
-      {"T-D03 leaves six pins out", 40, 2, 0, {}, {}, "DIO's", 34, {{16, "*15"}, {17, ""}, {39, ""}, {40, "*GND"}}},
+struct DisplayCase {
+  const char* why;
+  int type, subType, choice;
+  std::vector<int> connections;
+  std::vector<std::string> list;  // empty: not checked
+  const char* entry;
+  int marked;
+  std::vector<std::pair<int, std::string>> pins;
+};
+
+class PinViewDisplays : public PinView {
+ protected:
+  void Check(std::initializer_list<DisplayCase> cases) {
+    for (const DisplayCase& c : cases) {
+      SCOPED_TRACE(c.why);
+      ASSERT_NE(OpenSerial(c.subType, 240, c.type, 1, c.connections), nullptr);
+      if (c.choice == 1) {
+        ui.Click(Item(IDC_RADIO_DIFFERENTIAL));
+        UiDriver::RunUntilIdle();
+      }
+      if (!c.list.empty()) {
+        EXPECT_EQ(List(), c.list);
+      }
+      EXPECT_EQ(UiDriver::CurrentItem(Item(IDC_CMB_CHANNEL)), 0);
+      Choose(c.entry);
+      EXPECT_EQ(MarkedPins(), c.marked);
+      for (const auto& [pin, shown] : c.pins) EXPECT_EQ(Pin(pin), shown) << pin;
+      // The first entry cuts every label back.
+      Choose(List()[0]);
+      EXPECT_EQ(MarkedPins(), 0);
+      for (int p = 1; p <= 40; ++p) EXPECT_EQ(Pin(p), "") << p;
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+  }
+};
+
+TEST_F(PinViewDisplays, AnalogModules) {
+  Check({
       {"type 50: the shared pins gain a line per channel", 50, 0, 0, {},
        {"No channels", "All channels", "Channel 0", "Channel 1", "Channel 2", "Channel 3"}, "All channels", 34,
        {{7, "*GND/GND/GND/GND"}, {8, "*TRIG/TRIG/TRIG/TRIG"}, {2, "*IOUT"}, {4, "*BIP/OUT"}, {17, ""}, {40, "*GND"}}},
       {"type 50 voltage output, one channel", 50, 1, 0, {}, {}, "Channel 1", 9,
        {{7, "*GND"}, {8, "*TRIG"}, {12, ""}, {14, "*BIP/OUT"}, {19, "*REF/EXT"}}},
+      {"type 21 sub type 3", 21, 3, 0, {}, {}, "Channel 0", 4, {{3, "*IN+"}, {4, "*IN-"}, {6, "*GND"}, {10, "*GND"}}},
+      {"type 21 sub type 9 has no parts", 21, 9, 0, {}, {}, "All channels", 0, {}},
+      {"type 36 single-ended channel 12", 36, 0, 0, {}, {}, "Channel 12", 2, {{11, "*input"}, {12, "*GND"}}},
+      {"type 36 sub type 5: all covers pins 1 to 32", 36, 5, 0, {}, {}, "All channels", 32, {{32, "*GND"}, {33, ""}}},
+      {"T-M02 outputs", 44, 0, 0, {},
+       {"No channels", "All IN-channels", "AIN_0", "AIN_1", "AIN_2", "AIN_3", "ALL_OUT_channels", "AOUT_0", "AOUT_1",
+        "AOUT_2", "AOUT_3", "DIO's"},
+       "ALL_OUT_channels", 10, {{20, "*GND"}, {40, "*GND"}, {7, "*-"}, {8, "*GND"}, {27, "*-"}, {1, ""}}},
+      {"T-M02 DIO", 45, 0, 0, {}, {}, "DIO's", 20, {{11, "*DIO-/0"}, {39, "*DIO-/17"}, {20, "*GND"}}},
+      {"T-M01 DIO", 112, 0, 0, {}, {}, "DIO's", 20, {{20, "*DIO-/9"}, {39, "*DIO-/18"}, {40, "*GND"}}},
+      {"T-M01 output", 112, 0, 0, {}, {}, "AOUT_2", 2, {{27, "*Aout/2"}, {28, "*GND"}, {20, ""}}},
+      {"T-A07 sub type 5", 20, 5, 0, {}, {}, "Channel 2", 3, {{25, "*IN -"}, {26, "*IN +"}, {29, "*GND"}}},
+      {"T-A05", 32, 0, 0, {}, {}, "Channel 3", 9, {{31, "*GND"}, {34, "*+"}, {36, "*-"}, {38, ""}}},
+  });
+}
+
+TEST_F(PinViewDisplays, DigitalModules) {
+  Check({
+      {"T-D02: DIO numbers and ground", 40, 1, 0, {}, {"No channels", "DIO's"}, "DIO's", 40,
+       {{1, "*0"}, {19, "*18"}, {20, "*GND"}, {39, "*38"}, {40, "*GND"}}},
+      {"T-D03 leaves six pins out", 40, 2, 0, {}, {}, "DIO's", 34, {{16, "*15"}, {17, ""}, {39, ""}, {40, "*GND"}}},
+      {"T-C01 output 5", 54, 0, 0, {}, {}, "DOUT-5", 2, {{35, "*coll-/ector"}, {36, "*emit-/ter"}}},
+      {"T-C01 input 7", 54, 0, 0, {}, {}, "DIN-7", 2, {{23, "*ano-/de"}, {24, "*cath-/ode"}}},
+      {"opto inputs", 24, 0, 0, {}, {}, "Channel 9", 2, {{19, "*AN/IN"}, {20, "*KAT/IN"}}},
+      {"opto outputs", 29, 0, 0, {}, {}, "Channel 0", 2, {{1, "*AN/OUT"}, {2, "*KAT/OUT"}}},
+      {"T-D01", 43, 0, 0, {}, {"No channels", "CPLD's"}, "CPLD's", 40, {{1, "*D0"}, {20, "*GND"}}},
+      {"T-D10", 16, 0, 0, {}, {}, "Channel 7", 5, {{36, "*A_NC"}, {40, "*B_NC"}}},
+  });
+}
+
+TEST_F(PinViewDisplays, SerialAndFieldbusModules) {
+  Check({
       {"type 82 channel 2 as RS422 shows nothing", 82, 0, 0, {1, 1, 2, 1},
        {"No channels", "All channels", "Channel 0 - Connection: RS232", "Channel 1 - Connection: RS232",
         "Channel 2 - Connection: RS422", "Channel 3 - Connection: RS232"},
@@ -436,8 +521,6 @@ TEST_F(PinView, ChannelListsAndDisplays) {
       {"type 82 RS232 channel 2", 82, 0, 0, {0, 0, 1, 0}, {}, "Channel 2 - Connection: RS232", 10,
        {{10, "*GND"}, {21, "*DCD"}, {28, "*Ri"}, {29, "*GND"}, {30, ""}}},
       {"type 82 without connection", 82, 0, 0, {7, 0, 0, 0}, {}, "Channel 0 - Connection: none", 0, {}},
-      {"type 21 sub type 3", 21, 3, 0, {}, {}, "Channel 0", 4, {{3, "*IN+"}, {4, "*IN-"}, {6, "*GND"}, {10, "*GND"}}},
-      {"type 21 sub type 9 has no parts", 21, 9, 0, {}, {}, "All channels", 0, {}},
       {"type 58 D-sub", 58, 0, 1, {}, {"No CAN bus", "All CAN busses", "CAN-Bus 1", "CAN-Bus 2"}, "CAN-Bus 2", 8,
        {{2, "*CAN/-L"}, {4, "*7-24V/in"}, {8, "*12V out"}, {9, "*1.5V out"}, {12, ""}}},
       {"type 58 D-sub, all", 58, 0, 1, {}, {}, "All CAN busses", 8, {{5, "*shield"}, {7, "*CAN/-H"}}},
@@ -451,46 +534,9 @@ TEST_F(PinView, ChannelListsAndDisplays) {
       {"type 88 all RS232: channel 7", 88, 0, 0, {1, 1, 1, 1, 1, 1, 1, 1}, {}, "Channel 7 - Connection: RS232", 5,
        {{36, "*RCV"}, {37, "*RTS"}, {38, "*TMT"}, {39, "*CTS"}, {40, "*GND"}}},
       {"type 88 RS485", 88, 0, 0, {0, 4}, {}, "Channel 1 - Connection: RS485", 2, {{7, "*Rcv+/Tmt+"}, {8, "*Rcv-/Tmt-"}}},
-      {"type 36 single-ended channel 12", 36, 0, 0, {}, {}, "Channel 12", 2, {{11, "*input"}, {12, "*GND"}}},
-      {"type 36 sub type 5: all covers pins 1 to 32", 36, 5, 0, {}, {}, "All channels", 32, {{32, "*GND"}, {33, ""}}},
-      {"T-M02 outputs", 44, 0, 0, {},
-       {"No channels", "All IN-channels", "AIN_0", "AIN_1", "AIN_2", "AIN_3", "ALL_OUT_channels", "AOUT_0", "AOUT_1",
-        "AOUT_2", "AOUT_3", "DIO's"},
-       "ALL_OUT_channels", 10, {{20, "*GND"}, {40, "*GND"}, {7, "*-"}, {8, "*GND"}, {27, "*-"}, {1, ""}}},
-      {"T-M02 DIO", 45, 0, 0, {}, {}, "DIO's", 20, {{11, "*DIO-/0"}, {39, "*DIO-/17"}, {20, "*GND"}}},
-      {"T-M01 DIO", 112, 0, 0, {}, {}, "DIO's", 20, {{20, "*DIO-/9"}, {39, "*DIO-/18"}, {40, "*GND"}}},
-      {"T-M01 output", 112, 0, 0, {}, {}, "AOUT_2", 2, {{27, "*Aout/2"}, {28, "*GND"}, {20, ""}}},
-      {"T-C01 output 5", 54, 0, 0, {}, {}, "DOUT-5", 2, {{35, "*coll-/ector"}, {36, "*emit-/ter"}}},
-      {"T-C01 input 7", 54, 0, 0, {}, {}, "DIN-7", 2, {{23, "*ano-/de"}, {24, "*cath-/ode"}}},
-      {"opto inputs", 24, 0, 0, {}, {}, "Channel 9", 2, {{19, "*AN/IN"}, {20, "*KAT/IN"}}},
-      {"opto outputs", 29, 0, 0, {}, {}, "Channel 0", 2, {{1, "*AN/OUT"}, {2, "*KAT/OUT"}}},
-      {"T-D01", 43, 0, 0, {}, {"No channels", "CPLD's"}, "CPLD's", 40, {{1, "*D0"}, {20, "*GND"}}},
-      {"T-A07 sub type 5", 20, 5, 0, {}, {}, "Channel 2", 3, {{25, "*IN -"}, {26, "*IN +"}, {29, "*GND"}}},
-      {"T-A05", 32, 0, 0, {}, {}, "Channel 3", 9, {{31, "*GND"}, {34, "*+"}, {36, "*-"}, {38, ""}}},
-      {"T-D10", 16, 0, 0, {}, {}, "Channel 7", 5, {{36, "*A_NC"}, {40, "*B_NC"}}},
       {"PROFIBUS B", 91, 0, 0, {}, {"No channels", "All channels", "Channel A", "Channel B"}, "Channel B", 6,
        {{17, "*DP/RTS"}, {19, "*DP/GND"}, {7, ""}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    ASSERT_NE(OpenSerial(c.subType, 240, c.type, 1, c.connections), nullptr);
-    if (c.choice == 1) {
-      ui.Click(Item(IDC_RADIO_DIFFERENTIAL));
-      UiDriver::RunUntilIdle();
-    }
-    if (!c.list.empty()) {
-      EXPECT_EQ(List(), c.list);
-    }
-    EXPECT_EQ(UiDriver::CurrentItem(Item(IDC_CMB_CHANNEL)), 0);
-    Choose(c.entry);
-    EXPECT_EQ(MarkedPins(), c.marked);
-    for (const auto& [pin, shown] : c.pins) EXPECT_EQ(Pin(pin), shown) << pin;
-    // The first entry cuts every label back.
-    Choose(List()[0]);
-    EXPECT_EQ(MarkedPins(), 0);
-    for (int p = 1; p <= 40; ++p) EXPECT_EQ(Pin(p), "") << p;
-  }
-  EXPECT_TRUE(boxes.Boxes().empty());
+  });
 }
 
 TEST_F(PinView, TheRadioButtonsRefillTheAnalogInputList) {
@@ -566,15 +612,43 @@ TEST_F(PinView, ModulesWithoutTablesOrList) {
 }
 
 // The info box's text, size and place for pin clicks.
-TEST_F(PinView, ClickingAPinShowsItsFunction) {
-  struct Case {
-    const char* why;
-    int board, slot, type, subType, choice;
-    int button;
-    const char* info;
-    int width, height;
-  };
-  const Case cases[] = {
+struct ClickCase {
+  const char* why;
+  int board, slot, type, subType, choice;
+  int button;
+  const char* info;
+  int width, height;
+};
+
+class PinViewClicks : public PinView {
+ protected:
+  void Check(std::initializer_list<ClickCase> cases) {
+    for (const ClickCase& c : cases) {
+      SCOPED_TRACE(c.why);
+      ASSERT_NE(OpenSerial(c.subType, c.board, c.type, c.slot, {1, 4, 1, 1, 0, 0, 0, 0}), nullptr);
+      if (c.choice == 1) {
+        ui.Click(Item(IDC_RADIO_DIFFERENTIAL));
+        UiDriver::RunUntilIdle();
+      }
+      Click(c.button);
+      EXPECT_EQ(Info(), c.info);
+      EXPECT_TRUE(Marked(c.button));
+      EXPECT_TRUE(Marked(IDC_PIN_INFO));
+      // Below the pin, half a pin to its left; kept inside the group; above the pin near the
+      // picture.
+      const RECT pin = Rect(c.button), box = Rect(IDC_PIN_INFO), group = Rect(IDC_PINS_GROUP);
+      int x = pin.left - (pin.right - pin.left) / 2;
+      if (x + c.width > group.right) x = group.right - c.width - 10;
+      int y = pin.bottom + 2;
+      if (y + c.height > Rect(IDC_CARRIER_PICTURE).top) y = pin.top - c.height - 2;
+      EXPECT_EQ(std::vector<LONG>({box.left, box.top, box.right - box.left, box.bottom - box.top}),
+                std::vector<LONG>({x, y, c.width, c.height}));
+    }
+  }
+};
+
+TEST_F(PinViewClicks, AnalogAndDigitalModules) {
+  Check({
       {"T-D02 on the ORB-238", 238, 2, 40, 1, 0, 8196, "Pinnr: 2A1\n97\nFunction: DIO-0", 90, 45},
       {"single-ended", 240, 1, 36, 0, 0, Orb240Button(3), "Pinnr: 3\nChannel: 10\nFunction: input", 90, 45},
       {"differential", 240, 1, 36, 0, 1, Orb240Button(7), "Pinnr: 7\nChannel: 1\nFunction: input-", 110, 45},
@@ -582,6 +656,16 @@ TEST_F(PinView, ClickingAPinShowsItsFunction) {
       {"T-C01 input", 240, 1, 54, 0, 0, Orb240Button(24), "Pinnr: 24\nChannel: 7\nFunction: cathode", 110, 45},
       {"T-M02", 240, 1, 44, 0, 0, Orb240Button(25), "Pinnr: 25\nChannel: 3\nFunction: -", 80, 45},
       {"T-M01 pin 20", 240, 1, 112, 0, 0, Orb240Button(20), "Pinnr: 20\nFunction: DIO", 80, 45},
+      {"T-D10", 240, 1, 16, 0, 0, Orb240Button(12), "Pinnr: 12\nChannel: 2\nFunction: A_NO", 90, 45},
+      {"analog output", 240, 1, 50, 0, 0, Orb240Button(32), "Pinnr: 32\nChannel: 3\nFunction: IOUT", 90, 45},
+      {"T-A07", 240, 1, 20, 0, 0, Orb240Button(24), "Pinnr: 24\nChannel: 2\nFunction: Ref+", 90, 45},
+      {"T-A06", 240, 1, 21, 0, 0, Orb240Button(12), "Pinnr: 12\nChannel: 1\nFunction: FS", 80, 45},
+      {"opto", 240, 1, 26, 0, 0, Orb240Button(8), "Pinnr: 8\nChannel: 3\nFunction: cathode", 110, 45},
+  });
+}
+
+TEST_F(PinViewClicks, SerialFieldbusNetworkAndInterfaceModules) {
+  Check({
       {"PROFIBUS A", 240, 1, 91, 0, 0, Orb240Button(6), "Pinnr: 6\nChannel: A\nFunction: DPA", 80, 45},
       {"PROFIBUS B", 240, 1, 91, 0, 0, Orb240Button(17), "Pinnr: 17\nChannel: B\nFunction: DPRTS", 90, 45},
       {"PROFIBUS B from pin 11", 240, 1, 91, 0, 0, Orb240Button(11), "Pinnr: 11\nChannel: B\nFunction: DPPE", 90, 45},
@@ -590,37 +674,11 @@ TEST_F(PinView, ClickingAPinShowsItsFunction) {
       {"T-S04 RS232", 240, 1, 82, 0, 0, Orb240Button(23), "Pinnr: 23\nChannel: 2\nFunction: RCV", 80, 45},
       {"T-S04 pin 10", 240, 1, 82, 0, 0, Orb240Button(10), "Pinnr: 10\nFunction: GND", 80, 45},
       {"T-S02 RS485", 240, 1, 88, 0, 0, Orb240Button(7), "Pinnr: 7\nChannel: 1\nFunction: RCV+/TMT+", 120, 45},
-      {"T-D10", 240, 1, 16, 0, 0, Orb240Button(12), "Pinnr: 12\nChannel: 2\nFunction: A_NO", 90, 45},
       {"T-X04", 240, 1, 42, 0, 0, Orb240Button(32), "Pinnr: 32\nFunction: CHECKOUT", 110, 45},
       {"Ethernet", 240, 1, 81, 0, 0, Orb240Button(29), "Pinnr: 29\nFunction: GND", 80, 45},
       {"CAN D-sub", 240, 1, 58, 0, 1, Orb240Button(4), "Pinnr: 4\nFunction: 7-24V in", 110, 45},
       {"CAN module connector", 240, 1, 58, 0, 0, Orb240Button(37), "Pinnr: 37\nFunction: 5V out", 110, 45},
-      {"analog output", 240, 1, 50, 0, 0, Orb240Button(32), "Pinnr: 32\nChannel: 3\nFunction: IOUT", 90, 45},
-      {"T-A07", 240, 1, 20, 0, 0, Orb240Button(24), "Pinnr: 24\nChannel: 2\nFunction: Ref+", 90, 45},
-      {"T-A06", 240, 1, 21, 0, 0, Orb240Button(12), "Pinnr: 12\nChannel: 1\nFunction: FS", 80, 45},
-      {"opto", 240, 1, 26, 0, 0, Orb240Button(8), "Pinnr: 8\nChannel: 3\nFunction: cathode", 110, 45},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    ASSERT_NE(OpenSerial(c.subType, c.board, c.type, c.slot, {1, 4, 1, 1, 0, 0, 0, 0}), nullptr);
-    if (c.choice == 1) {
-      ui.Click(Item(IDC_RADIO_DIFFERENTIAL));
-      UiDriver::RunUntilIdle();
-    }
-    Click(c.button);
-    EXPECT_EQ(Info(), c.info);
-    EXPECT_TRUE(Marked(c.button));
-    EXPECT_TRUE(Marked(IDC_PIN_INFO));
-    // Below the pin, half a pin to its left; kept inside the group; above the pin near the
-    // picture.
-    const RECT pin = Rect(c.button), box = Rect(IDC_PIN_INFO), group = Rect(IDC_PINS_GROUP);
-    int x = pin.left - (pin.right - pin.left) / 2;
-    if (x + c.width > group.right) x = group.right - c.width - 10;
-    int y = pin.bottom + 2;
-    if (y + c.height > Rect(IDC_CARRIER_PICTURE).top) y = pin.top - c.height - 2;
-    EXPECT_EQ(std::vector<LONG>({box.left, box.top, box.right - box.left, box.bottom - box.top}),
-              std::vector<LONG>({x, y, c.width, c.height}));
-  }
+  });
 }
 
 TEST_F(PinView, TheInfoBoxStaysInsideTheGroupAndOpensAboveNearThePicture) {
