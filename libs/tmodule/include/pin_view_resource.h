@@ -1,0 +1,28 @@
+// Resource ids of the pin view page ("Pin View").
+#pragma once
+
+#define IDD_PROPPAGE_PIN_VIEW 7933
+#define IDC_PINS_GROUP 4064
+#define IDC_CARRIER_PICTURE 7103
+#define IDC_CMB_CHANNEL 4014
+#define IDC_CHANNEL_CAPTION 7096
+#define IDC_CONNECTION_GROUP 7101
+#define IDC_RADIO_SE 7105
+#define IDC_RADIO_DIFFERENTIAL 7106
+#define IDC_CAPTION_1 7098
+#define IDC_CAPTION_2 7099
+#define IDC_CAPTION_3 7266
+#define IDC_CAPTION_4 7267
+#define IDC_CAPTION_5 7270
+#define IDC_CAPTION_6 7271
+#define IDC_PIN_INFO 4067
+// Pin buttons: row r, column c is IDC_PIN_FIRST + 32 r + c.
+#define IDC_PIN_FIRST 8100
+#define IDC_PIN_LAST 8227
+
+// The carrier pictures.
+#define IDB_CARRIER_ORB1536_4TO6 7935
+#define IDB_CARRIER_ORB1536_1TO3 7936
+#define IDB_CARRIER_ORB238 7961
+#define IDB_CARRIER_ORB240 7962
+#define IDB_CARRIER_ORB243 7966
