@@ -23,6 +23,14 @@ const char kBench[] = R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": 
 
 const w32::LazyProc<decltype(::orb_transfer_and_install)> Install("orbw32.dll", "orb_transfer_and_install");
 
+// The key presses that reach the command field, as its window procedure gets them.
+std::vector<WPARAM> g_keys;
+WNDPROC g_fieldProc = nullptr;
+LRESULT CALLBACK RecordKeys(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_KEYDOWN) g_keys.push_back(wParam);
+  return ::CallWindowProcA(g_fieldProc, hwnd, msg, wParam, lParam);
+}
+
 class MacroPageTest : public CpuSheetTest {
  protected:
   void SetUp() override {
@@ -161,11 +169,16 @@ TEST_F(MacroPageTest, CommandKeysInKrt32sLoop) {
   OpenPage();
   ui.Click(Field());
   Pump();
+  g_keys.clear();
+  g_fieldProc = WNDPROC(::SetWindowLongPtrA(Field(), GWLP_WNDPROC, LONG_PTR(&RecordKeys)));
   for (UINT key : {UINT(VK_NUMPAD7), UINT(VK_NUMPAD8), UINT(VK_NUMPAD9), UINT(VK_NUMPAD0), UINT(VK_TAB),
                    UINT(VK_DIVIDE), UINT(VK_OEM_2), UINT('G'), UINT(VK_SPACE), UINT('A'), UINT(VK_BACK)})
     ui.Press(key);
   Pump();
   EXPECT_EQ(UiDriver::Text(Field()), "7890 ");
+  // The keypad's digits arrive as the main keys; Tab, "/" and G never arrive.
+  EXPECT_EQ(g_keys, (std::vector<WPARAM>{'7', '8', '9', '0', VK_SPACE, 'A', VK_BACK}));
+  ::SetWindowLongPtrA(Field(), GWLP_WNDPROC, LONG_PTR(g_fieldProc));
   EXPECT_EQ(::GetFocus(), Field());  // Tab is swallowed
   ::SetWindowTextA(Field(), "");
   ui.Type("30 00");
