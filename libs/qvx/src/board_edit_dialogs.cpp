@@ -83,6 +83,19 @@ void CMemoryEditDialog::SetLine(DWORD address, const BYTE* bytes, int count) {
   }
 }
 
+bool CMemoryEditDialog::EditLine(UINT idd, CWnd* parent, DWORD address, const BYTE* bytes, int count,
+                                 std::vector<BYTE>& typed) {
+  typed.clear();
+  CMemoryEditDialog edit(idd, parent);
+  edit.SetLine(address, bytes, count);
+  if (edit.DoModal() != IDOK) return false;
+  if (!ParseHexBytes(edit.memory, typed)) {
+    AfxMessageBox("Error! Wrong input.", MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  return true;
+}
+
 void CMemoryEditDialog::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
   DDX_Text(pDX, IDC_MEMORY, memory);

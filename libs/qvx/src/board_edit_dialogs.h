@@ -20,6 +20,12 @@ class CMemoryEditDialog : public CDialog {
   // Shows the line at `address` with its bytes: the address as "%lX", each byte as "%.2X ".
   void SetLine(DWORD address, const BYTE* bytes, int count);
 
+  // Lets the user overwrite the line at `address`: true when OK ended the dialog and every
+  // typed piece reads as a byte (those bytes in `typed`); a wrong piece is told in a box
+  // ("Error! Wrong input.") and gives false, so nothing is written.
+  static bool EditLine(UINT idd, CWnd* parent, DWORD address, const BYTE* bytes, int count,
+                       std::vector<BYTE>& typed);
+
   CString memory;
   CString start;
 

@@ -202,18 +202,10 @@ void CMemoryDialog::OnViewDblClk() {
   if (line < 1 || line > kViewLines) return;
   CBoard& b = *CurrentBoard;
   const DWORD address = b.ramAddress + 8 * DWORD(line - 1);
-  CMemoryEditDialog edit(kEditIdd, this);
-  edit.SetLine(address, &b.ramBuffer[8 * (line - 1)], 8);
-  if (edit.DoModal() == IDOK) {
-    // Every piece is read before anything is written, so a wrong one writes nothing.
-    std::vector<BYTE> bytes;
-    const bool wrong = !ParseHexBytes(edit.memory, bytes);
-    if (wrong) {
-      AfxMessageBox("Error! Wrong input.", MB_OK | MB_ICONSTOP);
-    } else {
-      qv8_set_ram_pointer_(address);
-      for (BYTE value : bytes) qv8_write_ram_(1, &value);
-    }
+  std::vector<BYTE> bytes;
+  if (CMemoryEditDialog::EditLine(kEditIdd, this, address, &b.ramBuffer[8 * (line - 1)], 8, bytes)) {
+    qv8_set_ram_pointer_(address);
+    for (BYTE value : bytes) qv8_write_ram_(1, &value);
   }
   if (m_hWnd) Refresh();
 }

@@ -193,14 +193,8 @@ void CProppageMemory::OnEditLine() {
   if (line < 1 || line > kLines) return;
   CCpuModule& m = *cpuModule;
   const DWORD address = m.currentAddress + 8 * DWORD(line - 1);
-  CMemoryEditDialog edit(IDD_MEMORY_EDIT, this);
-  edit.SetLine(address, &m.window[8 * (line - 1)], 8);
-  if (edit.DoModal() == IDOK) {
-    std::vector<BYTE> bytes;
-    if (!ParseHexBytes(edit.memory, bytes)) {
-      AfxMessageBox("Error! Wrong input.", MB_OK | MB_ICONSTOP);
-      return;
-    }
+  std::vector<BYTE> bytes;
+  if (CMemoryEditDialog::EditLine(IDD_MEMORY_EDIT, this, address, &m.window[8 * (line - 1)], 8, bytes)) {
     if (WORD code = m.WriteMemory(address, DWORD(bytes.size()), bytes.data())) {
       m.ShowError(code);
       return;
