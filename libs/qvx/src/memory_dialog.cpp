@@ -14,8 +14,9 @@ using namespace board_procs;
 
 ModelessItem CMemoryDialog::item;
 
+using namespace memory_view;
+
 namespace {
-constexpr int kScrollRange = 10000;
 constexpr int kViewLines = 20;
 constexpr uint64_t kDumpPiece = 0x10000;  // bytes read and written per step of a dump
 }  // namespace
@@ -31,36 +32,6 @@ ON_EN_CHANGE(IDC_OFFSET, OnSegmentChange)
 ON_BN_CLICKED(IDC_GOTO, OnGoto)
 ON_BN_CLICKED(IDC_SAVE, OnSave)
 END_MESSAGE_MAP()
-
-// ---- moving the view ---------------------------------------------------------------------
-
-DWORD CMemoryDialog::Clamp(uint64_t address, DWORD start, DWORD end) {
-  // The last view that fits; a range shorter than a view starts at start.
-  const uint64_t last = uint64_t(end) >= uint64_t(start) + kViewBytes ? uint64_t(end) - kViewBytes : start;
-  if (address < start) address = start;
-  if (uint64_t(end) < address + kViewBytes) address = last;
-  return DWORD(address);
-}
-
-DWORD CMemoryDialog::LineUp(DWORD view, DWORD start) {
-  return uint64_t(view) < uint64_t(start) + 8 ? start : view - 8;
-}
-DWORD CMemoryDialog::LineDown(DWORD view, DWORD start, DWORD end) { return Clamp(uint64_t(view) + 8, start, end); }
-DWORD CMemoryDialog::PageUp(DWORD view, DWORD start) {
-  return uint64_t(view) < uint64_t(start) + kViewBytes ? start : view - kViewBytes;
-}
-DWORD CMemoryDialog::PageDown(DWORD view, DWORD start, DWORD end) {
-  return Clamp(uint64_t(view) + kViewBytes, start, end);
-}
-DWORD CMemoryDialog::Thumb(int position, DWORD start, DWORD end) {
-  if (position >= kScrollRange) return Clamp(uint64_t(end), start, end);
-  const uint64_t span = end >= start ? uint64_t(end - start) : 0;
-  return Clamp(start + span * uint64_t(std::max(position, 0)) / kScrollRange, start, end);
-}
-int CMemoryDialog::ScrollPosition(DWORD view, DWORD start, DWORD end) {
-  if (end <= start || view <= start) return 0;
-  return int(double(view - start) / double(end - start) * kScrollRange);
-}
 
 // ---- window ------------------------------------------------------------------------------
 
@@ -142,10 +113,10 @@ void CMemoryDialog::OnVScroll(UINT code, UINT position, CScrollBar* bar) {
   const CBoard& b = *CurrentBoard;
   const DWORD view = b.ramAddress, start = b.lowestAddress, end = b.highestAddress;
   switch (code) {
-    case SB_LINEUP: MoveTo(LineUp(view, start)); break;
-    case SB_LINEDOWN: MoveTo(LineDown(view, start, end)); break;
-    case SB_PAGEUP: MoveTo(PageUp(view, start)); break;
-    case SB_PAGEDOWN: MoveTo(PageDown(view, start, end)); break;
+    case SB_LINEUP: MoveTo(Up(view, 8, start)); break;
+    case SB_LINEDOWN: MoveTo(Down(view, 8, start, end)); break;
+    case SB_PAGEUP: MoveTo(Up(view, kViewBytes, start)); break;
+    case SB_PAGEDOWN: MoveTo(Down(view, kViewBytes, start, end)); break;
     case SB_THUMBPOSITION:
       bar->SetScrollPos(int(position));
       MoveTo(Thumb(int(position), start, end), true);
@@ -159,10 +130,10 @@ void CMemoryDialog::OnViewSelChange() {
   const CBoard& b = *CurrentBoard;
   const int line = view->GetCurSel();
   if (line == 0) {
-    MoveTo(LineUp(b.ramAddress, b.lowestAddress));
+    MoveTo(Up(b.ramAddress, 8, b.lowestAddress));
     if (m_hWnd) view->SetCurSel(1);
   } else if (line == kViewLines + 1) {
-    MoveTo(LineDown(b.ramAddress, b.lowestAddress, b.highestAddress));
+    MoveTo(Down(b.ramAddress, 8, b.lowestAddress, b.highestAddress));
     if (m_hWnd) view->SetCurSel(kViewLines);
   }
 }
@@ -171,8 +142,8 @@ BOOL CMemoryDialog::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && m_hWnd) {
     const CBoard& b = *CurrentBoard;
     if (msg->hwnd == ::GetDlgItem(m_hWnd, IDC_VIEW) && (msg->wParam == VK_PRIOR || msg->wParam == VK_NEXT)) {
-      MoveTo(msg->wParam == VK_PRIOR ? PageUp(b.ramAddress, b.lowestAddress)
-                                     : PageDown(b.ramAddress, b.lowestAddress, b.highestAddress));
+      MoveTo(msg->wParam == VK_PRIOR ? Up(b.ramAddress, kViewBytes, b.lowestAddress)
+                                     : Down(b.ramAddress, kViewBytes, b.lowestAddress, b.highestAddress));
       return TRUE;
     }
     if (msg->hwnd == ::GetDlgItem(m_hWnd, IDC_GOTO_ADDRESS) && msg->wParam == VK_RETURN) {
@@ -231,34 +202,10 @@ void CMemoryDialog::OnViewDblClk() {
   if (line < 1 || line > kViewLines) return;
   CBoard& b = *CurrentBoard;
   const DWORD address = b.ramAddress + 8 * DWORD(line - 1);
-  CMemoryEditDialog edit(kEditIdd, this);
-  edit.start.Format("%lX", address);
-  for (int i = 0; i < 8; ++i) {
-    CString part;
-    part.Format("%.2X ", unsigned(b.ramBuffer[8 * (line - 1) + i]));
-    edit.memory += part;
-  }
-  if (edit.DoModal() == IDOK) {
-    CStringArray tokens;
-    SplitTokens(edit.memory, " ", tokens);
-    // Every token is read before anything is written, so a wrong one writes nothing.
-    std::vector<BYTE> bytes;
-    bool wrong = false;
-    for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
-      if (tokens[i].IsEmpty()) continue;
-      DWORD value = 0;
-      if (!ParseHex(tokens[i], value)) {
-        wrong = true;
-        break;
-      }
-      bytes.push_back(BYTE(value));
-    }
-    if (wrong) {
-      AfxMessageBox("Error! Wrong input.", MB_OK | MB_ICONSTOP);
-    } else {
-      qv8_set_ram_pointer_(address);
-      for (BYTE value : bytes) qv8_write_ram_(1, &value);
-    }
+  std::vector<BYTE> bytes;
+  if (CMemoryEditDialog::EditLine(kEditIdd, this, address, &b.ramBuffer[8 * (line - 1)], 8, bytes)) {
+    qv8_set_ram_pointer_(address);
+    for (BYTE value : bytes) qv8_write_ram_(1, &value);
   }
   if (m_hWnd) Refresh();
 }

@@ -2,8 +2,6 @@
 // the line editor and dump it opens.
 #pragma once
 
-#include <cstdint>
-
 #include "item_dialogs.h"
 
 class CMemoryDialog : public CItemDialog {
@@ -11,7 +9,6 @@ class CMemoryDialog : public CItemDialog {
   static constexpr UINT IDD = 130;
   static constexpr UINT kEditIdd = 170, kSaveIdd = 173;
   static ModelessItem item;
-  static constexpr int kViewBytes = 160;
 
   enum : int {
     IDC_UPDATE = 1106, IDC_SAVE = 1021, IDC_SIZE = 1078, IDC_FREE = 1079, IDC_FREE_RANGE = 1080,
@@ -22,17 +19,6 @@ class CMemoryDialog : public CItemDialog {
   CMemoryDialog() : CItemDialog(IDD, item, "krt32_help_memory.htm") {}
 
   BOOL PreTranslateMessage(MSG* msg) override;
-
-  // The view address after a move, from the view and the range [start, end]; counted in
-  // 64 bits so that no range wraps, and never before start.
-  static DWORD LineUp(DWORD view, DWORD start);
-  static DWORD LineDown(DWORD view, DWORD start, DWORD end);
-  static DWORD PageUp(DWORD view, DWORD start);
-  static DWORD PageDown(DWORD view, DWORD start, DWORD end);
-  static DWORD Thumb(int position, DWORD start, DWORD end);
-  static DWORD Clamp(uint64_t address, DWORD start, DWORD end);
-  // The scroll position 0 to 10000 of the view in the range; 0 for an empty range.
-  static int ScrollPosition(DWORD view, DWORD start, DWORD end);
 
  protected:
   BOOL OnInitDialog() override;

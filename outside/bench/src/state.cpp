@@ -52,6 +52,7 @@ json TaskState(const Task& t) {
 
 json TaskStateWithDescriptor(const Task& t) {
   json j = TaskState(t);
+  if (t.tiWakeup) j["tiWakeup"] = {t.tiWakeup->holdOff, t.tiWakeup->interval, t.tiWakeup->calls, t.tiWakeup->priority};
   if (!(t.descriptor == TaskDescriptor{})) j["descriptor"] = TaskDescriptorState(t.descriptor);
   return j;
 }
@@ -75,6 +76,10 @@ Task TaskFrom(const json& tj) {
   t.state = tj.value("state", t.state);
   t.wakeups = tj.value("wakeups", t.wakeups);
   if (tj.contains("descriptor")) t.descriptor = TaskDescriptorFrom(tj["descriptor"]);
+  if (tj.contains("tiWakeup") && tj["tiWakeup"].size() == 4) {
+    const json& w = tj["tiWakeup"];
+    t.tiWakeup = Task::TiWakeup{w[0].get<uint32_t>(), w[1].get<uint32_t>(), w[2].get<uint32_t>(), w[3].get<uint16_t>()};
+  }
   return t;
 }
 
@@ -270,6 +275,7 @@ std::string SerializeState(const Board& b) {
       cj["badSectors"] = c.flash.badSectors;
       cj["progVersions"] = NumberMap(c.progVersions);
       cj["rtcOverride"] = c.rtcOverride;
+      if (c.programStart) cj["programStart"] = *c.programStart;
       mj["cpu"] = cj;
     }
     modules[PositionKey(m)] = mj;
@@ -348,6 +354,8 @@ void ApplyState(Board& b, const std::string& text) {
         if (cj.contains("badSectors")) c.flash.badSectors = cj["badSectors"].get<std::set<uint32_t>>();
         if (cj.contains("progVersions")) ApplyNumberMap(c.progVersions, cj["progVersions"]);
         if (cj.contains("rtcOverride")) c.rtcOverride = cj["rtcOverride"].get<std::vector<uint16_t>>();
+        c.programStart.reset();
+        if (cj.contains("programStart")) c.programStart = cj["programStart"].get<uint32_t>();
         if (cj.contains("rtc")) {
           c.rtcSeconds = cj["rtc"][0].get<uint32_t>();
           c.rtcAt = cj["rtc"][1].get<uint64_t>();

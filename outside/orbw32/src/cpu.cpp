@@ -143,6 +143,14 @@ void CloseAllHandles() {
 
 std::string HostPath(const char* windowsPath) { return w32::WindowsToHost(windowsPath ? windowsPath : ""); }
 
+void RestartCpu(bench::Cpu& c, uint64_t runningAt) {
+  c.os = c.romZox ? 1 : 0;
+  c.zox = c.romZox ? "ROM" : "";
+  c.runningAt = runningAt;
+  c.tasks = c.resident;
+  if (c.romZox) CheckFlashInstallations(c);  // the ROM Zox starts the flash's loader
+}
+
 }  // namespace orbw32
 
 using namespace orbw32;
@@ -305,12 +313,19 @@ int MacroAnswer(const uint8_t* cmd) {
   return H == 0 ? 0 : H == 1 ? 2 : H <= 11 ? static_cast<int>(H) : -1;
 }
 
+// The boot monitor's start command: 24 06, a 32-bit address (low byte first), and these
+// two guard bytes; without them the monitor refuses it.
+constexpr uint8_t kStartGuard[2] = {0xA5, 0x5A};
+
 // The macro commands of a CPU module's operating system that the bench answers:
-// 00 00 ready; 01 20 the Zox type; 27 22 06 80 the chip-design version; 30 00 / 31 00 the
-// on-board LED on / off, 33 10 its state; 34 20 the clock's status, 35 02 its mode, 36 30
-// the time (h m s), 36 80 date and time (century, year, month, day, weekday, h, m, s),
-// 37 08 sets them. The checked form refuses a command whose length does not fit its
-// format; the unchecked form sends anything. Other commands are taken and answer zeros.
+// 00 00 ready; 01 20 the Zox type; 24 06 the start command (address 0 restarts the module
+// as a reset does, another address is kept as the program start); 27 22 06 80 the
+// chip-design version; 30 00 / 31 00 the on-board LED on / off, 33 10 its state; 34 20 the
+// clock's status, 35 02 its mode, 36 30 the time (h m s), 36 80 date and time (century,
+// year, month, day, weekday, h, m, s), 37 08 sets them. The checked form refuses a command
+// whose length does not fit its format; the unchecked form sends anything. Other commands
+// are taken and answer zeros. Every command answers the monitor's two status bytes: 00 00
+// when it took the command, 01 00 when it refused it.
 DWORD SendMacro(const char* call, bool checked, DWORD cpu, void* commandLength, void* answerLength,
                 const void* command, void* answer, void* statusLength, void* status) {
   return ChangeCpu(call, cpu, [&](Module& m, Cpu& c) -> Code {
@@ -328,7 +343,16 @@ DWORD SendMacro(const char* call, bool checked, DWORD cpu, void* commandLength, 
       c.rtcAt = std::max<uint64_t>(NowMs(), 1);
       c.rtcOverride.clear();
     };
-    if (is(0x27, 0x22) && n == 4 && cmd[2] == 0x06 && cmd[3] == 0x80) {
+    bool refused = false;
+    if (is(0x24, 0x06)) {
+      if (n != 8 || cmd[6] != kStartGuard[0] || cmd[7] != kStartGuard[1]) {
+        refused = true;
+      } else if (uint32_t address = bench::Get32(cmd, 2)) {
+        c.programStart = address;
+      } else {
+        RestartCpu(c, NowMs() + c.zoxStartMs);
+      }
+    } else if (is(0x27, 0x22) && n == 4 && cmd[2] == 0x06 && cmd[3] == 0x80) {
       reply = {static_cast<uint8_t>(m.chipVersion), 0, 0, 0};  // chip-design version
     } else if (is(0x01, 0x20)) {
       reply = {static_cast<uint8_t>(c.os), 0};
@@ -360,8 +384,12 @@ DWORD SendMacro(const char* call, bool checked, DWORD cpu, void* commandLength, 
     uint16_t k = static_cast<uint16_t>(std::min<size_t>(reply.size(), capacity));
     if (k && answer) std::memcpy(answer, reply.data(), k);
     Put16(answerLength, 0, answer ? k : 0);
-    if (statusLength) Put16(statusLength, 0, 0);
-    (void)status;
+    if (statusLength) {
+      const uint8_t block[2] = {static_cast<uint8_t>(refused ? 1 : 0), 0};
+      const uint16_t s = status ? std::min<uint16_t>(Get16(statusLength), 2) : 0;
+      if (s) std::memcpy(status, block, s);
+      Put16(statusLength, 0, s);
+    }
     return 0;
   });
 }
@@ -383,6 +411,7 @@ KRT_API DWORD WINAPI orb_send_macroX(DWORD cpu, void* commandLength, void* answe
 
 namespace {
 constexpr uint16_t kLoaderTask = 0x20;
+constexpr size_t kOsParamBytes = 0x200;  // task 0's parameter area (see ParamsOf)
 }
 
 KRT_API DWORD WINAPI orb_task_info(DWORD cpu, WORD task, DWORD code, DWORD* value) {
@@ -394,6 +423,8 @@ KRT_API DWORD WINAPI orb_task_info(DWORD cpu, WORD task, DWORD code, DWORD* valu
       t.program = 0xFF00;
       t.version = static_cast<uint8_t>(c.loader[0] - '0');
       t.revision = c.loader[1];
+    } else if (task == 0) {
+      t.params.resize(kOsParamBytes);  // the operating system's own task: no program, its parameter area
     } else {
       auto it = c.tasks.find(task);
       if (it == c.tasks.end()) return orb::kTaskNotInstalled;
@@ -557,7 +588,7 @@ namespace {
 // the TI tasks' interrupt at 0x139), which the bench builds and does not let be written.
 const std::vector<uint8_t>* ParamsOf(const Cpu& c, uint16_t task, std::vector<uint8_t>& scratch) {
   if (task == 0) {
-    scratch.assign(0x200, 0);
+    scratch.assign(kOsParamBytes, 0);
     std::memcpy(scratch.data() + 30, c.osSuffix.data(), std::min<size_t>(c.osSuffix.size(), 8));
     scratch[0x139] = c.tiInterrupt;
     return &scratch;
@@ -657,7 +688,9 @@ KRT_API DWORD WINAPI orb_set_data(DWORD cpu, WORD task, WORD offset, void* lengt
 
 namespace {
 // Wake-ups: a task of the right type wakes (and counts the wake-up); a running task too.
-DWORD Wake(const char* call, DWORD cpu, WORD task, std::optional<uint16_t> type, bool interval) {
+// A TI task keeps the timing it was woken with.
+DWORD Wake(const char* call, DWORD cpu, WORD task, std::optional<uint16_t> type, bool interval,
+           std::optional<Task::TiWakeup> timing = {}) {
   return ChangeCpu(call, cpu, [&](Module&, Cpu& c) -> Code {
     Task* t = ParamTask(c, task);
     if (!t) return orb::kTaskNotInstalled;
@@ -665,6 +698,7 @@ DWORD Wake(const char* call, DWORD cpu, WORD task, std::optional<uint16_t> type,
     if (!interval) return orb::kBadParameter;
     t->state = 0;
     ++t->wakeups;
+    if (timing) t->tiWakeup = timing;
     return 0;
   });
 }
@@ -685,8 +719,11 @@ KRT_API DWORD WINAPI orb_wakeup_ni_task(DWORD cpu, WORD task, DWORD count) {
 KRT_API DWORD WINAPI orb_wakeup_ii_task(DWORD cpu, WORD task) {
   return Wake("orb_wakeup_ii_task", cpu, task, 1, true);  // II and DI tasks
 }
+// The timing record: u32 hold-off, u32 interval, u32 number of calls, u16 priority.
 KRT_API DWORD WINAPI orb_wakeup_ti_task(DWORD cpu, WORD task, const void* params) {
-  return Wake("orb_wakeup_ti_task", cpu, task, 3, params && Get32(params, 4) != 0);
+  std::optional<Task::TiWakeup> timing;
+  if (params) timing = Task::TiWakeup{Get32(params, 0), Get32(params, 4), Get32(params, 8), Get16(params, 12)};
+  return Wake("orb_wakeup_ti_task", cpu, task, 3, params && Get32(params, 4) != 0, timing);
 }
 
 KRT_API DWORD WINAPI orb_get_prog_version(DWORD cpu, WORD code, DWORD* version, char* text) {

@@ -48,6 +48,10 @@ uint32_t NewHandle();  // unique in the process, never reused
 std::optional<Place> DriverPlace(DWORD driver);  // where a loaded driver's module sits
 
 
+// A CPU module restarts as a reset starts it: its ROM Zox (the Mini-Zox without one), the
+// bench file's resident programs only, the OS running from `runningAt` on.
+void RestartCpu(bench::Cpu& cpu, uint64_t runningAt);
+
 // The host path of a Windows path the suite gives ("" for an unmapped drive).
 std::string HostPath(const char* windowsPath);
 

@@ -231,12 +231,7 @@ KRT_API DWORD WINAPI orb_reset_board(WORD board, WORD timeout) {
       bd.readyAt = now + bd.resetMs;
       for (auto& m : bd.modules) {
         DropErasedCalibration(m);
-        if (!m.cpu) continue;
-        m.cpu->os = m.cpu->romZox ? 1 : 0;
-        m.cpu->zox = m.cpu->romZox ? "ROM" : "";
-        m.cpu->runningAt = bd.readyAt;
-        m.cpu->tasks = m.cpu->resident;
-        if (m.cpu->romZox) CheckFlashInstallations(*m.cpu);  // the ROM Zox starts the flash's loader
+        if (m.cpu) RestartCpu(*m.cpu, bd.readyAt);
       }
       return bd.resetMs > static_cast<uint32_t>(timeout) * 100u ? orb::kTimeout : 0;
     });

@@ -141,6 +141,12 @@ struct Task {
   std::vector<uint8_t> data;  // the task's data area (dataSize bytes)
   uint8_t state = 0;          // newer family: 0 running, 1 asleep
   uint32_t wakeups = 0;       // newer family: wake-ups received
+  // Newer family: the timing a TI task's last wake-up gave it (timer ticks).
+  struct TiWakeup {
+    uint32_t holdOff = 0, interval = 0, calls = 0;
+    uint16_t priority = 0;
+  };
+  std::optional<TiWakeup> tiWakeup;
   uint32_t fileSize = 0;      // older family: bytes the program occupies in board memory
   TaskDescriptor descriptor;  // newer family
 };
@@ -179,6 +185,8 @@ struct Cpu {
   uint8_t tiInterrupt = 0x1C;
   std::string systemIns;  // path of the INS file last installed into the flash
   uint8_t led = 0;        // the on-board LED (macros 30, 31, 33)
+  // The address of the boot monitor's last start command (macro 24 06 with an address).
+  std::optional<uint32_t> programStart;
   // What the loader made of the flash's installations when the OS last started: empty
   // before any start, "accepted", or the first check that failed.
   std::string installCheck;

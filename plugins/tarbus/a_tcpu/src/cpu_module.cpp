@@ -166,17 +166,18 @@ WORD CCpuModule::ReadMemoryWindow() {
 
 WORD CCpuModule::ReadMemoryRange(DWORD start, DWORD end, BYTE* out) {
   // Counted in 64 bits, so that a range ending at 0xFFFFFFFF ends.
-  WORD code = 0;
+  WORD first = 0;
   uint64_t at = start;
   size_t done = 0;
   while (at <= end) {
     const DWORD piece = DWORD(std::min<uint64_t>(uint64_t(end) - at + 1, kMaxPiece));
     DWORD length = piece;
-    code = orbcall::Call(orbcall::orb_read_memory, cpuHandle, DWORD(at), &length, out + done);
+    const WORD code = orbcall::Call(orbcall::orb_read_memory, cpuHandle, DWORD(at), &length, out + done);
+    if (code && !first) first = code;
     done += piece;
     at += piece;
   }
-  return code;
+  return first;
 }
 
 WORD CCpuModule::WriteMemory(DWORD address, DWORD count, const BYTE* data) {
@@ -207,8 +208,8 @@ WORD CCpuModule::ReadInstalledTasks() {
     DWORD tdt = 0;
     TaskInfo(WORD(t), 0x104, &tdt);
     const DWORD type = tdt & 7;
-    if (type > 3) continue;  // type, text and interrupt stay as they were
     e.type = WORD(type);
+    if (type > 3) continue;  // a type without a name: text and interrupt stay as they were
     e.typeText = TaskTypeText(type);
     if (type == 0) {
       e.interrupt = 0;

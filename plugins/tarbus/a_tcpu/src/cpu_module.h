@@ -14,7 +14,7 @@
 // One task number of the module.
 struct CpuTaskEntry {
   WORD program = 0;    // 0: no program runs under this number
-  WORD type = 0;       // 0 NI, 1 II, 2 DI, 3 TI
+  WORD type = 0;       // 0 NI, 1 II, 2 DI, 3 TI; 4 to 7 have no name
   WORD interrupt = 0;  // the vector that activates the task (0 for NI tasks)
   CString typeText;    // "NI", "II", "DI", "TI"
 };
@@ -73,7 +73,8 @@ class CCpuModule final : public CModuleInfo {
   WORD ReadRamInfo();
   WORD ReadMemoryWindow();
   // The bytes start..end inclusive into out (end - start + 1 bytes), in reads of at most
-  // 65535 bytes; a failing read does not stop the rest. The code of the last read.
+  // 65535 bytes; a failing read does not stop the rest. The code of the first failing
+  // read (a later success does not hide it), or 0.
   WORD ReadMemoryRange(DWORD start, DWORD end, BYTE* out);
   WORD WriteMemory(DWORD address, DWORD count, const BYTE* data);
 

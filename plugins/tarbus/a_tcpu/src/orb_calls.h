@@ -32,6 +32,12 @@ TCPU_ORB_PROC(orb_clear_error);
 TCPU_ORB_PROC(orb_get_module_info);
 TCPU_ORB_PROC(orb_erase_flash);
 TCPU_ORB_PROC(orb_write_flash);
+TCPU_ORB_PROC(orb_sleep_task);
+TCPU_ORB_PROC(orb_wakeup_ni_task);
+TCPU_ORB_PROC(orb_wakeup_ii_task);
+TCPU_ORB_PROC(orb_wakeup_ti_task);
+TCPU_ORB_PROC(orb_send_macro);
+TCPU_ORB_PROC(orb_send_macroX);
 #undef TCPU_ORB_PROC
 
 template <class Proc, class... Args>

@@ -3,8 +3,11 @@
 
 #include "cpu_module.h"
 #include "flash_page.h"
+#include "proppage_macro.h"
+#include "proppage_memory.h"
 #include "proppage_os.h"
 #include "proppage_sysdrv.h"
+#include "proppage_task.h"
 #include "tmodule_pages.h"
 
 namespace tcpu {
@@ -99,6 +102,21 @@ CPropertyPage* CPropsheetOrb::NewPage(Page page) {
       p->sheet = this;
       return p;
     }
+    case Page::kTasks: {
+      auto* p = new CProppageTask;
+      p->cpuModule = cpuModule;
+      return p;
+    }
+    case Page::kMemory: {
+      auto* p = new CProppageMemory;
+      p->cpuModule = cpuModule;
+      return p;
+    }
+    case Page::kMacro: {
+      auto* p = new CProppageMacro;
+      p->cpuModule = cpuModule;
+      return p;
+    }
     case Page::kEeprom: {
       auto* p = new CProppageEeprom;
       p->moduleInfo = cpuModule;
@@ -153,10 +171,10 @@ void CPropsheetOrb::SetPointer(Page page, CPropertyPage* value) {
   switch (page) {
     case Page::kGeneral: generalPage = static_cast<CProppageGeneral*>(value); break;
     case Page::kOs: osPage = static_cast<CProppageOs*>(value); break;
-    case Page::kTasks: taskPage = value; break;
+    case Page::kTasks: taskPage = static_cast<CProppageTask*>(value); break;
     case Page::kRealTimeClock: rtcPage = value; break;
-    case Page::kMemory: memoryPage = value; break;
-    case Page::kMacro: macroPage = value; break;
+    case Page::kMemory: memoryPage = static_cast<CProppageMemory*>(value); break;
+    case Page::kMacro: macroPage = static_cast<CProppageMacro*>(value); break;
     case Page::kDisplay: displayPage = value; break;
     case Page::kEeprom: eepromPage = static_cast<CProppageEeprom*>(value); break;
     case Page::kEepromUser: eepromUserPage = static_cast<CProppageEepromUser*>(value); break;

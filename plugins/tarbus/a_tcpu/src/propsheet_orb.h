@@ -9,6 +9,9 @@
 
 class CCpuModule;
 class CProppageOs;
+class CProppageTask;
+class CProppageMemory;
+class CProppageMacro;
 class CProppageGeneral;
 class CProppageEeprom;
 class CProppageEepromUser;
@@ -54,13 +57,13 @@ class CPropsheetOrb : public CPropertySheet {
   // Removes the page from the tab row and deletes it, when the sheet has it.
   void DropPage(tcpu::Page page);
 
-  // The pages of the tabs that are plain CPropertyPage pointers here (Tasks, Memory, Macro,
-  // Display, TCP/IP, WLAN, Real Time Clock) get their classes with their pages; until then
-  // they stay null. The System Driver tab's page is a CProppageSystemDriver.
+  // The pages of the tabs that are plain CPropertyPage pointers here (Display, TCP/IP, WLAN,
+  // Real Time Clock) get their classes with their pages; until then they stay null. The
+  // System Driver tab's page is a CProppageSystemDriver.
   CProppageOs* osPage = nullptr;
-  CPropertyPage* taskPage = nullptr;
-  CPropertyPage* memoryPage = nullptr;
-  CPropertyPage* macroPage = nullptr;
+  CProppageTask* taskPage = nullptr;
+  CProppageMemory* memoryPage = nullptr;
+  CProppageMacro* macroPage = nullptr;
   CPropertyPage* displayPage = nullptr;
   CPropertyPage* systemDriverPage = nullptr;
   CPropertyPage* tcpipPage = nullptr;

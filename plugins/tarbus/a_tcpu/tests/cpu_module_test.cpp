@@ -159,13 +159,19 @@ TEST_F(CpuModuleTest, MemoryIsReadInPiecesOf65535AndWrittenBytewise) {
   std::vector<BYTE> read(n, 0xEE);
   ASSERT_EQ(m->ReadMemoryRange(0x1000, 0x1000 + n - 1, read.data()), 0);
   EXPECT_EQ(read, pattern);
-  // Three reads: the third (the last byte alone) fails, and its code is the result.
-  std::fill(read.begin(), read.end(), 0xEE);
-  B().Inject(bench::Fault{.call = "orb_read_memory", .code = 0x0109, .count = 1, .skip = 2});
-  EXPECT_EQ(m->ReadMemoryRange(0x1000, 0x1000 + n - 1, read.data()), 0x0109);
-  orbcall::orb_clear_error();
-  EXPECT_TRUE(std::equal(read.begin(), read.end() - 1, pattern.begin()));
-  EXPECT_EQ(read.back(), 0xEE);
+  // Three reads, the last byte alone in the third: a failing one does not stop the rest,
+  // and a later success does not hide its code.
+  for (int failing : {1, 2}) {
+    SCOPED_TRACE(failing);
+    std::fill(read.begin(), read.end(), 0xEE);
+    B().Inject(bench::Fault{.call = "orb_read_memory", .code = 0x0109, .count = 1, .skip = failing});
+    EXPECT_EQ(m->ReadMemoryRange(0x1000, 0x1000 + n - 1, read.data()), 0x0109);
+    orbcall::orb_clear_error();
+    const auto piece = read.begin() + 65535 * failing;
+    EXPECT_TRUE(std::equal(read.begin(), piece, pattern.begin()));
+    EXPECT_EQ(*piece, 0xEE);
+    EXPECT_EQ(read.back() == 0xEE, failing == 2);
+  }
 
   // A range up to the top address ends (the read of a range outside the RAM fails).
   BYTE top = 0;

@@ -13,6 +13,7 @@
 #include "orb_calls.h"
 #include "shell_fixture.h"
 #include "testing/ui_driver.h"
+#include "user/dialog_menus.h"
 
 class CpuSheetTest : public ShellTest {
  protected:
@@ -50,6 +51,15 @@ class CpuSheetTest : public ShellTest {
     return sheet;
   }
 
+  // a_tcpu's filter in KRT32's chain, as KRT32 appends it when it loads the library itself.
+  void ChainFilter() {
+    auto filter = reinterpret_cast<BOOL(WINAPI*)(MSG*)>(::GetProcAddress(::LoadLibraryA("a_tcpu"), "a_tcpu_filter_msg"));
+    ASSERT_NE(filter, nullptr);
+    for (INT_PTR i = 0; i < Frame().filterChain.GetSize(); ++i)
+      if (Frame().filterChain[i] == filter) return;
+    Frame().filterChain.Add(filter);
+  }
+
   static HWND TabOf(HWND sheet) { return ::GetDlgItem(sheet, AFX_IDC_TAB_CONTROL); }
   static std::vector<std::string> Tabs(HWND sheet) { return krt::testing::UiDriver::TabItems(TabOf(sheet)); }
   static HWND PageOf(HWND sheet) { return HWND(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
@@ -81,6 +91,31 @@ class CpuSheetTest : public ShellTest {
       if ((orbcall::orb_reacting(h) & 0xFFFF) != 0x0106) open.push_back(h);
     orbcall::orb_clear_error();
     return open;
+  }
+
+  // When the next popup menu is up: its item texts into *items, then a click on the item
+  // `text` (Escape when it has none).
+  void ChooseMenu(const std::string& text, std::vector<std::string>* items = nullptr) {
+    ui.When([] { return user::ActivePopupMenu() != nullptr; }, [this, text, items] {
+      HMENU menu = user::ActivePopupMenu();
+      int chosen = -1;
+      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char buffer[100] = {};
+        GetMenuStringA(menu, UINT(i), buffer, sizeof buffer, MF_BYPOSITION);
+        if (items) items->push_back(buffer);
+        if (text == buffer) chosen = i;
+      }
+      if (chosen < 0) {
+        ui.Press(VK_ESCAPE);
+        return;
+      }
+      RECT r;
+      ASSERT_TRUE(GetMenuItemRect(nullptr, menu, UINT(chosen), &r));
+      HWND window = user::ActivePopupMenuWindow();
+      POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      ScreenToClient(window, &centre);
+      ui.Click(window, centre);
+    });
   }
 
   krt::testing::UiDriver ui;

@@ -1,7 +1,8 @@
 // The CPU-module sheet through KRT32: the default bench's ORB-P11 opened by a double-click,
 // its title, tabs, style, icon and owner; closing ends the CPU connection; the pages by
 // page flags, module type and OS; a module that does not react or whose OS query fails;
-// the dialog keys in KRT32's loop.
+// the dialog keys in KRT32's loop; the default bench's tasks, memory and macro answers and
+// the pages' help.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,7 +37,8 @@ TEST_F(CpuSheetTest, DefaultBenchOrbP11OpensByDoubleClickAndClosingEndsItsConnec
     ASSERT_EQ(frame.pluginWindows.GetSize(), 1);
     HWND sheet = frame.pluginWindows[0];
     EXPECT_EQ(UiDriver::Text(sheet), "ORB-P11 (Board: 0 Slot: 3 Layer: 0)");
-    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}));
+    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)", "Flash",
+                                  "System Driver"}));
     EXPECT_EQ(DWORD(::GetWindowLongA(sheet, GWL_STYLE)) & 0xFFFF0000u, 0x90CA0000u);
     EXPECT_NE(::SendMessageA(sheet, WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_EQ(::GetWindow(sheet, GW_OWNER), frame.m_hWnd);
@@ -63,17 +65,18 @@ TEST_F(CpuSheetTest, PagesFollowFlagsModuleTypeAndOs) {
     DWORD flags;
     Tabs_ tabs;
   } cases[] = {
-      {1, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}},
-      {2, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)"}},  // Cezox: no Flash
-      {3, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)"}},  // Mini-Zox: no Flash
-      {4, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}},
-      {5, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)"}},
-      {6, 0xFFFFFFFFu, {"Info", "OS", "EEPROM", "EEPROM (User)", "Flash"}},
+      {1, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}},
+      {2, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)"}},  // Cezox: no Flash
+      {3, 0xFFFFFFFFu, {"Info", "OS", "Memory", "Macro", "EEPROM", "EEPROM (User)"}},  // Mini-Zox: no Tasks
+      {4, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}},
+      {5, 0xFFFFFFFFu, {"Info", "OS", "Memory", "Macro", "EEPROM", "EEPROM (User)"}},
+      {6, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Macro", "EEPROM", "EEPROM (User)", "Flash"}},  // no Memory
       {1, 0, {"EEPROM (User)"}},
       {4, 0x40, {"EEPROM (User)", "Flash"}},
-      // The OS page comes first and is shown at once: under ROM-Zox it adds Flash and System
-      // Driver, whatever the flags.
-      {7, 0x12, {"OS", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}},
+      {1, 0x2C, {"Tasks", "Memory", "Macro", "EEPROM (User)"}},
+      // The OS page comes first and is shown at once: under ROM-Zox it adds Tasks, Flash and
+      // System Driver at the end, whatever the flags.
+      {7, 0x12, {"OS", "EEPROM", "EEPROM (User)", "Tasks", "Flash", "System Driver"}},
       {7, 0x100, {"EEPROM (User)", "System Driver"}},
   };
   for (const Case& c : cases) {
@@ -137,6 +140,51 @@ TEST_F(CpuSheetTest, FilterGivesTheSheetItsDialogKeysInKrt32sLoop) {
   ui.Press(VK_TAB);
   Pump();
   EXPECT_EQ(::GetFocus(), ::GetDlgItem(page, 7006));
+}
+
+TEST_F(CpuSheetTest, DefaultBenchOrbP11ShowsItsTasksMemoryAndMacroAnswers) {
+  StartKrt32("");
+  ASSERT_TRUE(ui.DoubleClickTreeItem(Frame().m_wndTree.m_hWnd, "ORB-P11"));
+  Pump();
+  ASSERT_EQ(Frame().pluginWindows.GetSize(), 1);
+  HWND sheet = Frame().pluginWindows[0];
+
+  HWND tasks = ShowPage(sheet, "Tasks");
+  ASSERT_NE(tasks, nullptr);
+  HWND tree = ::GetDlgItem(tasks, 1007);
+  HTREEITEM task0 = UiDriver::FindTreeItem(tree, "Tasks\\Task 0 (0h)");
+  ASSERT_NE(task0, nullptr);
+  ::SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(task0));
+  Pump();
+  EXPECT_EQ(UiDriver::Items(::GetDlgItem(tasks, 1008)),
+            (Tabs_{"Number of task:    0", "Type of task:      NI", "Number of program: 0h"}));
+
+  HWND memory = ShowPage(sheet, "Memory");
+  ASSERT_NE(memory, nullptr);
+  EXPECT_EQ(UiDriver::Items(::GetDlgItem(memory, 1017)).at(1).substr(0, 10), "00000000:\t");
+  EXPECT_EQ(UiDriver::Text(::GetDlgItem(memory, 1080)), "40000h - FFFFFh");
+
+  HWND macro = ShowPage(sheet, "Macro");
+  ASSERT_NE(macro, nullptr);
+  ::SetWindowTextA(::GetDlgItem(::GetDlgItem(macro, 1020), 1001), "01 20");
+  ui.Click(::GetDlgItem(macro, 1022));
+  Pump();
+  EXPECT_EQ(UiDriver::Text(::GetDlgItem(macro, 1023)), "01 20 ->  00 00 01 00\r\n");  // ROM-Zox
+  EXPECT_EQ(boxes.Count(), 0u);
+
+  // Each page's help topic.
+  const struct {
+    const char *tab, *topic;
+  } help[] = {{"Tasks", "krt32_help_orbp11_tasks.htm"},
+              {"Memory", "krt32_help_orbp11_memory.htm"},
+              {"Macro", "krt32_help_orbp11_macro.htm"}};
+  for (const auto& h : help) {
+    HWND page = ShowPage(sheet, h.tab);
+    testing::internal::CaptureStderr();
+    ::SendMessageA(page, WM_COMMAND, ID_HELP, 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(h.topic), std::string::npos) << said;
+  }
 }
 
 }  // namespace

@@ -128,28 +128,6 @@ class SysdrvPageTest : public CpuSheetTest {
     if (!mdd) steps.push_back({kind == "Interrupt Manager" ? kIntTask : kModule, [&](HWND) { Press(ID_WIZFINISH); }});
     EXPECT_EQ(Run(kAdd, steps), steps.size());
   }
-  void ChooseMenu(const std::string& text, Items_* items = nullptr) {
-    ui.When([] { return user::ActivePopupMenu() != nullptr; }, [this, text, items] {
-      HMENU menu = user::ActivePopupMenu();
-      int chosen = -1;
-      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        char buffer[100] = {};
-        GetMenuStringA(menu, UINT(i), buffer, sizeof buffer, MF_BYPOSITION);
-        if (items) items->push_back(buffer);
-        if (text == buffer) chosen = i;
-      }
-      if (chosen < 0) {
-        ui.Press(VK_ESCAPE);
-        return;
-      }
-      RECT r;
-      ASSERT_TRUE(GetMenuItemRect(nullptr, menu, UINT(chosen), &r));
-      HWND window = user::ActivePopupMenuWindow();
-      POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-      ScreenToClient(window, &centre);
-      ui.Click(window, centre);
-    });
-  }
   // The context menu on the list's item (-1: below the items), its items, choosing `text`.
   Items_ Menu(int item, const std::string& text = "") {
     Items_ items;
