@@ -164,12 +164,16 @@ std::vector<WORD> ProcedureState::RouteSet(ConnectionSet set) {
 }
 
 void ProcedureState::WriteRelays(const std::vector<WORD>& relays, const char* format) {
-  size_t n = std::min(relays.size(), RelayList.size());
-  std::copy(relays.begin(), relays.begin() + static_cast<ptrdiff_t>(n), RelayList.begin());
+  WriteRelaysFrom(RelayList, relays, format);
+}
+
+void ProcedureState::WriteRelaysFrom(std::vector<WORD>& buffer, const std::vector<WORD>& relays, const char* format) {
+  size_t n = std::min({relays.size(), buffer.size(), static_cast<size_t>(kRelayCount)});
+  std::copy(relays.begin(), relays.begin() + static_cast<ptrdiff_t>(n), buffer.begin());
   BYTE bytes[1024];
   for (size_t i = 0; i < n; ++i) {
-    bytes[2 * i] = static_cast<BYTE>(RelayList[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<BYTE>(RelayList[i] >> 8);
+    bytes[2 * i] = static_cast<BYTE>(buffer[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<BYTE>(buffer[i] >> 8);
   }
   DWORD length = static_cast<DWORD>(2 * n);
   DWORD code = orb_write_channel_block(hCHcpsa, &length, bytes);

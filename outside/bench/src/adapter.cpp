@@ -256,7 +256,9 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   UnionFind nets;
   for (const auto& w : fixed.wired) nets.Join(w[0], w[1]);
   // The elements, between nets (a line's representative) or ground (-1). A source with a
-  // limit becomes a current source of that limit when it would deliver more.
+  // limit becomes a current source of that limit when it would deliver more. A one-way
+  // element is its reverse resistance until its drop passes the knee, then a source of
+  // the knee's voltage behind its forward resistance, until its forward current would turn.
   struct Element {
     int a, b;
     double ohms;
@@ -264,6 +266,9 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
     std::optional<double> limit;
     int load = -1;  // index into the loads
     std::optional<double> amps;  // limited: a current source into a
+    std::optional<double> knee;
+    double reverseOhms = 0;
+    bool conducts = false;  // a one-way element past its knee
   };
   // The thread's room for a solve, kept so that a solve allocates nothing but its answer.
   thread_local struct Scratch {
@@ -287,14 +292,21 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   // part only where its net turns out driven (most of a module's pins are such resistors).
   std::vector<Element>& grounded = scratch.grounded;
   grounded.clear();
-  int loadIndex = 0;
+  int loadIndex = 0, oneWay = 0;
   auto addLoads = [&](const std::vector<PinLoad>& loads) {
     for (const PinLoad& load : loads) {
       int index = loadIndex++;
       int x = LineOf(load.a), y = LineOf(load.b);
       if (x == -2 || y == -2 || (x < 0 && y < 0)) continue;
       Element e{x < 0 ? -1 : nets.Find(x), y < 0 ? -1 : nets.Find(y), load.ohms, load.volts, load.limitAmps, index};
-      if ((x < 0 || y < 0) && !load.volts) grounded.push_back(e);
+      if (load.kneeVolts) {
+        e.volts.reset();
+        e.limit.reset();
+        e.knee = load.kneeVolts;
+        e.reverseOhms = load.reverseOhms;
+        ++oneWay;
+      }
+      if ((x < 0 || y < 0) && !e.volts) grounded.push_back(e);
       else elements.push_back(e);
     }
   };
@@ -321,18 +333,34 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   auto index = [&](int x) { return x < 0 ? -1 : node[x]; };
   auto takesPart = [&](const Element& e) { return index(e.a) >= 0 || index(e.b) >= 0; };
   std::vector<double>& v = scratch.v;
-  for (int round = 0; round < 4; ++round) {
+  // The bounded iteration: a limit once reached stays; one-way elements switch to what the
+  // last solution says of them (each may switch a few times in networks that feed back).
+  const int rounds = 4 + 2 * oneWay;
+  for (int round = 0; round < rounds; ++round) {
     Network network(count, scratch.g, scratch.i);
     for (int i = 0; i < count; ++i) network.Resistor(i, -1, kLeakOhms);
     for (const Element& e : elements) {
       if (!takesPart(e)) continue;
       if (e.amps) network.Current(index(e.a), index(e.b), *e.amps);
+      else if (e.knee && e.conducts) network.Source(index(e.a), index(e.b), *e.knee, e.ohms);
+      else if (e.knee) network.Resistor(index(e.a), index(e.b), e.reverseOhms);
       else if (e.volts) network.Source(index(e.a), index(e.b), *e.volts, e.ohms);
       else network.Resistor(index(e.a), index(e.b), e.ohms);
     }
     network.Solve(scratch.a, v);
     bool limited = false;
     for (Element& e : elements) {
+      if (e.knee) {
+        if (!takesPart(e)) continue;
+        double va = index(e.a) < 0 ? 0 : v[static_cast<size_t>(index(e.a))];
+        double vb = index(e.b) < 0 ? 0 : v[static_cast<size_t>(index(e.b))];
+        bool conducts = va - vb > *e.knee;
+        if (conducts != e.conducts) {
+          e.conducts = conducts;
+          limited = true;
+        }
+        continue;
+      }
       if (!e.limit || e.amps || !e.volts || !takesPart(e)) continue;
       double va = index(e.a) < 0 ? 0 : v[static_cast<size_t>(index(e.a))];
       double vb = index(e.b) < 0 ? 0 : v[static_cast<size_t>(index(e.b))];
@@ -354,7 +382,11 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   for (const Element& e : elements) {
     if (e.load < 0) continue;
     double drop = at(e.a) - at(e.b);
-    double current = e.amps ? *e.amps : e.volts ? (*e.volts - drop) / std::max(e.ohms, 1e-6) : -drop / std::max(e.ohms, 1e-6);
+    double current = e.amps                    ? *e.amps
+                     : e.knee && e.conducts    ? (*e.knee - drop) / std::max(e.ohms, 1e-6)
+                     : e.knee                  ? -drop / std::max(e.reverseOhms, 1e-6)
+                     : e.volts                 ? (*e.volts - drop) / std::max(e.ohms, 1e-6)
+                                               : -drop / std::max(e.ohms, 1e-6);
     s.loadAmps[static_cast<size_t>(e.load)] = current;
   }
   return s;

@@ -11,6 +11,8 @@ namespace bench {
 
 extern const ModuleModel kModelTA01;  // T-A01 family (type 36)
 extern const ModuleModel kModelTD;    // digital I/O T-D01, T-D02, T-D03 (types 43, 40)
+extern const ModuleModel kModelTD10;  // relay module T-D10 (type 16)
+extern const ModuleModel kModelTC01;  // counter module T-C01 (type 54): its inputs and outputs
 
 // The terminators a module's CAN ports have switched on, 120 ohms across CAN-H and CAN-L.
 void TerminatorLoads(const Module& m, std::vector<PinLoad>& out);

@@ -148,6 +148,9 @@ struct ProcedureState {
   // format leaves a failure unreported.
   std::vector<WORD> RouteSet(ConnectionSet set);
   void WriteRelays(const std::vector<WORD>& relays, const char* format = "orb_write_channel_block(hCHcpsa): %s\n");
+  // The same through a relay-list buffer of the procedure's own (512 entries) instead of RelayList.
+  void WriteRelaysFrom(std::vector<WORD>& buffer, const std::vector<WORD>& relays,
+                       const char* format = "orb_write_channel_block(hCHcpsa): %s\n");
   // Switches a set and reads the ADC at once.
   INT32 MeasureConnection(ConnectionSet set);
   // Side of the INA line the last route to INA ended on (0 or 1).

@@ -54,6 +54,9 @@ struct PinSettings {
   std::set<uint16_t> standingTimers;  // timers whose count stands
   bool watchdogStuck = false;       // the watchdog never releases its outputs
   std::optional<uint8_t> ledReadback;  // the LED reads back this value whatever was written
+  // Transistor outputs (T-C01): an output's saturation voltage, by output.
+  std::map<uint16_t, double> saturationVolts;
+  bool bothEdges = false;           // counters count the falling edges of their inputs too
 };
 
 // What a channel asks of the module's converter: descriptor kind, channel, flags (bit 2

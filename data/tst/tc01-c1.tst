@@ -1,0 +1,15 @@
+Leak = 1
+BackwardI = 1
+BackwardO = 1
+ActiveO = 10
+Ice = 10
+Uce = 400000
+Uce_Tolerance = 300000
+LevelTrue = 3000000
+LevelFalse = 2500000
+Hysteresis = 1000000
+MaxDinCurrent = 20
+LevelTrue2 = 11000000
+LevelFalse2 = 9000000
+Hysteresis2 = 2500000
+BackwardI2 = 1
