@@ -66,6 +66,10 @@ struct CntState : chk::ProcedureState {
   template <class... A>
   void ReportCounted(DWORD code, const char* format, A... args) {
     ReportDriverError(code, format, args...);
+    CountFailure();
+  }
+  // A failed check whose text was printed already (a driver's failure).
+  void CountFailure() {
     if (!TestFailed) Print("FAILED\n");
     CountError();
   }
@@ -107,19 +111,9 @@ struct CntState : chk::ProcedureState {
   // Current in mA of a selector-9 reading.
   double Current(INT32 reading) const { return Milliamps(reading, true); }
   // The pin pair of channel k between DAC1 and DAC2; false when the relays were not written.
-  bool RoutePair(int p, bool reportCounted) {
-    std::vector<WORD> relays = RouteSet({{chk::PinName(p), "DAC1"}, {chk::PinName(p + 1), "DAC2"}});
-    std::copy(relays.begin(), relays.end(), RelayList.begin());
-    DWORD length = static_cast<DWORD>(2 * relays.size());
-    std::vector<BYTE> bytes(2 * relays.size());
-    for (size_t i = 0; i < relays.size(); ++i) {
-      bytes[2 * i] = static_cast<BYTE>(relays[i] & 0xFF);
-      bytes[2 * i + 1] = static_cast<BYTE>(relays[i] >> 8);
-    }
-    DWORD code = orb_write_channel_block(hCHcpsa, &length, bytes.data());
-    if (!Failed(code)) return true;
-    if (reportCounted) ReportCounted(code, "orb_write_channel_block(hCHcpsa): %s\n");
-    else ReportDriverError(code, "orb_write_channel_block(hCHcpsa): %s\n");
+  bool RoutePair(int p, bool counted) {
+    if (WriteRelays(RouteSet({{chk::PinName(p), "DAC1"}, {chk::PinName(p + 1), "DAC2"}}))) return true;
+    if (counted) CountFailure();
     return false;
   }
 };
@@ -219,24 +213,13 @@ bool InputThreshold(CntState& s, int k) {
   const bool range2 = SecondRange(s, k);
   s.CheckAbortRequest();
   s.Print("DIN %2d...", k);
-  chk::ResetMatrix();
-  std::vector<WORD> relays;
-  auto route = [&](const char* a, const char* b, int mode, chk::MatrixCoord* lineOfB = nullptr) {
-    chk::MatrixCoord ca, cb;
-    chk::NodeToCoord(a, &ca);
-    chk::NodeToCoord(b, &cb);
-    WORD n[4];
-    WORD count = chk::RouteConnection(&ca, &cb, n, mode);
-    relays.insert(relays.end(), n, n + count);
-    if (lineOfB) *lineOfB = cb;
-  };
+  // The measuring inputs across the pins: INA on the first pin, the INB line of INA's side
+  // on the second (the routes repeat, so the second set is the first one and INB).
   const std::string a = chk::PinName(p), b = chk::PinName(p + 1);
-  route(a.c_str(), "DAC1", chk::kRouteDirect);
-  route(b.c_str(), "DAC2", chk::kRouteDirect);
-  chk::MatrixCoord ina;
-  route(a.c_str(), "INA", chk::kRouteBridge, &ina);
-  const bool side1 = ina.side == 1;
-  route(b.c_str(), side1 ? "INB2" : "INB1", chk::kRouteBridge);
+  s.RouteSet({{a, "DAC1"}, {b, "DAC2"}, {a, "INA", chk::kRouteBridge}});
+  const bool side1 = s.RoutedInaSide() == 1;
+  const std::vector<WORD> relays =
+      s.RouteSet({{a, "DAC1"}, {b, "DAC2"}, {a, "INA", chk::kRouteBridge}, {b, side1 ? "INB2" : "INB1", chk::kRouteBridge}});
   const WORD selector = side1 ? (range2 ? 14 : 13) : (range2 ? 12 : 11);
   s.CloseQuietly(&s.hCHadc_v);
   DWORD code = s.OpenAdcV(selector);
@@ -244,19 +227,9 @@ bool InputThreshold(CntState& s, int k) {
     s.ReportCounted(code, "orb_open_channel(hCHadc_v): %s\n");
     return false;
   }
-  std::copy(relays.begin(), relays.end(), s.RelayList.begin());
-  std::vector<BYTE> bytes(2 * relays.size());
-  for (size_t i = 0; i < relays.size(); ++i) {
-    bytes[2 * i] = static_cast<BYTE>(relays[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<BYTE>(relays[i] >> 8);
-  }
-  DWORD length = static_cast<DWORD>(bytes.size());
-  orb_write_channel_block(s.hCHcpsa, &length, bytes.data());
-  s.ClearError();
-  length = static_cast<DWORD>(bytes.size());
-  code = orb_write_channel_block(s.hCHcpsa, &length, bytes.data());
-  if (Failed(code)) {
-    s.ReportCounted(code, "orb_write_channel_block(hCHcpsa): %s\n");
+  s.WriteRelays(relays, nullptr);
+  if (!s.WriteRelays(relays)) {
+    s.CountFailure();
     return false;
   }
   auto measure = [&](INT32* v) {
@@ -382,7 +355,8 @@ void Outputs(CntState& s) {
   s.BeginSection("checking DOUT functionality...");
   s.SetAdapterDacs(0, 0);
   s.WriteRelays({});
-  s.OpenAdapterAdc(9, 100);
+  s.CloseAdc();  // the thresholds' handle: one ADC handle of a name at a time
+  if (!s.OpenAdapterAdc(9, 100)) s.CountFailure();
   DWORD code = s.OpenModule(&s.hCHdout, {258, 0, 7, 0, 1, 1, 0});
   if (Failed(code)) s.ReportDriverError(code, "orb_open_channel(hCHdout): %s\n");
   const double activeO = s.Value(kActiveO), ice = s.Value(kIce);
@@ -430,16 +404,8 @@ void Outputs(CntState& s) {
     if (!route("INA", a.c_str(), chk::kRouteBridge, &ina)) s.Print("could not route INA for channel %d!\n", k);
     if (!route(dac2Line.side == 1 ? "INB2" : "INB1", b.c_str(), chk::kRouteBridge))
       s.Print("could not route INB for channel %d!\n", k);
-    std::copy(relays.begin(), relays.end(), s.RelayList.begin());
-    std::vector<BYTE> bytes(2 * relays.size());
-    for (size_t i = 0; i < relays.size(); ++i) {
-      bytes[2 * i] = static_cast<BYTE>(relays[i] & 0xFF);
-      bytes[2 * i + 1] = static_cast<BYTE>(relays[i] >> 8);
-    }
-    DWORD length = static_cast<DWORD>(bytes.size());
-    code = orb_write_channel_block(s.hCHcpsa, &length, bytes.data());
-    if (Failed(code)) {
-      s.ReportCounted(code, "orb_write_channel_block(hCHcpsa): %s\n");
+    if (!s.WriteRelays(relays)) {
+      s.CountFailure();
       break;
     }
     s.SetAdapterDacs(5000000, 0);

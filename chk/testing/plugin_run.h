@@ -29,11 +29,12 @@
 
 namespace chktest {
 
-// One run: every text, the answers to the "##y" questions (1 yes, 0 no; yes when none
-// are left) and a hook that sees each text as it comes.
+// One run: every text, the answers to the "##y" questions (1 yes, 0 no; the default answer
+// when none are left) and a hook that sees each text as it comes.
 struct PluginRun {
   std::vector<std::string> texts;
   std::deque<int> answers;
+  int defaultAnswer = 1;
   std::function<void(const std::string&, TestParams&)> onText;
   TestParams params{};
   int returned = -1;
@@ -86,7 +87,7 @@ inline int Output(DWORD, const char* format, ...) {
   r.texts.push_back(text);
   if (r.onText) r.onText(text, r.params);
   if (text.rfind("##y", 0) == 0) {
-    if (r.answers.empty()) return 1;
+    if (r.answers.empty()) return r.defaultAnswer;
     int a = r.answers.front();
     r.answers.pop_front();
     return a;

@@ -44,7 +44,8 @@ inline std::filesystem::path Base() {
 }
 
 // Runs `plugin` on the module above the adapter at (adapterSlot, 0) of board 0 of the
-// station `station` (CPU module at 3:0) once per iteration; goal in milliseconds.
+// station `station` (nullptr: the default bench; CPU module at 3:0) once per iteration;
+// goal in milliseconds.
 inline void WholeRun(benchmark::State& state, const char* plugin, const char* station, WORD adapterSlot,
                      double goalMs) {
   std::filesystem::path home =
@@ -52,7 +53,8 @@ inline void WholeRun(benchmark::State& state, const char* plugin, const char* st
   std::filesystem::remove_all(home);
   std::filesystem::create_directories(home);
   setenv("KRT32_HOME", home.c_str(), 1);
-  setenv("KRT32_BENCH", (Base() / "bench" / "stations" / station).c_str(), 1);
+  if (station) setenv("KRT32_BENCH", (Base() / "bench" / "stations" / station).c_str(), 1);
+  else unsetenv("KRT32_BENCH");
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(Base() / "tst");
   bool wasVirtual = w32::clock::UseVirtual(true);

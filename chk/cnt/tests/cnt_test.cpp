@@ -100,6 +100,10 @@ TEST_F(CntTest, EveryVariantPasses) {
     }
     EXPECT_FALSE(r.Has("orb_")) << r.All();
     EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
+    // Every channel closed: no interrupt can call back after the plug-in returned.
+    EXPECT_TRUE(bench::Bench::Current()->OpenChannels(0, c.slot, 1).empty());
+    for (const auto& d : bench::Bench::Current()->OpenChannels(0, c.slot, 0))
+      ADD_FAILURE() << "left open: kind " << (d[0] | d[1] << 8) << ", selector " << (d.size() > 14 ? d[14] : -1);
   }
 }
 

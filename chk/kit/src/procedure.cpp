@@ -163,11 +163,11 @@ std::vector<WORD> ProcedureState::RouteSet(ConnectionSet set) {
   return relays;
 }
 
-void ProcedureState::WriteRelays(const std::vector<WORD>& relays, const char* format) {
-  WriteRelaysFrom(RelayList, relays, format);
+bool ProcedureState::WriteRelays(const std::vector<WORD>& relays, const char* format) {
+  return WriteRelaysFrom(RelayList, relays, format);
 }
 
-void ProcedureState::WriteRelaysFrom(std::vector<WORD>& buffer, const std::vector<WORD>& relays, const char* format) {
+bool ProcedureState::WriteRelaysFrom(std::vector<WORD>& buffer, const std::vector<WORD>& relays, const char* format) {
   size_t n = std::min({relays.size(), buffer.size(), static_cast<size_t>(kRelayCount)});
   std::copy(relays.begin(), relays.begin() + static_cast<ptrdiff_t>(n), buffer.begin());
   BYTE bytes[1024];
@@ -177,9 +177,10 @@ void ProcedureState::WriteRelaysFrom(std::vector<WORD>& buffer, const std::vecto
   }
   DWORD length = static_cast<DWORD>(2 * n);
   DWORD code = orb_write_channel_block(hCHcpsa, &length, bytes);
-  if (!Failed(code)) return;
+  if (!Failed(code)) return true;
   if (format) ReportDriverError(code, format);
   else orb_clear_error();
+  return false;
 }
 
 INT32 ProcedureState::MeasureConnection(ConnectionSet set) {

@@ -40,6 +40,9 @@ TEST_F(RelayTest, BothModulesOfTheStationPass) {
     EXPECT_FALSE(r.Has("orb_"));
     EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
     EXPECT_EQ(r.doneCalls, 1);
+    // Every channel closed: no watchdog can call back after the plug-in returned.
+    EXPECT_TRUE(bench::Bench::Current()->OpenChannels(0, slot, 1).empty());
+    EXPECT_TRUE(bench::Bench::Current()->OpenChannels(0, slot, 0).empty());
   }
 }
 

@@ -259,16 +259,15 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   // limit becomes a current source of that limit when it would deliver more. A one-way
   // element is its reverse resistance until its drop passes the knee, then a source of
   // the knee's voltage behind its forward resistance, until its forward current would turn.
+  enum : uint8_t { kTwoWay, kOneWayOff, kOneWayOn };
   struct Element {
     int a, b;
     double ohms;
-    std::optional<double> volts;
-    std::optional<double> limit;
+    std::optional<double> volts;  // a source's voltage; a one-way element's knee
+    std::optional<double> limit;  // a source's current limit; a one-way element's reverse resistance
     int load = -1;  // index into the loads
+    uint8_t way = kTwoWay;
     std::optional<double> amps;  // limited: a current source into a
-    std::optional<double> knee;
-    double reverseOhms = 0;
-    bool conducts = false;  // a one-way element past its knee
   };
   // The thread's room for a solve, kept so that a solve allocates nothing but its answer.
   thread_local struct Scratch {
@@ -298,16 +297,16 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
       int index = loadIndex++;
       int x = LineOf(load.a), y = LineOf(load.b);
       if (x == -2 || y == -2 || (x < 0 && y < 0)) continue;
-      Element e{x < 0 ? -1 : nets.Find(x), y < 0 ? -1 : nets.Find(y), load.ohms, load.volts, load.limitAmps, index};
-      if (load.kneeVolts) {
-        e.volts.reset();
-        e.limit.reset();
-        e.knee = load.kneeVolts;
-        e.reverseOhms = load.reverseOhms;
-        ++oneWay;
+      const int na = x < 0 ? -1 : nets.Find(x), nb = y < 0 ? -1 : nets.Find(y);
+      if (!load.OneWay()) {
+        std::vector<Element>& into = (x < 0 || y < 0) && !load.volts ? grounded : elements;
+        into.push_back({na, nb, load.ohms, load.volts, load.limitAmps, index});
+        continue;
       }
-      if ((x < 0 || y < 0) && !e.volts) grounded.push_back(e);
-      else elements.push_back(e);
+      // A one-way element drives nothing: to ground it is put aside like a resistor.
+      std::vector<Element>& into = x < 0 || y < 0 ? grounded : elements;
+      into.push_back({na, nb, load.ohms, load.kneeVolts, load.reverseOhms, index, kOneWayOff});
+      ++oneWay;
     }
   };
   addLoads(a.loads);
@@ -319,7 +318,7 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
     if (e.a >= 0 && e.b >= 0) groups.Join(e.a, e.b);
   bool driven[kNodeCount] = {};
   for (const Element& e : elements)
-    if (e.volts && *e.volts != 0)
+    if (e.volts && *e.volts != 0 && e.way == kTwoWay)
       for (int x : {e.a, e.b})
         if (x >= 0) driven[groups.Find(x)] = true;
   for (const Element& e : grounded)
@@ -342,21 +341,21 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
     for (const Element& e : elements) {
       if (!takesPart(e)) continue;
       if (e.amps) network.Current(index(e.a), index(e.b), *e.amps);
-      else if (e.knee && e.conducts) network.Source(index(e.a), index(e.b), *e.knee, e.ohms);
-      else if (e.knee) network.Resistor(index(e.a), index(e.b), e.reverseOhms);
+      else if (e.way == kOneWayOn) network.Source(index(e.a), index(e.b), *e.volts, e.ohms);
+      else if (e.way == kOneWayOff) network.Resistor(index(e.a), index(e.b), *e.limit);
       else if (e.volts) network.Source(index(e.a), index(e.b), *e.volts, e.ohms);
       else network.Resistor(index(e.a), index(e.b), e.ohms);
     }
     network.Solve(scratch.a, v);
     bool limited = false;
     for (Element& e : elements) {
-      if (e.knee) {
+      if (e.way != kTwoWay) {
         if (!takesPart(e)) continue;
         double va = index(e.a) < 0 ? 0 : v[static_cast<size_t>(index(e.a))];
         double vb = index(e.b) < 0 ? 0 : v[static_cast<size_t>(index(e.b))];
-        bool conducts = va - vb > *e.knee;
-        if (conducts != e.conducts) {
-          e.conducts = conducts;
+        uint8_t way = va - vb > *e.volts ? kOneWayOn : kOneWayOff;
+        if (way != e.way) {
+          e.way = way;
           limited = true;
         }
         continue;
@@ -382,11 +381,10 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   for (const Element& e : elements) {
     if (e.load < 0) continue;
     double drop = at(e.a) - at(e.b);
-    double current = e.amps                    ? *e.amps
-                     : e.knee && e.conducts    ? (*e.knee - drop) / std::max(e.ohms, 1e-6)
-                     : e.knee                  ? -drop / std::max(e.reverseOhms, 1e-6)
-                     : e.volts                 ? (*e.volts - drop) / std::max(e.ohms, 1e-6)
-                                               : -drop / std::max(e.ohms, 1e-6);
+    double current = e.amps                  ? *e.amps
+                     : e.way == kOneWayOff   ? -drop / std::max(*e.limit, 1e-6)
+                     : e.volts               ? (*e.volts - drop) / std::max(e.ohms, 1e-6)
+                                             : -drop / std::max(e.ohms, 1e-6);
     s.loadAmps[static_cast<size_t>(e.load)] = current;
   }
   return s;

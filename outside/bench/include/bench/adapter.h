@@ -83,17 +83,17 @@ constexpr int kIsolatedGroups = 8;
 // names, "GND", an isolated group's ground "GND1".."GND8"), or, with `volts` set, a source of that voltage behind the resistor: what
 // a module or the wiring hangs on the pins.
 //
-// With `kneeVolts` set it is a one-way element (a diode, an opto coupler's LED, a switched
-// transistor): beyond its knee from a to b it conducts through `ohms` (a current of
-// (Va - Vb - knee) / ohms from a to b); below its knee and the other way round it is
-// `reverseOhms` (its leakage). `volts` and `limitAmps` do not apply to it.
+// With `reverseOhms` above 0 it is a one-way element (a diode, an opto coupler's LED, a
+// switched transistor): beyond its knee `kneeVolts` from a to b it conducts through `ohms`
+// (a current of (Va - Vb - knee) / ohms from a to b); below its knee and the other way
+// round it is `reverseOhms` (its leakage). `volts` and `limitAmps` do not apply to it.
 struct PinLoad {
   std::string a, b = "GND";
   double ohms = 0;
   std::optional<double> volts;
   std::optional<double> limitAmps;  // a source that delivers at most this current (either way)
-  std::optional<double> kneeVolts;
-  double reverseOhms = 1e12;
+  double kneeVolts = 0, reverseOhms = 0;
+  bool OneWay() const { return reverseOhms > 0; }
 };
 // A one-way element from a to b.
 inline PinLoad OneWay(std::string a, std::string b, double kneeVolts, double forwardOhms, double reverseOhms) {
