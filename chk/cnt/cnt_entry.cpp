@@ -1,12 +1,13 @@
 // chk_cnt: test of the counter module T-C01.
 #include "chk/entry.h"
+#include "cnt.h"
 
 namespace {
 
 const char* const kVariants[] = {"L", "P", "T", "c1"};
 
 const chk::DispatchEntry kTable[] = {
-    {54, 0, chk::kAnyVariant, "Module T-C01/%s:\n", kVariants, 4},
+    {54, 0, chk::kAnyVariant, "Module T-C01/%s:\n", kVariants, 4, cnt::TestCounterModule},
 };
 
 const chk::EntrySpec kSpec = {

@@ -1,12 +1,13 @@
 // chk_relay: test of the relay module T-D10.
 #include "chk/entry.h"
+#include "relay.h"
 
 namespace {
 
 const char* const kContacts[] = {"NO", "NC"};
 
 const chk::DispatchEntry kTable[] = {
-    {16, 0, 1, "Module T-D10/%s:\n", kContacts, 2},
+    {16, 0, 1, "Module T-D10/%s:\n", kContacts, 2, relay::TestRelayModule},
 };
 
 const chk::EntrySpec kSpec = {

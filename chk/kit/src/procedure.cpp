@@ -173,19 +173,24 @@ std::vector<WORD> ProcedureState::RouteSet(ConnectionSet set) {
   return relays;
 }
 
-void ProcedureState::WriteRelays(const std::vector<WORD>& relays, const char* format) {
-  size_t n = std::min(relays.size(), RelayList.size());
-  std::copy(relays.begin(), relays.begin() + static_cast<ptrdiff_t>(n), RelayList.begin());
+bool ProcedureState::WriteRelays(const std::vector<WORD>& relays, const char* format) {
+  return WriteRelaysFrom(RelayList, relays, format);
+}
+
+bool ProcedureState::WriteRelaysFrom(std::vector<WORD>& buffer, const std::vector<WORD>& relays, const char* format) {
+  size_t n = std::min({relays.size(), buffer.size(), static_cast<size_t>(kRelayCount)});
+  std::copy(relays.begin(), relays.begin() + static_cast<ptrdiff_t>(n), buffer.begin());
   BYTE bytes[1024];
   for (size_t i = 0; i < n; ++i) {
-    bytes[2 * i] = static_cast<BYTE>(RelayList[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<BYTE>(RelayList[i] >> 8);
+    bytes[2 * i] = static_cast<BYTE>(buffer[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<BYTE>(buffer[i] >> 8);
   }
   DWORD length = static_cast<DWORD>(2 * n);
   DWORD code = orb_write_channel_block(hCHcpsa, &length, bytes);
-  if (!Failed(code)) return;
+  if (!Failed(code)) return true;
   if (format) ReportDriverError(code, format);
   else orb_clear_error();
+  return false;
 }
 
 INT32 ProcedureState::MeasureConnection(ConnectionSet set) {

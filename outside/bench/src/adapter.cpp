@@ -256,13 +256,17 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   UnionFind nets;
   for (const auto& w : fixed.wired) nets.Join(w[0], w[1]);
   // The elements, between nets (a line's representative) or ground (-1). A source with a
-  // limit becomes a current source of that limit when it would deliver more.
+  // limit becomes a current source of that limit when it would deliver more. A one-way
+  // element is its reverse resistance until its drop passes the knee, then a source of
+  // the knee's voltage behind its forward resistance, until its forward current would turn.
+  enum : uint8_t { kTwoWay, kOneWayOff, kOneWayOn };
   struct Element {
     int a, b;
     double ohms;
-    std::optional<double> volts;
-    std::optional<double> limit;
+    std::optional<double> volts;  // a source's voltage; a one-way element's knee
+    std::optional<double> limit;  // a source's current limit; a one-way element's reverse resistance
     int load = -1;  // index into the loads
+    uint8_t way = kTwoWay;
     std::optional<double> amps;  // limited: a current source into a
   };
   // The thread's room for a solve, kept so that a solve allocates nothing but its answer.
@@ -287,15 +291,22 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   // part only where its net turns out driven (most of a module's pins are such resistors).
   std::vector<Element>& grounded = scratch.grounded;
   grounded.clear();
-  int loadIndex = 0;
+  int loadIndex = 0, oneWay = 0;
   auto addLoads = [&](const std::vector<PinLoad>& loads) {
     for (const PinLoad& load : loads) {
       int index = loadIndex++;
       int x = LineOf(load.a), y = LineOf(load.b);
       if (x == -2 || y == -2 || (x < 0 && y < 0)) continue;
-      Element e{x < 0 ? -1 : nets.Find(x), y < 0 ? -1 : nets.Find(y), load.ohms, load.volts, load.limitAmps, index};
-      if ((x < 0 || y < 0) && !load.volts) grounded.push_back(e);
-      else elements.push_back(e);
+      const int na = x < 0 ? -1 : nets.Find(x), nb = y < 0 ? -1 : nets.Find(y);
+      if (!load.OneWay()) {
+        std::vector<Element>& into = (x < 0 || y < 0) && !load.volts ? grounded : elements;
+        into.push_back({na, nb, load.ohms, load.volts, load.limitAmps, index});
+        continue;
+      }
+      // A one-way element drives nothing: to ground it is put aside like a resistor.
+      std::vector<Element>& into = x < 0 || y < 0 ? grounded : elements;
+      into.push_back({na, nb, load.ohms, load.kneeVolts, load.reverseOhms, index, kOneWayOff});
+      ++oneWay;
     }
   };
   addLoads(a.loads);
@@ -307,7 +318,7 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
     if (e.a >= 0 && e.b >= 0) groups.Join(e.a, e.b);
   bool driven[kNodeCount] = {};
   for (const Element& e : elements)
-    if (e.volts && *e.volts != 0)
+    if (e.volts && *e.volts != 0 && e.way == kTwoWay)
       for (int x : {e.a, e.b})
         if (x >= 0) driven[groups.Find(x)] = true;
   for (const Element& e : grounded)
@@ -321,18 +332,34 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   auto index = [&](int x) { return x < 0 ? -1 : node[x]; };
   auto takesPart = [&](const Element& e) { return index(e.a) >= 0 || index(e.b) >= 0; };
   std::vector<double>& v = scratch.v;
-  for (int round = 0; round < 4; ++round) {
+  // The bounded iteration: a limit once reached stays; one-way elements switch to what the
+  // last solution says of them (each may switch a few times in networks that feed back).
+  const int rounds = 4 + 2 * oneWay;
+  for (int round = 0; round < rounds; ++round) {
     Network network(count, scratch.g, scratch.i);
     for (int i = 0; i < count; ++i) network.Resistor(i, -1, kLeakOhms);
     for (const Element& e : elements) {
       if (!takesPart(e)) continue;
       if (e.amps) network.Current(index(e.a), index(e.b), *e.amps);
+      else if (e.way == kOneWayOn) network.Source(index(e.a), index(e.b), *e.volts, e.ohms);
+      else if (e.way == kOneWayOff) network.Resistor(index(e.a), index(e.b), *e.limit);
       else if (e.volts) network.Source(index(e.a), index(e.b), *e.volts, e.ohms);
       else network.Resistor(index(e.a), index(e.b), e.ohms);
     }
     network.Solve(scratch.a, v);
     bool limited = false;
     for (Element& e : elements) {
+      if (e.way != kTwoWay) {
+        if (!takesPart(e)) continue;
+        double va = index(e.a) < 0 ? 0 : v[static_cast<size_t>(index(e.a))];
+        double vb = index(e.b) < 0 ? 0 : v[static_cast<size_t>(index(e.b))];
+        uint8_t way = va - vb > *e.volts ? kOneWayOn : kOneWayOff;
+        if (way != e.way) {
+          e.way = way;
+          limited = true;
+        }
+        continue;
+      }
       if (!e.limit || e.amps || !e.volts || !takesPart(e)) continue;
       double va = index(e.a) < 0 ? 0 : v[static_cast<size_t>(index(e.a))];
       double vb = index(e.b) < 0 ? 0 : v[static_cast<size_t>(index(e.b))];
@@ -354,7 +381,10 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   for (const Element& e : elements) {
     if (e.load < 0) continue;
     double drop = at(e.a) - at(e.b);
-    double current = e.amps ? *e.amps : e.volts ? (*e.volts - drop) / std::max(e.ohms, 1e-6) : -drop / std::max(e.ohms, 1e-6);
+    double current = e.amps                  ? *e.amps
+                     : e.way == kOneWayOff   ? -drop / std::max(*e.limit, 1e-6)
+                     : e.volts               ? (*e.volts - drop) / std::max(e.ohms, 1e-6)
+                                             : -drop / std::max(e.ohms, 1e-6);
     s.loadAmps[static_cast<size_t>(e.load)] = current;
   }
   return s;

@@ -59,6 +59,7 @@ void EncodeLive(const Board& b, std::string& into) {
     w.Num(m.digitalLatch);
     w.Num(m.inputLatch);
     w.Num(m.interruptEdges);
+    w.Map(m.lineEdges);
     w.U8(m.watchdogReleased ? 1 : 0);
     w.Map(m.counters);
     w.Map(m.timerAt);
@@ -99,6 +100,7 @@ void CopyLive(Board& to, const Board& from) {
     m.digitalLatch = f.digitalLatch;
     m.inputLatch = f.inputLatch;
     m.interruptEdges = f.interruptEdges;
+    m.lineEdges = f.lineEdges;
     m.watchdogReleased = f.watchdogReleased;
     m.counters = f.counters;
     m.timerAt = f.timerAt;
@@ -142,6 +144,7 @@ static bool DecodeInto(Board& decoded, std::string_view blob) {
     m.digitalLatch = r.Num<uint64_t>();
     m.inputLatch = r.Num<uint64_t>();
     m.interruptEdges = r.Num<uint32_t>();
+    r.Map(m.lineEdges);
     m.watchdogReleased = r.Num<uint8_t>() != 0;
     r.Map(m.counters);
     r.Map(m.timerAt);

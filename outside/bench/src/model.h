@@ -13,6 +13,8 @@ extern const ModuleModel kModelTA01;  // T-A01 family (type 36)
 extern const ModuleModel kModelTA05;  // T-A05 (type 32), four isolated inputs
 extern const ModuleModel kModelTD;    // digital I/O T-D01, T-D02, T-D03 (types 43, 40)
 extern const ModuleModel kModelTX03;  // signal-conditioning interface T-X03 (type 46)
+extern const ModuleModel kModelTD10;  // relay module T-D10 (type 16)
+extern const ModuleModel kModelTC01;  // counter module T-C01 (type 54): its inputs and outputs
 
 // The model of a module's family (a test's own first), nullptr when it has none.
 const ModuleModel* ModelOf(const Module& m);

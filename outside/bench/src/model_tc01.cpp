@@ -5,11 +5,23 @@
 // the clock code at byte 14 (1 = 20 MHz down to 20 = 10 Hz; 0 the pair's pulses) and the
 // input pair's bit at byte 18. A counter counts the edges of its lines' pulses from the
 // moment its channel was opened (a Timer from the moment its count was written).
+//
+// On a test adapter (kModelTC01): twelve opto inputs, input k between A<p> and A<p+1> of
+// the pins 1, 3, 5, 7, 9, 11, 21, 23, 25, 27, 29, 31 (an LED's knee behind a series
+// resistance: L and c1's inputs 4..11 switch on near 3 V, P, T and c1's inputs 0..3 near
+// 11 V; the input is on above a switching current and off below a lower one, holding its
+// state between; reverse a leakage of 10 uA at 5.8 V), and eight transistor outputs,
+// output k between the pins 13, 15, 17, 19, 33, 35, 37, 39 and the next (off: 580 kohm; on:
+// its saturation voltage, 0.2 V, plus 10 ohms from A<p> to A<p+1>, blocking in reverse).
+// Each channel is a pin group insulated from the others and from ground. The inputs'
+// rising edges feed the counters (SettleStations counts them), input 0 the interrupt.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
 #include "bench/bench.h"
 #include "bench/pulses.h"
+#include "model.h"
 
 namespace bench {
 
@@ -65,7 +77,7 @@ double ReferenceHz(uint16_t code) {
 }
 
 CounterReading ReadCounter(const Module& m, const std::vector<uint16_t>& words, uint64_t startUs, uint32_t loaded,
-                           uint64_t nowUs) {
+                           uint64_t nowUs, uint64_t stationEdges) {
   const int first = FirstLine(words);
   const uint16_t a = static_cast<uint16_t>(first < 0 ? 0 : first), b = static_cast<uint16_t>(a + 1);
   const uint64_t edges = first < 0 ? 0 : RisingEdges(m, a, startUs, nowUs);
@@ -80,8 +92,8 @@ CounterReading ReadCounter(const Module& m, const std::vector<uint16_t>& words, 
       const uint64_t period = (loaded & 0xFFFF) ? (loaded & 0xFFFF) : 65536;
       return {static_cast<uint16_t>((period - ticks % period) & 0xFFFF), 0};
     }
-    case kUp: return Moved(0, static_cast<int64_t>(edges));
-    case kDown: return Moved(65535, -static_cast<int64_t>(edges));
+    case kUp: return Moved(0, static_cast<int64_t>(edges + stationEdges));
+    case kDown: return Moved(65535, -static_cast<int64_t>(edges + stationEdges));
     case kIncremental: {
       // One step per period of the pair: up while the second line leads (high at the first
       // line's rising edge), down while it lags or stays low.
@@ -112,5 +124,72 @@ CounterReading ReadCounter(const Module& m, const std::vector<uint16_t>& words, 
     default: return {};
   }
 }
+
+namespace {
+
+const int kInputPins[12] = {1, 3, 5, 7, 9, 11, 21, 23, 25, 27, 29, 31};
+const int kOutputPins[8] = {13, 15, 17, 19, 33, 35, 37, 39};
+constexpr double kLedKnee = 1.1, kLowOhms = 1500, kHighOhms = 8200;  // low (L) and high (P, T) inputs
+constexpr double kOnAmps = 1.2e-3, kOffAmps = 0.8e-3;
+constexpr double kLeakageOhms = 580e3;  // reverse and switched off: 10 uA at 5.8 V
+constexpr double kSaturationVolts = 0.2, kOutputOhms = 10;
+
+bool Handles(const Module& m) { return IsCounterModule(m); }
+
+// The series resistance of input k: the high inputs of P and T, and c1's inputs 0..3.
+double InputOhms(const Module& m, int k) {
+  const uint16_t v = m.variant & 0xFF;
+  return v == 1 || v == 2 || (v == 3 && k < 4) ? kHighOhms : kLowOhms;
+}
+
+bool OutputOn(const Module& m, int k) {
+  const uint16_t line = static_cast<uint16_t>(k);
+  if (auto s = m.pins.stuckOutputs.find(line); s != m.pins.stuckOutputs.end()) return s->second;
+  return !m.pins.deadOutputs.count(line) && (m.digitalOut >> k & 1);
+}
+
+void Loads(const Module& m, std::vector<PinLoad>& out) {
+  const double insulation = m.pins.insulationOhms.value_or(kDefaultInsulationOhms);
+  for (int k = 0; k < 12; ++k) {
+    const int p = kInputPins[k];
+    out.push_back(OneWay(PinName(p), PinName(p + 1), kLedKnee, InputOhms(m, k), kLeakageOhms));
+    PinToGround(out, p, insulation);
+  }
+  for (int k = 0; k < 8; ++k) {
+    const int p = kOutputPins[k];
+    if (OutputOn(m, k)) {
+      auto sat = m.pins.saturationVolts.find(static_cast<uint16_t>(k));
+      double knee = sat != m.pins.saturationVolts.end() ? sat->second : kSaturationVolts;
+      out.push_back(OneWay(PinName(p), PinName(p + 1), knee, kOutputOhms, kLeakageOhms));
+    } else {
+      out.push_back({PinName(p), PinName(p + 1), kLeakageOhms, {}, {}});
+    }
+    PinToGround(out, p, insulation);
+  }
+}
+
+// An input is on above its switching current and off below the lower one; `lineOnVolts`
+// moves an input's switch-on point to that voltage (and its switch-off point below it).
+std::optional<uint64_t> Digital(const Module& m, const AdapterSolution& s) {
+  uint64_t levels = 0;
+  for (int k = 0; k < 12; ++k) {
+    const int p = kInputPins[k];
+    const double ohms = InputOhms(m, k);
+    double on = kOnAmps, off = kOffAmps;
+    if (auto it = m.pins.lineOnVolts.find(static_cast<uint16_t>(k)); it != m.pins.lineOnVolts.end()) {
+      on = std::max((it->second - kLedKnee) / ohms, 1e-6);
+      off = std::min(off, on * 2 / 3);
+    }
+    const double drop = s.Pin(p) - s.Pin(p + 1);
+    const double amps = drop > kLedKnee ? (drop - kLedKnee) / ohms : 0;
+    const bool was = (m.inputLatch >> k) & 1;
+    if (amps >= on || (was && amps > off)) levels |= 1ull << k;
+  }
+  return levels;
+}
+
+}  // namespace
+
+const ModuleModel kModelTC01 = {Handles, Loads, nullptr, Digital};
 
 }  // namespace bench

@@ -16,7 +16,7 @@ namespace bench {
 
 namespace {
 
-const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD, &kModelTX03};
+const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD, &kModelTX03, &kModelTD10, &kModelTC01};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;
@@ -266,6 +266,9 @@ void SettleStations(Board& board) {
     std::optional<uint64_t> levels = model->digital(*dut, SolveAdapter(*a.adapter, ModulePinLoads(*dut)));
     if (!levels) continue;
     if ((*levels & 1) && !(dut->inputLatch & 1)) ++dut->interruptEdges;
+    if (uint64_t counted = (*levels ^ dut->inputLatch) & (dut->pins.bothEdges ? ~0ull : *levels))
+      for (uint16_t line = 0; line < 64; ++line)
+        if (counted >> line & 1) ++dut->lineEdges[line];
     dut->inputLatch = *levels;
   }
 }

@@ -163,6 +163,13 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
   std::optional<double> led;
   r.Get(j, "ledReadback", led, 0, 255);
   if (led) p.ledReadback = static_cast<uint8_t>(*led);
+  r.Channels(j, "saturationVolts", [&](uint16_t c, const json& v, const std::string& at) {
+    p.saturationVolts[c] = r.Number(v, at, 0, 30);
+  });
+  if (auto b = j.find("bothEdges"); b != j.end()) {
+    if (!b->is_boolean()) r.Fail("/bothEdges", "true or false is expected");
+    p.bothEdges = b->get<bool>();
+  }
 }
 
 }  // namespace bench

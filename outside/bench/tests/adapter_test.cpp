@@ -2,6 +2,8 @@
 // the adapter's part of the bench file and of the state on disk.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "bench/adapter.h"
 #include "bench/bench.h"
 #include "testing/home.h"
@@ -51,6 +53,41 @@ TEST(AdapterNet, SmallNetworksByHand) {
     EXPECT_NEAR(s.senseVolts[0], c.sense1, 1e-6) << c.what;
     EXPECT_NEAR(s.senseVolts[1], c.sense2, 1e-6) << c.what;
     EXPECT_NEAR(s.Node(c.node), c.volts, 1e-6) << c.what;
+  }
+}
+
+// One-way elements between A8 (DAC1, 272 ohms of path) and A1 (DAC2 at 0 V, 407 ohms):
+// past its knee an element conducts through its forward resistance, below it and the
+// other way round through its reverse resistance; of two in anti-parallel the one the
+// voltage drives forward conducts.
+TEST(AdapterNet, OneWayElements) {
+  const PinLoad forward = bench::OneWay("A8", "A1", 0.7, 100, 1e6);   // from A8 to A1
+  const PinLoad backward = bench::OneWay("A1", "A8", 1.5, 200, 1e9);  // from A1 to A8
+  struct Case {
+    const char* what;
+    std::vector<PinLoad> loads;
+    double dac1;
+    double milliamps;  // from DAC1 into the net
+  } cases[] = {
+      {"forward past the knee", {forward}, 5, (5 - 0.7) / 779.0 * 1e3},
+      {"forward below the knee: the reverse resistance", {forward}, 0.5, 0.5 / (679 + 1e6) * 1e3},
+      {"reverse: the leakage", {forward}, -5, -5 / (679 + 1e6) * 1e3},
+      {"anti-parallel, driven forward", {forward, backward}, 5, (5 - 0.7) / 779.0 * 1e3},
+      // The forward element's 1 Mohm beside the conducting one: Vd from the nodal equation.
+      {"anti-parallel, driven backward", {forward, backward}, -5,
+       -(5 - (5 / 679.0 + 1.5 / 200) / (1 / 679.0 + 1 / 200.0 + 1e-6)) / 679.0 * 1e3},
+      {"anti-parallel, below both knees", {forward, backward}, 0.6, 0.6 / (679 + 1 / (1e-6 + 1e-9)) * 1e3},
+  };
+  for (const auto& c : cases) {
+    Adapter a;
+    a.relayOhms = 135;
+    a.SwitchRelays({223, 96, 317});
+    a.dacMicrovolts[0] = static_cast<int32_t>(c.dac1 * 1e6);
+    bench::AdapterSolution s = bench::SolveAdapter(a, c.loads);
+    EXPECT_NEAR(s.senseVolts[0] / 10 * 1e3, c.milliamps, 2e-5 * std::fabs(c.milliamps) + 1e-7) << c.what;
+    double through = 0;  // what the elements carry from A8 to A1
+    for (size_t i = 0; i < c.loads.size(); ++i) through += c.loads[i].a == "A8" ? -s.loadAmps[i] : s.loadAmps[i];
+    EXPECT_NEAR(through * 1e3, c.milliamps, 2e-5 * std::fabs(c.milliamps) + 1e-7) << c.what;
   }
 }
 

@@ -319,6 +319,8 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
       {R"({"insulationOhms": -5})", "/boards/0/modules/1/pins/insulationOhms: a number from 1 to 1e+15 is expected"},
       {R"({"leaks": [{"a": "GND", "ohms": 5}]})", "/boards/0/modules/1/pins/leaks/0/a: a pin A1..A40 is expected"},
       {R"({"leaks": [{"a": "GND9", "ohms": 5}]})", "/boards/0/modules/1/pins/leaks/0/a: a pin A1..A40 is expected"},
+      {R"({"saturationVolts": {"6": -1}})", "/boards/0/modules/1/pins/saturationVolts/6: a number from 0 to 30 is expected"},
+      {R"({"bothEdges": 1})", "/boards/0/modules/1/pins/bothEdges: true or false is expected"},
   };
   for (const auto& x : bad) {
     std::string error;

@@ -74,6 +74,7 @@ struct Channel {
   uint32_t lostLeft = 0;        // ... and how many more the module loses
   uint64_t armed = 0;           // watchdog: which trigger the pending time-out belongs to
   int64_t wrapsReported = 0;    // T-C01 counters: the passes of an end already answered
+  uint32_t edgesAtStart = 0;    // ... and the edges their input line had seen on an adapter at their start
   // A calibration run staged on this channel: its points so far (bits of cal.have), and
   // what a calibrated output held and drove before the run drove its reference values.
   Calibration staged;
@@ -114,6 +115,9 @@ bool WatchdogDevice(const Desc& s) { return s.kind == 0x503; }
 // input, timers and watchdog (the T-D02/i and the T-D01).
 bool DigitalFamily(const Module& m) { return !m.adapter && (m.type == 40 || m.type == 43); }
 bool DigitalWithTimers(const Module& m) { return m.type == 43 || (m.type == 40 && (m.variant & 0xFF) == 1); }
+// The modules whose watchdog device lets their outputs go: the digital I/O family and the
+// relay module T-D10 (type 16), which drops every relay.
+bool WatchdogModule(const Module& m) { return DigitalFamily(m) || (!m.adapter && m.type == 16); }
 constexpr Code kNoCallbackSupport = 3847;  // an interrupt channel with a callback
 constexpr Code kNoDevice = 5600;           // no timer, no watchdog
 constexpr Code kWatchdogExpired = 4576;    // a trigger after the watchdog released its outputs
@@ -363,13 +367,28 @@ std::optional<Channel> ChannelOf(DWORD h) {
   return it->second;
 }
 
+// The first input line of a T-C01 counter's pair (word 9), 0 for none.
+int CounterLine(const Channel& ch) {
+  const uint16_t pair = ch.words.size() > 9 ? ch.words[9] : 0;
+  for (int p = 0; p < 6; ++p)
+    if (pair >> p & 1) return 2 * p;
+  return 0;
+}
+
+// The edges a counter's input line has seen on an adapter so far.
+uint32_t LineEdgesNow(const Module& m, const Channel& ch) {
+  auto it = m.lineEdges.find(static_cast<uint16_t>(CounterLine(ch)));
+  return it == m.lineEdges.end() ? 0 : it->second;
+}
+
 // A T-C01 counter's reading: its count, or the code of an end it passed since the read
 // before (the channel keeps what it answered).
 Code ReadCounterChannel(DWORD handle, const Channel& ch, const Module& m, int64_t& v) {
   const uint16_t i = ch.desc.first;
   const uint64_t start = m.timerAt.count(i) ? m.timerAt.at(i) : 0;
   const uint32_t loaded = m.counters.count(i) ? m.counters.at(i) : 0;
-  const CounterReading r = ReadCounter(m, ch.words, start * 1000, loaded, NowMs() * 1000);
+  const uint32_t stationEdges = LineEdgesNow(m, ch) - ch.edgesAtStart;
+  const CounterReading r = ReadCounter(m, ch.words, start * 1000, loaded, NowMs() * 1000, stationEdges);
   v = r.count;
   std::lock_guard lock(g_mutex);
   auto it = g_channels.find(handle);
@@ -412,9 +431,12 @@ void DeliverInterrupts(uint16_t board, const Board& bd) {
 // The watchdog's time-out: `armed` names the trigger it belongs to; a later trigger makes
 // it void. Unless the module's watchdog is stuck, the output port's lines are let go and
 // the callback is called once.
-void ArmWatchdog(DWORD handle, Channel& ch) {
+// Its time: the T-D10's in descriptor word 6, the digital I/O family's in words 7-8 (u32).
+void ArmWatchdog(DWORD handle, Channel& ch, const Module& m) {
   uint64_t armed = ++ch.armed;
-  uint32_t timeout = ch.words.size() > 8 ? (ch.words[7] | static_cast<uint32_t>(ch.words[8]) << 16) : 0;
+  uint32_t timeout = m.type == 16               ? (ch.words.size() > 6 ? ch.words[6] : 0)
+                     : ch.words.size() > 8      ? (ch.words[7] | static_cast<uint32_t>(ch.words[8]) << 16)
+                                                : 0;
   Place p = ch.place;
   OrbChannelCallback callback = ch.callback;
   void* user = ch.user;
@@ -478,6 +500,7 @@ void Remember(DWORD handle, const Channel& ch) {
     it->second.value = ch.value;
     it->second.block = ch.block;
     it->second.reads = ch.reads;
+    it->second.edgesAtStart = ch.edgesAtStart;
   }
 }
 
@@ -591,6 +614,7 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
     m.leds[s.first] = static_cast<uint8_t>(v);
   } else if (IsCounterRecord(m, ch.words)) {
     if (s.kind == 0x501) StartCounter(m, s.first, static_cast<uint32_t>(v));  // a Timer's count
+    else if (v == 0) ch.edgesAtStart = LineEdgesNow(m, ch);  // a counter cleared counts from now
   } else if (Timer(s)) {
     LoadTimer(m, s, static_cast<uint32_t>(v));
     ch.reads = 0;
@@ -700,7 +724,9 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       const Module* m = nullptr;
       if (Code e = ModuleUsable(bd, place->slot, place->layer, &m)) return e;
       if (m->adapter) return AdapterOpenChannel(ch.words);
-      if (ch.desc.last < ch.desc.first) return orb::kBadParameter;
+      // The T-C01's counter control channel carries settings where others carry a range.
+      const bool counterControl = ch.desc.kind == 0x401 && IsCounterModule(*m);
+      if (ch.desc.last < ch.desc.first && !counterControl) return orb::kBadParameter;
       const bool tx03 = TX03Record(*m, ch.words);
       if (tx03) {
         ch.desc.flags = ch.words[6];
@@ -756,7 +782,10 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
     }
     if (counter) {
       bb.ChangeVolatile(place->board, [&](Board& bd) -> Code {
-        if (Module* m = bd.ModuleAt(place->slot, place->layer)) StartCounter(*m, ch.desc.first, 0);
+        if (Module* m = bd.ModuleAt(place->slot, place->layer)) {
+          StartCounter(*m, ch.desc.first, 0);
+          ch.edgesAtStart = LineEdgesNow(*m, ch);
+        }
         return 0;
       });
     }
@@ -792,6 +821,16 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
   }
   QuietChannel(*channel);  // no callback of the channel runs or comes after this
   DropRun(closed);
+  if (WatchdogDevice(closed.desc)) {
+    // No watchdog any more: the outputs it let go are driven again.
+    b->ChangeVolatile(place.board, [&](Board& bd) -> Code {
+      Module* m = bd.ModuleAt(place.slot, place.layer);
+      if (!m || !WatchdogModule(*m) || !m->watchdogReleased) return 0;
+      m->watchdogReleased = false;
+      SettleStations(bd);
+      return 0;
+    });
+  }
   b->NoteChannelClosed(*channel);
   *channel = 0;
   return 0;
@@ -853,10 +892,10 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
       else m.timerAt.erase(ch.desc.first);
       return 0;
     }
-    if (command == 166 && WatchdogDevice(ch.desc) && DigitalFamily(m)) {  // re-arm: outputs driven again
+    if (command == 166 && WatchdogDevice(ch.desc) && WatchdogModule(m)) {  // re-arm: outputs driven again
       m.watchdogReleased = false;
       std::lock_guard lock(g_mutex);
-      if (auto it = g_channels.find(channel); it != g_channels.end()) ArmWatchdog(channel, it->second);
+      if (auto it = g_channels.find(channel); it != g_channels.end()) ArmWatchdog(channel, it->second, m);
       return 0;
     }
     static const DWORD accepted[] = {122, 166, 167, 184, 190, 191};
@@ -1002,6 +1041,7 @@ KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const 
       uint32_t v = 0;
       for (uint32_t i = 0; i < n && i < 4; ++i) v |= static_cast<uint32_t>(d[i]) << (8 * i);
       if (Code c = WriteOne(ch, m, v)) return c;
+      Remember(channel, ch);
     } else {
       ch.block.assign(d, d + n);
       Remember(channel, ch);
@@ -1014,10 +1054,10 @@ KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const 
 // released its outputs, a trigger answers kWatchdogExpired until control 166 re-arms it.
 KRT_API DWORD WINAPI orb_trigger_channel(DWORD channel) {
   return OnChannel("orb_trigger_channel", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board&) -> Code {
-    if (!WatchdogDevice(ch.desc) || !DigitalFamily(m)) return 0;
+    if (!WatchdogDevice(ch.desc) || !WatchdogModule(m)) return 0;
     if (m.watchdogReleased) return kWatchdogExpired;
     std::lock_guard lock(g_mutex);
-    if (auto it = g_channels.find(channel); it != g_channels.end()) ArmWatchdog(channel, it->second);
+    if (auto it = g_channels.find(channel); it != g_channels.end()) ArmWatchdog(channel, it->second, m);
     return 0;
   });
 }

@@ -149,7 +149,11 @@ struct ProcedureState {
   // The relays of a set of connections, the matrix reset first. WriteRelays with a null
   // format leaves a failure unreported.
   std::vector<WORD> RouteSet(ConnectionSet set);
-  void WriteRelays(const std::vector<WORD>& relays, const char* format = "orb_write_channel_block(hCHcpsa): %s\n");
+  // Both give false when the write failed.
+  bool WriteRelays(const std::vector<WORD>& relays, const char* format = "orb_write_channel_block(hCHcpsa): %s\n");
+  // The same through a relay-list buffer of the procedure's own (512 entries) instead of RelayList.
+  bool WriteRelaysFrom(std::vector<WORD>& buffer, const std::vector<WORD>& relays,
+                       const char* format = "orb_write_channel_block(hCHcpsa): %s\n");
   // Switches a set and reads the ADC at once.
   INT32 MeasureConnection(ConnectionSet set);
   // Side of the INA line the last route to INA ended on (0 or 1).

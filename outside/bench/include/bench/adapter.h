@@ -82,12 +82,29 @@ constexpr int kIsolatedGroups = 8;
 // A resistor between two nodes of the adapter (connector pins "A1".."A40", matrix line
 // names, "GND", an isolated group's ground "GND1".."GND8"), or, with `volts` set, a source of that voltage behind the resistor: what
 // a module or the wiring hangs on the pins.
+//
+// With `reverseOhms` above 0 it is a one-way element (a diode, an opto coupler's LED, a
+// switched transistor): beyond its knee `kneeVolts` from a to b it conducts through `ohms`
+// (a current of (Va - Vb - knee) / ohms from a to b); below its knee and the other way
+// round it is `reverseOhms` (its leakage). `volts` and `limitAmps` do not apply to it.
 struct PinLoad {
   std::string a, b = "GND";
   double ohms = 0;
   std::optional<double> volts;
   std::optional<double> limitAmps;  // a source that delivers at most this current (either way)
+  double kneeVolts = 0, reverseOhms = 0;
+  bool OneWay() const { return reverseOhms > 0; }
 };
+// A one-way element from a to b.
+inline PinLoad OneWay(std::string a, std::string b, double kneeVolts, double forwardOhms, double reverseOhms) {
+  PinLoad l;
+  l.a = std::move(a);
+  l.b = std::move(b);
+  l.ohms = forwardOhms;
+  l.kneeVolts = kneeVolts;
+  l.reverseOhms = reverseOhms;
+  return l;
+}
 
 struct Adapter {
   // What the bench file fixes ("adapter" block of a T-X01).

@@ -283,6 +283,9 @@ struct Module {
   std::vector<PinLoad> wiring;          // what the operator wired on its connector pins (volatile; bench/pins.h)
   bool watchdogReleased = false;        // digital I/O: the watchdog released the output port
   uint32_t interruptEdges = 0;          // rising edges its interrupt input (line 0) saw on an adapter
+  // The edges each input line saw on an adapter that its counters count (rising ones; both
+  // with the `bothEdges` fault).
+  std::map<uint16_t, uint32_t> lineEdges;
   std::optional<BootMonitorSpec> bootMonitor;  // the ORB-P14's boot monitor
   double noise = 0;                     // standard deviation of its analog inputs' noise (millionths of the unit)
   double temperature = 35;              // T-M02, T-M01: the module's temperature (°C) at its sensor

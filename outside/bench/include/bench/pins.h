@@ -55,6 +55,9 @@ struct PinSettings {
   bool watchdogStuck = false;       // the watchdog never releases its outputs
   std::optional<uint8_t> ledReadback;  // the LED reads back this value whatever was written
   std::set<uint16_t> refuseCalibration;  // analog channels whose calibration controls fail
+  // Transistor outputs (T-C01): an output's saturation voltage, by output.
+  std::map<uint16_t, double> saturationVolts;
+  bool bothEdges = false;           // counters count the falling edges of their inputs too
 };
 
 // What a channel asks of the module's converter: descriptor kind, channel, flags (bit 2

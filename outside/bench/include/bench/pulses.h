@@ -48,9 +48,10 @@ struct CounterReading {
   bool measure = false;
 };
 // The counter of `words` (its channel record) started at bench time `startUs` with the
-// value `loaded` (a Timer's written count), read at bench time `nowUs`.
+// value `loaded` (a Timer's written count), read at bench time `nowUs`; `stationEdges`:
+// the edges its first input line saw on a test adapter since it started (Up and Down).
 CounterReading ReadCounter(const Module& m, const std::vector<uint16_t>& words, uint64_t startUs, uint32_t loaded,
-                           uint64_t nowUs);
+                           uint64_t nowUs, uint64_t stationEdges = 0);
 // The codes a counter read answers for a count that passed 65535 upwards or 0 downwards.
 constexpr uint16_t kCounterOverflow = 0xAAE0, kCounterUnderflow = 0xABE0;
 // What a read of the counter answers: the first read after its count passed an end since
