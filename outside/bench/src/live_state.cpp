@@ -8,7 +8,7 @@ namespace bench {
 
 namespace {
 
-constexpr uint32_t kLiveLayout = 0x4C560005;
+constexpr uint32_t kLiveLayout = 0x4C560006;
 
 // The operator's wiring: passive elements (two nodes and a resistance).
 void WriteWiring(Writer& w, const std::vector<PinLoad>& wiring) {
