@@ -80,3 +80,23 @@ LRESULT CInputReferencePage::OnWizardNext() {
   module_->EndAccess();
   return 0;
 }
+
+BOOL CInputResultPage::OnSetActive() {
+  const bool valid = Compute();
+  SetButtons(valid ? PSWIZB_BACK | PSWIZB_FINISH : PSWIZB_BACK);
+  CString text;
+  text.LoadString(valid ? strings_.success : strings_.error);
+  SetDlgItemText(controls_.text, text);
+  if (valid) {
+    CString factors;
+    factors.Format("Gain: %d\nOffset: %d", module_->gain, module_->offset);
+    SetDlgItemText(controls_.factors, factors);
+  }
+  return CCalibrationPage::OnSetActive();
+}
+
+BOOL CInputResultPage::OnWizardFinish() {
+  WriteCorrection();
+  module_->EndAccess();
+  return CCalibrationPage::OnWizardFinish();
+}

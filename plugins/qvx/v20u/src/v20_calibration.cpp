@@ -81,22 +81,3 @@ void CAinReferencePage::TakeReference(float value) {
   v20_->ReadCalibrationPoint(BYTE(point_));
 }
 
-// ---------------------------------------------------------------- step 5
-
-BOOL CAinPage4::OnSetActive() {
-  const bool valid = v20_->ComputeCalibration() == 1;
-  SetButtons(valid ? PSWIZB_BACK | PSWIZB_FINISH : PSWIZB_BACK);
-  SetDlgItemText(IDC_CAL_TEXT, Text(valid ? IDS_CALIB_SUCCESS : IDS_CALIB_ERROR));
-  if (valid) {
-    CString factors;
-    factors.Format("Gain: %d\nOffset: %d", module_->gain, module_->offset);
-    SetDlgItemText(IDC_CAL_FACTORS, factors);
-  }
-  return CCalibrationPage::OnSetActive();
-}
-
-BOOL CAinPage4::OnWizardFinish() {
-  v20_->WriteCalibrationWord();
-  module_->EndAccess();
-  return CCalibrationPage::OnWizardFinish();
-}

@@ -109,13 +109,16 @@ class CAinPage3 : public CAinReferencePage {
 };
 
 // Step 5: the result.
-class CAinPage4 : public CCalibrationPage {
+class CAinPage4 : public CInputResultPage {
  public:
-  explicit CAinPage4(CV20Module* module) : CCalibrationPage(v20::IDD_CAL_RESULT, module), v20_(module) {}
+  explicit CAinPage4(CV20Module* module)
+      : CInputResultPage(v20::IDD_CAL_RESULT, module, {v20::IDC_CAL_TEXT, v20::IDC_CAL_FACTORS},
+                         {v20::IDS_CALIB_SUCCESS, v20::IDS_CALIB_ERROR}),
+        v20_(module) {}
 
  protected:
-  BOOL OnSetActive() override;
-  BOOL OnWizardFinish() override;
+  bool Compute() override { return v20_->ComputeCalibration() == 1; }
+  void WriteCorrection() override { v20_->WriteCalibrationWord(); }
 
  private:
   CV20Module* v20_;

@@ -140,23 +140,6 @@ void CReferencePage::TakeReference(float value) {
   v43_->ReadCalibrationPoint(BYTE(point_));
 }
 
-BOOL CPage4::OnSetActive() {
-  const bool valid = v43_->ComputeCalibration() == 1;
-  SetButtons(valid ? PSWIZB_BACK | PSWIZB_FINISH : PSWIZB_BACK);
-  SetDlgItemText(IDC_CAL_TEXT, Text(valid ? IDS_CALIB_SUCCESS : IDS_CALIB_ERROR));
-  if (valid) {
-    CString factors;
-    factors.Format("Gain: %d\nOffset: %d", module_->gain, module_->offset);
-    SetDlgItemText(IDC_CAL_FACTORS, factors);
-  }
-  return CCalibrationPage::OnSetActive();
-}
-
-BOOL CPage4::OnWizardFinish() {
-  v43_->WriteCalibrationPair();
-  module_->EndAccess();
-  return CCalibrationPage::OnWizardFinish();
-}
 
 // ---------------------------------------------------------------- the module's dialogs
 

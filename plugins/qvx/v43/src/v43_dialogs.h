@@ -87,13 +87,16 @@ class CPage3 : public CReferencePage {
 };
 
 // Step 5: the result.
-class CPage4 : public CCalibrationPage {
+class CPage4 : public CInputResultPage {
  public:
-  explicit CPage4(CV43Module* module) : CCalibrationPage(v43::IDD_CAL_RESULT, module), v43_(module) {}
+  explicit CPage4(CV43Module* module)
+      : CInputResultPage(v43::IDD_CAL_RESULT, module, {v43::IDC_CAL_TEXT, v43::IDC_CAL_FACTORS},
+                         {v43::IDS_CALIB_SUCCESS, v43::IDS_CALIB_ERROR}),
+        v43_(module) {}
 
  protected:
-  BOOL OnSetActive() override;
-  BOOL OnWizardFinish() override;
+  bool Compute() override { return v43_->ComputeCalibration() == 1; }
+  void WriteCorrection() override { v43_->WriteCalibrationPair(); }
 
  private:
   CV43Module* v43_;

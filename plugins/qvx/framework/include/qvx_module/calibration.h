@@ -70,6 +70,33 @@ class CInstructionPage : public CCalibrationPage {
   DWORD buttons_;
 };
 
+// Step 5 of an input calibration: the module part's computation judged, its success or
+// error text, on success the gain and offset; Finish writes the correction and ends the
+// access.
+class CInputResultPage : public CCalibrationPage {
+ public:
+  struct Controls {
+    int text, factors;
+  };
+  struct Strings {
+    UINT success, error;
+  };
+  CInputResultPage(UINT idd, CSlotModule* module, Controls controls, Strings strings)
+      : CCalibrationPage(idd, module), controls_(controls), strings_(strings) {}
+
+ protected:
+  // True when the computed gain and offset are valid.
+  virtual bool Compute() = 0;
+  virtual void WriteCorrection() = 0;
+
+  BOOL OnSetActive() override;
+  BOOL OnWizardFinish() override;
+
+ private:
+  Controls controls_;
+  Strings strings_;
+};
+
 // Steps 3 and 4 of an input calibration: the request for reference `point` (1 or 2) at the
 // chosen input, the reference typed in the module's unit, and on Next the module part's
 // taking of it (its conversion and its read of the input), then EndAccess. A text that is
