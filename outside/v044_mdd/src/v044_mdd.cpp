@@ -5,12 +5,12 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include "bench/bench.h"
 #include "bench/fieldbus.h"
+#include "win32/atomic_file.h"
 #include "win32/path.h"
 
 // QVXW32 after windows.h' types, whose definitions it shares.
@@ -114,22 +114,14 @@ WORD WINAPI v044_get_master_mode(WORD slot, BYTE* mode) {
 
 WORD WINAPI v044_download_file(WORD slot, const char* path, BYTE* result) {
   if (!path || !result) return V044_ERR_PARAMETER;
-  // The file is read before the master is touched: a file that does not open or holds
-  // nothing leaves the previous configuration.
-  // A folder or anything else that is not a file does not open.
+  // The file is read before the master is touched: a file that does not open (a folder or
+  // anything else that is not a file) or holds nothing leaves the previous configuration.
   std::optional<std::string> bytes;
   const std::string host = w32::WindowsToHost(path);
   std::error_code ec;
-  if (!host.empty() && std::filesystem::is_regular_file(host, ec)) {
-    std::ifstream in(host, std::ios::binary);
-    std::string data;
-    char chunk[4096];
-    while (in) {
-      in.read(chunk, sizeof chunk);
-      data.append(chunk, size_t(in.gcount()));
-    }
-    if (!in.bad()) bytes = std::move(data);
-  }
+  std::string data;
+  if (!host.empty() && std::filesystem::is_regular_file(host, ec) && w32::ReadWholeFile(host, data))
+    bytes = std::move(data);
   return OnMaster("v044_download_file", slot, true, [&](FieldbusMaster& m, Bench&, WORD) -> Code {
     if (!bytes || !TakeConfiguration(m, path, *bytes)) return V044_ERR_FILE;
     *result = 0;
