@@ -18,6 +18,7 @@
 
 #include "orbw32.h"
 #include "tarbus/ain.h"
+#include "tarbus/input_page.h"
 #include "tarbus/loading_dialog.h"
 #include "win32/module.h"
 
@@ -41,7 +42,7 @@ ORB_PROC(orb_read_channel_ushort);
 ORB_PROC(orb_read_channel_block);
 #undef ORB_PROC
 
-constexpr UINT_PTR kTimer = 1;
+constexpr UINT_PTR kTimer = tarbus::kReadingTimer;
 constexpr DWORD kNoChannel = 255;
 constexpr WORD kLibraryMissing = 0x0101;
 // A reading's result for the page: wParam channel | code << 16, lParam the value.
@@ -74,27 +75,13 @@ struct GraphAxis {
   const char* unit;
   double low, high;
 };
-// For a range code of the T-A01 family and the T-A05 (which knows 36, 37, 101 and 102).
-GraphAxis RangeAxis(WORD range) {
-  switch (range) {
-    case 36: return {"Volt", 0, 2.5};
-    case 37: return {"Volt", 0, 5};
-    case 101: return {"Volt", -5, 5};
-    default: break;
-  }
-  if (kTA05) return {"Volt", -10, 10};
-  switch (range) {
-    case 99: return {"Volt", -1.25, 1.25};
-    case 100: return {"Volt", -2.5, 2.5};
-    case 103: return {"Volt", -2, 2};
-    case 104: return {"Volt", -1, 1};
-    case 105: return {"mV", -500, 500};
-    case 106: return {"mV", -250, 250};
-    case 108: return {"Volt", -50, 50};
-    case 109: return {"Volt", -25, 25};
-    case 129: return {"mA", 0, 20};
-    default: return {"Volt", -10, 10};  // 102
-  }
+// For a range code of the T-A01 family and the T-A05: the inputs' range table's axis, and
+// for a code the family's chart does not know that of -10 .. +10 V.
+GraphAxis ConverterAxis(WORD range) {
+  const BYTE family = kTA05 ? tarbus::kTA05Ranges : tarbus::kTA01Ranges;
+  const tarbus::InputRange* r = tarbus::RangeAxis(range, family);
+  if (!r) r = tarbus::RangeAxis(102, family);
+  return {r->axisUnit, r->low, r->high};
 }
 
 // The T-A06's axis for a sub type (position: the combo's item).
@@ -220,20 +207,8 @@ CString TriggerText(DWORD code) {
 
 // The T-A01 family's list text of a range code.
 CString ConverterRangeText(WORD range) {
-  switch (range) {
-    case 99: return "-1.25 ... 1.25 V";
-    case 100: return "-2.5 ... 2.5 V";
-    case 101: return "-5 ... 5 V";
-    case 102: return "-10 ... 10 V";
-    case 103: return "-2 ... 2 V";
-    case 104: return "-1 ... 1 V";
-    case 105: return "-500 ... 500 mV";
-    case 106: return "-250 ... 250 mV";
-    case 108: return "-50 ... 50 V";
-    case 109: return "-25 ... 25 V";
-    case 129: return "0 ... 20 mA";
-    default: return Number(range);
-  }
+  if (const InputRange* r = RangeText(range, kTA01Ranges)) return r->text;
+  return Number(range);
 }
 
 }  // namespace tarbus
@@ -308,13 +283,7 @@ BOOL CProppageAin::OnInitDialog() {
   context->ainPage = this;
   graphChannel = kNoChannel;
   period = 100;
-  CRect place;
-  GetDlgItem(IDC_GRAPH)->GetWindowRect(&place);
-  ScreenToClient(&place);
-  graph.Create(WS_CHILD | WS_VISIBLE, place, this, 0);
-  graph.SetYRange(-1.0, 1.0, 1);
-  graph.SetYLabel("");
-  graph.SetXLabel("");
+  tarbus::CreateStripChart(graph, this, IDC_GRAPH);
 
   channelCount = DWORD(ChannelCount());
   if (!kTA01) FillGraphCombo();
@@ -521,10 +490,7 @@ bool CProppageAin::OpenChannels() {
 }
 
 void CProppageAin::InsertColumns() {
-  struct Column {
-    const char* title;
-    int width;
-  };
+  using Column = tarbus::ListColumn;
   const DWORD sub = context->subType;
   std::vector<Column> columns;
   if (kTA06) {
@@ -573,9 +539,7 @@ void CProppageAin::InsertColumns() {
                {"MDD data [hex]", 100}, {"Calibration", 70}, {"Raw data [dec]", 90}, {"Raw data [hex]", 90},
                {"Oversampl.", 70},  {"Read mode", 80}};
   }
-  for (int c = 0; c < int(columns.size()); ++c)
-    channelList.InsertColumn(c, columns[c].title, c == 0 || (kTA07 && c == 1) ? LVCFMT_LEFT : LVCFMT_CENTER,
-                             columns[c].width);
+  tarbus::InsertColumns(channelList, columns.data(), int(columns.size()), kTA07 ? 2 : 1);
 }
 
 void CProppageAin::FillRows() {
@@ -699,21 +663,11 @@ void CProppageAin::RefreshChannelRows() {
 // A reading's converted value and the driver's value in the row, and the chart's point.
 void CProppageAin::ShowReading(int row, DWORD channel, INT32 value, double converted) {
   if (channel == graphChannel) graph.AddValue(converted);
-  CString text;
-  text.Format(kTA01 ? "%.3lf" : "%.6lf", converted);
-  channelList.SetItemText(row, 3, text);
-  text.Format(kTA01 ? "%lX" : "%X", value);
-  channelList.SetItemText(row, 4, text);
+  tarbus::ShowReading(channelList, row, 3, converted, kTA01 ? "%.3lf" : "%.6lf", 4, value, kTA01 ? "%lX" : "%X");
 }
 
 // The converter's raw code in the row (columns 6, 7).
-void CProppageAin::ShowRaw(int row, int value, unsigned hex) {
-  CString text;
-  text.Format("%d", value);
-  channelList.SetItemText(row, 6, text);
-  text.Format("%X", hex);
-  channelList.SetItemText(row, 7, text);
-}
+void CProppageAin::ShowRaw(int row, int value, unsigned hex) { tarbus::ShowRawCode(channelList, row, 6, value, hex); }
 
 void CProppageAin::OnSingleRead() { Read(); }
 
@@ -912,10 +866,8 @@ void CProppageAin::OnTimer(UINT_PTR id) {
     ReadPowerConsumption();
     timer = SetTimer(kTimer, period, nullptr);
   }
-  if (kTA07 || kTA05 || continuousRead.GetCheck() == BST_CHECKED) {
-    if (Read() != 0) continuousRead.SetCheck(BST_UNCHECKED);
-    else timer = SetTimer(kTimer, period, nullptr);
-  }
+  if (kTA07 || kTA05 || continuousRead.GetCheck() == BST_CHECKED)
+    tarbus::ContinueReading(this, IDC_CONTINUOUS_READ, Read(), period, &timer);
 }
 
 // The module's three supply currents from the adapter's sense inputs.
@@ -931,16 +883,12 @@ void CProppageAin::OnSelchangeGraphChannel() {
   if (graphChannel < plotted) {
     const GraphAxis axis = kTA06   ? Ta06Axis(sub, position)
                            : kTA07 ? Ta07Axis(sub, position, context->records[graphChannel].sensor)
-                                   : RangeAxis(context->records[graphChannel].range);
+                                   : ConverterAxis(context->records[graphChannel].range);
     CString x;
     x.Format("AIN-%lu", graphChannel);
-    graph.SetYRange(axis.low, axis.high, 1);
-    graph.SetXLabel(x);
-    graph.SetYLabel(axis.unit);
+    tarbus::SetStripChart(graph, axis.low, axis.high, x, axis.unit);
   } else {
-    graph.SetYRange(-1.0, 1.0, 1);
-    graph.SetXLabel("");
-    graph.SetYLabel("");
+    tarbus::SetStripChart(graph, -1.0, 1.0, "", "");
   }
 }
 
@@ -1009,28 +957,15 @@ int CProppageAin::RowOf(DWORD channel) {
 // with input + 10 as its partner, which is closed then, and opened again (calibrated, else
 // uncorrected) when the input is single-ended; then the input itself.
 void CProppageAin::ReopenInputPair(DWORD channel) {
-  auto reopen = [&](DWORD i) -> bool {
-    if (WORD code = context->CloseChannel(i)) {
-      ClearError();
-      context->ShowError(code);
-      return false;
-    }
-    context->records[i].flags = 0;
+  auto reopen = [&](DWORD i) {
     const int row = RowOf(i);
-    if (row >= 0) channelList.SetItemText(row, 5, "on");
-    WORD code = context->OpenChannel(i);
-    if (code) {
-      ClearError();
-      context->records[i].flags |= kUncorrected;
-      if (row >= 0) channelList.SetItemText(row, 5, "off");
-      code = context->OpenChannel(i);
-    }
-    if (code) {
-      ClearError();
-      context->ShowError(code);
-      return false;
-    }
-    return true;
+    tarbus::ReopenChannel(
+        context, [&] { return context->CloseChannel(i); }, [&] { return context->OpenChannel(i); },
+        [&](bool uncorrected) {
+          if (uncorrected) context->records[i].flags |= kUncorrected;
+          else context->records[i].flags = 0;
+          if (row >= 0) channelList.SetItemText(row, 5, uncorrected ? "off" : "on");
+        });
   };
   if (channel < 10) {
     const DWORD partner = channel + 10;
@@ -1068,13 +1003,6 @@ void CProppageAin::OnPaint() {
 
 // Enter in the repetition field (T-A06, T-A07: with the focus there) sets the period.
 BOOL CProppageAin::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && repetitionEdit.GetSafeHwnd() &&
-      (kTA01 || kTA05 || ::GetFocus() == repetitionEdit.GetSafeHwnd())) {
-    period = WORD(GetDlgItemInt(IDC_REPETITION, nullptr, TRUE));
-    if (period < 10) {
-      period = 10;
-      SetDlgItemText(IDC_REPETITION, "10");
-    }
-  }
+  tarbus::TakeRepetitionPeriod(this, msg, IDC_REPETITION, kTA01 || kTA05, &period);
   return CPropertyPage::PreTranslateMessage(msg);
 }

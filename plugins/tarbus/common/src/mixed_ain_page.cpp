@@ -15,6 +15,7 @@
 #include "krt1.h"
 #include "orbw32.h"
 #include "tarbus/combo.h"
+#include "tarbus/input_page.h"
 #include "tarbus/loading_dialog.h"
 #include "tarbus/read_mode.h"
 #include "tarbus/mixed.h"
@@ -42,7 +43,7 @@ void ClearError() {
   if (orb_clear_error_) orb_clear_error_();
 }
 
-constexpr UINT_PTR kTimer = 1;
+constexpr UINT_PTR kTimer = tarbus::kReadingTimer;
 constexpr DWORD kNoChannel = 255;
 constexpr int kChannels = 8, kInputs = 4, kTemperature = 7;
 constexpr WORD kInputKind = 0x0202;
@@ -85,48 +86,19 @@ WORD StartRange(const CModuleInfo* m, int n) {
   return VersionLetter(m) == 'B' ? 37 : 36;
 }
 
-// A range code's texts: the page's start, its refresh and the settings dialog.
-struct RangeText {
-  WORD code;
-  const char* start;    // T-M02's rows at the start
-  const char* refresh;  // after the settings (T-M01 throughout)
-  const char* unit;
-};
-constexpr RangeText kRangeTexts[] = {
-    {37, "0 ....+5 V", "0 ... 5 V", "[V]"},          {38, "0 .... +10 V", "0 ... 10 V", "[V]"},
-    {99, nullptr, "-1.25 ... 1.25 V", "[V]"},         {100, nullptr, "-2.5 ... 2.5 V", "[V]"},
-    {101, "-5 ....+5 V", "-5 ... 5 V", "[V]"},        {102, "-10 ....+10 V", "-10 ... 10 V", "[V]"},
-    {103, nullptr, "-2 ... 2 V", "[V]"},              {104, nullptr, "-1 ... 1 V", "[V]"},
-    {105, nullptr, "-500 ... 500 mV", "[mV]"},        {106, nullptr, "-250 ... 250 mV", "[mV]"},
-    {kCurrentRange, "0 ....20mA", "0 ... 20 mA", "[mA]"},
-};
-const RangeText* FindRange(WORD code) {
-  for (const RangeText& r : kRangeTexts) {
-    if (r.code != code) continue;
-    if (kTM02 && !r.start) return nullptr;  // T-M02 knows its own five
-    return &r;
-  }
-  return nullptr;
-}
+// The variant's column of the inputs' range table (texts after the settings, chart axes).
+constexpr BYTE kFamily = kTM02 ? tarbus::kTM02Ranges : tarbus::kTM01Ranges;
 
-// The graph's unit and limits of a range code; none for a code the page does not know.
-struct Axis {
-  WORD code;
-  const char* unit;
-  double low, high;
-};
-constexpr Axis kAxes[] = {
-    {37, "Volt", 0, 5},     {38, "Volt", 0, 10},  {99, "Volt", -1.25, 1.25}, {100, "Volt", -2.5, 2.5},
-    {101, "Volt", -5, 5},   {102, "Volt", -10, 10}, {103, "Volt", -2, 2},    {104, "Volt", -1, 1},
-    {105, "mV", -500, 500}, {106, "mV", -250, 250}, {kCurrentRange, "mA", 0, 20},
-};
-const Axis* FindAxis(WORD code) {
-  for (const Axis& a : kAxes) {
-    if (a.code != code) continue;
-    if (kTM02 && (code >= 99 && code <= 106 && code != 101 && code != 102)) return nullptr;
-    return &a;
+// T-M02's range texts of rows 0 to 3 at the page's start.
+const char* StartRangeText(WORD code) {
+  switch (code) {
+    case 37: return "0 ....+5 V";
+    case 38: return "0 .... +10 V";
+    case 101: return "-5 ....+5 V";
+    case 102: return "-10 ....+10 V";
+    case kCurrentRange: return "0 ....20mA";
+    default: return nullptr;
   }
-  return nullptr;
 }
 
 // The T-M02's range codes whose reading is in millionths of the unit.
@@ -179,13 +151,8 @@ void SetRecord(const tarbus::RecordList& list, int n, WORD flags, WORD range) {
 // the last open.
 WORD OpenWithFallback(CModuleInfo* m, const tarbus::MixedInputs& in, int n) {
   in.values.Flags(n) = 0;
-  WORD code = tarbus::OpenInputChannel(m, in, n);
-  if (code) {
-    ClearError();
-    in.values.Flags(n) |= kUncalibrated;
-    code = tarbus::OpenInputChannel(m, in, n);
-  }
-  return code;
+  return tarbus::OpenElseUncorrected([&] { return tarbus::OpenInputChannel(m, in, n); },
+                                     [&] { in.values.Flags(n) |= kUncalibrated; });
 }
 
 const char* StateText(const tarbus::MixedInputs& in, int n) { return in.values.Flags(n) & kUncalibrated ? "off" : "on"; }
@@ -258,13 +225,7 @@ void CProppageAin::DoDataExchange(CDataExchange* dx) {
 BOOL CProppageAin::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   graphChannel = kNoChannel;
-  CRect place;
-  GetDlgItem(IDC_MIXED_AIN_GRAPH)->GetWindowRect(&place);
-  ScreenToClient(&place);
-  graph.Create(WS_CHILD | WS_VISIBLE, place, this, 0);
-  graph.SetYRange(-1.0, 1.0, 1);
-  graph.SetYLabel("");
-  graph.SetXLabel("");
+  tarbus::CreateStripChart(graph, this, IDC_MIXED_AIN_GRAPH);
   for (int n = 0; n < kChannels; ++n) graphCombo.SetItemData(graphCombo.AddString(ChannelName(moduleInfo, n)), DWORD_PTR(n));
 
   BeginWaitCursor();
@@ -315,10 +276,7 @@ bool CProppageAin::OpenChannels() {
 }
 
 void CProppageAin::InsertColumns() {
-  struct Column {
-    const char* title;
-    int width;
-  };
+  using Column = tarbus::ListColumn;
   static const Column kTM02Columns[] = {{"Channel", 120},     {"Type", 60},        {"Range", 90},
                                         {"Data [dec]", 80},   {"Unit", 40},        {"Data [hex]", 70},
                                         {"Calibration", 70},  {"Raw data [dec]", 90}, {"Raw data [hex]", 90},
@@ -327,9 +285,7 @@ void CProppageAin::InsertColumns() {
                                         {"Unit", 40},           {"MDD data [hex]", 90}, {"Calibration", 70},
                                         {"Raw data [dec]", 90}, {"Raw data [hex]", 90}, {"Settle time", 70},
                                         {"Read mode", 70}};
-  const Column* columns = kTM02 ? kTM02Columns : kTM01Columns;
-  for (int c = 0; c < 10; ++c)
-    channelList.InsertColumn(c, columns[c].title, c == 0 ? LVCFMT_LEFT : LVCFMT_CENTER, columns[c].width);
+  tarbus::InsertColumns(channelList, kTM02 ? kTM02Columns : kTM01Columns, 10);
 }
 
 void CProppageAin::FillRows() {
@@ -344,7 +300,7 @@ void CProppageAin::FillRows() {
       channelList.SetItemText(row, 1, "DIFF");
       channelList.SetItemText(row, 9, "Direct");
       if (n < kInputs) {
-        if (const RangeText* r = FindRange(range)) channelList.SetItemText(row, 2, r->start);
+        if (const char* text = StartRangeText(range)) channelList.SetItemText(row, 2, text);
         channelList.SetItemText(row, 4, current ? "[mA]" : "[V]");
       } else {
         static const char* const kPoints[3] = {nullptr, " 3.3 V", " 0.0 V"};
@@ -387,11 +343,7 @@ int CProppageAin::Read() {
     }
     const double value = Converted(n, inputs.values.Range(n), reading, temperatureSlope);
     if (DWORD(n) == graphChannel) graph.AddValue(value);
-    CString text;
-    text.Format("%.3lf", value);
-    channelList.SetItemText(n, kDataColumn, text);
-    text.Format("%X", reading);
-    channelList.SetItemText(n, kHexColumn, text);
+    tarbus::ShowReading(channelList, n, kDataColumn, value, "%.3lf", kHexColumn, reading);
   }
   for (int n = 0; n < kChannels; ++n) {
     WORD w = 0;
@@ -400,11 +352,7 @@ int CProppageAin::Read() {
       moduleInfo->ShowError(code);
       return kTM02 ? code : 1;
     }
-    CString text;
-    text.Format("%d", RawValue(inputs.raws.Range(n), w));
-    channelList.SetItemText(n, kRawColumn, text);
-    text.Format("%X", unsigned(w));
-    channelList.SetItemText(n, kRawColumn + 1, text);
+    tarbus::ShowRawCode(channelList, n, kRawColumn, RawValue(inputs.raws.Range(n), w), unsigned(w));
   }
   return 0;
 }
@@ -418,22 +366,14 @@ void CProppageAin::OnContinuousRead() {
 void CProppageAin::OnTimer(UINT_PTR id) {
   if (id == kTimer) {
     KillTimer(kTimer);
-    if (Read() != 0) CheckDlgButton(IDC_MIXED_AIN_CONTINUOUS_READ, BST_UNCHECKED);
-    else timer = SetTimer(kTimer, period, nullptr);
+    tarbus::ContinueReading(this, IDC_MIXED_AIN_CONTINUOUS_READ, Read(), period, &timer);
   }
   CPropertyPage::OnTimer(id);
 }
 
 // Enter in the repetition field sets the period (at least 10 ms) for the timer's next start.
 BOOL CProppageAin::PreTranslateMessage(MSG* msg) {
-  CWnd* edit = GetDlgItem(IDC_MIXED_AIN_REPETITION);
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && edit && ::GetFocus() == edit->GetSafeHwnd()) {
-    period = WORD(INT32(GetDlgItemInt(IDC_MIXED_AIN_REPETITION, nullptr, TRUE)));
-    if (period < 10) {
-      period = 10;
-      SetDlgItemText(IDC_MIXED_AIN_REPETITION, "10");
-    }
-  }
+  tarbus::TakeRepetitionPeriod(this, msg, IDC_MIXED_AIN_REPETITION, false, &period);
   return CPropertyPage::PreTranslateMessage(msg);
 }
 
@@ -458,9 +398,7 @@ void CProppageAin::OnSelchangeGraphChannel() {
   if (graphChannel >= DWORD(kChannels)) {
     graphMin = -1.0;
     graphMax = 1.0;
-    graph.SetYRange(graphMin, graphMax, 1);
-    graph.SetXLabel("");
-    graph.SetYLabel("");
+    tarbus::SetStripChart(graph, graphMin, graphMax, "", "");
     return;
   }
   static const char* const kShort[kChannels] = {nullptr, nullptr, nullptr, nullptr, "5 V", "3.3 V", "Ground", "Temperature"};
@@ -477,14 +415,12 @@ void CProppageAin::OnSelchangeGraphChannel() {
       graphMin = degrees - 20;
       graphMax = degrees + 20;
     }
-  } else if (const Axis* axis = FindAxis(inputs.values.Range(int(graphChannel)))) {
-    y = axis->unit;
+  } else if (const tarbus::InputRange* axis = tarbus::RangeAxis(inputs.values.Range(int(graphChannel)), kFamily)) {
+    y = axis->axisUnit;
     graphMin = axis->low;
     graphMax = axis->high;
   }
-  graph.SetYRange(graphMin, graphMax, 1);
-  graph.SetXLabel(x);
-  graph.SetYLabel(y);
+  tarbus::SetStripChart(graph, graphMin, graphMax, x, y);
 }
 
 // ---- Settings
@@ -517,20 +453,18 @@ void CProppageAin::OnDblclkChannelList(NMHDR* header, LRESULT* result) {
 // Reopens input n with its calibration data where it runs without; the code that stopped
 // it (shown), else 0. The row's state follows.
 WORD CProppageAin::ReopenCalibrated(int n, int row) {
-  if (WORD code = tarbus::CloseInputChannel(inputs, n)) {
-    ClearError();
-    moduleInfo->ShowError(code);
-    channelList.SetItemText(row, kCalibrationColumn, "off");
-    return code;
-  }
-  const WORD code = OpenWithFallback(moduleInfo, inputs, n);
-  if (code) {
-    ClearError();
-    moduleInfo->ShowError(code);
-    return code;
-  }
-  ShowCalibrationState(n);
-  return 0;
+  bool closeFailed = false;
+  const WORD code = tarbus::ReopenChannel(
+      moduleInfo, [&] { return tarbus::CloseInputChannel(inputs, n); },
+      [&] { return tarbus::OpenInputChannel(moduleInfo, inputs, n); },
+      [&](bool uncorrected) {
+        if (uncorrected) inputs.values.Flags(n) |= kUncalibrated;
+        else inputs.values.Flags(n) = 0;
+      },
+      &closeFailed);
+  if (closeFailed) channelList.SetItemText(row, kCalibrationColumn, "off");
+  if (!code) ShowCalibrationState(n);
+  return code;
 }
 
 // Rows 0 to 3 after the settings: their range and unit, the data cleared; T-M02 reopens
@@ -541,9 +475,9 @@ void CProppageAin::RefreshRows() {
       for (int c : kTM02 ? std::vector<int>{1, 2, 3, 4, 6} : std::vector<int>{0, 1, 2, 3}) channelList.SetItemText(n, c, "---");
       continue;
     }
-    const RangeText* r = FindRange(inputs.values.Range(n));
+    const tarbus::InputRange* r = tarbus::RangeText(inputs.values.Range(n), kFamily);
     const char* empty = kTM02 ? "" : "--";
-    channelList.SetItemText(n, kRangeColumn, r ? r->refresh : "");
+    channelList.SetItemText(n, kRangeColumn, r ? r->text : "");
     channelList.SetItemText(n, kDataColumn, empty);
     channelList.SetItemText(n, kHexColumn, empty);
     channelList.SetItemText(n, kUnitColumn, r ? r->unit : "");
