@@ -11,22 +11,26 @@
 
 #include "ain_plugin_test.h"
 #include "bench/bench.h"
+#include "gdi/surface.h"
 #include "tarbus/mixed_ids.h"
+#include "user/driver.h"
 
 namespace {
 
 // A carrier without a CPU module: a T-M02/U of letter 'B' at 45 °C without factory
 // calibration of input 2 on +-10 V; a T-M02/I of letter 'A'; a T-M01 at 25 °C without it on
-// input 0; a T-M02/U of letter 'A'.
+// input 0; a T-M02/U of letter 'A'; a T-M02/I of letter 'B'; a T-M02 of another type.
 const char kBench[] = R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
     {"slot": 1, "kind": "T-M02/U", "version": "B3", "temperature": 45, "signals": {"0": -10000000, "1": 2500000},
      "uncalibratedRanges": {"2": [102]}, "digitalIn": 10},
     {"slot": 2, "kind": "T-M02", "type": 45, "version": "A1", "signals": {"0": 10000000}},
     {"slot": 3, "kind": "T-M01", "temperature": 25, "signals": {"0": -10000000}, "digitalIn": 5,
      "uncalibratedRanges": {"0": [102]}},
-    {"slot": 4, "kind": "T-M02/U", "version": "A1"}]}]})";
+    {"slot": 4, "kind": "T-M02/U", "version": "A1"},
+    {"slot": 5, "kind": "T-M02", "type": 45, "version": "B1"},
+    {"slot": 6, "kind": "T-M02", "type": 46, "version": "A1"}]}]})";
 
-enum Slot : WORD { kTM02 = 1, kTM02I = 2, kTM01 = 3, kTM02A = 4 };
+enum Slot : WORD { kTM02 = 1, kTM02I = 2, kTM01 = 3, kTM02A = 4, kTM02IB = 5, kTM02Other = 6 };
 
 class MixedTest : public AinPluginTest {
  protected:
@@ -113,6 +117,34 @@ class MixedTest : public AinPluginTest {
   static uint64_t Module(WORD slot, uint64_t bench::Module::*field) {
     return B().View(0, [&](const bench::Board* b) { return b->ModuleAt(slot, 0)->*field; });
   }
+  // Where the strip chart drew its newest point, as a share of the plot's height (0 its
+  // bottom, 1 its top); -1 when the newest column holds none.
+  static double ChartLevel(HWND page) {
+    HWND placeholder = ::GetDlgItem(page, IDC_MIXED_AIN_GRAPH);
+    RECT place{};
+    ::GetWindowRect(placeholder, &place);
+    HWND chart = nullptr;
+    for (HWND c = ::GetWindow(page, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+      RECT r{};
+      ::GetWindowRect(c, &r);
+      if (c != placeholder && ::EqualRect(&r, &place)) chart = c;
+    }
+    if (!chart) return -1;
+    ::UpdateWindow(chart);
+    HWND root = ::GetAncestor(chart, GA_ROOT);
+    const auto surface = user::WindowSurface(root);
+    RECT client{}, outer{};
+    ::GetClientRect(chart, &client);
+    ::GetWindowRect(root, &outer);
+    const int top = 12, bottom = client.bottom - 25, x = client.right - 10 - 2;  // the plot's box
+    for (int y = top + 1; surface && y < bottom; ++y) {
+      POINT p{x, y};
+      ::ClientToScreen(chart, &p);
+      if ((surface->PixelColor(p.x - outer.left, p.y - outer.top) & 0xFFFFFF) == RGB(255, 255, 255))
+        return double(bottom - y) / (bottom - top);
+    }
+    return -1;
+  }
   static void SetLines(WORD slot, uint64_t levels) {
     B().ChangeVolatile(0, [&](bench::Board& b) -> bench::Code {
       b.ModuleAt(slot, 0)->digitalIn = levels;
@@ -150,6 +182,14 @@ TEST_F(MixedTest, AinPageStartListsTheChannelsTheModuleHas) {
        {"[mA]", "[mA]", "[mA]", "[mA]", "[V]", "[V]", "[V]", "[\xB0" "C]"},
        {"on", "on", "on", "on", "on", "on", "on", "n.a."},
        {129, 129, 129, 129, 36, 36, 36, 36},
+       {0, 0, 0, 0, 0, 0, 0, 0},
+       8},
+      {kTM02IB,
+       {"AIN-0", "AIN-1", "AIN-2", "AIN-3", "5 V reference", "3.3 V power supply", "Ground", "Temperature [\xB0" "C]"},
+       {"0 ....20mA", "0 ....20mA", "0 ....20mA", "0 ....20mA", "5 V", " 3.3 V", " 0.0 V", " -40...+85\xB0 C"},
+       {"[mA]", "[mA]", "[mA]", "[mA]", "[V]", "[V]", "[V]", "[\xB0" "C]"},
+       {"on", "on", "on", "on", "on", "on", "on", "n.a."},
+       {129, 129, 129, 129, 37, 37, 37, 37},
        {0, 0, 0, 0, 0, 0, 0, 0},
        8},
       {kTM01,
@@ -299,6 +339,40 @@ TEST_F(MixedTest, RepetitionPeriodTakenOnEnter) {
   EXPECT_EQ(Column(page, 3)[1], "2.500");
 }
 
+// The strip chart's range by the channel's range code, seen where a reading is drawn: +-10 V,
+// 0 .. 20 mA, the temperature centred on its reading (+-20 degrees; 0 .. 100 when that read
+// fails), and range 36, which the page's table lacks, keeping the range before it.
+TEST_F(MixedTest, TheChartsRangeFollowsTheChannelsRange) {
+  StartOn();
+  const struct {
+    WORD slot;
+    const char* channel;
+    bool temperatureFails;
+    double level;
+  } cases[] = {
+      {kTM02, "AIN-1", false, 0.625},           // 2.5 V of -10 .. 10
+      {kTM02, "Temperature", false, 0.5},       // 45 degrees of 25 .. 65
+      {kTM02, "Temperature", true, 0.45},       // of 0 .. 100
+      {kTM02I, "AIN-0", false, 0.5},            // 10 mA of 0 .. 20
+      {kTM02I, "2.5 V reference", false, 0.125},  // 2.5 V of the 0 .. 20 kept
+      {kTM01, "Temperature", false, 0.5},       // 25 degrees of 5 .. 45
+  };
+  HWND page = nullptr;
+  WORD open = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.slot) + " " + c.channel);
+    if (c.slot != open) page = OpenTab(open = c.slot, "AIN");
+    if (c.temperatureFails)
+      B().Inject(bench::Fault{.call = "orb_read_channel_long", .code = 0x1402, .count = 1, .slot = c.slot});
+    EXPECT_TRUE(ui.ChooseInCombo(::GetDlgItem(page, IDC_MIXED_AIN_GRAPH_CHANNEL), c.channel));
+    Pump();
+    Click(page, IDC_MIXED_AIN_SINGLE_READ);
+    Click(page, IDC_MIXED_AIN_SINGLE_READ);  // a level segment in the newest column
+    EXPECT_NEAR(ChartLevel(page), c.level, 0.02);
+  }
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
 // ---------------------------------------------------------------- AIN: settings
 
 // T-M02's dialog applies its range at once, at its opening and at each selection, and the
@@ -329,6 +403,56 @@ TEST_F(MixedTest, Tm02SettingsApplyTheRangeAtOnce) {
   }));
   EXPECT_EQ(Rows(page)[2][6], "off");
   for (int row = 4; row < 8; ++row) EXPECT_FALSE(Settings(page, row, "Channel AIN-0", [](HWND) {})) << row;
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
+// T-M02's reset: asked, the input's calibration for the range chosen erased on the bench
+// and the input reopened at that range (calibrated again by the factory's data); a refused
+// erase shows the driver's box, keeps the calibration and reopens nothing.
+TEST_F(MixedTest, Tm02SettingsResetErasesTheInputsCalibration) {
+  StartOn();
+  HWND page = OpenTab(kTM02, "AIN");
+  constexpr uint32_t kKey = 37u << 24 | 1u << 16 | 0x0202;  // input 1 at 0 .. 5 V
+  B().Change(0, [&](bench::Board& b) -> bench::Code {
+    b.ModuleAt(kTM02, 0)->calibration[kKey] = bench::Calibration{};
+    return 0;
+  });
+  auto stored = [&] {
+    return B().View(0, [&](const bench::Board* b) { return b->ModuleAt(kTM02, 0)->calibration.count(kKey); });
+  };
+  ASSERT_TRUE(Settings(page, 1, "Channel AIN-1", [&](HWND dialog) {
+    Choose(dialog, IDC_TM02_SETTINGS_RANGE, "   0 ..... 5 V");
+    const size_t opened = B().OpenChannels(0, kTM02, 0).size();
+    B().Inject(bench::Fault{.call = "orb_channel_control", .code = 0x1402, .count = 1, .slot = kTM02});
+    Press(dialog, IDC_TM02_SETTINGS_RESET);
+    EXPECT_EQ(NewBoxes().size(), 2u);  // the question, the driver's box
+    EXPECT_EQ(stored(), 1u);
+    Press(dialog, IDC_TM02_SETTINGS_RESET);
+    EXPECT_EQ(NewBoxes(), (std::vector<std::string>{"Erase all calibration data for channel AIN-1 ?",
+                                                     "Calibration data for channel AIN-1 successfully erased."}));
+    EXPECT_EQ(stored(), 0u);
+    EXPECT_EQ(B().OpenChannels(0, kTM02, 0).size(), opened);
+    EXPECT_EQ(Opened(kTM02, 0x0202).back(), (Record{0x0202, 1, 0, 37}));
+    EXPECT_TRUE(UiDriver::Enabled(::GetDlgItem(dialog, IDC_TM02_SETTINGS_RESET)));
+    Press(dialog, IDOK);
+  }));
+  EXPECT_EQ(Rows(page)[1][2], "0 ... 5 V");
+  EXPECT_EQ(Rows(page)[1][6], "on");
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
+// A T-M02 of another module type: the dialog lists no range and applies none, so the input
+// keeps its record.
+TEST_F(MixedTest, Tm02SettingsWithoutRangesApplyNothing) {
+  StartOn();
+  HWND page = OpenTab(kTM02Other, "AIN");
+  const auto before = Opened(kTM02Other, 0x0202);
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(Settings(page, 0, "Channel AIN-0", [&](HWND dialog) {
+    EXPECT_EQ(ReadCombo(dialog, IDC_TM02_SETTINGS_RANGE), (Combo{{}, ""}));
+    Press(dialog, IDOK);
+  }));
+  EXPECT_EQ(Opened(kTM02Other, 0x0202), before);
   EXPECT_TRUE(NewBoxes().empty());
 }
 
@@ -499,21 +623,31 @@ TEST_F(MixedWizardTest, CalibrationStoresTheInputsCalibrationAndReopensIt) {
   }
 }
 
-// A stamp the module refuses keeps the wizard on the range page with T-M02's box.
+// A stamp the module refuses keeps the wizard on the range page, with T-M02's own box or
+// T-M01's driver box.
 TEST_F(MixedWizardTest, ARefusedStampKeepsTheRangePage) {
   StartOn();
-  HWND page = OpenTab(kTM02, "AIN");
-  B().Inject(bench::Fault{.call = "orb_channel_control", .code = 0x1402, .count = 1, .slot = kTM02});
-  bool stayed = false;
-  Wizard(page, {{1, [](HWND s, HWND) { Press(s, ID_WIZNEXT); }},
-                {2, [](HWND s, HWND) { Press(s, ID_WIZNEXT); }},
-                {3, [&](HWND s, HWND) {
-                   Press(s, ID_WIZNEXT);  // the stamp refused
-                   stayed = ::IsWindow(::GetDlgItem(Current(s), IDC_AIN_SELRAN_LIST)) != FALSE;
-                   Press(s, IDCANCEL);
-                 }}});
-  EXPECT_TRUE(stayed);
-  EXPECT_EQ(NewBoxes(), (std::vector<std::string>{"Error setting calibration data"}));
+  for (WORD slot : {kTM02, kTM01}) {
+    SCOPED_TRACE(slot);
+    HWND page = OpenTab(slot, "AIN");
+    B().Inject(bench::Fault{.call = "orb_channel_control", .code = 0x1402, .count = 1, .slot = slot});
+    bool stayed = false;
+    Wizard(page, {{1, [](HWND s, HWND) { Press(s, ID_WIZNEXT); }},
+                  {2, [](HWND s, HWND) { Press(s, ID_WIZNEXT); }},
+                  {3, [&](HWND s, HWND) {
+                     Press(s, ID_WIZNEXT);  // the stamp refused
+                     stayed = ::IsWindow(::GetDlgItem(Current(s), IDC_AIN_SELRAN_LIST)) != FALSE;
+                     Press(s, IDCANCEL);
+                   }}});
+    EXPECT_TRUE(stayed);
+    const auto boxes = NewBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    if (slot == kTM02) {
+      EXPECT_EQ(boxes[0], "Error setting calibration data");
+    } else {
+      EXPECT_NE(boxes[0], "Error setting calibration data");
+    }
+  }
 }
 
 // ---------------------------------------------------------------- AIN: erasing
@@ -521,6 +655,11 @@ TEST_F(MixedWizardTest, ARefusedStampKeepsTheRangePage) {
 TEST_F(MixedTest, EraseAllCalibration) {
   StartOn();
   HWND tm02 = OpenTab(kTM02, "AIN");
+  B().Inject(bench::Fault{.call = "orb_write_eeprom", .code = 0x1C03, .count = 1, .slot = kTM02});
+  Click(tm02, IDC_TM02_AIN_RESET_ALL);
+  auto refused = NewBoxes();
+  ASSERT_EQ(refused.size(), 3u);  // the question, the driver's box, the page's
+  EXPECT_EQ(refused.back(), "Not all calibration data could be erased successfully.");
   Click(tm02, IDC_TM02_AIN_RESET_ALL);
   EXPECT_EQ(B().View(0, [](const bench::Board* b) { return b->ModuleAt(kTM02, 0)->eeprom.Word(40); }), 0);
   EXPECT_EQ(NewBoxes(), (std::vector<std::string>{"Erase the calibration data for all channels ?",
