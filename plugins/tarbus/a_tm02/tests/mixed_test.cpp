@@ -707,6 +707,32 @@ TEST_F(MixedTest, Tm02DioSwitchesGroupsWritesAndReads) {
   EXPECT_TRUE(NewBoxes().empty());
 }
 
+// The driver not loading: T-M02 shows its code, T-M01 nothing more than the loader, no
+// channel opens and the boxes stay disabled. A channel that does not open is shown once by
+// its code, the first one failing, though the channels after it open (T-M01's channel 0).
+TEST_F(MixedTest, DioPageStartWhenTheDriverOrAChannelFails) {
+  StartOn();
+  for (WORD slot : {kTM02, kTM01}) {
+    SCOPED_TRACE(slot);
+    const int box0 = slot == kTM02 ? IDC_TM02_DIO_BOX0 : IDC_TM01_DIO_BOX0;
+    B().Inject(bench::Fault{.call = "orb_load_mdd", .code = 0x0F02, .count = -1, .slot = slot});
+    HWND page = OpenTab(slot, "DIO");
+    EXPECT_EQ(NewBoxes().size(), slot == kTM02 ? 2u : 1u);
+    EXPECT_TRUE(Opened(slot, 0x0103).empty());
+    EXPECT_FALSE(UiDriver::Enabled(::GetDlgItem(page, box0)));
+    B().ClearFaults();
+    Frame().CloseAllPluginWindows();
+    Pump();
+
+    B().Inject(bench::Fault{.call = "orb_open_channel", .code = 0x1402, .count = 1, .skip = slot == kTM02 ? 1 : 0, .slot = slot});
+    OpenTab(slot, "DIO");
+    EXPECT_EQ(NewBoxes().size(), 1u);
+    EXPECT_EQ(Opened(slot, 0x0103).size(), slot == kTM02 ? 5u : 17u);
+    Frame().CloseAllPluginWindows();
+    Pump();
+  }
+}
+
 // T-M01: each channel by itself; a box of an output writes 1 and 0.
 TEST_F(MixedTest, Tm01DioWritesAndReadsEachChannel) {
   StartOn();
