@@ -5,40 +5,38 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "bench/bench.h"
-#include "bench/record.h"
-#include "qvx_plugin_test.h"
-#include "shell_resource.h"
-#include "testing/home.h"
-#include "testing/ui_driver.h"
+#include "qvx_slot_test.h"
 #include "v06_ids.h"
-#include "win32/module.h"
-#include "win32/path.h"
-
-// QVXW32 after windows.h, whose definitions it shares.
-#include "qvxw32.h"
 
 namespace {
 
 using krt::testing::UiDriver;
 using namespace v06;
 
-const w32::LazyProc<decltype(::mdd8_open_channel)> OpenChannel("qvxw32.dll", "mdd8_open_channel");
-
 constexpr int kSlot = 9;
-constexpr WORD kProgram = 1058;
-const std::string kAppTitle = "Quorva KRT32 (A_V06.DLL)";
-const std::string kErrorCaption = "Tile-Bay 9: Error V-06/A";
-const std::string kAssistant = "Tile-Bay 9: V-06/A Assistant";
 const std::string kConfigCaption = "Tile-Bay 9: Configuration from EEPROM";
 const std::string kInputCaption = "Tile-Bay 9: V-06/A Input";
 const std::string kNetworkReminder = "You have to change the resistance network!";
-const std::string kDescription =
-    "- 16 gavanically isolated inputs\r\n- 2 of them usable as multifunction inputs\r\n- All inputs can be sampled "
-    "simultaneously\r\n- Configuration for wide input vpltage range possible";
+
+const QvxSlotTest::EntryTexts kEntry = {
+    .assistant = "Tile-Bay 9: V-06/A Assistant",
+    .model = "V-06/A",
+    .description = "- 16 gavanically isolated inputs\r\n- 2 of them usable as multifunction inputs\r\n- All inputs can "
+                   "be sampled simultaneously\r\n- Configuration for wide input vpltage range possible",
+    .errorCaption = "Tile-Bay 9: Error V-06/A",
+    .appTitle = "Quorva KRT32 (A_V06.DLL)",
+    .notInstalled = "Mdd could not be installed!",
+    .anotherProgram =
+        "Module Device Driver could not be installed!\r\nAnother programm is already installed at this task-number!",
+    .program = 1058,
+    .driverFile = "QV8D0600.LIB",
+};
+const QvxSlotTest::MainIds kMainIds = {IDC_MAIN_MODEL, IDC_MAIN_DESCRIPTION, IDC_MAIN_PICTURE, IDC_MAIN_CONFIGURATION,
+                                       IDC_MAIN_INPUT, IDC_MAIN_RESET_MDD,   IDOK};
 
 // A QVX-8 with a V-06/A (revision A) in slot 9; `words` sets its EEPROM words, `tasks` what
 // runs on the board before.
@@ -48,69 +46,10 @@ std::string BenchWith(const std::string& words = "", const std::string& tasks = 
          "}}}]}]}";
 }
 
-class V06 : public QvxPluginTest {
+class V06 : public QvxSlotTest {
  protected:
-  void SetUp() override {
-    QvxPluginTest::SetUp();
-    boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
-  }
+  V06() : QvxSlotTest(kSlot, "V-06/A") {}
 
-  HWND OpenSlot() {
-    CMainFrame& f = Frame();
-    const std::vector<HWND> before = PluginWindows();
-    std::string text;
-    for (const auto& item : UiDriver::TreeItems(f.m_wndTree.m_hWnd))
-      if (item.text.rfind("Slot 9: V-06/A", 0) == 0) text = item.text;
-    EXPECT_TRUE(ui.DoubleClickTreeItem(f.m_wndTree.m_hWnd, text)) << "Slot 9: V-06/A";
-    UiDriver::RunUntilIdle();
-    return NewPluginWindow(before);
-  }
-  HWND OpenMain() {
-    HWND main = OpenSlot();
-    EXPECT_NE(main, nullptr);
-    return main;
-  }
-  HWND OpenChild(HWND main, int button, const std::string& caption) {
-    if (!main) return nullptr;
-    Click(main, button);
-    HWND child = Window(caption);
-    EXPECT_NE(child, nullptr) << caption;
-    return child;
-  }
-  static bool Checked(HWND dialog, int id) { return UiDriver::CheckState(::GetDlgItem(dialog, id)) == BST_CHECKED; }
-
-  std::vector<WORD> ModuleWords() {
-    return B().View(0, [&](const bench::Board* b) {
-      std::vector<WORD> words;
-      for (uint32_t w = 0; w < 32; ++w) words.push_back(b->ModuleAt(kSlot, 0)->eeprom.Word(w));
-      return words;
-    });
-  }
-  bench::Module Module() {
-    return B().View(0, [&](const bench::Board* b) { return *b->ModuleAt(kSlot, 0); });
-  }
-  WORD Program(int task) {
-    return B().View(0, [&](const bench::Board* b) -> WORD {
-      auto it = b->qvx.tasks.find(uint16_t(task));
-      return it == b->qvx.tasks.end() ? 0 : it->second.program;
-    });
-  }
-  int64_t Control1() {
-    const bench::Module m = Module();
-    return m.controls.count(1) ? int64_t(m.controls.at(1)) : -1;
-  }
-  void SetControl1(uint32_t value) {
-    B().Change(0, [&](bench::Board& b) {
-      b.ModuleAt(kSlot, 0)->controls[1] = value;
-      return bench::Code(0);
-    });
-  }
-  void ApplyInputs(uint64_t levels) {
-    B().Change(0, [&](bench::Board& b) {
-      b.ModuleAt(kSlot, 0)->digitalIn = levels;
-      return bench::Code(0);
-    });
-  }
   // DIN-0 to DIN-15 as their texts, joined.
   static std::string Inputs(HWND input) {
     std::string s;
@@ -127,16 +66,13 @@ class V06 : public QvxPluginTest {
     for (int i = 0; i < kNetworks; ++i) s += (i ? " " : "") + Item(config, IDC_CFG_NW1 + i);
     return s;
   }
-  std::string DriverFolder(bool withFile) {
-    const std::string host = home() + "/drivers";
-    if (withFile) krt::testing::WriteHostFile(host + "/QV8D0600.LIB", std::string(400, 'v'));
-    else krt::testing::WriteHostFile(host + "/readme.txt", "no drivers here");
-    return w32::HostToWindows(host);
-  }
-  // A click into a network edit and one on another control: the edit is left.
+  // A click into a network edit and on to another control: the edit is left.
   void EnterAndLeave(HWND config, int edit) {
     Click(config, edit);
-    Click(config, IDC_CFG_TYPE);
+    Leave(config);
+  }
+  // The focus to the reset box, which is clicked twice and so stays as it was.
+  void Leave(HWND config) {
     Click(config, IDC_CFG_RESET_INIT);
     Click(config, IDC_CFG_RESET_INIT);
   }
@@ -145,125 +81,31 @@ class V06 : public QvxPluginTest {
 // ---------------------------------------------------------------- the default bench
 
 TEST_F(V06, TheDefaultBenchsV06OpensItsAssistantAndReadsTheBenchsInputs) {
-  ASSERT_TRUE(Start());  // the installation's default bench
-  CMainFrame& f = Frame();
-  HWND list = ::GetDlgItem(f.m_wndDlgBar2.m_hWnd, IDC_BOARD_LIST);
-  std::vector<std::string> boards = UiDriver::Items(list);
-  auto board1 = std::find_if(boards.begin(), boards.end(), [](const std::string& s) { return s.rfind("Board 1:", 0) == 0; });
-  ASSERT_NE(board1, boards.end());
-  ::SendMessageA(list, CB_SETCURSEL, WPARAM(board1 - boards.begin()), 0);
-  f.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BOARD_LIST, CBN_SELCHANGE), LPARAM(list));
-  ASSERT_EQ(f.currentBoard, 1);
-  UiDriver::RunUntilIdle();
-  MarkBoxes();
-
+  StartDefaultBoard1();
   HWND main = OpenSlot();
-  ASSERT_NE(main, nullptr);
-  EXPECT_EQ(UiDriver::Text(main), kAssistant);
-  EXPECT_EQ(Item(main, IDC_MAIN_MODEL), "V-06/A");
-  EXPECT_EQ(Item(main, IDC_MAIN_DESCRIPTION), kDescription);
-  HFONT model = reinterpret_cast<HFONT>(::SendMessageA(::GetDlgItem(main, IDC_MAIN_MODEL), WM_GETFONT, 0, 0));
-  LOGFONTA font{};
-  ASSERT_NE(model, nullptr);
-  ASSERT_NE(::GetObjectA(model, sizeof font, &font), 0);
-  EXPECT_STREQ(font.lfFaceName, "Arial");
-  EXPECT_NE(::SendMessageA(::GetDlgItem(main, IDC_MAIN_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+  ExpectMainDialog(main, kEntry, kMainIds);
   HWND input = OpenChild(main, IDC_MAIN_INPUT, kInputCaption);
   ASSERT_NE(input, nullptr);
+  EXPECT_EQ(Inputs(input), "");
   Click(input, IDC_IN_READ);
   EXPECT_EQ(Inputs(input), Levels(0x00A5));
   EXPECT_TRUE(NewBoxes().empty());
 }
 
-TEST_F(V06, HelpOpensTheV06aTopic) {
-  StartBoard0(BenchWith());
-  HWND main = OpenMain();
-  ASSERT_NE(main, nullptr);
-  testing::internal::CaptureStderr();
-  ::SendMessageA(main, WM_COMMAND, ID_HELP, 0);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("/help/krt32_help_v06a.htm"), std::string::npos) << said;
-  EXPECT_EQ(said.find("not found"), std::string::npos) << said;
-}
-
 // ---------------------------------------------------------------- the entry and main dialog
 
-TEST_F(V06, InstallationOfTheModuleDriver) {
-  struct Case {
-    const char* name;
-    std::string tasks;
-    bool withFile;
-    bool opens;
-    WORD programAfter;
-    std::string box;
-  };
-  const Case cases[] = {
-      {"free task", "", true, true, kProgram, ""},
-      {"task holds 1058", R"({"task": 9, "program": 1058})", true, true, kProgram, ""},
-      {"task holds another program", R"({"task": 9, "program": 1061})", true, false, 1061,
-       "Module Device Driver could not be installed!\r\nAnother programm is already installed at this task-number!"},
-      {"no program file", "", false, false, 0, "Mdd could not be installed!"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    StartBoard0(BenchWith("", c.tasks));
-    Frame().driverFolder = DriverFolder(c.withFile).c_str();
-    HWND main = OpenSlot();
-    EXPECT_EQ(main != nullptr, c.opens);
-    EXPECT_EQ(Program(kSlot), c.programAfter);
-    std::vector<krt::testing::Box> shown = NewBoxes();
-    ASSERT_EQ(shown.size(), c.box.empty() ? 0u : 1u);
-    if (!c.box.empty()) {
-      EXPECT_EQ(shown[0].text, c.box);
-      EXPECT_EQ(shown[0].caption, kErrorCaption);
-      EXPECT_EQ(shown[0].type & (MB_ICONMASK | MB_TASKMODAL), UINT(MB_ICONSTOP | MB_TASKMODAL));
-    } else {
-      EXPECT_EQ(UiDriver::Text(main), kAssistant);
-    }
-    NextCase();
-  }
+TEST_F(V06, TheEntryInstallsTheDriverOrSaysWhyNot) {
+  ExpectInstallation([](const std::string& tasks) { return BenchWith("", tasks); }, kEntry, kMainIds, 1061);
+}
+
+TEST_F(V06, HelpOpensTheV06aTopic) {
+  StartBoard0(BenchWith());
+  ExpectHelpTopic(OpenMain(), "krt32_help_v06a.htm");
 }
 
 TEST_F(V06, OpenChannelsDisableTheButtonsAndResetMddIsRefusedWhileAChildIsOpen) {
   StartBoard0(BenchWith());
-  HWND main = OpenMain();
-  ASSERT_NE(main, nullptr);
-  Click(main, IDOK);
-  EXPECT_FALSE(::IsWindow(main));
-  const WORD set[6] = {0x101, 0, 15, 0, 1, 0};
-  ASSERT_NE(OpenChannel(WORD(kSlot), sizeof set, set), 0u);
-  main = OpenMain();
-  ASSERT_NE(main, nullptr);
-  std::vector<krt::testing::Box> shown = NewBoxes();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "There are opened MDD channels!\r\nPlease close all opened channels.");
-  EXPECT_EQ(shown[0].caption, kAppTitle);
-  EXPECT_EQ(shown[0].type & (MB_ICONMASK | MB_TASKMODAL), UINT(MB_ICONEXCLAMATION | MB_TASKMODAL));
-  EXPECT_FALSE(Enabled(main, IDC_MAIN_CONFIGURATION));
-  EXPECT_FALSE(Enabled(main, IDC_MAIN_INPUT));
-  Click(main, IDC_MAIN_RESET_MDD);
-  EXPECT_EQ(OpenChannelCount(kSlot), 0);
-  EXPECT_TRUE(Enabled(main, IDC_MAIN_CONFIGURATION));
-  EXPECT_TRUE(Enabled(main, IDC_MAIN_INPUT));
-
-  for (int button : {IDC_MAIN_CONFIGURATION, IDC_MAIN_INPUT}) {
-    const std::string caption = button == IDC_MAIN_INPUT ? kInputCaption : kConfigCaption;
-    SCOPED_TRACE(caption);
-    HWND child = OpenChild(main, button, caption);
-    ASSERT_NE(child, nullptr);
-    EXPECT_EQ(::GetWindow(child, GW_OWNER), main);
-    const WORD channels = OpenChannelCount(kSlot);
-    EXPECT_EQ(channels, button == IDC_MAIN_INPUT ? 2 : 0);
-    Click(main, button == IDC_MAIN_INPUT ? IDC_MAIN_CONFIGURATION : IDC_MAIN_INPUT);
-    EXPECT_EQ(Window(button == IDC_MAIN_INPUT ? kConfigCaption : kInputCaption), nullptr);
-    Click(main, IDC_MAIN_RESET_MDD);
-    EXPECT_EQ(NewBoxTexts(), std::vector<std::string>{"Please close windows before Reset MDD."});
-    EXPECT_EQ(OpenChannelCount(kSlot), channels);
-    ::SendMessageA(child, WM_CLOSE, 0, 0);
-    UiDriver::RunUntilIdle();
-    EXPECT_FALSE(::IsWindow(child));
-    EXPECT_EQ(OpenChannelCount(kSlot), 0);
-  }
+  ExpectOpenChannelsAndRefusedReset(kEntry, kMainIds, kConfigCaption, kInputCaption, 2);
 }
 
 // ---------------------------------------------------------------- the configuration dialog
@@ -316,9 +158,7 @@ TEST_F(V06, ConfigurationShowsTheEepromAndOkWithYesWritesWords1To15) {
     EXPECT_EQ(shown + " " + Networks(config), c.shown);
     for (int i = 0; i < kNetworks; ++i)
       if (!c.typed[i].empty()) ui.TypeInto(UiDriver::Control(config, IDC_CFG_NW1 + i), c.typed[i]);
-    // Out of the edits: the reminder, if any, comes now.
-    Click(config, IDC_CFG_RESET_INIT);
-    Click(config, IDC_CFG_RESET_INIT);
+    Leave(config);  // out of the edits: the reminder, if any, comes now
     MarkBoxes();
     boxes.Answer(IDYES);
     Click(config, IDOK);
@@ -454,7 +294,7 @@ TEST_F(V06, ValueFilesKeepWords16To31AndNeverWriteThem) {
   std::vector<krt::testing::Box> shown = NewBoxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "File error!");
-  EXPECT_EQ(shown[0].caption, kAppTitle);
+  EXPECT_EQ(shown[0].caption, kEntry.appTitle);
   EXPECT_EQ(shown[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
   EXPECT_EQ(ModuleWords(), before);
 
@@ -472,7 +312,7 @@ TEST_F(V06, ValueFilesKeepWords16To31AndNeverWriteThem) {
 
 TEST_F(V06, TheInputDialogReadsOnlyWhenAskedAndWritesTheConnections) {
   StartBoard0(BenchWith("", "", "0x8001"));
-  SetControl1(0x02);  // DIN-1 connected with IRQ-B
+  ChangeModule([](bench::Module& m) { m.controls[1] = 0x02; });  // DIN-1 connected with IRQ-B
   HWND main = OpenMain();
   HWND input = OpenChild(main, IDC_MAIN_INPUT, kInputCaption);
   ASSERT_NE(input, nullptr);
@@ -484,9 +324,9 @@ TEST_F(V06, TheInputDialogReadsOnlyWhenAskedAndWritesTheConnections) {
   Click(input, IDC_IN_READ);
   EXPECT_EQ(Inputs(input), Levels(0x8001));
   Click(input, IDC_IN_DIN0_IRQE);
-  EXPECT_EQ(Control1(), 0x03);
+  EXPECT_EQ(Control(1), 0x03);
   Click(input, IDC_IN_DIN1_IRQB);
-  EXPECT_EQ(Control1(), 0x01);
+  EXPECT_EQ(Control(1), 0x01);
   EXPECT_TRUE(NewBoxes().empty());
   // Not stored in the EEPROM.
   EXPECT_EQ(ModuleWords()[2], 0);
@@ -530,7 +370,7 @@ TEST_F(V06, DriverErrorsCloseTheInputDialogAndResetTheMdd) {
   Click(main, IDC_MAIN_INPUT);
   std::vector<krt::testing::Box> shown = NewBoxes();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].caption, kErrorCaption);
+  EXPECT_EQ(shown[0].caption, kEntry.errorCaption);
   EXPECT_EQ(Window(kInputCaption), nullptr);
   EXPECT_EQ(OpenChannelCount(kSlot), 0);
 
@@ -543,7 +383,7 @@ TEST_F(V06, DriverErrorsCloseTheInputDialogAndResetTheMdd) {
   UiDriver::RunUntilIdle();
   shown = NewBoxes();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].caption, kErrorCaption);
+  EXPECT_EQ(shown[0].caption, kEntry.errorCaption);
   EXPECT_FALSE(::IsWindow(input));
   EXPECT_EQ(OpenChannelCount(kSlot), 0);
   clock.Advance(1000);

@@ -4,95 +4,48 @@
 // with the LEDs, the interrupt links and the inputs polled by timer 1.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "bench/bench.h"
-#include "bench/record.h"
-#include "qvx_plugin_test.h"
-#include "shell_resource.h"
-#include "testing/home.h"
-#include "testing/ui_driver.h"
+#include "qvx_slot_test.h"
 #include "v34_ids.h"
-#include "win32/module.h"
-#include "win32/path.h"
-
-// QVXW32 after windows.h, whose definitions it shares.
-#include "qvxw32.h"
 
 namespace {
 
 using krt::testing::UiDriver;
 using namespace v34;
 
-const w32::LazyProc<decltype(::mdd8_open_channel)> OpenChannel("qvxw32.dll", "mdd8_open_channel");
-
 constexpr int kSlot = 8;
-constexpr WORD kProgram = 1061;
-const std::string kAppTitle = "Quorva KRT32 (A_V34.DLL)";
-const std::string kErrorCaption = "Tile-Bay 8: Error V-34";
-const std::string kAssistant = "Tile-Bay 8: V_34 Assistant";
 const std::string kConfigCaption = "Tile-Bay 8: V-34 Configuration from EEPROM";
 const std::string kIoCaption = "Tile-Bay 8: V-34 Input/Output";
-const std::string kDescription = "- 4 opto-isolated interrupt inputs\r\n- DC/DC converter for \xB1 15 volts, 4 W\r\n- 8 LEDs";
 const std::string kTransfer = "Do you want to transfer this configuration into module EEPROM?";
+
+const QvxSlotTest::EntryTexts kEntry = {
+    .assistant = "Tile-Bay 8: V_34 Assistant",
+    .model = "V-34",
+    .description = "- 4 opto-isolated interrupt inputs\r\n- DC/DC converter for \xB1 15 volts, 4 W\r\n- 8 LEDs",
+    .errorCaption = "Tile-Bay 8: Error V-34",
+    .appTitle = "Quorva KRT32 (A_V34.DLL)",
+    .notInstalled = "MDD could not be installed!",
+    .anotherProgram =
+        "QVX-M Device Driver could not be installed!\r\nAnother programm is already installed at this tasknumber!",
+    .program = 1061,
+    .driverFile = "QV8D2200.LIB",
+};
+const QvxSlotTest::MainIds kMainIds = {IDC_MAIN_MODEL,  IDC_MAIN_DESCRIPTION, IDC_MAIN_PICTURE, IDC_MAIN_CONFIGURATION,
+                                       IDC_MAIN_INOUT, IDC_MAIN_RESET_MDD,   IDC_MAIN_EXIT};
 
 // A QVX-8 with a V-34 (revision A) in slot 8; `words` sets its EEPROM words, `tasks` what
 // runs on the board before.
-std::string BenchWith(const std::string& words = "", const std::string& tasks = "", const std::string& din = "0x0") {
+std::string BenchWith(const std::string& words = "", const std::string& tasks = "") {
   return R"({"boards": [{"board": 0, "kind": "QVX-8", "qvx": {"tasks": [)" + tasks + R"(]}, "modules": [
-    {"slot": 8, "kind": "V-34", "version": 1, "digitalIn": ")" + din + R"(", "eeprom": {"words": {)" + words + "}}}]}]}";
+    {"slot": 8, "kind": "V-34", "version": 1, "eeprom": {"words": {)" + words + "}}}]}]}";
 }
 
-class V34 : public QvxPluginTest {
+class V34 : public QvxSlotTest {
  protected:
-  void SetUp() override {
-    QvxPluginTest::SetUp();
-    boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
-  }
+  V34() : QvxSlotTest(kSlot, "V-34") {}
 
-  // A double-click on the slot's node in the tree; the window the host then lists, or null.
-  HWND OpenSlot() {
-    CMainFrame& f = Frame();
-    const std::vector<HWND> before = PluginWindows();
-    std::string text;
-    for (const auto& item : UiDriver::TreeItems(f.m_wndTree.m_hWnd))
-      if (item.text.rfind("Slot 8: V-34", 0) == 0) text = item.text;
-    EXPECT_TRUE(ui.DoubleClickTreeItem(f.m_wndTree.m_hWnd, text)) << "Slot 8: V-34";
-    UiDriver::RunUntilIdle();
-    return NewPluginWindow(before);
-  }
-  HWND OpenMain() {
-    HWND main = OpenSlot();
-    EXPECT_NE(main, nullptr);
-    return main;
-  }
-  HWND OpenChild(HWND main, int button, const std::string& caption) {
-    if (!main) return nullptr;
-    Click(main, button);
-    HWND child = Window(caption);
-    EXPECT_NE(child, nullptr) << caption;
-    return child;
-  }
-  static bool Checked(HWND dialog, int id) { return UiDriver::CheckState(::GetDlgItem(dialog, id)) == BST_CHECKED; }
-
-  std::vector<WORD> ModuleWords() {
-    return B().View(0, [&](const bench::Board* b) {
-      std::vector<WORD> words;
-      for (uint32_t w = 0; w < 32; ++w) words.push_back(b->ModuleAt(kSlot, 0)->eeprom.Word(w));
-      return words;
-    });
-  }
-  bench::Module Module() {
-    return B().View(0, [&](const bench::Board* b) { return *b->ModuleAt(kSlot, 0); });
-  }
-  WORD Program(int task) {
-    return B().View(0, [&](const bench::Board* b) -> WORD {
-      auto it = b->qvx.tasks.find(uint16_t(task));
-      return it == b->qvx.tasks.end() ? 0 : it->second.program;
-    });
-  }
   // The module's LED-0 to LED-7 as a byte.
   int Leds() {
     const bench::Module m = Module();
@@ -100,21 +53,12 @@ class V34 : public QvxPluginTest {
     for (int i = 0; i < kLeds; ++i) byte |= m.leds[size_t(i)] ? 1 << i : 0;
     return byte;
   }
-  int64_t Control0() {
-    const bench::Module m = Module();
-    return m.controls.count(0) ? int64_t(m.controls.at(0)) : -1;
-  }
-  void ApplyInputs(uint64_t levels) {
-    B().Change(0, [&](bench::Board& b) {
-      b.ModuleAt(kSlot, 0)->digitalIn = levels;
-      return bench::Code(0);
-    });
-  }
   static std::string Inputs(HWND io) {
     std::string levels;
     for (int k = 0; k < kInputs; ++k) levels += Item(io, IDC_IO_DIN0 + k);
     return levels;
   }
+  // The captions of the eight LED buttons from `first`, each its button's check state.
   static std::string LedCaptions(HWND dialog, int first) {
     std::string s;
     for (int i = 0; i < kLeds; ++i) {
@@ -129,41 +73,14 @@ class V34 : public QvxPluginTest {
     for (int i = 0; i < count; ++i) s += Checked(dialog, first + i) ? '1' : '0';
     return s;
   }
-  std::string DriverFolder(bool withFile) {
-    const std::string host = home() + "/drivers";
-    if (withFile) krt::testing::WriteHostFile(host + "/QV8D2200.LIB", std::string(400, 'v'));
-    else krt::testing::WriteHostFile(host + "/readme.txt", "no drivers here");
-    return w32::HostToWindows(host);
-  }
 };
 
 // ---------------------------------------------------------------- the default bench
 
 TEST_F(V34, TheDefaultBenchsV34OpensItsAssistantAndShowsTheBenchsInputs) {
-  ASSERT_TRUE(Start());  // the installation's default bench
-  CMainFrame& f = Frame();
-  HWND list = ::GetDlgItem(f.m_wndDlgBar2.m_hWnd, IDC_BOARD_LIST);
-  std::vector<std::string> boards = UiDriver::Items(list);
-  auto board1 = std::find_if(boards.begin(), boards.end(), [](const std::string& s) { return s.rfind("Board 1:", 0) == 0; });
-  ASSERT_NE(board1, boards.end());
-  ::SendMessageA(list, CB_SETCURSEL, WPARAM(board1 - boards.begin()), 0);
-  f.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BOARD_LIST, CBN_SELCHANGE), LPARAM(list));
-  ASSERT_EQ(f.currentBoard, 1);
-  UiDriver::RunUntilIdle();
-  MarkBoxes();
-
+  StartDefaultBoard1();
   HWND main = OpenSlot();
-  ASSERT_NE(main, nullptr);
-  EXPECT_EQ(UiDriver::Text(main), kAssistant);
-  EXPECT_EQ(Item(main, IDC_MAIN_MODEL), "V-34");
-  EXPECT_EQ(Item(main, IDC_MAIN_DESCRIPTION), kDescription);
-  HFONT model = reinterpret_cast<HFONT>(::SendMessageA(::GetDlgItem(main, IDC_MAIN_MODEL), WM_GETFONT, 0, 0));
-  LOGFONTA font{};
-  ASSERT_NE(model, nullptr);
-  ASSERT_NE(::GetObjectA(model, sizeof font, &font), 0);
-  EXPECT_STREQ(font.lfFaceName, "Arial");
-  EXPECT_NE(::SendMessageA(::GetDlgItem(main, IDC_MAIN_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
-
+  ExpectMainDialog(main, kEntry, kMainIds);
   HWND config = OpenChild(main, IDC_MAIN_CONFIGURATION, kConfigCaption);
   ASSERT_NE(config, nullptr);
   EXPECT_EQ(Item(config, IDC_CFG_NW1), "470");
@@ -176,97 +93,20 @@ TEST_F(V34, TheDefaultBenchsV34OpensItsAssistantAndShowsTheBenchsInputs) {
   EXPECT_TRUE(NewBoxes().empty());
 }
 
-TEST_F(V34, HelpOpensTheV34Topic) {
-  StartBoard0(BenchWith());
-  HWND main = OpenMain();
-  ASSERT_NE(main, nullptr);
-  testing::internal::CaptureStderr();
-  ::SendMessageA(main, WM_COMMAND, ID_HELP, 0);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("/help/krt32_help_v34.htm"), std::string::npos) << said;
-  EXPECT_EQ(said.find("not found"), std::string::npos) << said;
-}
-
 // ---------------------------------------------------------------- the entry and main dialog
 
-TEST_F(V34, InstallationOfTheModuleDriver) {
-  struct Case {
-    const char* name;
-    std::string tasks;
-    bool withFile;
-    bool opens;
-    WORD programAfter;
-    std::string box;
-  };
-  const Case cases[] = {
-      {"free task", "", true, true, kProgram, ""},
-      {"task holds 1061", R"({"task": 8, "program": 1061})", true, true, kProgram, ""},
-      {"task holds another program", R"({"task": 8, "program": 1068})", true, false, 1068,
-       "QVX-M Device Driver could not be installed!\r\nAnother programm is already installed at this tasknumber!"},
-      {"no program file", "", false, false, 0, "MDD could not be installed!"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    StartBoard0(BenchWith("", c.tasks));
-    Frame().driverFolder = DriverFolder(c.withFile).c_str();
-    HWND main = OpenSlot();
-    EXPECT_EQ(main != nullptr, c.opens);
-    EXPECT_EQ(Program(kSlot), c.programAfter);
-    std::vector<krt::testing::Box> shown = NewBoxes();
-    ASSERT_EQ(shown.size(), c.box.empty() ? 0u : 1u);
-    if (!c.box.empty()) {
-      EXPECT_EQ(shown[0].text, c.box);
-      EXPECT_EQ(shown[0].caption, kErrorCaption);
-      EXPECT_EQ(shown[0].type & (MB_ICONMASK | MB_TASKMODAL), UINT(MB_ICONSTOP | MB_TASKMODAL));
-    } else {
-      EXPECT_EQ(UiDriver::Text(main), kAssistant);
-      EXPECT_EQ(Item(main, IDC_MAIN_MODEL), "V-34");
-    }
-    NextCase();
-  }
+TEST_F(V34, TheEntryInstallsTheDriverOrSaysWhyNot) {
+  ExpectInstallation([](const std::string& tasks) { return BenchWith("", tasks); }, kEntry, kMainIds, 1068);
+}
+
+TEST_F(V34, HelpOpensTheV34Topic) {
+  StartBoard0(BenchWith());
+  ExpectHelpTopic(OpenMain(), "krt32_help_v34.htm");
 }
 
 TEST_F(V34, OpenChannelsDisableTheButtonsAndResetMddIsRefusedWhileAChildIsOpen) {
   StartBoard0(BenchWith());
-  HWND main = OpenMain();
-  ASSERT_NE(main, nullptr);
-  Click(main, IDC_MAIN_EXIT);
-  EXPECT_FALSE(::IsWindow(main));
-  const WORD set[6] = {0x101, 0, 3, 0, 1, 0};
-  ASSERT_NE(OpenChannel(WORD(kSlot), sizeof set, set), 0u);
-  main = OpenMain();
-  ASSERT_NE(main, nullptr);
-  std::vector<krt::testing::Box> shown = NewBoxes();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "There are opened MDD channels!\r\nPlease close all opened channels.");
-  EXPECT_EQ(shown[0].caption, kAppTitle);
-  EXPECT_EQ(shown[0].type & (MB_ICONMASK | MB_TASKMODAL), UINT(MB_ICONEXCLAMATION | MB_TASKMODAL));
-  EXPECT_FALSE(Enabled(main, IDC_MAIN_CONFIGURATION));
-  EXPECT_FALSE(Enabled(main, IDC_MAIN_INOUT));
-  Click(main, IDC_MAIN_RESET_MDD);
-  EXPECT_EQ(OpenChannelCount(kSlot), 0);
-  EXPECT_TRUE(Enabled(main, IDC_MAIN_CONFIGURATION));
-  EXPECT_TRUE(Enabled(main, IDC_MAIN_INOUT));
-
-  // With either child open the other does not open and Reset MDD is refused.
-  for (int button : {IDC_MAIN_CONFIGURATION, IDC_MAIN_INOUT}) {
-    const std::string caption = button == IDC_MAIN_INOUT ? kIoCaption : kConfigCaption;
-    SCOPED_TRACE(caption);
-    HWND child = OpenChild(main, button, caption);
-    ASSERT_NE(child, nullptr);
-    EXPECT_EQ(::GetWindow(child, GW_OWNER), main);
-    const WORD channels = OpenChannelCount(kSlot);
-    EXPECT_EQ(channels, button == IDC_MAIN_INOUT ? 3 : 0);
-    Click(main, button == IDC_MAIN_INOUT ? IDC_MAIN_CONFIGURATION : IDC_MAIN_INOUT);
-    EXPECT_EQ(Window(button == IDC_MAIN_INOUT ? kConfigCaption : kIoCaption), nullptr);
-    Click(main, IDC_MAIN_RESET_MDD);
-    EXPECT_EQ(NewBoxTexts(), std::vector<std::string>{"Please close windows before Reset MDD."});
-    EXPECT_EQ(OpenChannelCount(kSlot), channels);
-    ::SendMessageA(child, WM_CLOSE, 0, 0);
-    UiDriver::RunUntilIdle();
-    EXPECT_FALSE(::IsWindow(child));
-    EXPECT_EQ(OpenChannelCount(kSlot), 0);
-  }
+  ExpectOpenChannelsAndRefusedReset(kEntry, kMainIds, kConfigCaption, kIoCaption, 3);
 }
 
 // ---------------------------------------------------------------- the configuration dialog
@@ -424,7 +264,7 @@ TEST_F(V34, ValueFilesCarryTheSixWordsAndLeaveTheModuleAlone) {
   std::vector<krt::testing::Box> shown = NewBoxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "File error!");
-  EXPECT_EQ(shown[0].caption, kAppTitle);
+  EXPECT_EQ(shown[0].caption, kEntry.appTitle);
 
   // Files that do not load leave the controls and the title as they were.
   struct Bad {
@@ -459,11 +299,9 @@ TEST_F(V34, ValueFilesCarryTheSixWordsAndLeaveTheModuleAlone) {
 
 TEST_F(V34, LedsAndLinksAreReadAtOpeningAndWrittenOnEachClick) {
   StartBoard0(BenchWith());
-  B().Change(0, [](bench::Board& b) {
-    bench::Module* m = b.ModuleAt(kSlot, 0);
-    m->leds[1] = m->leds[7] = 1;
-    m->controls[0] = 0x05;
-    return bench::Code(0);
+  ChangeModule([](bench::Module& m) {
+    m.leds[1] = m.leds[7] = 1;
+    m.controls[0] = 0x05;
   });
   HWND main = OpenMain();
   HWND io = OpenChild(main, IDC_MAIN_INOUT, kIoCaption);
@@ -480,9 +318,9 @@ TEST_F(V34, LedsAndLinksAreReadAtOpeningAndWrittenOnEachClick) {
   Click(io, IDC_IO_LED0 + 7);
   EXPECT_EQ(Leds(), 0x06);
   Click(io, IDC_IO_LINK0 + 3);
-  EXPECT_EQ(Control0(), 0x0D);
+  EXPECT_EQ(Control(0), 0x0D);
   Click(io, IDC_IO_LINK0);
-  EXPECT_EQ(Control0(), 0x0C);
+  EXPECT_EQ(Control(0), 0x0C);
   EXPECT_TRUE(NewBoxes().empty());
 
   // A board error on a write closes the dialog; its teardown resets the MDD.
@@ -490,7 +328,7 @@ TEST_F(V34, LedsAndLinksAreReadAtOpeningAndWrittenOnEachClick) {
   Click(io, IDC_IO_LED0);
   std::vector<krt::testing::Box> shown = NewBoxes();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].caption, kErrorCaption);
+  EXPECT_EQ(shown[0].caption, kEntry.errorCaption);
   EXPECT_FALSE(::IsWindow(io));
   EXPECT_EQ(OpenChannelCount(kSlot), 0);
 }
@@ -530,7 +368,7 @@ TEST_F(V34, ReadAutomaticallyReadsTheInputsEvery100MsUntilABoardError) {
   UiDriver::RunUntilIdle();
   std::vector<krt::testing::Box> shown = NewBoxes();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].caption, kErrorCaption);
+  EXPECT_EQ(shown[0].caption, kEntry.errorCaption);
   EXPECT_FALSE(::IsWindow(io));
   EXPECT_EQ(OpenChannelCount(kSlot), 0);
   clock.Advance(1000);
