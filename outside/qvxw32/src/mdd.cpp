@@ -366,6 +366,24 @@ std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
 // (0x401) and LED (0x402) channels keep a value per index.
 constexpr uint8_t kV03 = 0x03;
 
+// An LED channel over several indexes (a V-34's LED-0 to LED-7) is one byte: bit i is LED
+// first + i. A single-index channel keeps its LED's byte.
+uint32_t ReadLeds(const Module& m, const Channel& ch) {
+  if (ch.first == ch.last) return ch.first < m.leds.size() ? m.leds[ch.first] : 0;
+  uint32_t byte = 0;
+  for (unsigned i = 0; i < 8 && ch.first + i <= ch.last && ch.first + i < m.leds.size(); ++i)
+    if (m.leds[ch.first + i]) byte |= 1u << i;
+  return byte;
+}
+void WriteLeds(Module& m, const Channel& ch, uint32_t value) {
+  if (ch.first == ch.last) {
+    if (ch.first < m.leds.size()) m.leds[ch.first] = static_cast<uint8_t>(value);
+    return;
+  }
+  for (unsigned i = 0; i < 8 && ch.first + i <= ch.last && ch.first + i < m.leds.size(); ++i)
+    m.leds[ch.first + i] = static_cast<uint8_t>((value >> i) & 1);
+}
+
 bool ModuleModelled(uint16_t device) {
   return device == 0x101 || device == 0x102 || device == 0x103 || device == 0x401 || device == 0x402;
 }
@@ -386,7 +404,7 @@ uint64_t DrivenLines(const Module& m) {
 
 uint32_t ReadModule(const Module& m, const Channel& ch) {
   if (ch.device == 0x401) return m.controls.count(ch.first) ? m.controls.at(ch.first) : 0;
-  if (ch.device == 0x402) return ch.first < m.leds.size() ? m.leds[ch.first] : 0;
+  if (ch.device == 0x402) return ReadLeds(m, ch);
   uint64_t levels = ch.device == 0x101   ? LinesAt(m, m.digitalIn, NowMs() * 1000)
                     : ch.device == 0x102 ? m.digitalOut
                     : ch.readMode == 2   ? m.digitalLatch
@@ -398,7 +416,7 @@ void WriteModule(Module& m, const Channel& ch, uint32_t value) {
   if (ch.device == 0x401) {
     m.controls[ch.first] = value;
   } else if (ch.device == 0x402) {
-    if (ch.first < m.leds.size()) m.leds[ch.first] = static_cast<uint8_t>(value);
+    WriteLeds(m, ch, value);
   } else if (ch.first < 64) {
     uint64_t mask = LineMask(ch) << ch.first;
     m.digitalOut = (m.digitalOut & ~mask) | ((static_cast<uint64_t>(value) << ch.first) & mask);

@@ -825,6 +825,27 @@ TEST_F(Qvx, DigitalLinesOfTheModule) {
   EXPECT_EQ(mdd8_read_channel_byte(again), 1);  // the output's present level
 }
 
+// A V-34's LED channel over LED-0 to LED-7 is one byte, bit i for LED i; a single LED's
+// channel sees its own LED of that byte.
+TEST_F(Qvx, AnLedChannelOverSeveralIndexesIsOneByte) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "modules": [{"slot": 8, "kind": "V-34"}]}]})");
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  HostFile("mdd/QV8D2200.LIB", "x");
+  ASSERT_EQ(qv8_transfer_and_install("C:\\MDD\\QV8D2200.LIB", 0, 8, 1061, 0, 0x800, 0), 0);
+  const WORD all[6] = {0x402, 0, 7, 0, 4, 1}, upper[6] = {0x402, 4, 7, 0, 4, 1}, led2[6] = {0x402, 2, 2, 0, 4, 1};
+  DWORD leds = mdd8_open_channel(8, 12, all), high = mdd8_open_channel(8, 12, upper), two = mdd8_open_channel(8, 12, led2);
+  ASSERT_EQ(mdd8_write_channel_byte(leds, 0xA5), 0);
+  EXPECT_EQ(mdd8_read_channel_byte(leds), 0xA5);
+  EXPECT_EQ(mdd8_read_channel_byte(high), 0x0A);  // LED-4 to LED-7
+  EXPECT_EQ(mdd8_read_channel_byte(two), 1);
+  std::vector<uint8_t> seen = bench::Bench::Current()->View(1, [](const bench::Board* b) { return b->ModuleAt(8, 0)->leds; });
+  EXPECT_EQ(std::vector<uint8_t>(seen.begin(), seen.begin() + 8), (std::vector<uint8_t>{1, 0, 1, 0, 0, 1, 0, 1}));
+  ASSERT_EQ(mdd8_write_channel_byte(two, 0), 0);
+  ASSERT_EQ(mdd8_write_channel_byte(high, 0x01), 0);  // LED-4 alone of the upper four
+  EXPECT_EQ(mdd8_read_channel_byte(leds), 0x11);
+}
+
 // After a reset the flash loader runs the auto installation the flash holds: its programs
 // from the flash, its parameter lines; a disabled installation does nothing.
 TEST_F(Qvx, ResetRunsTheFlashAutoInstallation) {
