@@ -87,12 +87,7 @@ TEST_F(Entries, TheMainDialogShowsItsModuleAndRefusesResetMddWhileAChildIsOpen) 
     Click(main, p.ids.io);
     EXPECT_EQ(Window(p.ioCaption), nullptr);
     Click(main, p.ids.resetMdd);
-    std::vector<krt::testing::Box> shown = NewBoxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, p.closeWindows);
-    EXPECT_EQ(shown[0].caption, p.appTitle);
-    EXPECT_EQ(shown[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
-    EXPECT_NE(shown[0].type & MB_TASKMODAL, 0u);
+    EXPECT_NE(ExpectOneBox(p.closeWindows, p.appTitle, MB_ICONEXCLAMATION).type & MB_TASKMODAL, 0u);
     Click(config, IDCANCEL);
     EXPECT_FALSE(::IsWindow(config));
     // The same with the output dialog open.
@@ -133,16 +128,8 @@ TEST_F(Entries, TheDriversInstallationAndItsRefusals) {
       Frame().driverFolder = DriverFolder(p.driverFile, c.withFile).c_str();
       HWND main = OpenSlot(p.slot, p.node);
       EXPECT_EQ(main != nullptr, c.box.empty());
-      std::vector<krt::testing::Box> shown = NewBoxes();
-      if (c.box.empty()) {
-        EXPECT_TRUE(shown.empty());
-      } else {
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, c.box);
-        EXPECT_EQ(shown[0].caption, p.errorCaption);
-        EXPECT_EQ(shown[0].type & MB_ICONMASK, UINT(MB_ICONSTOP));
-        EXPECT_NE(shown[0].type & MB_TASKMODAL, 0u);
-      }
+      if (c.box.empty()) EXPECT_TRUE(NewBoxes().empty());
+      else EXPECT_NE(ExpectOneBox(c.box, p.errorCaption, MB_ICONSTOP).type & MB_TASKMODAL, 0u);
       NextCase();
     }
   }
@@ -159,12 +146,7 @@ TEST_F(Entries, ChannelsOpenElsewhereDisableTheButtonsUntilAResetMdd) {
     ASSERT_NE(OpenChannel(WORD(p.slot), sizeof set, set), 0u);
     main = OpenSlot(p.slot, p.node);
     ASSERT_NE(main, nullptr);
-    std::vector<krt::testing::Box> shown = NewBoxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, p.openChannels);
-    EXPECT_EQ(shown[0].caption, p.appTitle);
-    EXPECT_EQ(shown[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
-    EXPECT_NE(shown[0].type & MB_TASKMODAL, 0u);
+    EXPECT_NE(ExpectOneBox(p.openChannels, p.appTitle, MB_ICONEXCLAMATION).type & MB_TASKMODAL, 0u);
     EXPECT_FALSE(Enabled(main, p.ids.config));
     EXPECT_FALSE(Enabled(main, p.ids.io));
     Click(main, p.ids.resetMdd);

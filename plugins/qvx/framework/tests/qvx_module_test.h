@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +56,28 @@ class QvxModuleTest : public QvxPluginTest {
     ASSERT_EQ(f.currentBoard, 1);
     UiDriver::RunUntilIdle();
     MarkBoxes();
+  }
+
+  // The one box shown since the mark, checked for its text, caption and icon (a box with
+  // nothing in it when another number was shown).
+  krt::testing::Box ExpectOneBox(const std::string& text, const std::string& caption, UINT icon) {
+    std::vector<krt::testing::Box> shown = NewBoxes();
+    EXPECT_EQ(shown.size(), 1u);
+    if (shown.size() != 1) return {};
+    EXPECT_EQ(shown[0].text, text);
+    EXPECT_EQ(shown[0].caption, caption);
+    EXPECT_EQ(shown[0].type & MB_ICONMASK, icon);
+    return shown[0];
+  }
+  // An EEPROM value file as KRT1 writes it: section `key`, the 32 words.
+  static std::string ValueFile(const std::string& key, const std::vector<WORD>& words) {
+    std::string text = "; KRT1 EEPROM values\r\n" + key + "\r\nCount=32\r\n";
+    for (size_t i = 0; i < 32; ++i) {
+      char line[16];
+      std::snprintf(line, sizeof line, "W%02zu=%04X\r\n", i, unsigned(i < words.size() ? words[i] : 0));
+      text += line;
+    }
+    return text;
   }
 
   static bool Checked(HWND dialog, int id) { return UiDriver::CheckState(::GetDlgItem(dialog, id)) == BST_CHECKED; }

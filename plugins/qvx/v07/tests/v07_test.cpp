@@ -112,11 +112,7 @@ TEST_F(V07, ConfigurationShowsTheEepromAndOkWritesWords1To31Twice) {
     const std::vector<WORD> before = Words();
     boxes.Answer(IDYES);
     Click(config, IDOK);
-    std::vector<krt::testing::Box> shown = NewBoxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, kTransfer);
-    EXPECT_EQ(shown[0].caption, "");
-    EXPECT_EQ(shown[0].type & (MB_TYPEMASK | MB_ICONMASK), UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(ExpectOneBox(kTransfer, "", MB_ICONQUESTION).type & MB_TYPEMASK, UINT(MB_YESNO));
     EXPECT_FALSE(::IsWindow(config));
     std::vector<WORD> expected = c.written;
     expected.resize(32, 0);
@@ -142,11 +138,7 @@ TEST_F(V07, TheControlsReachTheEepromOnlyThroughOkWithYes) {
                          Radio{IDC_CFG_TLP521, "You must have a optocoupler TLP521 (V-07/B)"},
                          Radio{IDC_CFG_TLP627, "You must have a optocoupler TLP627 (V-07/Bx)!"}}) {
     Click(config, r.id);
-    std::vector<krt::testing::Box> shown = NewBoxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, r.text);
-    EXPECT_EQ(shown[0].caption, "");
-    EXPECT_EQ(shown[0].type & MB_ICONMASK, UINT(MB_ICONINFORMATION));
+    ExpectOneBox(r.text, "", MB_ICONINFORMATION);
   }
   // A bit button clicked twice shows its value again.
   Click(config, ConfigBitId(4));
@@ -180,9 +172,7 @@ TEST_F(V07, ValueFilesLoadAndSaveThroughKrt1WithoutTouchingTheModule) {
   const std::string values = w32::HostToWindows(home() + "/values");
   krt::testing::WriteHostFile(home() + "/values/notes.txt", "[0007]\r\nsome notes\r\n");
   // A file of the V-07 written elsewhere, with another type id and revision in word 0.
-  std::string foreign = "; KRT1 EEPROM values\r\n[0007]\r\nCount=32\r\nW00=2A33\r\nW01=0001\r\nW02=0008\r\nW03=00F0\r\n";
-  for (int i = 4; i < 32; ++i) foreign += "W" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=0000\r\n";
-  krt::testing::WriteHostFile(home() + "/values/foreign.krt", foreign);
+  krt::testing::WriteHostFile(home() + "/values/foreign.krt", ValueFile("[0007]", {0x2A33, 0x0001, 0x0008, 0x00F0}));
 
   HWND config = OpenChild(main, IDC_MAIN_CONFIGURATION, kConfigCaption);
   ASSERT_NE(config, nullptr);
@@ -195,11 +185,7 @@ TEST_F(V07, ValueFilesLoadAndSaveThroughKrt1WithoutTouchingTheModule) {
     SCOPED_TRACE(b.file);
     files.Answer(b.file);
     Click(config, IDC_CFG_LOAD);
-    std::vector<krt::testing::Box> shown = NewBoxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, b.message);
-    EXPECT_EQ(shown[0].caption, kAppTitle);
-    EXPECT_EQ(shown[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
+    ExpectOneBox(b.message, kAppTitle, MB_ICONEXCLAMATION);
     EXPECT_EQ(UiDriver::Text(config), kConfigCaption);
     EXPECT_EQ(ViewConfig(config), fromEeprom);
   }

@@ -162,9 +162,7 @@ TEST_F(V13, ValueFilesLoadAndSaveThroughKrt1WithoutTouchingTheModule) {
   const std::string values = w32::HostToWindows(home() + "/values");
   krt::testing::WriteHostFile(home() + "/values/notes.txt", "[000D]\r\nsome notes\r\n");
   // A V-13 file with the initialisation flag 0, "Output, Watchdog enable", DOUT-7 high.
-  std::string file = "; KRT1 EEPROM values\r\n[000D]\r\nCount=32\r\nW00=220D\r\nW01=0000\r\nW02=0003\r\nW03=0080\r\n";
-  for (int i = 4; i < 32; ++i) file += "W" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=0000\r\n";
-  krt::testing::WriteHostFile(home() + "/values/relays.krt", file);
+  krt::testing::WriteHostFile(home() + "/values/relays.krt", ValueFile("[000D]", {0x220D, 0x0000, 0x0003, 0x0080}));
 
   HWND config = OpenConfig(main);
   ASSERT_NE(config, nullptr);
@@ -177,12 +175,7 @@ TEST_F(V13, ValueFilesLoadAndSaveThroughKrt1WithoutTouchingTheModule) {
     SCOPED_TRACE(b.file);
     files.Answer(b.file);
     Click(config, IDC_CFG_LOAD);
-    std::vector<krt::testing::Box> shown = NewBoxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, b.message);
-    EXPECT_EQ(shown[0].caption, kAppTitle);
-    EXPECT_EQ(shown[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
-    EXPECT_EQ(shown[0].type & MB_TASKMODAL, 0u);
+    EXPECT_EQ(ExpectOneBox(b.message, kAppTitle, MB_ICONEXCLAMATION).type & MB_TASKMODAL, 0u);
     EXPECT_EQ(UiDriver::Text(config), kConfigCaption);
     EXPECT_EQ(Selected(config, IDC_CFG_MODE), kModes[3]);
     EXPECT_EQ(Bits(config, ConfigBitId), "11000000");
@@ -203,10 +196,7 @@ TEST_F(V13, ValueFilesLoadAndSaveThroughKrt1WithoutTouchingTheModule) {
     EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
   files.Answer(values + "\\no such folder\\x.krt");
   Click(config, IDC_CFG_SAVE);
-  std::vector<krt::testing::Box> shown = NewBoxes();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "File error!");
-  EXPECT_EQ(shown[0].type & MB_TASKMODAL, 0u);
+  EXPECT_EQ(ExpectOneBox("File error!", kAppTitle, MB_ICONEXCLAMATION).type & MB_TASKMODAL, 0u);
   EXPECT_EQ(Words(), before);
   // OK writes the loaded words from word 1 on.
   Transfer(config);
