@@ -99,11 +99,11 @@ void CConfigDialog::OnLoad() {
       SetCaptionTail(fileName);
       break;
     case kFileNotOpened:
-      CPluginApp::Message(CPluginApp::Get().Text(&PluginStrings::fileNotOpened));
+      FileMessage(CPluginApp::Get().Text(&PluginStrings::fileNotOpened));
       break;
     case kNoValueFile:
     case kWrongValueFile:
-      CPluginApp::Message(CPluginApp::Get().Text(&PluginStrings::notConfigFile));
+      FileMessage(CPluginApp::Get().Text(&PluginStrings::notConfigFile));
       break;
     default:
       break;
@@ -121,8 +121,10 @@ void CConfigDialog::OnSave() {
   if (result == kValuesDone)
     SetCaptionTail(fileName);
   else if (result == kFileNotOpened)
-    CPluginApp::Message(CPluginApp::Get().Text(&PluginStrings::fileError));
+    FileMessage(CPluginApp::Get().Text(&PluginStrings::fileError));
 }
+
+void CConfigDialog::FileMessage(const CString& text) { CPluginApp::Message(text); }
 
 void CConfigDialog::PostNcDestroy() {
   module_->configOpen = 0;

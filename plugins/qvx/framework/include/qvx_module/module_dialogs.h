@@ -79,6 +79,8 @@ class CConfigDialog : public CModuleDialog {
   virtual void FillControls() {}
   virtual void CollectControls() {}
   afx_msg virtual void OnCalibration() {}
+  // A box of Load or Save: by default the library's own message.
+  virtual void FileMessage(const CString& text);
 
   // The common controls and then the module's, from the decoded fields.
   void Fill();
