@@ -35,7 +35,7 @@ TEST_F(BenchFile, DefaultBenchListsEightBoards) {
   std::string error;
   auto b = Bench::FromFile(krt::testing::BuildDir() + "/bench/default.json", &error);
   ASSERT_TRUE(b) << error;
-  EXPECT_EQ(b->BoardNumbers(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(b->BoardNumbers(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 11}));
   b->View(6, [](const bench::Board* bd) {  // the ORB-240 and its ORB-P14 with their boot monitors
     EXPECT_TRUE(bd->bootMonitor && bd->bootMonitor->com == 2 && bd->bootMonitor->onAfterTokens == 50);
     const bench::Module* p14 = bd->ModuleAt(1, 0);
@@ -75,7 +75,7 @@ TEST_F(BenchFile, DefaultBenchListsEightBoards) {
 TEST_F(BenchFile, ChoiceOfBenchFile) {
   Bench::Install(nullptr);
   ASSERT_TRUE(Bench::Current());
-  EXPECT_EQ(Bench::Current()->BoardNumbers().size(), 8u);
+  EXPECT_EQ(Bench::Current()->BoardNumbers().size(), 9u);
 
   std::string user = Write("bench.json", kSmall);
   Bench::Install(nullptr);

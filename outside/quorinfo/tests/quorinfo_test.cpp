@@ -73,7 +73,7 @@ TEST_F(Quorinfo, DefaultBench) {
   bench::Bench::Install(nullptr);  // the installation's default bench
   int configured = 0;
   for (DWORD b = 0; b < 100; ++b) configured += Get(b) == 0;
-  EXPECT_EQ(configured, 8);  // boards 0 to 7
+  EXPECT_EQ(configured, 9);  // boards 0 to 7 and 11
   ASSERT_EQ(Get(1), 0u);
   EXPECT_EQ(U32(rec, 12), 8u);
 }

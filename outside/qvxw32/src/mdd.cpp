@@ -274,24 +274,27 @@ int32_t V43Counts(const Module& m, const Channel& ch, uint16_t input) {
 // ---- Analog inputs of the V-24 (program 1070) ------------------------------------------
 //
 // The eight inputs are sampled together by the sample trigger (TRIGGER 0): 2048 counts per
-// 5 V, signed 12-bit, with the converter's error. Reads give the last sample; a corrected
+// 5 V, signed 12-bit, with the converter's error and the next count of its noise. A block
+// of inputs gives the last sample; a one-input channel converts at each read. A corrected
 // channel applies the input's word 7 + n (offset low byte, gain high byte, signed):
 // (raw + offset) (4224 + gain) / 4096.
 constexpr uint16_t kV24Program = 1070;
 
 int32_t V24Clamp(double v) { return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), -2048, 2047)); }
 
-void SampleV24(Module& m) {
-  for (uint16_t i = 0; i < 8; ++i) {
-    auto it = m.signals.find(i);
-    double volts = it == m.signals.end() ? 0.0 : it->second / 1e6;
-    m.sampled[i] = V24Clamp(volts * 409.6 * (1.0 + m.gainError) + m.offsetError);
-  }
+int32_t ConvertV24(const Module& m, uint16_t board, uint16_t input) {
+  auto it = m.signals.find(input);
+  double volts = it == m.signals.end() ? 0.0 : it->second / 1e6;
+  return V24Clamp(volts * 409.6 * (1.0 + m.gainError) + m.offsetError + NextNoise(m, board));
+}
+
+void SampleV24(Module& m, uint16_t board) {
+  for (uint16_t i = 0; i < 8; ++i) m.sampled[i] = ConvertV24(m, board, i);
 }
 
 int32_t V24Counts(const Module& m, const Channel& ch, uint16_t input) {
   auto it = m.sampled.find(input);
-  int32_t raw = it == m.sampled.end() ? 0 : it->second;
+  int32_t raw = ch.first == ch.last ? ConvertV24(m, ch.board, input) : it == m.sampled.end() ? 0 : it->second;
   if ((ch.flags & 4) || input > 7) return raw;
   uint16_t w = m.eeprom.Word(7 + input);
   return V24Clamp((raw + static_cast<int8_t>(w & 0xFF)) * (4224.0 + static_cast<int8_t>(w >> 8)) / 4096.0);
@@ -486,19 +489,47 @@ std::optional<Channel> OutputChannel(DWORD handle) {
   return it->second;
 }
 
+// A code driven through the output's converter: corrected unless the channel is opened
+// uncorrected (FLAGS bit 2) or the output has none (word < 0), by its EEPROM word as
+// (code + offset) (base + gain) / 4096 (offset in the low byte, gain in the high byte,
+// signed), then the converter's error; `held` keeps the code, `outputs` what the output
+// drives (millionths of its unit, fullScale per `counts` codes).
+Code DriveConverter(Module& m, const Channel& ch, int32_t code, double fullScale, double counts, int word,
+                    double base) {
+  double dac = code;
+  if (word >= 0 && !(ch.flags & 4)) {
+    uint16_t w = m.eeprom.Word(static_cast<uint32_t>(word));
+    dac = (code + static_cast<int8_t>(w & 0xFF)) * (base + static_cast<int8_t>(w >> 8)) / 4096.0;
+  }
+  double drives = counts == 0 ? 0.0 : (dac * (1.0 + m.gainError) + m.offsetError) * fullScale / counts;
+  m.held[ch.first] = code;
+  m.outputs[ch.first] = static_cast<int32_t>(std::llround(drives * 1e6));
+  return 0;
+}
+
 Code DriveV09(Module& m, const Channel& ch, int32_t code) {
   double fs;
   int counts;
   if (ch.first > 3 || !V09Range(m.eeprom.Word(6 + ch.first), &fs, &counts)) return 1;  // nothing modelled
-  double dac = code;
-  if (!(ch.flags & 4)) {
-    uint16_t w = m.eeprom.Word(14 + ch.first);
-    dac = (code + static_cast<int8_t>(w & 0xFF)) * (4096.0 + static_cast<int8_t>(w >> 8)) / 4096.0;
-  }
-  double drives = (dac * (1.0 + m.gainError) + m.offsetError) * fs / counts;
-  m.held[ch.first] = code;
-  m.outputs[ch.first] = static_cast<int32_t>(std::llround(drives * 1e6));
-  return 0;
+  return DriveConverter(m, ch, code, fs, counts, 14 + ch.first, 4096.0);
+}
+
+// ---- Analog outputs of the V-08 (1066), the V-24 (1070) and the V-29 (1064) --------------
+//
+// V-08: AOUT-0 and AOUT-1 in the range of word 3 + n (seven codes; another drives nothing),
+// corrected by word 7 + n with the base 4096. V-24: AOUT-0 in -5 ... 5 V, 2048 codes per
+// 5 V, corrected by word 22 with the base 4224, as its inputs are. V-29: AOUT-0 and AOUT-1
+// in -10 ... 10 V, 3276.8 codes per volt, uncorrected.
+constexpr uint16_t kV08Program = 1066, kV29Program = 1064;
+
+Code DriveV08(Module& m, const Channel& ch, int32_t code) {
+  struct R { uint16_t code; double fs; int counts; };
+  static const R kRanges[] = {{0x0089, 20, 4096},  {0x2086, 2.5, 4096}, {0x2884, 5, 4096}, {0x2214, 10, 4096},
+                              {0x2046, 2.5, 2048}, {0x2244, 5, 2048},   {0x2248, 10, 2048}};
+  if (ch.first > 1) return 1;
+  for (const auto& r : kRanges)
+    if (r.code == m.eeprom.Word(3 + ch.first)) return DriveConverter(m, ch, code, r.fs, r.counts, 7 + ch.first, 4096.0);
+  return 1;  // nothing modelled
 }
 
 // ---- Analog output of the V-20/U (program 1063) -----------------------------------------
@@ -512,10 +543,7 @@ Code DriveV20(Module& m, const Channel& ch, int32_t code) {
   const uint16_t range = ch.words.size() > 7 ? ch.words[7] : 0;
   const double fs = range == 38 ? 10 : range == 101 || range == 37 ? 5 : 0;
   const int counts = range == 101 ? 2048 : 4096;
-  const double drives = fs == 0 ? 0.0 : (code * (1.0 + m.gainError) + m.offsetError) * fs / counts;
-  m.held[0] = code;
-  m.outputs[0] = static_cast<int32_t>(std::llround(drives * 1e6));
-  return 0;
+  return DriveConverter(m, ch, code, fs, fs == 0 ? 0 : counts, -1, 4096.0);
 }
 
 // A code written to an analog output, driven where the task's driver has a model of it.
@@ -529,6 +557,9 @@ void DriveOutput(DWORD handle, int32_t code) {
     if (!t || !m) return 1;
     if (t->program == kV09Program) return DriveV09(*m, *ch, code);
     if (t->program == kV20Program) return DriveV20(*m, *ch, code);
+    if (t->program == kV08Program) return DriveV08(*m, *ch, code);
+    if (t->program == kV24Program) return ch->first == 0 ? DriveConverter(*m, *ch, code, 5, 2048, 22, 4224.0) : 1;
+    if (t->program == kV29Program) return ch->first <= 1 ? DriveConverter(*m, *ch, code, 1, 3276.8, -1, 4096.0) : 1;
     return 1;
   });
 }
@@ -550,7 +581,10 @@ Code RefuseMissingV09Output(const Board& bd, uint16_t task, const Channel& ch, u
 // The output drivers that keep the code last written to an output (the module's `held`):
 // a read of their analog-output channels answers it, whichever channel or process wrote
 // it (0 before the first write), as the output itself holds it.
-bool KeepsHeldOutputs(uint16_t program) { return program == kV09Program || program == kV20Program; }
+bool KeepsHeldOutputs(uint16_t program) {
+  return program == kV09Program || program == kV20Program || program == kV08Program || program == kV24Program ||
+         program == kV29Program;
+}
 
 std::optional<int32_t> HeldOutput(DWORD handle) {
   std::optional<Channel> ch = OutputChannel(handle);
@@ -900,7 +934,7 @@ WORD WINAPI mdd8_trigger_channel(DWORD handle) {
         if (!m) return 1;
         m->digitalLatch = DrivenLines(*m);
         const Task* t = FindTask(bd, trigger.task);
-        if (t && t->program == kV24Program && trigger.first == 0) SampleV24(*m);
+        if (t && t->program == kV24Program && trigger.first == 0) SampleV24(*m, trigger.board);
         return 0;
       });
   return r;

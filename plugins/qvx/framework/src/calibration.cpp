@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "qvx_module/plugin_app.h"
 #include "qvx_module/qvx_driver.h"
 
 namespace qvxmod {
@@ -65,6 +66,7 @@ BOOL CInstructionPage::OnSetActive() {
 void CInputReferencePage::DoDataExchange(CDataExchange* pDX) {
   CCalibrationPage::DoDataExchange(pDX);
   DDX_Text(pDX, controls_.value, value_);
+  if (limited_) DDV_MinMaxFloat(pDX, value_, lo_, hi_);
 }
 
 BOOL CInputReferencePage::OnSetActive() {
@@ -91,6 +93,8 @@ BOOL CInputResultPage::OnSetActive() {
     CString factors;
     factors.Format("Gain: %d\nOffset: %d", module_->gain, module_->offset);
     SetDlgItemText(controls_.factors, factors);
+  } else if (emptyFactorsOnFailure_) {
+    SetDlgItemText(controls_.factors, "");
   }
   return CCalibrationPage::OnSetActive();
 }
@@ -99,4 +103,22 @@ BOOL CInputResultPage::OnWizardFinish() {
   WriteCorrection();
   module_->EndAccess();
   return CCalibrationPage::OnWizardFinish();
+}
+
+BOOL CCalibrationChoice::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CString title;
+  title.LoadString(title_);
+  SetWindowText(CPluginApp::Get().SlotCaption(slot_, title));
+  return TRUE;
+}
+
+BOOL CCalibrationChoice::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED)
+    for (const Choice& c : choices_)
+      if (c.button == LOWORD(wParam)) {
+        EndDialog(c.result);
+        return TRUE;
+      }
+  return CDialog::OnCommand(wParam, lParam);
 }

@@ -113,7 +113,7 @@ class CValuePage : public COutputPage {
   BOOL OnSetActive() override {
     SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
     CString prompt = Text(wizard_.promptStrings[step_]);
-    prompt.AppendFormat("AOUT-%d.", int(output_->calibChannel));
+    if (!wizard_.wholePrompts) prompt.AppendFormat("AOUT-%d.", int(output_->calibChannel));
     SetDlgItemText(wizard_.prompt, prompt);
     SetDlgItemText(wizard_.rangeText, output_->CalibRangeText());
     return COutputPage::OnSetActive();

@@ -7,6 +7,7 @@
 #include <afxwin.h>
 
 #include <initializer_list>
+#include <vector>
 
 #include "mfc/propsheet.h"
 #include "qvx_module/slot_module.h"
@@ -81,8 +82,14 @@ class CInputResultPage : public CCalibrationPage {
   struct Strings {
     UINT success, error;
   };
-  CInputResultPage(UINT idd, CSlotModule* module, Controls controls, Strings strings)
-      : CCalibrationPage(idd, module), controls_(controls), strings_(strings) {}
+  // emptyFactorsOnFailure: the error empties the gain and offset text, else it keeps what
+  // it showed.
+  CInputResultPage(UINT idd, CSlotModule* module, Controls controls, Strings strings,
+                   bool emptyFactorsOnFailure = false)
+      : CCalibrationPage(idd, module),
+        controls_(controls),
+        strings_(strings),
+        emptyFactorsOnFailure_(emptyFactorsOnFailure) {}
 
  protected:
   // True when the computed gain and offset are valid.
@@ -95,6 +102,7 @@ class CInputResultPage : public CCalibrationPage {
  private:
   Controls controls_;
   Strings strings_;
+  bool emptyFactorsOnFailure_;
 };
 
 // Steps 3 and 4 of an input calibration: the request for reference `point` (1 or 2) at the
@@ -108,6 +116,13 @@ class CInputReferencePage : public CCalibrationPage {
   };
   CInputReferencePage(UINT idd, CSlotModule* module, int point, Controls controls)
       : CCalibrationPage(idd, module), point_(point), controls_(controls) {}
+
+  // The reference must lie within lo to hi (the standard prompt, and the page stays).
+  void Limit(float lo, float hi) {
+    limited_ = true;
+    lo_ = lo;
+    hi_ = hi;
+  }
 
  protected:
   // The request and the text beside the field.
@@ -125,6 +140,8 @@ class CInputReferencePage : public CCalibrationPage {
  private:
   Controls controls_;
   float value_ = 0;
+  bool limited_ = false;
+  float lo_ = 0, hi_ = 0;
 };
 
 // The module object of an output module with an output calibration. While the wizard runs,
@@ -159,6 +176,28 @@ class COutputModule : public CSlotModule {
   short& PointCode(BYTE point);
 };
 
+// The modal choice of what to calibrate, above no window: its caption the slot's with the
+// library's string `title`; each of its buttons ends it with its result (Cancel with
+// IDCANCEL).
+class CCalibrationChoice : public CDialog {
+ public:
+  struct Choice {
+    int button;
+    INT_PTR result;
+  };
+  CCalibrationChoice(UINT idd, BYTE slot, UINT title, std::initializer_list<Choice> choices)
+      : CDialog(idd), slot_(slot), title_(title), choices_(choices) {}
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  BYTE slot_;
+  UINT title_;
+  std::vector<Choice> choices_;
+};
+
 namespace qvxmod {
 
 // The pages of an output calibration as a plug-in describes them: its templates, controls
@@ -178,6 +217,7 @@ struct OutputWizard {
   UINT successString, failureString;
   const char* factorsFormat = "Gain: %d\nOffset: %d";
   bool emptyFactorsOnFailure = false;  // else they keep what they showed
+  bool wholePrompts = false;  // the prompt strings name the output themselves
 };
 
 // Runs the output calibration modally above `owner`; then the calibration channel is

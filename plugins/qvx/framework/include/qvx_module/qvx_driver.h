@@ -22,6 +22,8 @@ QVXMOD_DRIVER_PROC(mdd8_read_channel_byte);
 QVXMOD_DRIVER_PROC(mdd8_read_channel_short);
 QVXMOD_DRIVER_PROC(mdd8_write_channel_byte);
 QVXMOD_DRIVER_PROC(mdd8_write_channel_short);
+QVXMOD_DRIVER_PROC(mdd8_read_channel_block);
+QVXMOD_DRIVER_PROC(mdd8_trigger_channel);
 #undef QVXMOD_DRIVER_PROC
 
 // Whether the driver library is there at all.
