@@ -698,22 +698,29 @@ TEST_F(Orb, CpuMacrosLedAndClock) {
   EXPECT_EQ(send({0x1B, 0x02, 0x10, 0x10}).first, 0u);
 }
 
-// The clock runs on the bench clock from the time it was set; out-of-range values are
-// refused and change nothing.
+// The clock runs on the bench clock from the time it was set, unless bit 7 of its mode
+// halts it; out-of-range values are refused and change nothing; the last record set is kept
+// as given.
 TEST_F(Orb, RealTimeClock) {
   DWORD cpu = Cpu(3);
   WORD status = 0;
   ASSERT_EQ(orb_get_rtc_status(cpu, &status), 0u);
-  EXPECT_TRUE(status & 0x80);
-  ASSERT_EQ(orb_set_rtc_mode(cpu, static_cast<WORD>((status & 0xFF7F) | 4)), 0u);
-  ASSERT_EQ(orb_set_rtc_mode(cpu, status), 0u);
+  EXPECT_EQ(status, 0x0004);
   const WORD set[7] = {58, 59, 23, 28, 2, 2024, 0};
   ASSERT_EQ(orb_set_date_and_time(cpu, set), 0u);
-  g_now += 3000;
   WORD now[7] = {};
+  ASSERT_EQ(orb_set_rtc_mode(cpu, 0x0084), 0u);  // halted: the seconds stand
+  g_now += 5000;
+  ASSERT_EQ(orb_get_date_and_time(cpu, now), 0u);
+  EXPECT_EQ(now[0], 58);
+  ASSERT_EQ(orb_set_rtc_mode(cpu, 0x0004), 0u);
+  g_now += 3000;
   ASSERT_EQ(orb_get_date_and_time(cpu, now), 0u);
   const WORD expected[7] = {1, 0, 0, 29, 2, 2024, 4};  // a leap day, a Thursday
   EXPECT_EQ(std::memcmp(now, expected, sizeof now), 0) << now[0] << " " << now[3] << " " << now[6];
+  const std::vector<uint16_t> written =
+      bench::Bench::Current()->View(0, [](const bench::Board* b) { return b->ModuleAt(3, 0)->cpu->rtcWritten; });
+  EXPECT_EQ(written, std::vector<uint16_t>(set, set + 7));  // the weekday as given, though 2024-02-28 is a Wednesday
   struct Bad {
     WORD rec[7];
   } bad[] = {{{0, 0, 0, 1, 13, 2024, 0}}, {{0, 0, 0, 32, 1, 2024, 0}}, {{0, 0, 24, 1, 1, 2024, 0}},

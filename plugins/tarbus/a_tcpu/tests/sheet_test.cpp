@@ -37,8 +37,8 @@ TEST_F(CpuSheetTest, DefaultBenchOrbP11OpensByDoubleClickAndClosingEndsItsConnec
     ASSERT_EQ(frame.pluginWindows.GetSize(), 1);
     HWND sheet = frame.pluginWindows[0];
     EXPECT_EQ(UiDriver::Text(sheet), "ORB-P11 (Board: 0 Slot: 3 Layer: 0)");
-    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)", "Flash",
-                                  "System Driver"}));
+    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "Tasks", "Real Time Clock", "Memory", "Macro", "Display", "EEPROM",
+                                  "EEPROM (User)", "Flash", "System Driver"}));
     EXPECT_EQ(DWORD(::GetWindowLongA(sheet, GWL_STYLE)) & 0xFFFF0000u, 0x90CA0000u);
     EXPECT_NE(::SendMessageA(sheet, WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_EQ(::GetWindow(sheet, GW_OWNER), frame.m_hWnd);
@@ -65,19 +65,25 @@ TEST_F(CpuSheetTest, PagesFollowFlagsModuleTypeAndOs) {
     DWORD flags;
     Tabs_ tabs;
   } cases[] = {
-      {1, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}},
-      {2, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)"}},  // Cezox: no Flash
-      {3, 0xFFFFFFFFu, {"Info", "OS", "Memory", "Macro", "EEPROM", "EEPROM (User)"}},  // Mini-Zox: no Tasks
-      {4, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}},
-      {5, 0xFFFFFFFFu, {"Info", "OS", "Memory", "Macro", "EEPROM", "EEPROM (User)"}},
-      {6, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Macro", "EEPROM", "EEPROM (User)", "Flash"}},  // no Memory
+      {1, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Real Time Clock", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)",
+                        "Flash", "System Driver"}},
+      // Cezox: no Real Time Clock or Flash
+      {2, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)"}},
+      {3, 0xFFFFFFFFu, {"Info", "OS", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)"}},  // Mini-Zox: no Tasks
+      {4, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Real Time Clock", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)",
+                        "Flash", "System Driver", "TCP/IP Configuration", "WLAN Configuration"}},
+      // The ORB-P14 has its network pages under any OS, and no Display.
+      {5, 0xFFFFFFFFu, {"Info", "OS", "Memory", "Macro", "EEPROM", "EEPROM (User)", "TCP/IP Configuration",
+                        "WLAN Configuration"}},
+      {6, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Macro", "EEPROM", "EEPROM (User)", "Flash", "TCP/IP Configuration",
+                        "WLAN Configuration"}},  // no Memory
       {1, 0, {"EEPROM (User)"}},
       {4, 0x40, {"EEPROM (User)", "Flash"}},
       {1, 0x2C, {"Tasks", "Memory", "Macro", "EEPROM (User)"}},
-      // The OS page comes first and is shown at once: under ROM-Zox it adds Tasks, Flash and
-      // System Driver at the end, whatever the flags.
-      {7, 0x12, {"OS", "EEPROM", "EEPROM (User)", "Tasks", "Flash", "System Driver"}},
-      {7, 0x100, {"EEPROM (User)", "System Driver"}},
+      // The OS page comes first and is shown at once: under ROM-Zox it adds Tasks, Flash,
+      // System Driver and, for the ORB-P12, TCP/IP at the end, whatever the flags.
+      {7, 0x12, {"OS", "EEPROM", "EEPROM (User)", "Tasks", "Flash", "System Driver", "TCP/IP Configuration"}},
+      {7, 0x100, {"EEPROM (User)", "System Driver", "WLAN Configuration"}},  // WLAN by bit 8 or 9
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "slot " << c.slot << " flags " << std::hex << c.flags);
