@@ -250,7 +250,10 @@ BOOL CProppageDisplay::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRES
   if (id == IDC_DISPLAY_BRIGHTNESS) displayTask.SetBrightness(DWORD(kSliderMax - brightnessSlider.GetPos()));
   code = displayTask.ApplySettings(true);
   if (code != 0) displayTask.ShowTaskError(code);
-  return CPropertyPage::OnWndMsg(message, wParam, lParam, result);
+  // The default handling: nothing is reflected to a trackbar, so the window's own.
+  const LRESULT handled = DefWindowProc(message, wParam, lParam);
+  if (result) *result = handled;
+  return TRUE;
 }
 
 void CProppageDisplay::OnHelp() { ShowHelpFile("krt32.chm", "krt32_help_orbp11_display.htm", 0); }

@@ -54,7 +54,8 @@ class CProppageDisplay : public CPropertyPage {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
-  // WM_HSCROLL of either slider (taken here: the trackbars are no scroll bars).
+  // WM_HSCROLL of either slider, taken here: the class library's scroll handler would take
+  // the trackbars for scroll bars.
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   afx_msg void OnTextChange();
   afx_msg void OnFontSize();

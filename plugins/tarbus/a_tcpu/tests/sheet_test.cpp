@@ -58,6 +58,51 @@ TEST_F(CpuSheetTest, DefaultBenchOrbP11OpensByDoubleClickAndClosingEndsItsConnec
   EXPECT_EQ(boxes.Count(), shown);
 }
 
+// The default bench in KRT32: board 0's ORB-P11 has its clock and display, board 6's
+// ORB-P14 its network records, which its first opening creates with their defaults.
+TEST_F(CpuSheetTest, DefaultBenchClockDisplayAndNetworkPagesActOnTheBench) {
+  StartKrt32("");
+  auto module = [](WORD board, WORD slot) {
+    return bench::Bench::Current()->View(board, [&](const bench::Board* b) { return *b->ModuleAt(slot, 0); });
+  };
+  HWND p11 = Open(3, 0xFFFFFFFFu, 0);
+  HWND rtc = ShowPage(p11, "Real Time Clock");
+  ASSERT_NE(rtc, nullptr);
+  EXPECT_EQ(module(0, 3).cpu->rtcWritten.size(), 7u);  // read, corrected and written back
+  SYSTEMTIME date{};
+  date.wYear = 2030;
+  date.wMonth = 7;
+  date.wDay = 4;
+  ::SendMessageA(::GetDlgItem(rtc, 1053), DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&date));
+  ui.Click(::GetDlgItem(rtc, 1052));
+  Pump();
+  const std::vector<uint16_t> set = module(0, 3).cpu->rtcWritten;
+  ASSERT_EQ(set.size(), 7u);
+  EXPECT_EQ((std::vector<uint16_t>{set[3], set[4], set[5], set[6]}), (std::vector<uint16_t>{4, 7, 2030, 4}));
+  ASSERT_NE(ShowPage(p11, "Display"), nullptr);
+  const bench::DisplayPanel panel = module(0, 3).cpu->panel;
+  EXPECT_EQ(panel.type, 1);
+  EXPECT_EQ(panel.fontSize, 24);
+  EXPECT_EQ(panel.text, "\r\n\r\n   Quorva KRT32 display");
+
+  ASSERT_FALSE(module(6, 1).eeprom.areas.count(40));
+  ASSERT_FALSE(module(6, 1).eeprom.areas.count(41));
+  HWND p14 = Open(1, 0xFFFFFFFFu, 6);
+  HWND tcpip = ShowPage(p14, "TCP/IP Configuration");
+  ASSERT_NE(tcpip, nullptr);
+  EXPECT_EQ(UiDriver::IpAddress(::GetDlgItem(tcpip, 13000)), 0xC0A800DDu);
+  const std::vector<uint8_t> ip = module(6, 1).eeprom.areas.at(40);
+  ASSERT_EQ(ip.size(), 36u);
+  EXPECT_EQ((std::vector<uint8_t>(ip.begin() + 24, ip.begin() + 30)),
+            (std::vector<uint8_t>{0x40, 0x4B, 0x52, 0x0E, 0xC9, 0x23}));  // serial 140233 = 0x223C9
+  ASSERT_NE(ShowPage(p14, "WLAN Configuration"), nullptr);
+  const std::vector<uint8_t> wlan = module(6, 1).eeprom.areas.at(41);
+  ASSERT_EQ(wlan.size(), 400u);
+  EXPECT_EQ(std::string(wlan.begin() + 32, wlan.begin() + 39), "ORB-244");
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text.rfind("The the default parameters were successfully written", 0), 0u);
+}
+
 TEST_F(CpuSheetTest, PagesFollowFlagsModuleTypeAndOs) {
   StartKrt32(kBench);
   struct Case {
