@@ -830,7 +830,6 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY:
       user::FreeState(hwnd, s);
       g_spyTexts.Erase(hwnd);
-      user::SpySetMaskChar(hwnd, 0);
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -1057,7 +1056,6 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (Multi(style)) return 0;
       char ch = static_cast<char>(wParam);
       if (ch) s->password = ch;
-      if (ch) user::SpySetMaskChar(hwnd, ch);
       SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(ch ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD)));
       TextChanged(hwnd, s);
       return 0;

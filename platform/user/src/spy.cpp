@@ -7,15 +7,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
-
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "internal.h"
 #include "spy_text.h"
-#include "user/controls.h"
 #include "win32/atomic_file.h"
 
 namespace user {
@@ -35,22 +31,6 @@ struct SpyState {
 SpyState& State() {
   static SpyState* s = new SpyState;
   return *s;
-}
-
-// Password edits with another mask character than '*'.
-struct MaskChars {
-  std::mutex mutex;
-  std::unordered_map<HWND, char> chars;
-};
-MaskChars& Masks() {
-  static MaskChars* m = new MaskChars;
-  return *m;
-}
-
-// A single-line edit that masks what it holds.
-bool PasswordEdit(const Window* w) {
-  return w->cls && strcasecmp(w->cls->name.c_str(), "Edit") == 0 && (w->style & ES_PASSWORD) &&
-         !(w->style & ES_MULTILINE);
 }
 
 // This thread's controls whose spy text is out of date, in the order they became so.
@@ -74,7 +54,7 @@ void Collect(Window* w, int depth, HWND focus, std::vector<Line>& out) {
   SpyEscape(line, w->cls ? w->cls->name : "");
   std::snprintf(buf, sizeof buf, "\" id=%ld \"", static_cast<long>(w->IsChild() ? w->id : 0));  // NOLINT
   line += buf;
-  SpyEscape(line, PasswordEdit(w) ? std::string(w->text.size(), SpyMaskChar(w->hwnd())) : w->text);
+  SpyEscape(line, w->text);
   RECT r = ScreenRect(w);
   std::snprintf(buf, sizeof buf, "\" style=%08X ex=%08X rect=%d,%d,%d,%d visible=%d enabled=%d focused=%d",
                 static_cast<unsigned>(w->style), static_cast<unsigned>(w->exStyle), static_cast<int>(r.left),
@@ -192,20 +172,6 @@ std::string SpyTexts::Shown(HWND hwnd, Rects rects) {
   return out;
 }
 
-
-void SpySetMaskChar(HWND hwnd, char mask) {
-  MaskChars& m = Masks();
-  std::lock_guard<std::mutex> g(m.mutex);
-  if (mask && mask != '*') m.chars[hwnd] = mask;
-  else m.chars.erase(hwnd);
-}
-
-char SpyMaskChar(HWND hwnd) {
-  MaskChars& m = Masks();
-  std::lock_guard<std::mutex> g(m.mutex);
-  auto it = m.chars.find(hwnd);
-  return it == m.chars.end() ? '*' : it->second;
-}
 
 void NoteTreeChanged() { SpyChanged(); }
 

@@ -29,12 +29,6 @@ void SpyForgetStale(HWND hwnd);
 // Makes the texts of this thread's stale controls now.
 void SpyPublishStale();
 
-// A password edit's mask character ('*' unless the edit was given another; 0 forgets it).
-// The spy writes a password edit's text as that many mask characters, as the screen shows
-// it, never the text itself.
-void SpySetMaskChar(HWND hwnd, char mask);
-char SpyMaskChar(HWND hwnd);
-
 class SpyTexts {
  public:
   // With kClientRects the stored texts may hold client rectangles made by ClientRect,

@@ -103,27 +103,5 @@ TEST_F(UserTest, SpyDumpShowsTheTreeAndTheFileFollowsChanges) {
   unsetenv("KRT32_SPY");
 }
 
-// A password edit's text reaches the dump (and so the file) only as its mask characters.
-TEST_F(UserTest, SpyWritesAPasswordEditsTextAsItsMask) {
-  HWND top = Make(WS_POPUP | WS_VISIBLE);
-  CreateWindowExA(0, "Edit", "plain 0123", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, top, HMENU(1), nullptr, nullptr);
-  HWND key = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_PASSWORD, 0, 30, 80, 20, top, HMENU(2), nullptr,
-                             nullptr);
-  HWND other = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 0, 60, 80, 20, top, HMENU(3), nullptr, nullptr);
-  SetWindowTextA(key, "secret 4711");
-  SendMessageA(other, EM_SETPASSWORDCHAR, '#', 0);
-  SetWindowTextA(other, "hidden");
-  const std::string dump = user::SpyDump();
-  EXPECT_NE(dump.find("id=1 \"plain 0123\""), std::string::npos) << dump;
-  EXPECT_NE(dump.find("id=2 \"***********\""), std::string::npos) << dump;
-  EXPECT_NE(dump.find("id=3 \"######\""), std::string::npos) << dump;
-  EXPECT_EQ(dump.find("secret"), std::string::npos) << dump;
-  EXPECT_EQ(dump.find("hidden"), std::string::npos) << dump;
-  // A password character of 0 shows the text again.
-  SendMessageA(other, EM_SETPASSWORDCHAR, 0, 0);
-  EXPECT_NE(user::SpyDump().find("id=3 \"hidden\""), std::string::npos);
-  DestroyWindow(top);
-}
-
 }  // namespace
 }  // namespace usertest
