@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tcpu/record_bytes.h"
+
 namespace tcpu {
 
 struct IpConfigLayout {
@@ -60,8 +62,8 @@ struct IpConfigRecord {
 
   // The record from the first layout.size bytes.
   static IpConfigRecord Read(const IpConfigLayout& layout, const uint8_t* bytes) {
-    auto u16 = [&](size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); };
-    auto u32 = [&](size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+    auto u16 = [&](size_t at) { return record::Get16(bytes, at); };
+    auto u32 = [&](size_t at) { return record::Get32(bytes, at); };
     IpConfigRecord r;
     r.marker = bytes[kIpMarkerAt];
     r.format = bytes[kIpFormatAt];
@@ -81,14 +83,8 @@ struct IpConfigRecord {
 
   // The record's layout.size bytes.
   void Write(const IpConfigLayout& layout, uint8_t* bytes) const {
-    auto put16 = [&](size_t at, uint16_t v) {
-      bytes[at] = uint8_t(v);
-      bytes[at + 1] = uint8_t(v >> 8);
-    };
-    auto put32 = [&](size_t at, uint32_t v) {
-      put16(at, uint16_t(v));
-      put16(at + 2, uint16_t(v >> 16));
-    };
+    auto put16 = [&](size_t at, uint16_t v) { record::Put16(bytes, at, v); };
+    auto put32 = [&](size_t at, uint32_t v) { record::Put32(bytes, at, v); };
     bytes[kIpMarkerAt] = marker;
     bytes[kIpFormatAt] = format;
     put16(kIpOwnerAt, ownerId);

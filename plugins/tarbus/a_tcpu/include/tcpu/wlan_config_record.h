@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "tcpu/record_bytes.h"
+
 namespace tcpu {
 
 struct WlanConfigRecord {
@@ -47,8 +49,8 @@ struct WlanConfigRecord {
   std::array<uint8_t, kReservedSize> reserved{};
 
   static WlanConfigRecord Read(const uint8_t* bytes) {
-    auto u16 = [&](size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); };
-    auto u32 = [&](size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+    auto u16 = [&](size_t at) { return record::Get16(bytes, at); };
+    auto u32 = [&](size_t at) { return record::Get32(bytes, at); };
     WlanConfigRecord r;
     r.marker = bytes[kMarkerAt];
     r.format = bytes[kFormatAt];
@@ -70,14 +72,8 @@ struct WlanConfigRecord {
   }
 
   void Write(uint8_t* bytes) const {
-    auto put16 = [&](size_t at, uint16_t v) {
-      bytes[at] = uint8_t(v);
-      bytes[at + 1] = uint8_t(v >> 8);
-    };
-    auto put32 = [&](size_t at, uint32_t v) {
-      put16(at, uint16_t(v));
-      put16(at + 2, uint16_t(v >> 16));
-    };
+    auto put16 = [&](size_t at, uint16_t v) { record::Put16(bytes, at, v); };
+    auto put32 = [&](size_t at, uint32_t v) { record::Put32(bytes, at, v); };
     bytes[kMarkerAt] = marker;
     bytes[kFormatAt] = format;
     put16(kOwnerAt, ownerId);
