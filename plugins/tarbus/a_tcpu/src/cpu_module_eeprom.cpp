@@ -11,6 +11,12 @@ namespace {
 const char kReadFailed[] = "Unable to get IP configuration from EEPROM.";
 const char kWriteFailed[] = "Unable to write IP configuration to EEPROM.";
 
+// The EEPROM of board b, slot s, layer l closed, ORBW32's error cleared after each call.
+void CloseEeprom(WORD b, WORD s, WORD l) {
+  orbcall::Call(orbcall::orb_close_eeprom, b, s, l, DWORD(0));
+  orbcall::Call(orbcall::orb_clear_error);
+}
+
 }  // namespace
 
 int CCpuModule::ReadIpConfig(DWORD* ip, DWORD* mask) {
@@ -46,16 +52,14 @@ int CCpuModule::ReadIpConfig(DWORD* ip, DWORD* mask) {
       if (code != 0) {
         ShowErrorText(kReadFailed, code);
         orbcall::Call(orbcall::orb_clear_error);
-        orbcall::Call(orbcall::orb_close_eeprom, b, s, l, DWORD(0));
-        orbcall::Call(orbcall::orb_clear_error);
+        CloseEeprom(b, s, l);
         return 1;
       }
     }
     *ip = cached.ip;
     *mask = cached.mask;
   }
-  orbcall::Call(orbcall::orb_close_eeprom, b, s, l, DWORD(0));
-  orbcall::Call(orbcall::orb_clear_error);
+  CloseEeprom(b, s, l);
   return 0;
 }
 
@@ -81,13 +85,11 @@ int CCpuModule::WriteIpConfig(DWORD ip, DWORD mask) {
     if (code != 0) {
       ShowErrorText(kWriteFailed, code);
       orbcall::Call(orbcall::orb_clear_error);
-      orbcall::Call(orbcall::orb_close_eeprom, b, s, l, DWORD(0));
-      orbcall::Call(orbcall::orb_clear_error);
+      CloseEeprom(b, s, l);
       return 1;
     }
   }
-  orbcall::Call(orbcall::orb_close_eeprom, b, s, l, DWORD(0));
-  orbcall::Call(orbcall::orb_clear_error);
+  CloseEeprom(b, s, l);
   return 0;
 }
 

@@ -63,44 +63,46 @@ WORD CDisplayTask::ApplySettings(bool quick) {
   return orbcall::Call(orbcall::orb_call_proc, cpuHandle, taskNumber, WORD(4));
 }
 
+WORD CDisplayTask::SetWord(DWORD at, DWORD value, bool quick) {
+  orbcall::Call(orbcall::orb_write_par_ushort, cpuHandle, taskNumber, at, WORD(value));
+  return ApplySettings(quick);
+}
+
+WORD CDisplayTask::GetWord(DWORD at, DWORD* value) {
+  WORD word = 0;
+  const WORD code = orbcall::Call(orbcall::orb_read_par_ushort, cpuHandle, taskNumber, at, &word);
+  *value = word;
+  return code;
+}
+
 WORD CDisplayTask::SetContrast(DWORD value) {
   contrast = value;
-  orbcall::Call(orbcall::orb_write_par_ushort, cpuHandle, taskNumber, kContrastAt, WORD(value));
-  return ApplySettings(true);
+  return SetWord(kContrastAt, value, true);
 }
 
 WORD CDisplayTask::GetContrast(DWORD* value) {
-  WORD word = 0;
-  const WORD code = orbcall::Call(orbcall::orb_read_par_ushort, cpuHandle, taskNumber, kContrastAt, &word);
-  *value = contrast = word;
+  const WORD code = GetWord(kContrastAt, value);
+  contrast = *value;
   return code;
 }
 
 WORD CDisplayTask::SetBrightness(DWORD value) {
   brightness = value;
-  orbcall::Call(orbcall::orb_write_par_ushort, cpuHandle, taskNumber, kBrightnessAt, WORD(value));
-  return ApplySettings(true);
+  return SetWord(kBrightnessAt, value, true);
 }
 
 WORD CDisplayTask::GetBrightness(DWORD* value) {
-  WORD word = 0;
-  const WORD code = orbcall::Call(orbcall::orb_read_par_ushort, cpuHandle, taskNumber, kBrightnessAt, &word);
-  *value = brightness = word;
+  const WORD code = GetWord(kBrightnessAt, value);
+  brightness = *value;
   return code;
 }
 
 WORD CDisplayTask::SetFontSize(DWORD value) {
   fontSize = value;
-  orbcall::Call(orbcall::orb_write_par_ushort, cpuHandle, taskNumber, kFontSizeAt, WORD(value));
-  return ApplySettings(false);
+  return SetWord(kFontSizeAt, value, false);
 }
 
-WORD CDisplayTask::GetFontSize(DWORD* value) {
-  WORD word = 0;
-  const WORD code = orbcall::Call(orbcall::orb_read_par_ushort, cpuHandle, taskNumber, kFontSizeAt, &word);
-  *value = word;
-  return code;
-}
+WORD CDisplayTask::GetFontSize(DWORD* value) { return GetWord(kFontSizeAt, value); }
 
 WORD CDisplayTask::WriteText(WORD a, WORD b, const char* data, DWORD length) {
   const WORD origin[4] = {a, b, 0xFFFF, 1};

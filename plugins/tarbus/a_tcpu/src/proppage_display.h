@@ -33,6 +33,11 @@ class CDisplayTask {
   DWORD brightness = 0;
   DWORD cpuHandle = 0;
   WORD taskNumber = 0;
+
+ private:
+  // A parameter word written, then the settings applied; a parameter word read.
+  WORD SetWord(DWORD at, DWORD value, bool quick);
+  WORD GetWord(DWORD at, DWORD* value);
 };
 
 class CProppageDisplay : public CPropertyPage {

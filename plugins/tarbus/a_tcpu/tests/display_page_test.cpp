@@ -52,25 +52,15 @@ class DisplayPageTest : public CpuSheetTest {
     sheet_ = nullptr;
   }
   HWND Item(int id) const { return ::GetDlgItem(page_, id); }
-  std::string Selected(int combo) const {
-    const int i = UiDriver::CurrentItem(Item(combo));
-    return i < 0 ? "" : UiDriver::Items(Item(combo))[size_t(i)];
-  }
+  std::string Selected(int combo) const { return CpuSheetTest::Selected(Item(combo)); }
   void Key(int slider, UINT key) {
     ::SetFocus(Item(slider));
     ui.Press(key);
     Pump();
   }
-  Texts NewBoxes() {
-    Texts texts;
-    for (size_t i = seen_; i < boxes.Count(); ++i) texts.push_back(boxes.Boxes()[i].text);
-    seen_ = boxes.Count();
-    return texts;
-  }
 
   HWND sheet_ = nullptr;
   HWND page_ = nullptr;
-  size_t seen_ = 0;
 };
 
 TEST_F(DisplayPageTest, ATaskThatDoesNotRunIsInstalledUnderTheProgressDialog) {

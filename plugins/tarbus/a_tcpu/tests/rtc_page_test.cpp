@@ -60,15 +60,8 @@ class RtcPageTest : public CpuSheetTest {
                   t.wSecond);
     return text;
   }
-  std::vector<std::string> NewBoxes() {
-    std::vector<std::string> texts;
-    for (size_t i = seen_; i < boxes.Count(); ++i) texts.push_back(boxes.Boxes()[i].text);
-    seen_ = boxes.Count();
-    return texts;
-  }
 
   HWND page_ = nullptr;
-  size_t seen_ = 0;
 };
 
 TEST_F(RtcPageTest, OpeningWritesTheModeAndTheClockRunsOn) {

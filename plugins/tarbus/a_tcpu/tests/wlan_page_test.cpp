@@ -91,10 +91,7 @@ class WlanPageTest : public CpuSheetTest {
     sheet_ = nullptr;
   }
   HWND Item(int id) const { return ::GetDlgItem(page_, id); }
-  std::string Selected(int combo) const {
-    const int i = UiDriver::CurrentItem(Item(combo));
-    return i < 0 ? "" : UiDriver::Items(Item(combo))[size_t(i)];
-  }
+  std::string Selected(int combo) const { return CpuSheetTest::Selected(Item(combo)); }
   int CheckedKey() const {
     for (int k = 0; k < 4; ++k)
       if (UiDriver::CheckState(Item(kKeyRadios[k])) == BST_CHECKED) return k;
@@ -127,16 +124,9 @@ class WlanPageTest : public CpuSheetTest {
     ui.Click(Item(id));
     Pump();
   }
-  Texts NewBoxes() {
-    Texts texts;
-    for (size_t i = seen_; i < boxes.Count(); ++i) texts.push_back(boxes.Boxes()[i].text);
-    seen_ = boxes.Count();
-    return texts;
-  }
 
   HWND sheet_ = nullptr;
   HWND page_ = nullptr;
-  size_t seen_ = 0;
 };
 
 TEST_F(WlanPageTest, AMissingAreaGetsTheDefaultRecordAndThePageShowsIt) {
