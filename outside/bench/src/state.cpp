@@ -275,6 +275,12 @@ std::string SerializeState(const Board& b) {
       cj["badSectors"] = c.flash.badSectors;
       cj["progVersions"] = NumberMap(c.progVersions);
       cj["rtcOverride"] = c.rtcOverride;
+      if (!c.rtcWritten.empty()) cj["rtcWritten"] = c.rtcWritten;
+      if (c.panel != DisplayPanel{}) {
+        const DisplayPanel& p = c.panel;
+        cj["panel"] = {{"settings", {p.type, p.contrast, p.brightness, p.fontSize, p.originX, p.originY}},
+                       {"text", Hex(reinterpret_cast<const uint8_t*>(p.text.data()), p.text.size())}};
+      }
       if (c.programStart) cj["programStart"] = *c.programStart;
       mj["cpu"] = cj;
     }
@@ -354,6 +360,18 @@ void ApplyState(Board& b, const std::string& text) {
         if (cj.contains("badSectors")) c.flash.badSectors = cj["badSectors"].get<std::set<uint32_t>>();
         if (cj.contains("progVersions")) ApplyNumberMap(c.progVersions, cj["progVersions"]);
         if (cj.contains("rtcOverride")) c.rtcOverride = cj["rtcOverride"].get<std::vector<uint16_t>>();
+        c.rtcWritten.clear();
+        if (cj.contains("rtcWritten")) c.rtcWritten = cj["rtcWritten"].get<std::vector<uint16_t>>();
+        c.panel = DisplayPanel{};
+        if (cj.contains("panel")) {
+          const auto w = cj["panel"]["settings"].get<std::vector<uint16_t>>();
+          if (w.size() == 6) {
+            DisplayPanel& p = c.panel;
+            p.type = w[0], p.contrast = w[1], p.brightness = w[2], p.fontSize = w[3], p.originX = w[4], p.originY = w[5];
+          }
+          const std::vector<uint8_t> text = Unhex(cj["panel"]["text"].get<std::string>());
+          c.panel.text.assign(text.begin(), text.end());
+        }
         c.programStart.reset();
         if (cj.contains("programStart")) c.programStart = cj["programStart"].get<uint32_t>();
         if (cj.contains("rtc")) {

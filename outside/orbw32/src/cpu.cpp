@@ -284,10 +284,14 @@ void CivilFrom(int64_t days, int64_t& y, unsigned& m, unsigned& d) {
   y += m <= 2;
 }
 
+// The clock counts on the bench clock from the time it was last set or its mode written,
+// unless bit 7 of its mode (SET, as on the usual PC clock chips) halts its updates.
+constexpr uint16_t kRtcHalted = 0x80;
+
 uint64_t RtcNow(const Cpu& c) {
   uint64_t base = c.rtcAt ? c.rtcSeconds : kDefaultRtc;
   uint64_t now = NowMs();
-  if (c.rtcAt && (c.rtcStatus & 0x80) && now > c.rtcAt) base += (now - c.rtcAt) / 1000;
+  if (c.rtcAt && !(c.rtcStatus & kRtcHalted) && now > c.rtcAt) base += (now - c.rtcAt) / 1000;
   return base;
 }
 
@@ -485,6 +489,59 @@ KRT_API DWORD WINAPI orb_get_task_number_prog(DWORD cpu, WORD program, DWORD* re
   });
 }
 
+namespace {
+
+// The display task (program 0xA002) drives the module's panel: its parameter words 8, 10,
+// 12 and 14 hold contrast, brightness, font size and panel type; procedure 2 gives the
+// panel its type, procedure 4 its contrast, brightness and font; function 6 sets the
+// text's origin (its first two words), function 5 the text (its bytes up to their zero).
+constexpr size_t kDisplayText = 10000;  // what function 5 takes, whatever the CPU's block limit
+
+uint16_t ParamWord(const Task& t, size_t offset) {
+  return offset + 1 < t.params.size() ? static_cast<uint16_t>(t.params[offset] | t.params[offset + 1] << 8) : 0;
+}
+void PutParamWord(Task& t, size_t offset, uint16_t value) {
+  if (t.params.size() < offset + 2) t.params.resize(offset + 2, 0);
+  t.params[offset] = static_cast<uint8_t>(value);
+  t.params[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void StartDisplayTask(Task& t) {
+  PutParamWord(t, 8, 2048);
+  PutParamWord(t, 10, 2048);
+  PutParamWord(t, 12, 8);
+  PutParamWord(t, 14, 1);
+}
+
+void DisplayProcedure(const Task& t, WORD procedure, DisplayPanel& panel) {
+  if (procedure == 2) panel.type = ParamWord(t, 14);
+  if (procedure == 4) {
+    panel.contrast = ParamWord(t, 8);
+    panel.brightness = ParamWord(t, 10);
+    panel.fontSize = ParamWord(t, 12);
+  }
+}
+
+// Function 5 or 6 of the display task: 0 with *taken when it was one of them.
+Code DisplayFunction(WORD function, uint16_t count, const void* params, DisplayPanel& panel, bool* taken) {
+  *taken = function == 5 || function == 6;
+  if (!*taken) return 0;
+  if (count && !params) return orb::kBadParameter;
+  const auto* in = static_cast<const uint8_t*>(params);
+  if (function == 6) {
+    if (count < 4) return orb::kBadParameter;
+    panel.originX = Get16(in);
+    panel.originY = Get16(in + 2);
+    return 0;
+  }
+  if (count > kDisplayText) return orb::kBlockTooLarge;
+  const uint8_t* end = std::find(in, in + count, uint8_t{0});
+  panel.text.assign(in, end);
+  return 0;
+}
+
+}  // namespace
+
 KRT_API DWORD WINAPI orb_transfer_and_install(DWORD cpu, const OrbInstallRecord* record, WORD* task) {
   return ChangeCpu("orb_transfer_and_install", cpu, [&](Module&, Cpu& c) -> Code {
     if (!record || !record->file) return orb::kBadParameter;
@@ -506,6 +563,7 @@ KRT_API DWORD WINAPI orb_transfer_and_install(DWORD cpu, const OrbInstallRecord*
     t.flags = record->flags;
     t.dataSize = (record->flags & 0x0600) == 0x0600 ? 0 : record->dataSize;
     t.file = record->file;
+    if (t.program == kDisplayTaskProgram) StartDisplayTask(t);
     c.tasks[number] = t;
     if (task) *task = number;
     return 0;
@@ -513,8 +571,11 @@ KRT_API DWORD WINAPI orb_transfer_and_install(DWORD cpu, const OrbInstallRecord*
 }
 
 KRT_API DWORD WINAPI orb_call_proc(DWORD cpu, WORD task, WORD procedure) {
-  return ViewCpu("orb_call_proc", cpu, [&](const Module&, const Cpu& c) -> Code {
-    return c.tasks.count(task) ? 0 : orb::kTaskNotInstalled;
+  return ChangeCpu("orb_call_proc", cpu, [&](Module&, Cpu& c) -> Code {
+    auto it = c.tasks.find(task);
+    if (it == c.tasks.end()) return orb::kTaskNotInstalled;
+    if (it->second.program == kDisplayTaskProgram) DisplayProcedure(it->second, procedure, c.panel);
+    return 0;
   });
 }
 
@@ -528,10 +589,18 @@ KRT_API DWORD WINAPI orb_get_max_blocksize(DWORD cpu, WORD* maxParams, WORD* max
 
 KRT_API DWORD WINAPI orb_call_func(DWORD cpu, WORD task, WORD function, void* paramCount, const void* params,
                                    void* answerLength, void* answer) {
-  return ViewCpu("orb_call_func", cpu, [&](const Module&, const Cpu& c) -> Code {
+  return ChangeCpu("orb_call_func", cpu, [&](Module&, Cpu& c) -> Code {
     auto it = c.tasks.find(task);
     if (it == c.tasks.end()) return orb::kTaskNotInstalled;
     uint16_t count = paramCount ? Get16(paramCount) : 0;
+    if (it->second.program == kDisplayTaskProgram) {
+      bool taken = false;
+      const Code code = DisplayFunction(function, count, params, c.panel, &taken);
+      if (taken) {
+        if (answerLength) Put16(answerLength, 0, 0);
+        return code;
+      }
+    }
     if (count > c.maxParams) return orb::kBlockTooLarge;
     if (count && !params) return orb::kBadParameter;
     std::string text;
@@ -856,7 +925,8 @@ KRT_API DWORD WINAPI orb_get_date_and_time(DWORD cpu, WORD* record) {
 }
 
 // Sets the clock; a date or time out of range (or before 2000, after 2099) is refused and
-// changes nothing. The weekday is the clock's own and not taken from the record.
+// changes nothing. The weekday is the clock's own and not taken from the record; the
+// record of the last set is kept as it was given (rtcWritten).
 KRT_API DWORD WINAPI orb_set_date_and_time(DWORD cpu, const WORD* record) {
   return ChangeCpu("orb_set_date_and_time", cpu, [&](Module&, Cpu& c) -> Code {
     if (!record) return orb::kBadParameter;
@@ -871,6 +941,7 @@ KRT_API DWORD WINAPI orb_set_date_and_time(DWORD cpu, const WORD* record) {
     c.rtcSeconds = static_cast<uint32_t>(days * 86400 + hour * 3600 + min * 60 + sec);
     c.rtcAt = std::max<uint64_t>(NowMs(), 1);
     c.rtcOverride.clear();
+    c.rtcWritten.assign(record, record + 7);
     return 0;
   });
 }

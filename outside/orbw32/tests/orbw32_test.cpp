@@ -436,6 +436,50 @@ TEST_F(Orb, ProgramsAndParameters) {
   EXPECT_EQ(reg, 0xA5);
 }
 
+// The display task starts with its settings in its parameters; the panel takes them only
+// when the procedures apply them, and its text (up to 10,000 bytes, whatever the CPU's block
+// limit) and origin from the functions.
+TEST_F(Orb, TheDisplayTaskDrivesThePanel) {
+  DWORD cpu = Cpu(3);
+  auto panel = [&] { return B().View(0, [](const bench::Board* b) { return b->ModuleAt(3, 0)->cpu->panel; }); };
+  krt::testing::WriteHostFile(home() + "/drive_c/driver/zoxtxtkb.exe", "MZ");
+  OrbInstallRecord rec{"C:\\driver\\zoxtxtkb.exe", 0xA002, 0, 0x3F0, 1, 0, 0x79, 0x800, 0};
+  WORD task = 0;
+  ASSERT_EQ(orb_transfer_and_install(cpu, &rec, &task), 0u);
+  WORD word = 0;
+  const std::pair<DWORD, WORD> start[] = {{8, 2048}, {10, 2048}, {12, 8}, {14, 1}};
+  for (const auto& [offset, value] : start) {
+    ASSERT_EQ(orb_read_par_ushort(cpu, task, offset, &word), 0u);
+    EXPECT_EQ(word, value) << offset;
+  }
+  EXPECT_EQ(panel(), bench::DisplayPanel{});
+  ASSERT_EQ(orb_write_par_ushort(cpu, task, 14, 2), 0u);
+  ASSERT_EQ(orb_write_par_ushort(cpu, task, 8, 100), 0u);
+  ASSERT_EQ(orb_call_proc(cpu, task, 2), 0u);
+  EXPECT_EQ(panel().type, 2);
+  EXPECT_EQ(panel().contrast, 0);  // not yet applied
+  ASSERT_EQ(orb_call_proc(cpu, task, 4), 0u);
+  EXPECT_EQ(panel().contrast, 100);
+  EXPECT_EQ(panel().brightness, 2048);
+  EXPECT_EQ(panel().fontSize, 8);
+
+  const WORD origin[4] = {3, 4, 0xFFFF, 1};
+  uint32_t count = sizeof origin, none = 0;
+  ASSERT_EQ(orb_call_func(cpu, task, 6, &count, origin, &none, nullptr), 0u);
+  EXPECT_EQ(panel().originX, 3);
+  EXPECT_EQ(panel().originY, 4);
+  std::string text(10000, 'T');
+  text[9999] = 0;
+  text[20] = 0;  // the text ends at its first zero
+  count = 10000;
+  ASSERT_EQ(orb_call_func(cpu, task, 5, &count, text.data(), &none, nullptr), 0u);
+  EXPECT_EQ(panel().text, std::string(20, 'T'));
+  text.assign(10001, 'U');
+  count = 10001;
+  EXPECT_EQ(orb_call_func(cpu, task, 5, &count, text.data(), &none, nullptr) & 0xFFFF, orb::kBlockTooLarge);
+  EXPECT_EQ(panel().text, std::string(20, 'T'));
+}
+
 TEST_F(Orb, DriversAndCalibrationChannels) {
   DWORD cpu = Cpu(3);
   DWORD drv = 0, adapter = 0;
@@ -698,22 +742,29 @@ TEST_F(Orb, CpuMacrosLedAndClock) {
   EXPECT_EQ(send({0x1B, 0x02, 0x10, 0x10}).first, 0u);
 }
 
-// The clock runs on the bench clock from the time it was set; out-of-range values are
-// refused and change nothing.
+// The clock runs on the bench clock from the time it was set, unless bit 7 of its mode
+// halts it; out-of-range values are refused and change nothing; the last record set is kept
+// as given.
 TEST_F(Orb, RealTimeClock) {
   DWORD cpu = Cpu(3);
   WORD status = 0;
   ASSERT_EQ(orb_get_rtc_status(cpu, &status), 0u);
-  EXPECT_TRUE(status & 0x80);
-  ASSERT_EQ(orb_set_rtc_mode(cpu, static_cast<WORD>((status & 0xFF7F) | 4)), 0u);
-  ASSERT_EQ(orb_set_rtc_mode(cpu, status), 0u);
+  EXPECT_EQ(status, 0x0004);
   const WORD set[7] = {58, 59, 23, 28, 2, 2024, 0};
   ASSERT_EQ(orb_set_date_and_time(cpu, set), 0u);
-  g_now += 3000;
   WORD now[7] = {};
+  ASSERT_EQ(orb_set_rtc_mode(cpu, 0x0084), 0u);  // halted: the seconds stand
+  g_now += 5000;
+  ASSERT_EQ(orb_get_date_and_time(cpu, now), 0u);
+  EXPECT_EQ(now[0], 58);
+  ASSERT_EQ(orb_set_rtc_mode(cpu, 0x0004), 0u);
+  g_now += 3000;
   ASSERT_EQ(orb_get_date_and_time(cpu, now), 0u);
   const WORD expected[7] = {1, 0, 0, 29, 2, 2024, 4};  // a leap day, a Thursday
   EXPECT_EQ(std::memcmp(now, expected, sizeof now), 0) << now[0] << " " << now[3] << " " << now[6];
+  const std::vector<uint16_t> written =
+      bench::Bench::Current()->View(0, [](const bench::Board* b) { return b->ModuleAt(3, 0)->cpu->rtcWritten; });
+  EXPECT_EQ(written, std::vector<uint16_t>(set, set + 7));  // the weekday as given, though 2024-02-28 is a Wednesday
   struct Bad {
     WORD rec[7];
   } bad[] = {{{0, 0, 0, 1, 13, 2024, 0}}, {{0, 0, 0, 32, 1, 2024, 0}}, {{0, 0, 24, 1, 1, 2024, 0}},

@@ -578,12 +578,11 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_GETCURSEL:
       return CurSel(s);
     case CB_SETCURSEL: {
-      int i = static_cast<int>(wParam);
       LRESULT r = Forward(s, LB_SETCURSEL, wParam, 0);
-      if (r != LB_ERR || i == -1) {
-        s->selAtDrop = CurSel(s);
-        UpdateField(s);
-      }
+      // An index past the items clears the selection, as -1 does.
+      if (r == LB_ERR && static_cast<int>(wParam) != -1) Forward(s, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+      s->selAtDrop = CurSel(s);
+      UpdateField(s);
       return r;
     }
     case CB_SELECTSTRING: {

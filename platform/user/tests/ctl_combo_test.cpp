@@ -89,6 +89,8 @@ TEST_F(ComboTest, RequestsAnswerAndNotifyNobody) {
       {CB_GETITEMDATA, 2, 0, 77},
       {CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("bl"), 0},
       {CB_SETCURSEL, 9, 0, CB_ERR},
+      {CB_GETCURSEL, 0, 0, CB_ERR},  // an index past the items clears the selection, as -1 does
+      {CB_SETCURSEL, 0, 0, 0},
       {CB_GETEDITSEL, 0, 0, CB_ERR},  // a drop-down list has no edit
       {CB_GETDROPPEDSTATE, 0, 0, FALSE},
       {CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("amber"), 0},

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/adapter.h"
+#include "bench/display_panel.h"
 #include "bench/pins.h"
 #include "bench/wires.h"
 #include "win32/export.h"
@@ -177,8 +178,10 @@ struct Cpu {
   // Real-time clock: seconds from 2000-01-01 at `rtcAt` (bench ms), status and mode word.
   uint32_t rtcSeconds = 0;
   uint64_t rtcAt = 0;
-  uint16_t rtcStatus = 0x0084;  // bit 7 running, bit 2 24-hour mode
+  uint16_t rtcStatus = 0x0004;  // bit 7 halts the clock's updates (SET), bit 2 binary mode
   std::vector<uint16_t> rtcOverride;  // 7 words answered as they are (out-of-range tests)
+  std::vector<uint16_t> rtcWritten;   // the last 7 words a set gave, weekday included
+  DisplayPanel panel;                 // the kit board's LCD panel (bench/display_panel.h)
   // Task 0, the OS's own parameter area: the date suffix (bytes 30-37) and the interrupt of
   // the TI tasks (byte 0x139).
   std::string osSuffix = "Rel.3.02";

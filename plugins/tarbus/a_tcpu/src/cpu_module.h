@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "module_info.h"
+#include "tcpu/ip_config_record.h"
 #include "win32/types.h"
 
 // One task number of the module.
@@ -89,6 +90,20 @@ class CCpuModule final : public CModuleInfo {
   WORD WriteTaskData(WORD task, DWORD offset, BYTE value);
   // Asks an MDD task for one identity text; writes at most kMddTextSize bytes to out.
   WORD ReadMddInfo(char* out, BYTE item, BYTE sub, WORD task);
+
+  // The IP configuration record (EEPROM area 40) of the module's type: read into its
+  // cached record (the area created with the default record when it cannot be read), and
+  // written back whole with a new address and mask. 0, or 1 when an error was shown. A
+  // module of another type reads and writes nothing and gives 0 and 0.
+  int ReadIpConfig(DWORD* ip, DWORD* mask);
+  int WriteIpConfig(DWORD ip, DWORD mask);
+  tcpu::IpConfigRecord ipConfigP12;  // the 30-byte record of an ORB-P12
+  tcpu::IpConfigRecord ipConfigP14;  // the 36-byte record of an ORB-P14
+
+  // Reads the clock's status into rtcStatus and writes it as the mode with bit 7 cleared and
+  // bit 2 set (the status held from before when the read fails); the write's code.
+  WORD SetRtcMode();
+  WORD rtcStatus = 0;
 
   // The description of a system-driver program, or null.
   static const char* SystemDriverDescription(WORD program);

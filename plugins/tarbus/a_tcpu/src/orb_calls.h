@@ -38,6 +38,23 @@ TCPU_ORB_PROC(orb_wakeup_ii_task);
 TCPU_ORB_PROC(orb_wakeup_ti_task);
 TCPU_ORB_PROC(orb_send_macro);
 TCPU_ORB_PROC(orb_send_macroX);
+TCPU_ORB_PROC(orb_open_eeprom);
+TCPU_ORB_PROC(orb_close_eeprom);
+TCPU_ORB_PROC(orb_read_eeprom_area);
+TCPU_ORB_PROC(orb_write_eeprom_area);
+TCPU_ORB_PROC(orb_create_eeprom_area);
+TCPU_ORB_PROC(orb_delete_eeprom_area);
+TCPU_ORB_PROC(orb_get_eeprom_area_size);
+TCPU_ORB_PROC(orb_get_rtc_status);
+TCPU_ORB_PROC(orb_set_rtc_mode);
+TCPU_ORB_PROC(orb_get_date_and_time);
+TCPU_ORB_PROC(orb_set_date_and_time);
+TCPU_ORB_PROC(orb_get_task_number_prog);
+TCPU_ORB_PROC(orb_transfer_and_install);
+TCPU_ORB_PROC(orb_read_par_ushort);
+TCPU_ORB_PROC(orb_write_par_ushort);
+TCPU_ORB_PROC(orb_call_proc);
+TCPU_ORB_PROC(orb_get_error_message);
 #undef TCPU_ORB_PROC
 
 template <class Proc, class... Args>

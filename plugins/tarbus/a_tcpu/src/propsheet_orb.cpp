@@ -3,11 +3,15 @@
 
 #include "cpu_module.h"
 #include "flash_page.h"
+#include "proppage_display.h"
 #include "proppage_macro.h"
 #include "proppage_memory.h"
 #include "proppage_os.h"
+#include "proppage_rtc.h"
 #include "proppage_sysdrv.h"
 #include "proppage_task.h"
+#include "proppage_tcpip.h"
+#include "proppage_wlan.h"
 #include "tmodule_pages.h"
 
 namespace tcpu {
@@ -143,6 +147,26 @@ CPropertyPage* CPropsheetOrb::NewPage(Page page) {
       p->cpuModule = cpuModule;
       return p;
     }
+    case Page::kRealTimeClock: {
+      auto* p = new CProppageRtc;
+      p->cpuModule = cpuModule;
+      return p;
+    }
+    case Page::kTcpip: {
+      auto* p = new CProppageTcpipConfig;
+      p->cpuModule = cpuModule;
+      return p;
+    }
+    case Page::kDisplay: {
+      auto* p = new CProppageDisplay;
+      p->displayTask.cpuHandle = cpuModule->cpuHandle;
+      return p;
+    }
+    case Page::kWlan: {
+      auto* p = new CProppageWlanConfig;
+      p->cpuModule = cpuModule;
+      return p;
+    }
     default:
       return nullptr;  // the pages of the other tabs are not part of this plug-in yet
   }
@@ -172,16 +196,16 @@ void CPropsheetOrb::SetPointer(Page page, CPropertyPage* value) {
     case Page::kGeneral: generalPage = static_cast<CProppageGeneral*>(value); break;
     case Page::kOs: osPage = static_cast<CProppageOs*>(value); break;
     case Page::kTasks: taskPage = static_cast<CProppageTask*>(value); break;
-    case Page::kRealTimeClock: rtcPage = value; break;
+    case Page::kRealTimeClock: rtcPage = static_cast<CProppageRtc*>(value); break;
     case Page::kMemory: memoryPage = static_cast<CProppageMemory*>(value); break;
     case Page::kMacro: macroPage = static_cast<CProppageMacro*>(value); break;
-    case Page::kDisplay: displayPage = value; break;
+    case Page::kDisplay: displayPage = static_cast<CProppageDisplay*>(value); break;
     case Page::kEeprom: eepromPage = static_cast<CProppageEeprom*>(value); break;
     case Page::kEepromUser: eepromUserPage = static_cast<CProppageEepromUser*>(value); break;
     case Page::kFlash: flashPage = static_cast<CProppageFlash*>(value); break;
     case Page::kSystemDriver: systemDriverPage = value; break;
-    case Page::kTcpip: tcpipPage = value; break;
-    case Page::kWlan: wlanPage = value; break;
+    case Page::kTcpip: tcpipPage = static_cast<CProppageTcpipConfig*>(value); break;
+    case Page::kWlan: wlanPage = static_cast<CProppageWlanConfig*>(value); break;
   }
 }
 

@@ -12,6 +12,10 @@ class CProppageOs;
 class CProppageTask;
 class CProppageMemory;
 class CProppageMacro;
+class CProppageDisplay;
+class CProppageTcpipConfig;
+class CProppageWlanConfig;
+class CProppageRtc;
 class CProppageGeneral;
 class CProppageEeprom;
 class CProppageEepromUser;
@@ -57,18 +61,16 @@ class CPropsheetOrb : public CPropertySheet {
   // Removes the page from the tab row and deletes it, when the sheet has it.
   void DropPage(tcpu::Page page);
 
-  // The pages of the tabs that are plain CPropertyPage pointers here (Display, TCP/IP, WLAN,
-  // Real Time Clock) get their classes with their pages; until then they stay null. The
-  // System Driver tab's page is a CProppageSystemDriver.
+  // The System Driver tab's page is a CProppageSystemDriver.
   CProppageOs* osPage = nullptr;
   CProppageTask* taskPage = nullptr;
   CProppageMemory* memoryPage = nullptr;
   CProppageMacro* macroPage = nullptr;
-  CPropertyPage* displayPage = nullptr;
+  CProppageDisplay* displayPage = nullptr;
   CPropertyPage* systemDriverPage = nullptr;
-  CPropertyPage* tcpipPage = nullptr;
-  CPropertyPage* wlanPage = nullptr;
-  CPropertyPage* rtcPage = nullptr;
+  CProppageTcpipConfig* tcpipPage = nullptr;
+  CProppageWlanConfig* wlanPage = nullptr;
+  CProppageRtc* rtcPage = nullptr;
   CProppageGeneral* generalPage = nullptr;
   CProppageEeprom* eepromPage = nullptr;
   CProppageEepromUser* eepromUserPage = nullptr;

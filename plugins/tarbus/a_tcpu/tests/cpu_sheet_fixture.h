@@ -75,6 +75,19 @@ class CpuSheetTest : public ShellTest {
     return nullptr;
   }
 
+  // The texts of the message boxes shown since the last call.
+  std::vector<std::string> NewBoxes() {
+    std::vector<std::string> texts;
+    for (size_t i = seenBoxes_; i < boxes.Count(); ++i) texts.push_back(boxes.Boxes()[i].text);
+    seenBoxes_ = boxes.Count();
+    return texts;
+  }
+  // A combo box's selected item ("" for none).
+  static std::string Selected(HWND combo) {
+    const int i = krt::testing::UiDriver::CurrentItem(combo);
+    return i < 0 ? "" : krt::testing::UiDriver::Items(combo)[size_t(i)];
+  }
+
   // A CPU connection's handle: ORBW32 numbers its handles in order, so the connections
   // opened between two marks are those above the first.
   static DWORD MarkHandle() {
@@ -119,4 +132,7 @@ class CpuSheetTest : public ShellTest {
   }
 
   krt::testing::UiDriver ui;
+
+ private:
+  size_t seenBoxes_ = 0;
 };

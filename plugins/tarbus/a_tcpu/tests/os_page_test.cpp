@@ -81,23 +81,24 @@ TEST_F(OsPageTest, TextsAndButtonsByOsType) {
 TEST_F(OsPageTest, PagesFollowTheOsWhenTheTabIsFirstShown) {
   // Made under ROM-Zox with Flash; the module runs Mini-Zox when the OS tab comes up.
   HWND rom = Open(1);
-  ASSERT_EQ(Tabs(rom), (Tabs_{"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)", "Flash",
-                              "System Driver"}));
+  ASSERT_EQ(Tabs(rom), (Tabs_{"Info", "OS", "Tasks", "Real Time Clock", "Memory", "Macro", "Display", "EEPROM",
+                              "EEPROM (User)", "Flash", "System Driver"}));
   bench::Bench::Current()->Change(0, [](bench::Board& b) -> bench::Code {
     b.ModuleAt(1, 0)->cpu->os = 0;
     return 0;
   });
   HWND page = ShowPage(rom, "OS");
   EXPECT_EQ(Item(page, kType), "Mini-Zox");
-  EXPECT_EQ(Tabs(rom), (Tabs_{"Info", "OS", "Memory", "Macro", "EEPROM", "EEPROM (User)", "System Driver"}));
+  EXPECT_EQ(Tabs(rom), (Tabs_{"Info", "OS", "Real Time Clock", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)",
+                              "System Driver"}));
   ::SendMessageA(rom, WM_CLOSE, 0, 0);
   Pump();
 
   // Under Cezox the sheet has no Flash or System Driver page; the OS page adds them at the end.
   HWND cezox = Open(6);
-  ASSERT_EQ(Tabs(cezox), (Tabs_{"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)"}));
+  ASSERT_EQ(Tabs(cezox), (Tabs_{"Info", "OS", "Tasks", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)"}));
   ShowPage(cezox, "OS");
-  EXPECT_EQ(Tabs(cezox), (Tabs_{"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)", "Flash",
+  EXPECT_EQ(Tabs(cezox), (Tabs_{"Info", "OS", "Tasks", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)", "Flash",
                                 "System Driver"}));
   // The added page works on the sheet's connection.
   HWND flash = ShowPage(cezox, "Flash");
@@ -107,7 +108,7 @@ TEST_F(OsPageTest, PagesFollowTheOsWhenTheTabIsFirstShown) {
 
 TEST_F(OsPageTest, LoadZoxThroughTheFileDialog) {
   HWND sheet = Open(3);  // an ORB-P12 under Mini-Zox
-  ASSERT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "Memory", "Macro", "EEPROM", "EEPROM (User)"}));
+  ASSERT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)"}));
   HWND page = ShowPage(sheet, "OS");
   const std::string here = krt::testing::BuildDir() + "/tests";
   ASSERT_TRUE(::SetCurrentDirectoryA(w32::HostToWindows(here).c_str()));
@@ -139,7 +140,7 @@ TEST_F(OsPageTest, LoadZoxThroughTheFileDialog) {
     EXPECT_EQ(boxes.Boxes()[0].text.rfind("ERROR (0x208):", 0), 0u) << boxes.Boxes()[0].text;
     EXPECT_EQ(Item(page, kType), "Mini-Zox");
     EXPECT_TRUE(Enabled(page, kLoadZox));
-    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "Memory", "Macro", "EEPROM", "EEPROM (User)"}));
+    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)"}));
   }
   // OK loads the image: RAM-Zox runs, Tasks and Flash come at the end of the tabs.
   {
@@ -152,8 +153,8 @@ TEST_F(OsPageTest, LoadZoxThroughTheFileDialog) {
     EXPECT_EQ(Item(page, kType), "RAM-Zox");
     EXPECT_FALSE(Enabled(page, kLoadZox));
     EXPECT_FALSE(Enabled(page, kRomZox));
-    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "Memory", "Macro", "EEPROM", "EEPROM (User)", "Tasks", "Flash",
-                                  "System Driver"}));
+    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)", "Tasks",
+                                  "Flash", "System Driver", "TCP/IP Configuration"}));
   }
   EXPECT_EQ(boxes.Count(), 1u);
   char now[4096] = {};

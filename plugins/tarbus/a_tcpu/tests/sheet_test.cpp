@@ -37,8 +37,8 @@ TEST_F(CpuSheetTest, DefaultBenchOrbP11OpensByDoubleClickAndClosingEndsItsConnec
     ASSERT_EQ(frame.pluginWindows.GetSize(), 1);
     HWND sheet = frame.pluginWindows[0];
     EXPECT_EQ(UiDriver::Text(sheet), "ORB-P11 (Board: 0 Slot: 3 Layer: 0)");
-    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)", "Flash",
-                                  "System Driver"}));
+    EXPECT_EQ(Tabs(sheet), (Tabs_{"Info", "OS", "Tasks", "Real Time Clock", "Memory", "Macro", "Display", "EEPROM",
+                                  "EEPROM (User)", "Flash", "System Driver"}));
     EXPECT_EQ(DWORD(::GetWindowLongA(sheet, GWL_STYLE)) & 0xFFFF0000u, 0x90CA0000u);
     EXPECT_NE(::SendMessageA(sheet, WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_EQ(::GetWindow(sheet, GW_OWNER), frame.m_hWnd);
@@ -58,6 +58,51 @@ TEST_F(CpuSheetTest, DefaultBenchOrbP11OpensByDoubleClickAndClosingEndsItsConnec
   EXPECT_EQ(boxes.Count(), shown);
 }
 
+// The default bench in KRT32: board 0's ORB-P11 has its clock and display, board 6's
+// ORB-P14 its network records, which its first opening creates with their defaults.
+TEST_F(CpuSheetTest, DefaultBenchClockDisplayAndNetworkPagesActOnTheBench) {
+  StartKrt32("");
+  auto module = [](WORD board, WORD slot) {
+    return bench::Bench::Current()->View(board, [&](const bench::Board* b) { return *b->ModuleAt(slot, 0); });
+  };
+  HWND p11 = Open(3, 0xFFFFFFFFu, 0);
+  HWND rtc = ShowPage(p11, "Real Time Clock");
+  ASSERT_NE(rtc, nullptr);
+  EXPECT_EQ(module(0, 3).cpu->rtcWritten.size(), 7u);  // read, corrected and written back
+  SYSTEMTIME date{};
+  date.wYear = 2030;
+  date.wMonth = 7;
+  date.wDay = 4;
+  ::SendMessageA(::GetDlgItem(rtc, 1053), DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&date));
+  ui.Click(::GetDlgItem(rtc, 1052));
+  Pump();
+  const std::vector<uint16_t> set = module(0, 3).cpu->rtcWritten;
+  ASSERT_EQ(set.size(), 7u);
+  EXPECT_EQ((std::vector<uint16_t>{set[3], set[4], set[5], set[6]}), (std::vector<uint16_t>{4, 7, 2030, 4}));
+  ASSERT_NE(ShowPage(p11, "Display"), nullptr);
+  const bench::DisplayPanel panel = module(0, 3).cpu->panel;
+  EXPECT_EQ(panel.type, 1);
+  EXPECT_EQ(panel.fontSize, 24);
+  EXPECT_EQ(panel.text, "\r\n\r\n   Quorva KRT32 display");
+
+  ASSERT_FALSE(module(6, 1).eeprom.areas.count(40));
+  ASSERT_FALSE(module(6, 1).eeprom.areas.count(41));
+  HWND p14 = Open(1, 0xFFFFFFFFu, 6);
+  HWND tcpip = ShowPage(p14, "TCP/IP Configuration");
+  ASSERT_NE(tcpip, nullptr);
+  EXPECT_EQ(UiDriver::IpAddress(::GetDlgItem(tcpip, 13000)), 0xC0A800DDu);
+  const std::vector<uint8_t> ip = module(6, 1).eeprom.areas.at(40);
+  ASSERT_EQ(ip.size(), 36u);
+  EXPECT_EQ((std::vector<uint8_t>(ip.begin() + 24, ip.begin() + 30)),
+            (std::vector<uint8_t>{0x40, 0x4B, 0x52, 0x0E, 0xC9, 0x23}));  // serial 140233 = 0x223C9
+  ASSERT_NE(ShowPage(p14, "WLAN Configuration"), nullptr);
+  const std::vector<uint8_t> wlan = module(6, 1).eeprom.areas.at(41);
+  ASSERT_EQ(wlan.size(), 400u);
+  EXPECT_EQ(std::string(wlan.begin() + 32, wlan.begin() + 39), "ORB-244");
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text.rfind("The the default parameters were successfully written", 0), 0u);
+}
+
 TEST_F(CpuSheetTest, PagesFollowFlagsModuleTypeAndOs) {
   StartKrt32(kBench);
   struct Case {
@@ -65,19 +110,25 @@ TEST_F(CpuSheetTest, PagesFollowFlagsModuleTypeAndOs) {
     DWORD flags;
     Tabs_ tabs;
   } cases[] = {
-      {1, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}},
-      {2, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)"}},  // Cezox: no Flash
-      {3, 0xFFFFFFFFu, {"Info", "OS", "Memory", "Macro", "EEPROM", "EEPROM (User)"}},  // Mini-Zox: no Tasks
-      {4, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Memory", "Macro", "EEPROM", "EEPROM (User)", "Flash", "System Driver"}},
-      {5, 0xFFFFFFFFu, {"Info", "OS", "Memory", "Macro", "EEPROM", "EEPROM (User)"}},
-      {6, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Macro", "EEPROM", "EEPROM (User)", "Flash"}},  // no Memory
+      {1, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Real Time Clock", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)",
+                        "Flash", "System Driver"}},
+      // Cezox: no Real Time Clock or Flash
+      {2, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)"}},
+      {3, 0xFFFFFFFFu, {"Info", "OS", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)"}},  // Mini-Zox: no Tasks
+      {4, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Real Time Clock", "Memory", "Macro", "Display", "EEPROM", "EEPROM (User)",
+                        "Flash", "System Driver", "TCP/IP Configuration", "WLAN Configuration"}},
+      // The ORB-P14 has its network pages under any OS, and no Display.
+      {5, 0xFFFFFFFFu, {"Info", "OS", "Memory", "Macro", "EEPROM", "EEPROM (User)", "TCP/IP Configuration",
+                        "WLAN Configuration"}},
+      {6, 0xFFFFFFFFu, {"Info", "OS", "Tasks", "Macro", "EEPROM", "EEPROM (User)", "Flash", "TCP/IP Configuration",
+                        "WLAN Configuration"}},  // no Memory
       {1, 0, {"EEPROM (User)"}},
       {4, 0x40, {"EEPROM (User)", "Flash"}},
       {1, 0x2C, {"Tasks", "Memory", "Macro", "EEPROM (User)"}},
-      // The OS page comes first and is shown at once: under ROM-Zox it adds Tasks, Flash and
-      // System Driver at the end, whatever the flags.
-      {7, 0x12, {"OS", "EEPROM", "EEPROM (User)", "Tasks", "Flash", "System Driver"}},
-      {7, 0x100, {"EEPROM (User)", "System Driver"}},
+      // The OS page comes first and is shown at once: under ROM-Zox it adds Tasks, Flash,
+      // System Driver and, for the ORB-P12, TCP/IP at the end, whatever the flags.
+      {7, 0x12, {"OS", "EEPROM", "EEPROM (User)", "Tasks", "Flash", "System Driver", "TCP/IP Configuration"}},
+      {7, 0x100, {"EEPROM (User)", "System Driver", "WLAN Configuration"}},  // WLAN by bit 8 or 9
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "slot " << c.slot << " flags " << std::hex << c.flags);
