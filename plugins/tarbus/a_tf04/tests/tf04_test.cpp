@@ -549,6 +549,17 @@ TEST_F(Tf04Test, SupplyCurrentsOnAT_X01) {
   EXPECT_NE(Text(page, kPowerM12), "");
   Frame().CloseAllPluginWindows();
   Pump();
+  // Another revision is warned of once, at the first reading; its fields stay empty.
+  std::string other = kAdapterBench;
+  other.replace(other.find("\"C1\""), 4, "\"B1\"");
+  StartKrt32(other.c_str());
+  NewBoxes();
+  HWND warned = CanPage(Open(4, 1), kCan0);
+  Run(1600);
+  EXPECT_EQ(NewBoxes(), (std::vector<std::string>{"Unbekante Revision f\xFCr T-X01-Madul."}));
+  EXPECT_EQ(Text(warned, kPower3v3), "");
+  Frame().CloseAllPluginWindows();
+  Pump();
   StartKrt32();
   HWND plain = CanPage(Open(2), kCan0);
   EXPECT_FALSE(UiDriver::Visible(Item(plain, kPowerGroup)));
