@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/wires.h"
 
 namespace bench {
 
@@ -21,6 +22,13 @@ const ModuleModel* ModelOf(const Module& m);
 
 // The terminators a module's CAN ports have switched on, 120 ohms across CAN-H and CAN-L.
 void TerminatorLoads(const Module& m, std::vector<PinLoad>& out);
+
+// The T-F04's ports "CAN0" and "CAN1" (a shipped declarer of the wires), and the report of
+// a send's frames to the process's listeners (bench/can_controller.h).
+void DeclareCanModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+struct CanTransmitNote;
+bool CanTransmitsListened();
+void NotifyCanTransmits(const std::vector<CanTransmitNote>& notes);
 
 // Helpers of the models.
 const std::string& PinName(int pin);  // "A1".. "A40"

@@ -2,6 +2,7 @@
 // remote frames answered by transmit objects, fault confinement and bus-off.
 #include <cmath>
 
+#include "bench/can_controller.h"
 #include "model.h"
 #include "wires_internal.h"
 
@@ -26,7 +27,9 @@ void ReceiveError(PortState& s) {
 // A frame from p on its bus from `earliest` (or when the bus is free): received by the
 // listening nodes at p's rate, a stuff error at the others; the sender's counters follow.
 // Returns the end of the frame.
-uint64_t Transmit(Wires& w, const PortInfo& p, const CanFrame& frame, uint64_t earliest, bool answer) {
+// Each frame is noted for the process's listeners, when it has any (notes not null).
+uint64_t Transmit(Wires& w, const PortInfo& p, const CanFrame& frame, uint64_t earliest, bool answer,
+                  std::vector<CanTransmitNote>* notes) {
   PortState& s = w.State(p);
   std::vector<const PortInfo*> bus = w.Members(p);
   uint64_t start = std::max(earliest, s.busFreeNs);
@@ -35,14 +38,19 @@ uint64_t Transmit(Wires& w, const PortInfo& p, const CanFrame& frame, uint64_t e
   for (const PortInfo* m : bus) w.State(*m).busFreeNs = end;
   const bool lost = FaultLost(p, s);
   std::vector<const PortInfo*> receivers;
+  std::vector<std::string> stuffed;
   receivers.reserve(bus.size());
   if (!p.faults.deadDriver)
     for (size_t i = 1; i < bus.size(); ++i) {
       PortState& r = w.State(*bus[i]);
       if (!Listens(r)) continue;
       if (SameRate(r.bitRate, s.bitRate)) receivers.push_back(bus[i]);
-      else ReceiveError(r);
+      else {
+        ReceiveError(r);
+        if (notes) stuffed.push_back(bus[i]->address);
+      }
     }
+  if (notes) notes->push_back({p.address, frame, end, !receivers.empty(), std::move(stuffed)});
   if (receivers.empty()) {
     s.tec = uint16_t(s.tec + 8);
     s.lastError = CanError::Ack;
@@ -63,7 +71,7 @@ uint64_t Transmit(Wires& w, const PortInfo& p, const CanFrame& frame, uint64_t e
   if (answerer && !answer) {
     CanFrame data = w.State(*answerer).objects[ObjectKey(frame)];
     data.remote = false;
-    return Transmit(w, *answerer, data, end, true);
+    return Transmit(w, *answerer, data, end, true, notes);
   }
   return end;
 }
@@ -203,6 +211,8 @@ WireResult CanInit(const std::string& port, uint32_t bitRate, bool started) {
 WireResult CanSend(const std::string& port, const CanFrame& frame, uint64_t* doneNs) {
   if (frame.length > 8 || frame.id >= (frame.extended ? (1u << 29) : (1u << 11))) return WireResult::kBadFrame;
   WireResult result = WireResult::kNoPort;
+  std::vector<CanTransmitNote> notes;
+  std::vector<CanTransmitNote>* noting = CanTransmitsListened() ? &notes : nullptr;
   WithWires([&](Wires& w) {
     const PortInfo* p = PortOfKind(w, port, PortKind::Can, &result);
     if (!p) return;
@@ -220,9 +230,10 @@ WireResult CanSend(const std::string& port, const CanFrame& frame, uint64_t* don
       result = WireResult::kBusy;
       return;
     }
-    uint64_t end = Transmit(w, *p, frame, w.now, false);
+    uint64_t end = Transmit(w, *p, frame, w.now, false, noting);
     if (doneNs) *doneNs = end;
   });
+  NotifyCanTransmits(notes);
   return result;
 }
 

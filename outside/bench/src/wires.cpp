@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "codec.h"
+#include "model.h"
 #include "wires_internal.h"
 
 namespace bench {
@@ -22,7 +23,7 @@ namespace {
 
 std::mutex g_modelsMutex;
 std::vector<PortDeclarer>& Models() {
-  static std::vector<PortDeclarer> models;  // the shipped models' declarers come first, when there are any
+  static std::vector<PortDeclarer> models = {DeclareCanModulePorts};  // the shipped models' declarers come first
   return models;
 }
 

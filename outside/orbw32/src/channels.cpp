@@ -40,6 +40,7 @@
 #include "bench/pulses.h"
 #include "bench/registers.h"
 #include "bench/station.h"
+#include "can.h"
 #include "deliveries.h"
 #include "driver.h"
 #include "orbw32.h"
@@ -649,6 +650,7 @@ bool TM01Temperature(const Module& m, const Channel& ch) {
 
 template <class T>
 DWORD ReadTyped(const char* call, DWORD handle, T* out) {
+  if (IsCanChannel(handle)) return CanReadValue(call, handle);
   return OnChannel(call, handle, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!out) return orb::kBadParameter;
     if (m.adapter) return AdapterRead(bd, m, ch, out);
@@ -675,6 +677,7 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
 }
 
 DWORD WriteTyped(const char* call, DWORD handle, int64_t value) {
+  if (IsCanChannel(handle)) return CanWriteValue(call, handle, static_cast<DWORD>(value));
   return OnChannel(call, handle, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     Code c = WriteOne(ch, m, value);
     if (!c) Remember(handle, ch);
@@ -694,6 +697,7 @@ void CloseAllChannels() {
     QuietChannel(handle);
     DropRun(ch);
   }
+  CloseAllCanChannels();
   if (Bench* b = Bench::Current()) b->ForgetChannels();
 }
 
@@ -708,6 +712,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
   if (!b) return orb::kNotInitialised;
   std::optional<Place> place = DriverPlace(driver);
   if (!place) return Finish(b, orb::kInvalidHandle);
+  if (std::optional<DWORD> can = OpenCanChannel(driver, *place, size, descriptor, callback, user, channel)) return *can;
   return Run("orb_open_channel", place->board, place->slot, place->layer, [&](Bench& bb) -> Code {
     if (!channel || !descriptor || size < 4) return orb::kBadParameter;
     Channel ch;
@@ -805,6 +810,7 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
   Bench* b = Bench::Current();
   if (!b) return orb::kNotInitialised;
   if (!channel) return Finish(b, orb::kBadParameter);
+  if (IsCanChannel(*channel)) return CloseCanChannel(channel);
   Channel closed;
   {
     std::lock_guard lock(g_mutex);
@@ -841,6 +847,7 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
 // 105 erases the channel's calibration. 171/172 switch a digital channel's lines to output
 // / input. Other controls the drivers know are accepted.
 KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD size, void* data) {
+  if (IsCanChannel(channel)) return CanControl(channel, command, size, data);
   Access access = command == 105 || command == 148 ? Access::kDurable : Access::kVolatile;
   if (command >= 101 && command <= 104) {
     // Only the last point of a run changes what the module keeps.
@@ -977,6 +984,7 @@ KRT_API DWORD WINAPI orb_write_channel_ulong(DWORD channel, DWORD value) {
 // configuration channel of a module with range codes reads them as u16. Other kinds read
 // back what was written to the channel.
 KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* buffer) {
+  if (IsCanChannel(channel)) return CanReadBlock(channel, length, buffer);
   return OnChannel("orb_read_channel_block", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) {
@@ -1023,6 +1031,7 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
 
 // A zero-length write with no data is a command to the channel and changes nothing.
 KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const void* data) {
+  if (IsCanChannel(channel)) return CanWriteBlock(channel, length, data);
   return OnChannel("orb_write_channel_block", channel, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) return AdapterWriteBlock(*m.adapter, ch.words, static_cast<const uint8_t*>(data), Get16(length));

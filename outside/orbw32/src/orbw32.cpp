@@ -93,6 +93,9 @@ const ErrorText kErrorTexts[] = {
     {orb::kNoRtc, "No real-time clock available."},
     {orb::kRtcValue, "Date or time out of range."},
     {orb::kPortAddress, "Invalid port address."},
+    {0xA4E0, "CAN bus busy."},
+    {0xA5E0, "CAN controller is bus off."},
+    {0xA6E0, "CAN controller not configured."},
 };
 
 void FormatVersion(DWORD v, char* out) {
