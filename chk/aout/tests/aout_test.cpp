@@ -2,83 +2,19 @@
 // callbacks answering as the operator does, the installed station t-o05.json (or a bench
 // built from it with a fault), the installed to05.tst as the run's tolerance file and the
 // virtual clock.
-#include <gtest/gtest.h>
-
-#include <cstdarg>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/bench.h"
-#include "chk/contract.h"
-#include "chk/testing/procedure_test.h"
-#include "chk/testing/run_texts.h"
-#include "testing/home.h"
-#include "win32/format.h"
+#include "chk/testing/plugin_run.h"
 
 namespace {
 
-using krt::testing::BuildDir;
-using krt::testing::ReadHostFile;
-
-struct AoutRun;
-AoutRun* g_run = nullptr;
-
-struct AoutRun : chk::testing::RunTexts {
-  // The operator: the answer to a text (questions "##y..."); the default answers yes to
-  // the LED and no to the endurance run.
-  std::function<int(const std::string&, TestParams&)> onText;
-  TestParams params{};
-  int returned = -1;
-  size_t openAtDone = 0;
-  WORD slot = 4;
-
-  // The texts of the section whose heading is `heading`, up to its separator.
-  std::string Section(const std::string& heading) const {
-    const std::string all = All();
-    size_t at = all.find(heading);
-    if (at == std::string::npos) return "";
-    return all.substr(at, all.find("-----", at) - at);
-  }
-};
-
-int DefaultAnswer(const std::string& text) {
-  if (text == "##yDid the LED blink?") return 1;
-  return 0;
-}
-
-int Output(DWORD, const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  std::string text = w32::FormatVa(format, ap);
-  va_end(ap);
-  g_run->texts.push_back(text);
-  return g_run->onText ? g_run->onText(text, g_run->params) : DefaultAnswer(text);
-}
-void Done(DWORD) {
-  bench::Bench* b = bench::Bench::Current();
-  g_run->openAtDone = b->OpenChannels(0, g_run->slot, 0).size() + b->OpenChannels(0, g_run->slot, 1).size();
-}
-
-// The installed station, the T-O05 at `slot` with its "variant" and "version" members
-// replaced by `identity` (when given) and `more` members added (its "pins" block).
-std::string Station(WORD slot = 4, const std::string& identity = "", const std::string& more = "") {
-  std::string json = ReadHostFile(BuildDir() + "/bench/stations/t-o05.json");
-  const std::string line = R"({ "slot": )" + std::to_string(slot) + R"(, "layer": 1, "kind": "T-O05", )";
-  size_t at = json.find(line);
-  EXPECT_NE(at, std::string::npos);
-  if (at == std::string::npos) return json;
-  at += line.size();
-  if (!identity.empty()) {
-    size_t end = json.find(", \"serial\"", at);
-    json.replace(at, end - at, identity);
-  }
-  if (!more.empty()) json.insert(at, more + ", ");
-  return json;
-}
+using chktest::PluginRun;
+using chktest::WithModule;
 
 const char* const kSections[] = {
     "testing connection of GND pins (at 5V)...", "testing UNIOUT/BIPOUT channels (current)...",
@@ -86,54 +22,58 @@ const char* const kSections[] = {
     "testing LED...",
 };
 
-class AoutTest : public chk::testing::ProcedureTest {
+// The operator at the station: sees the LED blink; starts the endurance run when `endurance`.
+void Operator(const std::string& text, bool endurance) {
+  if (text == "##yDid the LED blink?") chktest::CurrentRun()->answers.push_front(1);
+  if (text == "##yStart endurance test?") chktest::CurrentRun()->answers.push_front(endurance ? 1 : 0);
+}
+
+class AoutTest : public chktest::PluginTest {
  protected:
-  void SetUp() override {
-    ProcedureTest::SetUp();
-    InstallTst("to05.tst");
-  }
-  void TearDown() override {
-    ProcedureTest::TearDown();
-    g_run = nullptr;
+  AoutTest() : PluginTest({"to05.tst"}) {}
+
+  // The installation's station, the T-O05 at `slot` given `members` (its "pins" block,
+  // another variant or version).
+  static std::string Station(WORD slot = 4, const std::string& members = "") {
+    const std::string json = StationFile("t-o05.json");
+    return members.empty() ? json : WithModule(json, slot, members);
   }
 
-  AoutRun& Run(const std::string& bench, WORD slot = 4, std::function<int(const std::string&, TestParams&)> onText = {}) {
-    runs_.emplace_back(std::make_unique<AoutRun>());
-    AoutRun& r = *runs_.back();
-    r.onText = std::move(onText);
-    r.slot = slot;
-    g_run = &r;
-    bench::UseBenchJson(bench);
-    TestParams& p = r.params;
-    p.board = 0;
-    p.adapterSlot = slot;
-    p.adapterLayer = 0;
-    p.output = &Output;
-    p.done = &Done;
-    r.returned = CallTestFunction("chk_aout", p);
+  // A run of the T-O05 above the adapter at `slot`:0; `onText` sees each text (after the
+  // operator, who starts the endurance run only when `endurance`).
+  PluginRun& RunAout(const std::string& json, WORD slot = 4,
+                     std::function<void(const std::string&, TestParams&)> onText = {}, bool endurance = false) {
+    PluginRun& r = Run("chk_aout", json, slot, [&](PluginRun& run) {
+      run.defaultAnswer = 0;
+      run.onText = [onText, endurance](const std::string& text, TestParams& p) {
+        Operator(text, endurance);
+        if (onText) onText(text, p);
+      };
+    });
+    closed_ = bench::Bench::Current()->OpenChannels(0, slot, 0).empty() &&
+              bench::Bench::Current()->OpenChannels(0, slot, 1).empty();
     return r;
   }
 
-  // Each of `sections` in its turn, with "OK" before its separator.
-  static void ExpectSectionsPass(const AoutRun& r, std::initializer_list<const char*> sections) {
-    const std::string all = r.All();
+  // Each of `sections` in its turn, with "OK" as its verdict.
+  static void ExpectSectionsPass(const PluginRun& r, std::initializer_list<const char*> sections) {
     size_t last = 0;
     for (const char* s : sections) {
-      size_t at = all.find(s, last);
-      ASSERT_NE(at, std::string::npos) << s << "\n" << all;
-      size_t end = all.find("-----", at);
-      EXPECT_NE(all.substr(at, end - at).find("OK\n"), std::string::npos) << s << "\n" << all;
-      last = end;
+      size_t at = r.Index(s);
+      ASSERT_NE(at, std::string::npos) << s << "\n" << r.All();
+      EXPECT_GE(at, last) << s;
+      EXPECT_EQ(r.Verdict(s), "OK\n") << s << "\n" << r.All();
+      last = at;
     }
   }
 
-  std::vector<std::unique_ptr<AoutRun>> runs_;
+  bool closed_ = false;  // every channel of the last run closed when it returned
 };
 
 // The station's iT-O02/Ui passes every section in order; its output 1, uncalibrated in
 // range 101, is calibrated on the way ("##pc" once) and a second run finds it calibrated.
 TEST_F(AoutTest, VoltageStationPassesEverySection) {
-  AoutRun& r = Run(Station());
+  PluginRun& r = RunAout(Station());
   EXPECT_EQ(r.returned, 0) << r.All();
   EXPECT_EQ(r.params.result, 0u);
   EXPECT_EQ(r.params.moduleType, 50);
@@ -148,9 +88,9 @@ TEST_F(AoutTest, VoltageStationPassesEverySection) {
   EXPECT_EQ(r.CountPrefix("endurance test"), 0);
   EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
   EXPECT_EQ(r.Count("##wcg"), 1);
-  EXPECT_EQ(r.openAtDone, 0u);
+  EXPECT_TRUE(closed_);
 
-  AoutRun& again = Run(Station());
+  PluginRun& again = RunAout(Station());
   EXPECT_EQ(again.params.result, 0u) << again.All();
   EXPECT_EQ(again.Count("##pc"), 0);
 }
@@ -158,7 +98,7 @@ TEST_F(AoutTest, VoltageStationPassesEverySection) {
 // The station's iT-O02/F: ground pins and the drive of its buffered outputs, refilled by
 // the driver's calls (no "T2"), the board's LED toggled on the way.
 TEST_F(AoutTest, BufferedStationPasses) {
-  AoutRun& r = Run(Station(5), 5);
+  PluginRun& r = RunAout(Station(5), 5);
   EXPECT_EQ(r.returned, 0) << r.All();
   EXPECT_EQ(r.params.result, 0u);
   EXPECT_EQ(r.params.variant, 4);
@@ -167,7 +107,7 @@ TEST_F(AoutTest, BufferedStationPasses) {
   EXPECT_EQ(r.Count("T2"), 0) << r.All();
   EXPECT_EQ(r.CountPrefix("testing UNIOUT/BIPOUT channels (voltage)"), 0);
   EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
-  EXPECT_EQ(r.openAtDone, 0u);
+  EXPECT_TRUE(closed_);
 }
 
 // Each fault of the module is found by its section: result 21 with its text.
@@ -191,14 +131,14 @@ class AoutFaultTest : public AoutTest, public ::testing::WithParamInterface<size
 
 TEST_P(AoutFaultTest, FaultGivesItsText) {
   const FaultCase& c = kFaultCases[GetParam()];
-  AoutRun& r = Run(Station(4, "", R"("pins": )" + c.pins));
+  PluginRun& r = RunAout(Station(4, R"("pins": )" + c.pins));
   EXPECT_EQ(r.returned, 1) << r.All();
   EXPECT_EQ(r.params.result, 21u);
   EXPECT_EQ(r.CountPrefix("test completed, "), 1);
   EXPECT_EQ(r.Count("test completed, no errors found\n"), 0);
   EXPECT_EQ(r.Count("##wcr"), 1);
   for (const auto& [text, count] : c.texts) EXPECT_EQ(r.CountPrefix(text), count) << text << "\n" << r.All();
-  EXPECT_EQ(r.openAtDone, 0u);
+  EXPECT_TRUE(closed_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, AoutFaultTest, ::testing::Range<size_t>(0, std::size(kFaultCases)),
@@ -206,9 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, AoutFaultTest, ::testing::Range<size_t>(0, std:
 
 // A wrong LED read-back is the LED section's only failure; the sections before it pass.
 TEST_F(AoutTest, OnlyTheFaultsSectionFails) {
-  AoutRun& r = Run(Station(4, "", R"("pins": {"ledReadback": 1})"));
+  PluginRun& r = RunAout(Station(4, R"("pins": {"ledReadback": 1})"));
   ExpectSectionsPass(r, {kSections[0], kSections[1], kSections[2], kSections[3], kSections[4]});
-  EXPECT_NE(r.Section("testing LED...").find("FAILED\n"), std::string::npos) << r.All();
+  EXPECT_EQ(r.Verdict("testing LED..."), "FAILED\n") << r.All();
   EXPECT_EQ(r.Count("test completed, 25 errors found\n"), 1) << r.All();
 }
 
@@ -216,18 +156,18 @@ TEST_F(AoutTest, OnlyTheFaultsSectionFails) {
 // measured (open ones fail a 'B'); the LED is tested from 'E' on.
 TEST_F(AoutTest, VersionLetterDecidesGroundPinsAndLed) {
   const std::string open = R"("pins": {"openGround": ["A17", "A27", "A37"]})";
-  AoutRun& b = Run(Station(4, R"("variant": 0, "version": "B2")", open));
+  PluginRun& b = RunAout(Station(4, R"("variant": 0, "version": "B2", )" + open));
   EXPECT_EQ(b.params.result, 21u) << b.All();
   for (const char* pin : {"A17", "A27", "A37"})
     EXPECT_EQ(b.Count(std::string(pin) + " does not seem to have connection to GND\n"), 1) << pin << b.All();
   EXPECT_EQ(b.Count("testing LED..."), 0);
 
-  AoutRun& c = Run(Station(4, R"("variant": 0, "version": "C2")", open));
+  PluginRun& c = RunAout(Station(4, R"("variant": 0, "version": "C2", )" + open));
   EXPECT_EQ(c.params.result, 0u) << c.All();
   EXPECT_EQ(c.CountPrefix("testing LED"), 0);
   EXPECT_EQ(c.Count("##oPlease watch LED"), 0);
 
-  AoutRun& e = Run(Station());
+  PluginRun& e = RunAout(Station());
   EXPECT_EQ(e.Count("testing LED..."), 1);
 }
 
@@ -248,12 +188,11 @@ TEST_F(AoutTest, ReferenceCodesByVariantAndLetter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.identity);
     std::vector<int> codes;
-    AoutRun& r = Run(Station(4, c.identity, R"("pins": {"referenceIgnored": [0, 1, 2, 3]})"),
+    PluginRun& r = RunAout(Station(4, std::string(c.identity) + R"(, "pins": {"referenceIgnored": [0, 1, 2, 3]})"),
                      4, [&](const std::string& text, TestParams&) {
                        if (text.rfind("voltage at ch ", 0) == 0 && text.find("(Uref=") != std::string::npos)
                          for (const auto& d : bench::Bench::Current()->OpenChannels(0, 4, 1))
                            if (d.size() == 14 && d[0] == 0x03 && d[1] == 0x02 && d[6] == 3) codes.push_back(d[12] | d[13] << 8);
-                       return DefaultAnswer(text);
                      });
     EXPECT_EQ(codes, c.codes) << r.All();
   }
@@ -264,7 +203,7 @@ TEST_F(AoutTest, ReferenceCodesByVariantAndLetter) {
 TEST_F(AoutTest, CurrentOutputsOnlyOnVariantsZeroAndTwo) {
   for (int variant : {0, 1, 2, 3}) {
     SCOPED_TRACE(variant);
-    AoutRun& r = Run(Station(4, R"("variant": )" + std::to_string(variant) + R"(, "version": "E2")"));
+    PluginRun& r = RunAout(Station(4, R"("variant": )" + std::to_string(variant) + R"(, "version": "E2")"));
     EXPECT_EQ(r.params.result, 0u) << r.All();
     EXPECT_EQ(r.CountPrefix("testing IOUT channels..."), variant == 0 || variant == 2 ? 1 : 0);
   }
@@ -273,7 +212,7 @@ TEST_F(AoutTest, CurrentOutputsOnlyOnVariantsZeroAndTwo) {
 // A module that identifies with the outdated type number 60 is tested as type 50 after the
 // warning.
 TEST_F(AoutTest, TypeSixtyIsTestedAsFiftyAfterTheWarning) {
-  AoutRun& r = Run(Station(4, "", R"("type": 60)"));
+  PluginRun& r = RunAout(Station(4, R"("type": 60)"));
   EXPECT_EQ(r.Count("wrong type number (60 instead of 50) for this module\n"), 1) << r.All();
   EXPECT_EQ(r.Count("Module iT-O02/Ui:\n"), 1);
   EXPECT_EQ(r.params.result, 0u) << r.All();
@@ -283,7 +222,7 @@ TEST_F(AoutTest, TypeSixtyIsTestedAsFiftyAfterTheWarning) {
 // (0, negative), ends the run before any driver is loaded.
 TEST_F(AoutTest, TolerancesThatCannotEndASweepStopTheRunFirst) {
   std::filesystem::remove(tst_ / "to05.tst");
-  AoutRun& missing = Run(Station());
+  PluginRun& missing = RunAout(Station());
   EXPECT_EQ(missing.Count("Could not open the configuration file! Test aborted!\n"), 1) << missing.All();
   EXPECT_EQ(missing.params.result, 1u);
   EXPECT_EQ(missing.CountPrefix("T-X01 MDD"), 0);
@@ -292,14 +231,14 @@ TEST_F(AoutTest, TolerancesThatCannotEndASweepStopTheRunFirst) {
     krt::testing::WriteHostFile((tst_ / "to05.tst").string(),
                                 std::string("Leak = 1\nTolerance = ") + tolerance +
                                     "\nTestCurrent = 10\nMinTestVoltage = 4000000\nMaxTestVoltage = 9000000\n");
-    AoutRun& r = Run(Station());
+    PluginRun& r = RunAout(Station());
     EXPECT_EQ(r.Count("Tolerance in to05.tst must be above 0! Test aborted!\n"), 1) << r.All();
     EXPECT_EQ(r.params.result, 1u);
     EXPECT_EQ(r.CountPrefix("T-X01 MDD"), 0);
     EXPECT_EQ(r.CountPrefix("T-O05 MDD"), 0);
   }
   // The buffered variants do not read the key.
-  AoutRun& f = Run(Station(5), 5);
+  PluginRun& f = RunAout(Station(5), 5);
   EXPECT_EQ(f.params.result, 0u) << f.All();
 }
 
@@ -308,21 +247,22 @@ TEST_F(AoutTest, TolerancesThatCannotEndASweepStopTheRunFirst) {
 // procedure finishes with its verdict.
 TEST_F(AoutTest, AbortInTheReferenceSectionAndStopInTheEnduranceRun) {
   INT32 statusAtAbortText = 0;
-  AoutRun& aborted = Run(Station(), 4, [&](const std::string& text, TestParams& p) {
+  PluginRun& aborted = RunAout(Station(), 4, [&](const std::string& text, TestParams& p) {
     if (text == "testing reference inputs...") chk::WriteTestStatus(&p, chk::kStatusAbortRequested);
     if (text == "Test aborted on user request!\n") statusAtAbortText = chk::ReadTestStatus(&p);
-    return DefaultAnswer(text);
   });
   EXPECT_EQ(aborted.Count("Test aborted on user request!\n"), 1) << aborted.All();
   EXPECT_EQ(statusAtAbortText, chk::kStatusAborted);
   EXPECT_EQ(aborted.params.result, 1u);
   EXPECT_EQ(aborted.Count("testing LED..."), 0);
-  EXPECT_EQ(aborted.openAtDone, 0u);
+  EXPECT_TRUE(closed_);
 
-  AoutRun& stopped = Run(Station(), 4, [&](const std::string& text, TestParams& p) {
-    if (text == "+") chk::WriteTestStatus(&p, chk::kStatusAbortRequested);  // STOP after 500 steps
-    return text == "##yStart endurance test?" ? 1 : DefaultAnswer(text);
-  });
+  PluginRun& stopped = RunAout(
+      Station(), 4,
+      [&](const std::string& text, TestParams& p) {
+        if (text == "+") chk::WriteTestStatus(&p, chk::kStatusAbortRequested);  // STOP after 500 steps
+      },
+      true);
   EXPECT_EQ(stopped.Count("endurance test of outputs (press 'STOP' to end)..."), 1) << stopped.All();
   EXPECT_EQ(stopped.Count("+"), 1);
   EXPECT_EQ(stopped.Count("Did 501 output tests\n"), 1) << stopped.All();
@@ -331,20 +271,20 @@ TEST_F(AoutTest, AbortInTheReferenceSectionAndStopInTheEnduranceRun) {
   EXPECT_EQ(stopped.params.result, 0u);
   EXPECT_EQ(stopped.returned, 0);
   EXPECT_EQ(stopped.params.status, chk::kStatusPassed);
-  EXPECT_EQ(stopped.openAtDone, 0u);
+  EXPECT_TRUE(closed_);
 }
 
 // A buffered output whose driver never calls back: each of its ramp steps waits its
 // second, prints "T2" and refills the output itself, and its currents are judged all the
 // same (they reach the target within the voltage limits, or the run would fail).
 TEST_F(AoutTest, SilentBuffersAreRefilledByTheProcedure) {
-  AoutRun& r = Run(Station(5, "", R"("pins": {"silentBuffers": [0]})"), 5);
+  PluginRun& r = RunAout(Station(5, R"("pins": {"silentBuffers": [0]})"), 5);
   EXPECT_EQ(r.params.result, 0u) << r.All();
   ExpectSectionsPass(r, {kSections[0], kSections[1]});
   // Output 0 in its two ranges, from 0 V in 50 mV steps to between 4 V and 9 V.
   EXPECT_GE(r.Count("T2"), 2 * 81) << r.All();
   EXPECT_LE(r.Count("T2"), 2 * 181) << r.All();
-  EXPECT_EQ(r.openAtDone, 0u);
+  EXPECT_TRUE(closed_);
 }
 
 }  // namespace
