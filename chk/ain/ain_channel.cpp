@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chk/statistics.h"
+#include "chk/tolerance.h"
 #include "orbw32.h"
 #include "win32/sync.h"
 
@@ -88,11 +89,7 @@ chk::FrameSetup AinSetup(const char* tstFile, WORD moduleMdd, const char* module
   setup.setTimeout = true;
   setup.groundResistance2 = true;
   setup.readAdcOffset = true;
-  setup.acceptTst = [tstFile](chk::ProcedureState& st) {
-    if (st.tstRaw[1] > 0) return true;
-    st.Print("Tolerance in %s must be above 0! Test aborted!\n", tstFile);
-    return false;
-  };
+  setup.acceptTst = chk::ToleranceAboveZero(1, tstFile);
   return setup;
 }
 

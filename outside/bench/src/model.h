@@ -16,6 +16,12 @@ extern const ModuleModel kModelTD;    // digital I/O T-D01, T-D02, T-D03 (types 
 extern const ModuleModel kModelTX03;  // signal-conditioning interface T-X03 (type 46)
 extern const ModuleModel kModelTD10;  // relay module T-D10 (type 16)
 extern const ModuleModel kModelTC01;  // counter module T-C01 (type 54): its inputs and outputs
+extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), four isolated outputs
+
+// Outputs that follow voltages of the module's own pins (the T-O05's reference mode): the
+// station's loads with those outputs' sources set from a first solution `s`; false when
+// none follows (the first solution then stands).
+bool FollowReferences(const Module& m, const AdapterSolution& s, std::vector<PinLoad>& loads);
 
 // The model of a module's family (a test's own first), nullptr when it has none.
 const ModuleModel* ModelOf(const Module& m);

@@ -16,7 +16,7 @@ namespace bench {
 
 namespace {
 
-const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD, &kModelTX03, &kModelTD10, &kModelTC01};
+const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD, &kModelTX03, &kModelTD10, &kModelTC01, &kModelTO05};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;
@@ -205,6 +205,7 @@ const AdapterSolution& Solved(const Board& board, const Adapter& a, uint16_t slo
   loads.clear();
   if (dut) PinLoadsInto(*dut, loads);
   AdapterSolution s = SolveAdapter(a, loads);
+  if (dut && FollowReferences(*dut, s, loads)) s = SolveAdapter(a, loads);  // the followers draw no current
   if (!kept) return own.emplace(std::move(s));
   std::lock_guard lock(all.mutex);
   KeptSolution& k = (*kept)[station];

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "adapter_internal.h"
+#include "bench/output_modes.h"
 
 namespace bench {
 
@@ -159,6 +160,14 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
     if (!c->is_array()) r.Fail("/refuseCalibration", "a list of channels is expected");
     for (size_t i = 0; i < c->size(); ++i)
       p.refuseCalibration.insert(static_cast<uint16_t>(r.Number((*c)[i], "/refuseCalibration/" + std::to_string(i), 0, 0xFFFF)));
+  }
+  for (auto [key, fault] : {std::pair{"referenceIgnored", kReferenceIgnored}, std::pair{"silentBuffers", kSilentBuffer}}) {
+    auto f = j.find(key);
+    if (f == j.end()) continue;
+    const std::string at = std::string("/") + key;
+    if (!f->is_array()) r.Fail(at, "a list of outputs is expected");
+    for (size_t i = 0; i < f->size(); ++i)
+      SetOutputFault(m, static_cast<uint16_t>(r.Number((*f)[i], at + "/" + std::to_string(i), 0, 63)), fault);
   }
   std::optional<double> led;
   r.Get(j, "ledReadback", led, 0, 255);

@@ -321,6 +321,8 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
       {R"({"leaks": [{"a": "GND9", "ohms": 5}]})", "/boards/0/modules/1/pins/leaks/0/a: a pin A1..A40 is expected"},
       {R"({"saturationVolts": {"6": -1}})", "/boards/0/modules/1/pins/saturationVolts/6: a number from 0 to 30 is expected"},
       {R"({"bothEdges": 1})", "/boards/0/modules/1/pins/bothEdges: true or false is expected"},
+      {R"({"referenceIgnored": 1})", "/boards/0/modules/1/pins/referenceIgnored: a list of outputs is expected"},
+      {R"({"silentBuffers": [64]})", "/boards/0/modules/1/pins/silentBuffers/0: a number from 0 to 63 is expected"},
   };
   for (const auto& x : bad) {
     std::string error;

@@ -36,6 +36,7 @@
 #include <type_traits>
 
 #include "bench/adapter.h"
+#include "bench/output_modes.h"
 #include "bench/pins.h"
 #include "bench/pulses.h"
 #include "bench/registers.h"
@@ -80,10 +81,65 @@ struct Channel {
   // what a calibrated output held and drove before the run drove its reference values.
   Calibration staged;
   std::optional<int32_t> heldBefore, drivenBefore;
+  bool silent = false;  // a buffered output whose driver never calls back (the bench's fault)
 };
 
 std::mutex g_mutex;
 std::map<uint32_t, Channel> g_channels;
+
+// The T-O05's buffered outputs (driver 0x8132, whose output records are the 17-word form
+// that starts with 0): an output opened with a callback is kept filled by it. A zero-length
+// block write to the module's control channel (kind 0x0401) starts the driver's output,
+// control 167 stops it; while it runs the driver calls each such output's callback with
+// event 3 every 10 ms of the one clock, on the driver thread. A block written to such an
+// output is its samples: the output follows the last one.
+constexpr int64_t kRefillMs = 10;
+constexpr BYTE kRefillEvent = 3;
+std::map<uint32_t, uint64_t> g_bufferRuns;  // driver -> the run of its output while it runs (under g_mutex)
+uint64_t g_lastBufferRun = 0;
+
+bool BufferedRecord(const std::vector<uint16_t>& w) { return w.size() >= 17 && w[0] == 0 && w[1] == 0x203; }
+bool BufferControl(const Module& m, const Desc& s) { return s.kind == 0x401 && m.type == 50 && !m.adapter; }
+
+// The next refill call of a buffered output in the driver's run `run`; g_mutex held.
+void ScheduleRefill(DWORD handle, uint64_t run) {
+  QueueDelivery(handle, kRefillMs, [handle, run] {
+    auto current = [&](OrbChannelCallback* callback, void** user) {
+      auto it = g_channels.find(handle);
+      if (it == g_channels.end()) return false;
+      auto r = g_bufferRuns.find(it->second.driver);
+      if (r == g_bufferRuns.end() || r->second != run) return false;
+      *callback = it->second.callback;
+      *user = it->second.user;
+      return true;
+    };
+    OrbChannelCallback callback = nullptr;
+    void* user = nullptr;
+    {
+      std::lock_guard lock(g_mutex);
+      if (!current(&callback, &user)) return;
+    }
+    BYTE event[4] = {kRefillEvent, 0, 0, 0};
+    callback(handle, user, sizeof event, event);
+    std::lock_guard lock(g_mutex);
+    if (current(&callback, &user)) ScheduleRefill(handle, run);
+  });
+}
+
+bool Refilled(const Channel& ch) { return BufferedRecord(ch.words) && ch.callback && !ch.silent; }
+
+void StartBufferedOutput(uint32_t driver) {
+  std::lock_guard lock(g_mutex);
+  if (g_bufferRuns.count(driver)) return;
+  const uint64_t run = g_bufferRuns[driver] = ++g_lastBufferRun;
+  for (const auto& [handle, ch] : g_channels)
+    if (ch.driver == driver && Refilled(ch)) ScheduleRefill(handle, run);
+}
+
+void StopBufferedOutput(uint32_t driver) {
+  std::lock_guard lock(g_mutex);
+  g_bufferRuns.erase(driver);
+}
 
 constexpr DWORD kStampSize = 28;
 constexpr uint32_t kMddVersion = 0x01030002;  // what orb_get_mdd_version answers
@@ -692,6 +748,7 @@ void CloseAllChannels() {
   {
     std::lock_guard lock(g_mutex);
     closed.swap(g_channels);
+    g_bufferRuns.clear();
   }
   for (const auto& [handle, ch] : closed) {
     QuietChannel(handle);
@@ -739,6 +796,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
         ch.key |= static_cast<uint32_t>(ch.words[3] & 0xFF) << 24;
       }
       counter = IsCounterRecord(*m, ch.words);
+      ch.silent = BufferedRecord(ch.words) && HasOutputFault(*m, ch.desc.first, kSilentBuffer);
       if (AnalogOut(ch.desc) && HasOutputRanges(*m)) {
         // Each output is opened with one of its module's ranges; its calibration is the range's.
         const uint16_t range = OutputRangeCode(ch.words);
@@ -774,6 +832,16 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       return 0;
     });
     if (c) return c;
+    if (ch.outputRange) {
+      // The driver sets the output's range and mode in the module: what it drives, on which pin.
+      bb.ChangeVolatile(place->board, [&](Board& bd) -> Code {
+        if (Module* m = bd.ModuleAt(place->slot, place->layer)) {
+          NoteOutputMode(*m, ch.desc.first, {OutputRangeCode(ch.words), OutputRangeMode(ch.words)});
+          SettleStations(bd);
+        }
+        return 0;
+      });
+    }
     if (ch.desc.kind == 0x101 && ch.desc.first < 64) {
       // The digital I/O family's inputs channel makes its lines inputs.
       bb.ChangeVolatile(place->board, [&](Board& bd) -> Code {
@@ -798,6 +866,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
     {
       std::lock_guard lock(g_mutex);
       g_channels[h] = ch;
+      if (auto run = g_bufferRuns.find(driver); run != g_bufferRuns.end() && Refilled(ch)) ScheduleRefill(h, run->second);
     }
     const auto* bytes = static_cast<const uint8_t*>(descriptor);
     bb.NoteChannelOpened(h, place->board, place->slot, place->layer, std::vector<uint8_t>(bytes, bytes + size));
@@ -825,6 +894,7 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
     std::lock_guard lock(g_mutex);
     g_channels.erase(*channel);
   }
+  if (closed.desc.kind == 0x401) StopBufferedOutput(closed.driver);  // a buffered output's control went
   QuietChannel(*channel);  // no callback of the channel runs or comes after this
   DropRun(closed);
   if (WatchdogDevice(closed.desc)) {
@@ -903,6 +973,10 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
       m.watchdogReleased = false;
       std::lock_guard lock(g_mutex);
       if (auto it = g_channels.find(channel); it != g_channels.end()) ArmWatchdog(channel, it->second, m);
+      return 0;
+    }
+    if (command == 167 && BufferControl(m, ch.desc)) {
+      StopBufferedOutput(ch.driver);
       return 0;
     }
     static const DWORD accepted[] = {122, 166, 167, 184, 190, 191};
@@ -1036,12 +1110,17 @@ KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const 
     if (!length) return orb::kBadParameter;
     if (m.adapter) return AdapterWriteBlock(*m.adapter, ch.words, static_cast<const uint8_t*>(data), Get16(length));
     uint16_t n = Get16(length);
-    if (!n) return 0;
+    if (!n) {
+      if (BufferControl(m, ch.desc)) StartBufferedOutput(ch.driver);
+      return 0;
+    }
     if (!data) return orb::kBadParameter;
     const uint8_t* d = static_cast<const uint8_t*>(data);
     const Desc& s = ch.desc;
     if (AnalogIn(s)) return orb::kChannelKind;
-    if (AnalogOut(s)) {
+    if (AnalogOut(s) && BufferedRecord(ch.words)) {
+      if (n >= 4) WriteOutput(m, ch, s.first, static_cast<int32_t>(Get32(d, (n / 4u - 1) * 4)));
+    } else if (AnalogOut(s)) {
       for (uint32_t i = 0; 4 * i + 4 <= n && s.first + i <= s.last; ++i)
         WriteOutput(m, ch, static_cast<uint16_t>(s.first + i), static_cast<int32_t>(Get32(d, 4 * i)));
     } else if (Led(s)) {

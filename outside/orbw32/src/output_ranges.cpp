@@ -35,7 +35,7 @@ uint16_t InputRangeCode(const std::vector<uint16_t>& words) {
 }
 
 bool HasOutputRanges(const bench::Module& m) {
-  return !m.adapter && (m.type == 44 || m.type == 45 || m.type == 50 || m.type == 112);
+  return !m.adapter && (m.type == 44 || m.type == 45 || m.type == 50 || m.type == 60 || m.type == 112);
 }
 
 std::optional<OutputRange> ModuleOutputRange(const bench::Module& m, uint16_t code, uint16_t mode) {
@@ -46,6 +46,7 @@ std::optional<OutputRange> ModuleOutputRange(const bench::Module& m, uint16_t co
     case 45: offered = code == 129; break;                     // T-M02/I: current only
     case 112: offered = code == 102; break;                    // T-M01
     case 50:                                                   // T-O05
+    case 60:                                                   // ... under its outdated type number
       if (mode == kReferenceMode) {
         // The output follows its reference inputs; the word written is its share of them.
         if (code == kUserRange || (code >= kFirstReference && code < kFirstReference + 4))

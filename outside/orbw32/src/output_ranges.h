@@ -1,5 +1,5 @@
-// The ranges of the analog-output modules' outputs (T-M02 types 44 and 45, T-M01, T-O05):
-// which ranges a module has, and what an output holds on each.
+// The ranges of the analog-output modules' outputs (T-M02 types 44 and 45, T-M01, T-O05
+// as type 50 or 60): which ranges a module has, and what an output holds on each.
 #pragma once
 
 #include <cstdint>

@@ -622,6 +622,43 @@ TEST_F(TesthostTest, TheT_X03StationPasses) {
   EXPECT_EQ(Count(out, "[done] result 0, status 3\n"), 1) << out;
 }
 
+// chk_aout on its installed station with the installed answers: the iT-O02/Ui passes without
+// the endurance run, the iT-O02/F at 5:1 passes; with the endurance answers the run goes
+// on until the STOP sixty seconds of the platform's clock after its start, and the
+// procedure keeps its pass verdict.
+TEST_F(TesthostTest, TheT_O05StationPasses) {
+  const std::string station = BuildDir() + "/bench/stations/t-o05.json";
+  const std::string answers = BuildDir() + "/bench/stations/to05.answers";
+  for (const char* module : {"4:1", "5:1"}) {
+    SCOPED_TRACE(module);
+    Child child({"--board", "0", "--module", module, "--cpu", "3:0", "--answers", answers, "--report", report(), "chk_aout"},
+                station);
+    EXPECT_EQ(child.Finish(100000), 0) << child.output();
+    const std::string& out = child.output();
+    EXPECT_EQ(Count(out, "test completed, no errors found\n"), 1) << out;
+    EXPECT_EQ(Count(out, "[verdict] passed\n"), 1) << out;
+    EXPECT_EQ(Count(out, "endurance test of outputs"), 0) << out;
+  }
+
+  Child endurance({"--board", "0", "--module", "4:1", "--cpu", "3:0", "--answers",
+                   BuildDir() + "/bench/stations/to05-endurance.answers", "--report", report(), "chk_aout"},
+                  station);
+  EXPECT_EQ(endurance.Finish(200000), 0) << endurance.output();
+  const std::string& out = endurance.output();
+  EXPECT_EQ(Count(out, "[stop] after 60 s\n"), 1) << out;
+  size_t run = out.find("endurance test of outputs (press 'STOP' to end)...");
+  ASSERT_NE(run, std::string::npos) << out;
+  size_t did = out.find("Did ", run);
+  ASSERT_NE(did, std::string::npos) << out;
+  const std::string marks = out.substr(run, did - run);
+  EXPECT_GE(Count(marks, "."), 3) << marks;
+  EXPECT_GE(Count(marks, "+"), 3) << marks;
+  EXPECT_GE(std::atoi(out.c_str() + did + 4), 3000) << out.substr(did, 40);
+  EXPECT_EQ(Count(out, "test completed, no errors found\n"), 1) << out;
+  EXPECT_EQ(Count(out, "[verdict] passed\n"), 1) << out;
+  EXPECT_EQ(Count(out, "[done] result 0, status 3\n"), 1) << out;
+}
+
 // "!stop after SECONDS" presses the host's STOP that many seconds of the run's clock after
 // the answer before it: a run that waits for it passes, and keeps its verdict.
 TEST_F(TesthostTest, TimedStopEndsARunThatWaitsForIt) {

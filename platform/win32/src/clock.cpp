@@ -199,13 +199,18 @@ bool SessionOf(uint32_t* session) {
   return true;
 }
 
-// Ends every pending deadline at or before the current time. Mutex held.
+// Ends every pending deadline at or before the current time. Mutex held. The calling
+// (advancing) thread's own sleep ends without counting it as running: it counts itself
+// when it returns, so that the steps it still makes at that time (the sources due then)
+// do not wait for it.
 void ExpireDueLocked(State& s) {
   const int64_t now = s.now.load();
+  const Presence* self = &ThisThreadPresence();
   while (!s.pending.empty() && (*s.pending.begin())->deadline <= now) {
     Entry* e = *s.pending.begin();
     s.pending.erase(s.pending.begin());
-    ExpireLocked(e);
+    if (e->presence == self && !e->waiter) e->expired.store(true);
+    else ExpireLocked(e);
   }
 }
 

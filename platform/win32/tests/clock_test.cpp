@@ -184,6 +184,26 @@ TEST_F(VirtualTime, SourcesRunInTimeOrderAsSleepPassesThem) {
   clk::RemoveSource(&tick);
 }
 
+// A sleep that ends when a source is due runs the source without waiting for itself: the
+// sleeping thread, the one that advances, is not counted as running while it does.
+TEST_F(VirtualTime, ASourceDueAsASleepEndsRunsWithTheSleeperStillBlocked) {
+  struct Probe : clk::ClockSource {
+    int64_t due = clk::kNever;
+    std::string seen;
+    int64_t NextDueMs() override { return due; }
+    void RunDue(int64_t) override {
+      char text[256];
+      seen = clk::Describe(text, sizeof text);
+      due = clk::kNever;
+    }
+  } probe;
+  probe.due = clock_.Now() + 5;
+  clk::AddSource(&probe);
+  Sleep(5);
+  clk::RemoveSource(&probe);
+  EXPECT_NE(probe.seen.find(" 0 threads running"), std::string::npos) << probe.seen;
+}
+
 TEST_F(VirtualTime, SwitchingTheClockOffEndsPendingWaits) {
   clock_.Hold();
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);

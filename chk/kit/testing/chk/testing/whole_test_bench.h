@@ -27,12 +27,19 @@ inline std::string& LastText() {
   return last;
 }
 
+// The operator's answer to a text of the run (its questions); none: 0 to every text.
+using Answerer = int (*)(const std::string& text);
+inline Answerer& RunAnswerer() {
+  static Answerer answerer = nullptr;
+  return answerer;
+}
+
 inline int KeepLastText(DWORD, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
   LastText() = w32::FormatVa(format, ap);
   va_end(ap);
-  return 0;
+  return RunAnswerer() ? RunAnswerer()(LastText()) : 0;
 }
 inline void IgnoreDone(DWORD) {}
 
@@ -42,10 +49,13 @@ inline std::filesystem::path InstallationBase() {
   return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
 }
 
-// Runs `plugin`'s test of the module above the T-X01 at 4:0 of board 0 (CPU module at 3:0)
-// on `benchFile` (relative to the installation's base; empty: the default bench) once per
-// iteration; a run that does not pass ends the benchmark with an error.
-inline void WholeTest(benchmark::State& state, const char* plugin, const std::string& benchFile, int64_t goalMs) {
+// Runs `plugin`'s test of the module above the T-X01 at 4:0 (or `adapterSlot`:0) of board 0
+// (CPU module at 3:0) on `benchFile` (relative to the installation's base; empty: the
+// default bench) once per iteration, the operator's answers from `answer`; a run that does
+// not pass ends the benchmark with an error.
+inline void WholeTest(benchmark::State& state, const char* plugin, const std::string& benchFile, int64_t goalMs,
+                      WORD adapterSlot = 4, Answerer answer = nullptr) {
+  RunAnswerer() = answer;
   const std::filesystem::path base = InstallationBase();
   std::filesystem::path home =
       std::filesystem::temp_directory_path() / (std::string(plugin) + "_bench." + std::to_string(getpid()));
@@ -64,7 +74,7 @@ inline void WholeTest(benchmark::State& state, const char* plugin, const std::st
     if (!test) break;
     TestParams p{};
     p.board = 0;
-    p.adapterSlot = 4;
+    p.adapterSlot = adapterSlot;
     p.adapterLayer = 0;
     p.output = &KeepLastText;
     p.done = &IgnoreDone;
@@ -80,6 +90,7 @@ inline void WholeTest(benchmark::State& state, const char* plugin, const std::st
     }
   }
   benchgoal::GoalMs(state, goalMs);
+  RunAnswerer() = nullptr;
   w32::clock::UseVirtual(wasVirtual);
   std::filesystem::current_path(previous);
   bench::Bench::Install(nullptr);
