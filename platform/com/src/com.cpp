@@ -767,3 +767,19 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwCl
 }
 
 void WINAPI CoFreeUnusedLibraries() {}
+
+void com::ServeRequestsForFuzzing(IUnknown* factory, const uint8_t* data, size_t size) {
+  Apartment a;
+  a.registrations.push_back({1, IID_NULL, factory, -1, {}});
+  Connection c;
+  c.cookie = 1;
+  local::Reader in(std::string_view(reinterpret_cast<const char*>(data), size));
+  uint32_t length = 0;
+  std::string frame, reply;
+  while (in.U32(length) && length <= in.Left()) {
+    frame.resize(length);
+    in.Bytes(frame.data(), length);
+    if (!Execute(a, c, frame, reply)) break;
+  }
+  ReleaseAll(c);
+}

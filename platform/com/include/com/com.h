@@ -153,6 +153,11 @@ struct SecuritySettings {
 // What CoInitializeSecurity recorded.
 SecuritySettings Security();
 
+// For the fuzz target: the requests in `data` (frames as on the wire: a 32-bit length, then
+// the bytes) run one by one on one connection to the class object `factory`, as a server
+// runs them, until one is malformed; then the connection ends.
+void ServeRequestsForFuzzing(IUnknown* factory, const uint8_t* data, size_t size);
+
 }  // namespace com
 
 KRT_END_EXPORTS
