@@ -19,11 +19,11 @@
 #include "bench/adapter.h"
 #include "bench/bench.h"
 #include "chk/contract.h"
+#include "chk/testing/procedure_test.h"
+#include "chk/testing/run_texts.h"
 #include "orbw32.h"
-#include "testing/clock.h"
 #include "testing/home.h"
 #include "win32/format.h"
-#include "win32/module.h"
 
 namespace {
 
@@ -34,34 +34,12 @@ struct AinRun;
 AinRun* g_run = nullptr;
 
 // One run of TestFunction: every text, and a hook that sees each text as it comes.
-struct AinRun {
-  std::vector<std::string> texts;
+struct AinRun : chk::testing::RunTexts {
   std::function<void(const std::string&, TestParams&)> onText;
   TestParams params{};
   int returned = -1;
   int doneCalls = 0;
   size_t openAtDone = 0;  // channels of the adapter and the module still open at the end
-
-  std::string All() const {
-    std::string all;
-    for (const auto& t : texts) all += t;
-    return all;
-  }
-  int Count(const std::string& text) const {
-    int n = 0;
-    for (const auto& t : texts) n += t == text;
-    return n;
-  }
-  int CountContaining(const std::string& part) const {
-    int n = 0;
-    for (const auto& t : texts) n += t.find(part) != std::string::npos;
-    return n;
-  }
-  int CountPrefix(const std::string& prefix) const {
-    int n = 0;
-    for (const auto& t : texts) n += t.rfind(prefix, 0) == 0;
-    return n;
-  }
 };
 
 int Output(DWORD, const char* format, ...) {
@@ -98,21 +76,15 @@ const char* const kPinSections[] = {"testing connection of GND pins (at 5V)...",
                                     "testing insulation between input pins (at 5V)...",
                                     "testing insulation of input pins against GND (at 5V)..."};
 
-class AinTest : public krt::testing::VirtualClockTest {
+class AinTest : public chk::testing::ProcedureTest {
  protected:
   void SetUp() override {
-    VirtualClockTest::SetUp();
-    setenv("KRT32_LIBRARY_PATH", (BuildDir() + "/bin").c_str(), 1);
-    previous_ = std::filesystem::current_path();
-    tst_ = std::filesystem::path(home()) / "tst";
-    std::filesystem::create_directories(tst_);
+    ProcedureTest::SetUp();
     for (const char* f : {"ta01.tst", "ta02.tst", "ta03.tst", "ta04.tst"}) WriteHostFile((tst_ / f).string(), kFast);
-    std::filesystem::copy_file(BuildDir() + "/tst/ta05.tst", tst_ / "ta05.tst");  // the shipped one
-    std::filesystem::current_path(tst_);
+    InstallTst("ta05.tst");  // the shipped one
   }
   void TearDown() override {
-    std::filesystem::current_path(previous_);
-    bench::Bench::Install(nullptr);
+    ProcedureTest::TearDown();
     g_run = nullptr;
   }
 
@@ -134,12 +106,7 @@ class AinTest : public krt::testing::VirtualClockTest {
     p.flags = flags;
     p.output = &Output;
     p.done = &Done;
-    EXPECT_EQ(orb_connect_cpu(0, 3, 0, nullptr, &p.cpuHandle) & 0xFFFF, 0u);
-    HMODULE module_ = LoadLibraryA("chk_ain");
-    EXPECT_NE(module_, nullptr) << w32::LastLoadErrorText();
-    auto fn = reinterpret_cast<int (*)(TestParams*)>(GetProcAddress(module_, "TestFunction"));
-    r.returned = fn ? fn(&p) : -1;
-    orb_exit_cpu(&p.cpuHandle);
+    r.returned = CallTestFunction("chk_ain", p);
     return r;
   }
 
@@ -154,7 +121,6 @@ class AinTest : public krt::testing::VirtualClockTest {
 
   std::function<void(const std::string&, TestParams&)> onText_;
   std::vector<std::unique_ptr<AinRun>> runs_;
-  std::filesystem::path previous_, tst_;
 };
 
 void ExpectFailedWith21(const AinRun& r) {

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "plugin_run.h"
+#include "chk/testing/plugin_run.h"
 
 extern char** environ;
 

@@ -35,17 +35,6 @@ struct DigRun : chk::testing::RunTexts {
   TestParams params{};
   int returned = -1;
   int doneCalls = 0;
-
-  bool HasPrefix(const std::string& prefix) const {
-    for (const auto& t : texts)
-      if (t.rfind(prefix, 0) == 0) return true;
-    return false;
-  }
-  size_t Index(const std::string& prefix) const {
-    for (size_t i = 0; i < texts.size(); ++i)
-      if (texts[i].rfind(prefix, 0) == 0) return i;
-    return std::string::npos;
-  }
 };
 
 int Output(DWORD, const char* format, ...) {
@@ -166,10 +155,10 @@ TEST_F(DigTest, SoundModulesPass) {
       while (ok < r.texts.size() && r.texts[ok] != "OK\n" && r.texts[ok] != kSep) ++ok;
       EXPECT_EQ(r.texts[ok], "OK\n") << s;
     }
-    EXPECT_FALSE(r.HasPrefix("testing interrupts") && !c.timers);
+    EXPECT_FALSE(r.Has("testing interrupts") && !c.timers);
     EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
     EXPECT_EQ(r.Count("##wcg"), 1);
-    EXPECT_EQ(std::string(c.name) == "T-D02/i", r.HasPrefix("##g")) << "the T-D02/i's timer graph";
+    EXPECT_EQ(std::string(c.name) == "T-D02/i", r.Has("##g")) << "the T-D02/i's timer graph";
   }
 }
 
@@ -201,7 +190,7 @@ TEST_F(DigTest, Td01IdentityAfterEarlyEndsAndFailedWrites) {
   // A failing identity write: the tests still run; no failed check gives result 15.
   DigRun& failed = RunDig(R"("kind": "T-D01", "variant": 1)", 0, 0, {{"orb_write_eeprom", 0xA0E0, 1}});
   EXPECT_EQ(failed.Count("test completed, no errors found\n"), 1) << failed.All();
-  EXPECT_TRUE(failed.HasPrefix("orb_write_eeprom(...): "));
+  EXPECT_TRUE(failed.Has("orb_write_eeprom(...): "));
   EXPECT_EQ(failed.params.result, 15u);
   EXPECT_EQ(IdentityWords(), std::make_pair(43, 1));
 
@@ -209,17 +198,17 @@ TEST_F(DigTest, Td01IdentityAfterEarlyEndsAndFailedWrites) {
   std::filesystem::remove(tst_ / "td11.tst");
   DigRun& missing = RunDig(R"("kind": "T-D01", "variant": 2)");
   EXPECT_EQ(missing.Count("Could not open the configuration file! Test aborted!\n"), 1);
-  EXPECT_FALSE(missing.HasPrefix("T-X01 MDD"));
-  EXPECT_FALSE(missing.HasPrefix("rewriting EEPROM"));
+  EXPECT_FALSE(missing.Has("T-X01 MDD"));
+  EXPECT_FALSE(missing.Has("rewriting EEPROM"));
   EXPECT_EQ(missing.params.result, 1u);
   EXPECT_EQ(IdentityWords(), std::make_pair(43, 2));
 
   // The module driver does not load: the words the module had are written back.
   InstallTst("td11.tst");
   DigRun& noDriver = RunDig(R"("kind": "T-D01", "variant": 2)", 0, 0, {{"orb_load_mdd", 0xA4E0, 1, 1}});
-  EXPECT_TRUE(noDriver.HasPrefix("orb_load_mdd(... 4,1,0,0x8028,NULL ...): ")) << noDriver.All();
+  EXPECT_TRUE(noDriver.Has("orb_load_mdd(... 4,1,0,0x8028,NULL ...): ")) << noDriver.All();
   EXPECT_EQ(noDriver.params.result, 3u);
-  EXPECT_FALSE(noDriver.HasPrefix("rewriting EEPROM"));
+  EXPECT_FALSE(noDriver.Has("rewriting EEPROM"));
   EXPECT_EQ(IdentityWords(), std::make_pair(43, 2));
 }
 
@@ -252,12 +241,12 @@ TEST_F(DigTest, ModuleFaultsAreFound) {
     SCOPED_TRACE(c.pins);
     DigRun& r = RunDig(std::string(R"("kind": "T-D02", "variant": 1, "version": "B1", "pins": )") + c.pins,
                   c.mdd ? chk::kFlagMddTest : 0);
-    EXPECT_TRUE(r.HasPrefix(c.text)) << r.All();
+    EXPECT_TRUE(r.Has(c.text)) << r.All();
     if (c.absent) {
-      EXPECT_FALSE(r.HasPrefix(c.absent)) << r.All();
+      EXPECT_FALSE(r.Has(c.absent)) << r.All();
     }
     EXPECT_EQ(r.params.result, 21u);
-    EXPECT_TRUE(r.HasPrefix("test completed, ")) << r.All();
+    EXPECT_TRUE(r.Has("test completed, ")) << r.All();
     EXPECT_EQ(r.Count("##wcr"), 1);
   }
 }
@@ -286,9 +275,9 @@ TEST_F(DigTest, MddTestRuns) {
     DigRun& r = RunDig(c.module, chk::kFlagMddTest);
     EXPECT_EQ(r.params.result, 0u) << r.All();
     EXPECT_EQ(r.Count("==========================MDD-TEST==========================\n"), 1);
-    for (const char* s : kPinSections) EXPECT_EQ(r.HasPrefix(s), c.pinTests) << s;
-    for (const std::string& s : c.present) EXPECT_TRUE(r.HasPrefix(s)) << s;
-    for (const std::string& s : c.absent) EXPECT_FALSE(r.HasPrefix(s)) << s;
+    for (const char* s : kPinSections) EXPECT_EQ(r.Has(s), c.pinTests) << s;
+    for (const std::string& s : c.present) EXPECT_TRUE(r.Has(s)) << s;
+    for (const std::string& s : c.absent) EXPECT_FALSE(r.Has(s)) << s;
   }
 
   // A driver that answers otherwise: the interrupt channel (the 77th channel opened on the
@@ -313,7 +302,7 @@ TEST_F(DigTest, LedAndWatchdogFailures) {
   int tristate = 0;
   for (const auto& t : r.texts) tristate += t.rfind("voltage on Tri-State pin too high: ", 0) == 0;
   EXPECT_EQ(tristate, 1);
-  EXPECT_FALSE(r.HasPrefix("missed ")) << "no pass completed, no time-out missed";
+  EXPECT_FALSE(r.Has("missed ")) << "no pass completed, no time-out missed";
   EXPECT_EQ(r.Count("test completed, 27 errors found\n"), 1) << r.All();
 }
 
@@ -325,7 +314,7 @@ TEST_F(DigTest, FrameEdgeCases) {
   abortAfter_ = "Version B/1; S/N ";
   DigRun& early = RunDig(td02, chk::kFlagMddTest);
   EXPECT_EQ(early.Count("Test aborted on user request!\n"), 1) << early.All();
-  EXPECT_FALSE(early.HasPrefix("T-X01 MDD"));
+  EXPECT_FALSE(early.Has("T-X01 MDD"));
   EXPECT_EQ(early.params.result, 1u);
   EXPECT_EQ(early.Count("##wcr"), 1);
   EXPECT_EQ(chk::ReadTestStatus(&early.params), chk::kStatusFailed);
@@ -348,22 +337,22 @@ TEST_F(DigTest, FrameEdgeCases) {
   EXPECT_EQ(single.Count("T-X01 selftest:\n"), 1);
   EXPECT_EQ(single.Count("Test aborted!\n"), 1);
   EXPECT_NE(single.params.result, 0u);
-  EXPECT_FALSE(single.HasPrefix("testing functionality"));
+  EXPECT_FALSE(single.Has("testing functionality"));
 
   // Driver failures alone: "no errors found" and result 6 (a T-D03 goes on when a channel
   // does not close).
   DigRun& driver = RunDig(R"("kind": "T-D03", "variant": 2)", chk::kFlagMddTest, 0,
                           {{"orb_close_channel", 0xA3E0, 2, 0, 0, 4, 1}});
   EXPECT_EQ(driver.Count("test completed, no errors found\n"), 1) << driver.All();
-  EXPECT_TRUE(driver.HasPrefix("orb_close_channel(hCHdio): "));
+  EXPECT_TRUE(driver.Has("orb_close_channel(hCHdio): "));
   EXPECT_EQ(driver.params.result, 6u);
 
   // An unreadable calibration block: both lines, the defaults, the test goes on.
   adapter_ = R"(, "adapter": {"calibration": false})";
   DigRun& defaults = RunDig(td02, chk::kFlagMddTest);
   EXPECT_EQ(defaults.Count("**Using default values\n"), 2) << "the self-test's and the frame's";
-  EXPECT_TRUE(defaults.HasPrefix("**Could not read calibration data from EEPROM! ("));
-  EXPECT_TRUE(defaults.HasPrefix("testing LED..."));
+  EXPECT_TRUE(defaults.Has("**Could not read calibration data from EEPROM! ("));
+  EXPECT_TRUE(defaults.Has("testing LED..."));
 }
 
 // The T-D03 tests lines 0..15 and 20..35 only; the T-D02's 16..18 and 36..38 are single

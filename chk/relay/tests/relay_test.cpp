@@ -1,7 +1,7 @@
 // chk_relay's T-D10 test through TestFunction as the test host calls it, on the
 // installation's t-d10.json station (a T-D10/NO above the adapter at slot 4, a T-D10/NC at
 // slot 5) and on that station with faults of the module, on the virtual clock.
-#include "plugin_run.h"
+#include "chk/testing/plugin_run.h"
 
 namespace {
 

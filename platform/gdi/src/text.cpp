@@ -624,7 +624,8 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rc, UINT format) {
       if (ch == '\r' || ch == '\n') {
         paras.push_back(cur);
         cur.clear();
-        if (ch == '\r' && i + 1 < src.size() && src[i + 1] == '\n') ++i;
+        // CR LF and LF CR are each one break; CR CR and LF LF two.
+        if (i + 1 < src.size() && (src[i + 1] == '\r' || src[i + 1] == '\n') && src[i + 1] != ch) ++i;
       } else {
         cur.push_back(ch);
       }

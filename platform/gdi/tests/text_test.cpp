@@ -177,6 +177,13 @@ TEST(DrawText, AlignmentCalcRectWordBreakEllipsisAndPrefix) {
   EXPECT_NEAR(mid, 50, 2);
   EXPECT_NEAR((r.top + r.bottom) / 2, 20, 3);
 
+  // Line breaks: CR LF and LF CR are one break each, a doubled CR or LF two.
+  for (const auto& [text, lines] : {std::pair<const char*, int>{"OK\r\nOK", 2}, {"OK\n\rOK", 2},
+                                    {"OK\n\nOK", 3}, {"OK\r\rOK", 3}, {"OK\n\r\n\rOK", 3}}) {
+    RECT lr{0, 0, 100, 0};
+    EXPECT_EQ(DrawText(c.dc, text, -1, &lr, DT_CALCRECT), lines * tm.tmHeight) << text;
+  }
+
   // Word break: two words that do not fit side by side take two lines.
   RECT wb{0, 0, ext.cx + 4, 0};
   int h = DrawText(c.dc, "OK OK", -1, &wb, DT_WORDBREAK | DT_CALCRECT);

@@ -527,11 +527,14 @@ BOOL CPropertySheet::ShowPage(int nPage, int dir, bool askCurrent) {
   if (old && old != page && old->m_hWnd) ::ShowWindow(old->m_hWnd, SW_HIDE);
   s.active = nPage;
   if (s.tab) ::SendMessageA(s.tab, TCM_SETCURSEL, WPARAM(nPage), 0);
-  // A wizard takes the title of a page that has one (PSP_USETITLE) as its caption.
-  if (IsWizard() && (page->m_psp.dwFlags & PSP_USETITLE)) {
+  // A wizard takes the title of a page that has one (its own, PSP_USETITLE, else its
+  // template's caption) as its caption; a page without either leaves it.
+  if (IsWizard()) {
     CString text = page->GetTitle();
-    if (m_psh.dwFlags & PSH_PROPTITLE) text = CString("Properties for ") + text;
-    ::SetWindowTextA(m_hWnd, text);
+    if (!text.IsEmpty()) {
+      if (m_psh.dwFlags & PSH_PROPTITLE) text = CString("Properties for ") + text;
+      ::SetWindowTextA(m_hWnd, text);
+    }
   }
   if (HWND help = ::GetDlgItem(m_hWnd, IDHELP))
     ::EnableWindow(help, (page->m_psp.dwFlags & PSP_HASHELP) || (m_psh.dwFlags & PSH_HASHELP));

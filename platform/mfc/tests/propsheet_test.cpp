@@ -260,7 +260,7 @@ TEST_F(PropertySheets, WizardWalkedByItsButtons) {
   d.buttons = PSWIZB_BACK | PSWIZB_FINISH;
   d.refuseFinish = 1;
   for (CLogPage* p : {&a, &b, &c, &d}) wizard.AddPage(p);
-  // A page with a title of its own gives the wizard its caption; one without leaves it.
+  // A page gives the wizard its caption: its own title, else its template's caption.
   b.m_psp.pszTitle = "Step 2";
   b.m_psp.dwFlags |= PSP_USETITLE;
   wizard.SetWizardMode();
@@ -268,7 +268,7 @@ TEST_F(PropertySheets, WizardWalkedByItsButtons) {
   ui_.When([&] { return wizard.m_hWnd && ::IsWindowVisible(wizard.m_hWnd); },
            [&] {
              EXPECT_EQ(Tab(wizard), nullptr);
-             EXPECT_EQ(UiDriver::Text(wizard.m_hWnd), "Calibration");
+             EXPECT_EQ(UiDriver::Text(wizard.m_hWnd), "Alpha");
              EXPECT_FALSE(UiDriver::Enabled(button(ID_WIZBACK)));
              EXPECT_TRUE(UiDriver::Visible(button(ID_WIZNEXT)));
              EXPECT_FALSE(UiDriver::Visible(button(ID_WIZFINISH)));
@@ -283,6 +283,7 @@ TEST_F(PropertySheets, WizardWalkedByItsButtons) {
              ui_.ClickButton(wizard.m_hWnd, ID_WIZNEXT);  // to the page by its id
              UiDriver::RunUntilIdle();
              EXPECT_EQ(wizard.GetActivePage(), &d);
+             EXPECT_EQ(UiDriver::Text(wizard.m_hWnd), "Delta");
              EXPECT_FALSE(UiDriver::Visible(button(ID_WIZNEXT)));
              EXPECT_TRUE(UiDriver::Visible(button(ID_WIZFINISH)));
              ui_.ClickButton(wizard.m_hWnd, ID_WIZBACK);

@@ -2,6 +2,7 @@
 // modal loop, EndDialog, and the helpers over dialog items.
 #include <wingdi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -327,6 +328,15 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND parent
     if (owner && !(style & DS_ABSALIGN)) ClientToScreen(owner, &origin);
     x = origin.x + ScaleX(t->rect.x) + r.left;
     y = origin.y + ScaleY(t->rect.y) + r.top;
+  }
+  if (!child) {
+    // A top-level dialog is kept on the work area, its caption first.
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    if (x + width > work.right) x = work.right - width;
+    if (y + height > work.bottom) y = work.bottom - height;
+    x = std::max(x, static_cast<int>(work.left));
+    y = std::max(y, static_cast<int>(work.top));
   }
 
   LPCSTR cls = t->windowClass.IsSet() ? t->windowClass.Get() : WC_DIALOG;

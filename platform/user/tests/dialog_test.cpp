@@ -190,6 +190,41 @@ TEST_F(DialogTest, CreationSendsFontThenInitDialogAndSizesInDialogUnits) {
   EXPECT_EQ(ClassOf(d), "#32770");
 }
 
+TEST_F(DialogTest, ATopLevelDialogIsPlacedOnTheWorkArea) {
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  // At the corner its frame would start above and left of the screen; far out it would
+  // leave it: both come onto the work area. A child dialog stays where its template says.
+  struct Case {
+    short x, y;
+    bool toCorner;  // expected at the work area's top left, else at its bottom right
+  } cases[] = {{0, 0, true}, {-40, -40, true}, {10000, 10000, false}};
+  for (const Case& c : cases) {
+    const DialogTemplate t{.style = kDialogStyle, .rect = {c.x, c.y, 100, 60}, .caption = "Placed"};
+    HWND d = Open(t);
+    ASSERT_TRUE(d);
+    RECT r;
+    GetWindowRect(d, &r);
+    if (c.toCorner) {
+      EXPECT_EQ(r.left, work.left) << c.x;
+      EXPECT_EQ(r.top, work.top) << c.y;
+    } else {
+      EXPECT_EQ(r.right, work.right) << c.x;
+      EXPECT_EQ(r.bottom, work.bottom) << c.y;
+    }
+  }
+  HWND parent = Open(kKeys);
+  const DialogTemplate inner{.style = WS_CHILD | DS_CONTROL, .rect = {0, 0, 50, 30}};
+  HWND child = Open(inner, parent);
+  ASSERT_TRUE(child);
+  RECT r;
+  GetWindowRect(child, &r);
+  POINT origin{0, 0};
+  ClientToScreen(parent, &origin);
+  EXPECT_EQ(r.left, origin.x);
+  EXPECT_EQ(r.top, origin.y);
+}
+
 TEST_F(DialogTest, FocusRuleOfInitDialog) {
   struct Case {
     bool ret;

@@ -1,8 +1,7 @@
 // Runs of a test plug-in's TestFunction as the test host makes them, for the plug-ins'
 // tests: one parameter block, the output and done callbacks, the operator's answers, a
 // bench (a station file of the installation, or one built in the test) with its
-// modules' faults, the installation's tolerance files in the current folder and the
-// virtual clock.
+// modules' faults and the installation's tolerance files, on the kit's procedure test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,56 +20,22 @@
 
 #include "bench/bench.h"
 #include "chk/contract.h"
-#include "orbw32.h"
-#include "testing/clock.h"
+#include "chk/testing/procedure_test.h"
+#include "chk/testing/run_texts.h"
 #include "testing/home.h"
 #include "win32/format.h"
-#include "win32/module.h"
 
 namespace chktest {
 
 // One run: every text, the answers to the "##y" questions (1 yes, 0 no; the default answer
 // when none are left) and a hook that sees each text as it comes.
-struct PluginRun {
-  std::vector<std::string> texts;
+struct PluginRun : chk::testing::RunTexts {
   std::deque<int> answers;
   int defaultAnswer = 1;
   std::function<void(const std::string&, TestParams&)> onText;
   TestParams params{};
   int returned = -1;
   int doneCalls = 0;
-
-  std::string All() const {
-    std::string all;
-    for (const auto& t : texts) all += t;
-    return all;
-  }
-  int Count(const std::string& text) const {
-    int n = 0;
-    for (const auto& t : texts) n += t == text;
-    return n;
-  }
-  // Texts that start with `prefix`.
-  int CountPrefix(const std::string& prefix) const {
-    int n = 0;
-    for (const auto& t : texts) n += t.rfind(prefix, 0) == 0;
-    return n;
-  }
-  bool Has(const std::string& prefix) const { return CountPrefix(prefix) > 0; }
-  size_t Index(const std::string& prefix, size_t from = 0) const {
-    for (size_t i = from; i < texts.size(); ++i)
-      if (texts[i].rfind(prefix, 0) == 0) return i;
-    return std::string::npos;
-  }
-  // The text that ends the section whose heading starts with `heading`: "OK\n", "FAILED\n"
-  // or the separator (a section that failed without its "FAILED" line).
-  std::string Verdict(const std::string& heading) const {
-    size_t i = Index(heading);
-    if (i == std::string::npos) return "(no section)";
-    for (++i; i < texts.size(); ++i)
-      if (texts[i] == "OK\n" || texts[i] == "FAILED\n" || texts[i].rfind("----------", 0) == 0) return texts[i];
-    return "(no end)";
-  }
 };
 
 inline PluginRun*& CurrentRun() {
@@ -96,23 +61,16 @@ inline int Output(DWORD, const char* format, ...) {
 }
 inline void Done(DWORD) { ++CurrentRun()->doneCalls; }
 
-// The fixture: the virtual clock, the build's libraries and the listed tolerance files of
-// the installation in the current folder.
-class PluginTest : public krt::testing::VirtualClockTest {
+// The fixture (the kit's procedure test) with the listed tolerance files of the installation.
+class PluginTest : public chk::testing::ProcedureTest {
  protected:
   explicit PluginTest(std::vector<std::string> tstFiles) : tstFiles_(std::move(tstFiles)) {}
   void SetUp() override {
-    VirtualClockTest::SetUp();
-    setenv("KRT32_LIBRARY_PATH", (krt::testing::BuildDir() + "/bin").c_str(), 1);
-    previous_ = std::filesystem::current_path();
-    tst_ = std::filesystem::path(home()) / "tst";
-    std::filesystem::create_directories(tst_);
-    for (const std::string& f : tstFiles_) std::filesystem::copy_file(krt::testing::BuildDir() + "/tst/" + f, tst_ / f);
-    std::filesystem::current_path(tst_);
+    ProcedureTest::SetUp();
+    for (const std::string& f : tstFiles_) InstallTst(f);
   }
   void TearDown() override {
-    std::filesystem::current_path(previous_);
-    bench::Bench::Install(nullptr);
+    ProcedureTest::TearDown();
     CurrentRun() = nullptr;
   }
 
@@ -141,19 +99,13 @@ class PluginTest : public krt::testing::VirtualClockTest {
     std::snprintf(p.serialNumber, sizeof p.serialNumber, "%s", "S-1");
     std::snprintf(p.productionState, sizeof p.productionState, "%s", "Passed");
     if (prepare) prepare(r);
-    EXPECT_EQ(orb_connect_cpu(0, 3, 0, nullptr, &p.cpuHandle) & 0xFFFF, 0u);
-    HMODULE module = LoadLibraryA(plugin.c_str());
-    EXPECT_NE(module, nullptr) << w32::LastLoadErrorText();
-    auto fn = module ? reinterpret_cast<int (*)(TestParams*)>(GetProcAddress(module, "TestFunction")) : nullptr;
-    r.returned = fn ? fn(&p) : -1;
-    orb_exit_cpu(&p.cpuHandle);
+    r.returned = CallTestFunction(plugin.c_str(), p);
     return r;
   }
 
  private:
   std::vector<std::string> tstFiles_;
   std::vector<std::unique_ptr<PluginRun>> runs_;
-  std::filesystem::path previous_, tst_;
 };
 
 // A station's text with one module's JSON members ("kind": ... ) replaced: the module at
