@@ -756,7 +756,9 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwCl
     }
     if (FAILED(static_cast<HRESULT>(result))) {
       close(fd);
-      return static_cast<HRESULT>(result);
+      hr = static_cast<HRESULT>(result);
+      if (hr == CO_E_SERVER_EXEC_FAILURE) continue;  // its class object was just revoked
+      return hr;
     }
     auto* proxy = new Proxy(fd, id);
     *ppv = riid == IID_IDispatch ? static_cast<void*>(static_cast<IDispatch*>(proxy))

@@ -16,6 +16,7 @@ std::string g_name;
 std::atomic<bool> g_serviceMode{true};
 std::atomic<DWORD> g_runThread{0};
 std::atomic<LONG> g_locks{0};
+DWORD g_cookie = 0;  // the class object's registration, on the thread of Run
 SERVICE_STATUS g_status{};
 SERVICE_STATUS_HANDLE g_statusHandle = nullptr;
 
@@ -76,14 +77,13 @@ void Run() {
   // system, the administrators and the interactive user amount to on one user's machine.
   CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_CONNECT, RPC_C_IMP_LEVEL_IDENTIFY, nullptr,
                        EOAC_NONE, nullptr);
-  DWORD cookie = 0;
   CoRegisterClassObject(CLSID_ComLoader, ClassObject(), CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
-                        REGCLS_MULTIPLEUSE, &cookie);
+                        REGCLS_MULTIPLEUSE, &g_cookie);
   Log("Dienst gestartet");
   if (g_serviceMode) SetState(SERVICE_RUNNING);
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-  CoRevokeClassObject(cookie);
+  CoRevokeClassObject(g_cookie);
   CoUninitialize();
 }
 
@@ -94,8 +94,12 @@ bool StartDispatcher() {
 
 void LockModule() { ++g_locks; }
 
+// The class object is revoked at once, so that a client arriving while the server ends
+// activates a new one instead of creating an object that the ending server would drop.
 void UnlockModule() {
-  if (--g_locks == 0 && !g_serviceMode) PostThreadMessageA(g_runThread, WM_QUIT, 0, 0);
+  if (--g_locks != 0 || g_serviceMode) return;
+  if (GetCurrentThreadId() == g_runThread) CoRevokeClassObject(g_cookie);
+  PostThreadMessageA(g_runThread, WM_QUIT, 0, 0);
 }
 
 void Log(const char* text) {

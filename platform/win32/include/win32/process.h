@@ -77,7 +77,6 @@ KRT_BEGIN_EXPORTS
 
 // lpEnvironment, when given, is an ANSI block "NAME=VALUE\0...\0\0". lpStartupInfo's
 // window and standard-handle fields are not used; the child shares our standard streams.
-// DETACHED_PROCESS gives the child a session of its own, so that it outlives its starter.
 BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine,
                            LPSECURITY_ATTRIBUTES lpProcessAttributes,
                            LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
