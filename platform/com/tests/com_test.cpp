@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "com/typelib.h"
+#include "echo.h"
 #include "testing/home.h"
 #include "testing/plain_user.h"
 #include "testing/wait.h"
@@ -29,75 +30,11 @@
 namespace {
 
 const CLSID kClass = {0x1F2E3D4C, 0x0102, 0x0304, {5, 6, 7, 8, 9, 10, 11, 12}};
-const IID kOther = {0x1F2E3D4D, 0x0102, 0x0304, {5, 6, 7, 8, 9, 10, 11, 12}};
 
-std::atomic<int> g_alive{0};
-std::atomic<ULONG> g_refs{0};
-
-const com::MethodInfo kMethods[] = {{1, u"Echo", 1, "gives its argument back"}, {2, u"Flag", 0, "a VT_BOOL"}};
-const com::InterfaceInfo kInterface = {&kOther, "IEcho", "the echo", true, kMethods, 2};
-
-// Gives its argument back; its reference count is the test's to see.
-class Echo final : public IDispatch {
- public:
-  Echo() { ++g_alive; }
-  HRESULT WINAPI QueryInterface(REFIID riid, void** ppv) override {
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IDispatch) return E_NOINTERFACE;
-    *ppv = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG WINAPI AddRef() override { return g_refs = ++refs_; }
-  ULONG WINAPI Release() override {
-    const ULONG n = g_refs = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-  HRESULT WINAPI GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
-  HRESULT WINAPI GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
-  HRESULT WINAPI GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    return com::IdsOfNames(kInterface, names, count, ids);
-  }
-  HRESULT WINAPI Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                        UINT*) override {
-    const com::MethodInfo* method = nullptr;
-    HRESULT hr = com::CheckInvoke(kInterface, member, flags, params, &method);
-    if (FAILED(hr)) return hr;
-    VariantInit(result);
-    if (member == 2) {
-      result->vt = VT_BOOL;
-      return S_OK;
-    }
-    const VARIANT& arg = params->rgvarg[0];
-    *result = arg;
-    if (arg.vt == VT_BSTR && arg.bstrVal) result->bstrVal = SysAllocStringLen(arg.bstrVal, SysStringLen(arg.bstrVal));
-    return S_OK;
-  }
-
- private:
-  ~Echo() { --g_alive; }
-  ULONG refs_ = 0;
-};
-
-class Factory final : public IClassFactory {
- public:
-  HRESULT WINAPI QueryInterface(REFIID riid, void** ppv) override {
-    *ppv = riid == IID_IUnknown || riid == IID_IClassFactory ? this : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  ULONG WINAPI AddRef() override { return 2; }
-  ULONG WINAPI Release() override { return 1; }
-  HRESULT WINAPI CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
-    auto* e = new Echo;
-    e->AddRef();
-    HRESULT hr = e->QueryInterface(riid, ppv);
-    e->Release();
-    return hr;
-  }
-  HRESULT WINAPI LockServer(BOOL) override { return S_OK; }
-};
-Factory g_factory;
+using com::testing::g_echoes;
+using com::testing::g_echoRefs;
+const IID& kOther = com::testing::kEchoIid;
+com::testing::EchoFactory g_factory;
 
 // The class object registered on a thread of its own, which gets and dispatches messages.
 class Server {
@@ -211,20 +148,20 @@ TEST_F(Com, ReferencesReachTheObject) {
   Server server;
   IDispatch* d = Create();
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(g_alive, 1);
-  EXPECT_EQ(g_refs, 1u);
+  EXPECT_EQ(g_echoes, 1);
+  EXPECT_EQ(g_echoRefs, 1u);
   d->AddRef();
-  EXPECT_EQ(g_refs, 2u);
+  EXPECT_EQ(g_echoRefs, 2u);
   void* p = nullptr;
   EXPECT_EQ(d->QueryInterface(kOther, &p), E_NOINTERFACE);
   EXPECT_EQ(p, nullptr);
   EXPECT_EQ(d->QueryInterface(IID_IDispatch, &p), S_OK);
-  EXPECT_EQ(g_refs, 3u);
+  EXPECT_EQ(g_echoRefs, 3u);
   static_cast<IDispatch*>(p)->Release();
   d->Release();
-  EXPECT_EQ(g_refs, 1u);
+  EXPECT_EQ(g_echoRefs, 1u);
   d->Release();
-  EXPECT_TRUE(krt::testing::WaitUntil([] { return g_alive == 0; }));
+  EXPECT_TRUE(krt::testing::WaitUntil([] { return g_echoes == 0; }));
   IUnknown* u = nullptr;
   EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_LOCAL_SERVER, kOther, reinterpret_cast<void**>(&u)),
             E_NOINTERFACE);
@@ -254,11 +191,11 @@ TEST_F(Com, ConnectionsThatEndOrMisbehave) {
     const int fd = w32::local::Connect(folder, name);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(created(fd));
-    EXPECT_EQ(g_alive, 1);
+    EXPECT_EQ(g_echoes, 1);
     std::string reply;
     EXPECT_TRUE(w32::local::SendFrame(fd, frame));
     EXPECT_FALSE(w32::local::ReadFrame(fd, reply, 64));  // closed
-    EXPECT_TRUE(krt::testing::WaitUntil([] { return g_alive == 0; }));
+    EXPECT_TRUE(krt::testing::WaitUntil([] { return g_echoes == 0; }));
     close(fd);
   }
   // A client that just goes away, and one that announces an over-long frame.
@@ -267,7 +204,7 @@ TEST_F(Com, ConnectionsThatEndOrMisbehave) {
     ASSERT_TRUE(created(fd));
     if (longFrame) w32::local::SendFrame(fd, std::string(2 << 20, '\x02'));  // refused part-way
     close(fd);
-    EXPECT_TRUE(krt::testing::WaitUntil([] { return g_alive == 0; }));
+    EXPECT_TRUE(krt::testing::WaitUntil([] { return g_echoes == 0; }));
   }
   IDispatch* d = Create();
   ASSERT_NE(d, nullptr);
@@ -280,7 +217,7 @@ TEST_F(Com, ServerGone) {
   IDispatch* d = Create();
   ASSERT_NE(d, nullptr);
   server->Stop();
-  EXPECT_EQ(g_alive, 0);  // its end released what the client held
+  EXPECT_EQ(g_echoes, 0);  // its end released what the client held
   VARIANT arg, result;
   VariantInit(&arg);
   VariantInit(&result);
@@ -385,7 +322,7 @@ TEST_F(Com, PeerOfAnotherUserIsRefused) {
 // The keys Windows writes for a type library, and their removal.
 TEST_F(Com, TypeLibraryRegistration) {
   const GUID libid = {0x1F2E3D40, 0x0102, 0x0304, {5, 6, 7, 8, 9, 10, 11, 12}};
-  const com::TypeLibInfo lib = {&libid, "EchoLib", 1, 0, 0x409, "Echo 1.0", &kInterface, 1};
+  const com::TypeLibInfo lib = {&libid, "EchoLib", 1, 0, 0x409, "Echo 1.0", &com::testing::kEchoInterface, 1};
   ASSERT_EQ(RegisterTypeLib(&lib, u"C:\\echo.exe", u"C:\\"), S_OK);
   auto text = [](const std::string& key, const char* name) {
     HKEY h = nullptr;

@@ -73,21 +73,23 @@ std::string PrivateFolder(const std::string& name) {
   return folder;
 }
 
-int Listen(const std::string& folder, const std::string& name) {
+namespace {
+
+// A socket for `name` in `folder`, handed to `use` with its address; -1 with errno set
+// when the folder, the name or `use` fails.
+template <class Use>
+int AtSocket(const std::string& folder, const std::string& name, Use use) {
   const int dir = OpenFolder(folder);
   if (dir < 0) return -1;
   sockaddr_un address;
   int fd = -1;
   if (!AddressOf(dir, name, address)) {
     errno = ENAMETOOLONG;
-  } else if ((fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0) {
-    unlinkat(dir, name.c_str(), 0);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
-      const int e = errno;
-      close(fd);
-      fd = -1;
-      errno = e;
-    }
+  } else if ((fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0 && !use(fd, dir, address)) {
+    const int e = errno;
+    close(fd);
+    fd = -1;
+    errno = e;
   }
   const int e = errno;
   close(dir);
@@ -95,28 +97,25 @@ int Listen(const std::string& folder, const std::string& name) {
   return fd;
 }
 
+}  // namespace
+
+int Listen(const std::string& folder, const std::string& name) {
+  return AtSocket(folder, name, [&](int fd, int dir, const sockaddr_un& address) {
+    unlinkat(dir, name.c_str(), 0);
+    return bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && listen(fd, 16) == 0;
+  });
+}
+
 int Connect(const std::string& folder, const std::string& name) {
-  const int dir = OpenFolder(folder);
-  if (dir < 0) return -1;
-  sockaddr_un address;
-  int fd = -1;
-  if (!AddressOf(dir, name, address)) {
-    errno = ENAMETOOLONG;
-  } else if ((fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) >= 0) {
+  return AtSocket(folder, name, [](int fd, int, const sockaddr_un& address) {
     int rc;
-    while ((rc = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address)) != 0 && errno == EINTR) {
+    while ((rc = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 && errno == EINTR) {
     }
-    if (rc != 0 || !PeerIsSameUser(fd)) {
-      const int e = rc != 0 ? errno : EACCES;
-      close(fd);
-      fd = -1;
-      errno = e;
-    }
-  }
-  const int e = errno;
-  close(dir);
-  errno = e;
-  return fd;
+    if (rc != 0) return false;
+    if (PeerIsSameUser(fd)) return true;
+    errno = EACCES;
+    return false;
+  });
 }
 
 int Accept(int listener) {

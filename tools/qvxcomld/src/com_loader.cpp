@@ -21,9 +21,9 @@ const com::InterfaceInfo kInterfaces[] = {
 const com::TypeLibInfo kLibrary = {
     &LIBID_QVXCOMLDLib, "QVXCOMLDLib", 1, 0, 0x409, "qvxcomld 1.0 Typbibliothek", kInterfaces, 1};
 
-class ComLoader final : public IComLoader {
+class ComLoader final : public com::TableDispatch<IComLoader> {
  public:
-  ComLoader() { LockModule(); }
+  ComLoader() : TableDispatch(kInterfaces[0]) { LockModule(); }
 
   HRESULT WINAPI QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -40,27 +40,13 @@ class ComLoader final : public IComLoader {
     return n;
   }
 
-  HRESULT WINAPI GetTypeInfoCount(UINT* pctinfo) override {
-    if (!pctinfo) return E_POINTER;
-    *pctinfo = 0;  // the table answers GetIDsOfNames and Invoke; no ITypeInfo is handed out
-    return S_OK;
-  }
-  HRESULT WINAPI GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
-    if (ppTInfo) *ppTInfo = nullptr;
-    return DISP_E_BADINDEX;
-  }
-  HRESULT WINAPI GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    return com::IdsOfNames(kInterfaces[0], names, count, ids);
-  }
+  HRESULT WINAPI LoadInterface(VARIANT vComName) override { return qvxcomld::LoadInterface(vComName); }
+
+ private:
   // A method's failure comes back as an exception whose code is the method's result, as
   // automation's Invoke reports it.
-  HRESULT WINAPI Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                        EXCEPINFO* info, UINT*) override {
-    const com::MethodInfo* method = nullptr;
-    HRESULT hr = com::CheckInvoke(kInterfaces[0], member, flags, params, &method);
-    if (FAILED(hr)) return hr;
-    if (result) VariantInit(result);
-    hr = LoadInterface(params->rgvarg[0]);
+  HRESULT Call(const com::MethodInfo&, DISPPARAMS& params, VARIANT*, EXCEPINFO* info) override {
+    const HRESULT hr = LoadInterface(params.rgvarg[0]);
     if (SUCCEEDED(hr)) return hr;
     if (info) {
       *info = EXCEPINFO{};
@@ -68,10 +54,6 @@ class ComLoader final : public IComLoader {
     }
     return DISP_E_EXCEPTION;
   }
-
-  HRESULT WINAPI LoadInterface(VARIANT vComName) override { return qvxcomld::LoadInterface(vComName); }
-
- private:
   ~ComLoader() { UnlockModule(); }
   std::atomic<ULONG> refs_{0};
 };

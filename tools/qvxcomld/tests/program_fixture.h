@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/bench_test.h"
+#include "loader_fixture.h"
 #include "testing/machine.h"
 #include "win32/path.h"
 
@@ -54,16 +55,7 @@ class ProgramTest : public bench::BenchTest {
     return code;
   }
 
-  // The board's tasks but the operating system's, with their programs.
-  std::map<uint16_t, uint16_t> Tasks() {
-    std::map<uint16_t, uint16_t> out;
-    B().View(1, [&](const bench::Board* b) {
-      for (const auto& [n, t] : b->qvx.tasks)
-        if (n) out[n] = t.program;
-      return 0;
-    });
-    return out;
-  }
+  static std::map<uint16_t, uint16_t> Tasks() { return BoardTasks(); }
   void ClearTasks() {
     B().Change(1, [](bench::Board& b) {
       std::erase_if(b.qvx.tasks, [](const auto& t) { return t.first != 0; });

@@ -68,6 +68,41 @@ HRESULT IdsOfNames(const InterfaceInfo& info, LPOLESTR* names, UINT count, DISPI
 HRESULT CheckInvoke(const InterfaceInfo& info, DISPID member, WORD flags, const DISPPARAMS* params,
                     const MethodInfo** method);
 
+// IDispatch answered from an interface's table: names and calls are checked against it
+// (no ITypeInfo is handed out), and the object's Call runs the method with its arguments.
+template <class Interface>
+class TableDispatch : public Interface {
+ public:
+  explicit TableDispatch(const InterfaceInfo& info) : info_(info) {}
+  HRESULT WINAPI GetTypeInfoCount(UINT* pctinfo) override {
+    if (!pctinfo) return E_POINTER;
+    *pctinfo = 0;
+    return S_OK;
+  }
+  HRESULT WINAPI GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
+    if (ppTInfo) *ppTInfo = nullptr;
+    return DISP_E_BADINDEX;
+  }
+  HRESULT WINAPI GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    return IdsOfNames(info_, names, count, ids);
+  }
+  HRESULT WINAPI Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* excepInfo, UINT*) override {
+    const MethodInfo* method = nullptr;
+    const HRESULT hr = CheckInvoke(info_, member, flags, params, &method);
+    if (FAILED(hr)) return hr;
+    if (result) VariantInit(result);
+    return Call(*method, *params, result, excepInfo);
+  }
+
+ protected:
+  ~TableDispatch() = default;
+  virtual HRESULT Call(const MethodInfo& method, DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepInfo) = 0;
+
+ private:
+  const InterfaceInfo& info_;
+};
+
 }  // namespace com
 
 KRT_END_EXPORTS
