@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "driver.h"
@@ -141,7 +142,20 @@ WORD WINAPI qv8_transfer_and_install(const char* file, WORD, WORD task, WORD pro
     if (host.empty()) return QVX_ERR_PROGRAM_NOT_FOUND;
     std::error_code ec;
     uint32_t size = static_cast<uint32_t>(fs::file_size(host, ec));
-    return b.Change(card, [&](Board& bd) { return Install(bd, task, program, irq, flags, dataSize, file, size); });
+    // A program file whose bytes 4-5 hold its program number carries its version and
+    // revision characters in bytes 6 and 7; other files keep '1' and 'A'.
+    unsigned char head[8] = {};
+    std::ifstream in(host, std::ios::binary);
+    const bool stamped = in.read(reinterpret_cast<char*>(head), sizeof head) && (head[4] | head[5] << 8) == program;
+    return b.Change(card, [&](Board& bd) {
+      Code c = Install(bd, task, program, irq, flags, dataSize, file, size);
+      Task* t = FindTask(bd, task);
+      if (c == 0 && stamped && t && t->program == program && t->file == file) {
+        t->version = static_cast<uint8_t>(head[6] - '0');
+        t->revision = static_cast<char>(head[7]);
+      }
+      return c;
+    });
   });
 }
 

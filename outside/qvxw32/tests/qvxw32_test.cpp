@@ -276,6 +276,35 @@ TEST_F(Qvx, InstallAndReinstallOnOccupiedTask) {
   EXPECT_EQ(qv8_get_pgm_installed(1), 0);
 }
 
+// A transferred program's version and revision come from bytes 6 and 7 of its file when
+// bytes 4 and 5 hold its program number; other files keep '1' and 'A'.
+TEST_F(Qvx, TransferredProgramsVersionFromItsFile) {
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);
+  const std::string stamped("QVX\x1A\x00\x06" "2E" "rest of the program", 27);
+  struct Case {
+    const char* file;
+    std::string bytes;
+    WORD program;
+    char version, revision;
+  } cases[] = {
+      {"stamped.exe", stamped, 0x600, '2', 'E'},
+      {"other.exe", stamped, 0x601, '1', 'A'},  // another program number
+      {"short.exe", stamped.substr(0, 7), 0x600, '1', 'A'},
+      {"plain.lib", std::string(300, 'x'), 0x600, '1', 'A'},
+  };
+  WORD task = 20;
+  for (const auto& c : cases) {
+    HostFile(std::string("drv/") + c.file, c.bytes);
+    ASSERT_EQ(qv8_transfer_and_install((std::string("C:\\drv\\") + c.file).c_str(), 0, task, c.program, 0, 0x800, 0),
+              0)
+        << c.file;
+    DWORD item4 = 0;
+    EXPECT_EQ(qv8_get_task_info(task, 4, &item4), 0);
+    EXPECT_EQ(item4, c.program | static_cast<DWORD>(c.version) << 16 | static_cast<DWORD>(c.revision) << 24) << c.file;
+    ++task;
+  }
+}
+
 TEST_F(Qvx, ChannelsCountHandlesAndSurviveStart) {
   ASSERT_EQ(qv8_start(1, 0, 1, 0, 0, nullptr, 50), QVX_STATUS_ROM_OS);
   WORD set[6] = {0x201, 3, 3, 0, 1, 101};

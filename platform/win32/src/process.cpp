@@ -103,7 +103,7 @@ std::shared_ptr<ProcessObject> ProcessOf(HANDLE h) { return w32::LookupHandle<Pr
 // Starts a child with the reaper that finishes its process object.
 std::shared_ptr<ProcessObject> Spawn(const std::string& exe, const std::vector<std::string>& args,
                                      const std::vector<std::string>& env, const std::string& cwd,
-                                     bool searchPath, int* err) {
+                                     bool searchPath, int* err, bool ownSession = false) {
   std::vector<char*> argv, envp;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -112,9 +112,13 @@ std::shared_ptr<ProcessObject> Spawn(const std::string& exe, const std::vector<s
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (ownSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  int rc = searchPath ? posix_spawnp(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data())
-                      : posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = searchPath ? posix_spawnp(&pid, exe.c_str(), &actions, &attributes, argv.data(), envp.data())
+                      : posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     *err = rc;
@@ -281,7 +285,7 @@ std::string QuoteArgument(const std::string& arg) {
 }  // namespace w32
 
 BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                           BOOL, DWORD, LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA,
+                           BOOL, DWORD flags, LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA,
                            LPPROCESS_INFORMATION info) {
   if ((!appName || !*appName) && (!commandLine || !*commandLine)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -310,7 +314,9 @@ BOOL WINAPI CreateProcessA(LPCSTR appName, LPSTR commandLine, LPSECURITY_ATTRIBU
   }
 
   int err = 0;
-  auto proc = Spawn(exe, args, env, cwd, false, &err);
+  // A detached process (a service, a COM server) has a session of its own: it outlives
+  // its starter and its terminal.
+  auto proc = Spawn(exe, args, env, cwd, false, &err, (flags & DETACHED_PROCESS) != 0);
   if (!proc) {
     SetLastError(err == ENOEXEC ? static_cast<DWORD>(ERROR_BAD_EXE_FORMAT) : w32::ErrorFromErrno(err));
     return FALSE;

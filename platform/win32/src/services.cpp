@@ -16,18 +16,12 @@
 #include "win32/registry.h"
 #include "win32/registry_tree.h"
 #include "win32/rights.h"
+#include "services_internal.h"
 
-namespace w32 {
-namespace {
+namespace w32::svc {
 
 constexpr const char* kServicesKey = "System\\CurrentControlSet\\Services";
-constexpr const char* kRpcss = "RPCSS";  // the system's RPC service: always there, always running
 
-struct ScObject {
-  bool manager = false;
-  std::string name;  // a service's name as stored
-  DWORD access = 0;
-};
 
 std::mutex g_mutex;
 std::map<uintptr_t, ScObject> g_objects;
@@ -70,11 +64,6 @@ bool ValidName(const char* name) {
   return name && name[0] && std::strlen(name) <= 256 && !std::strchr(name, '\\') && !std::strchr(name, '/');
 }
 
-struct Config {
-  DWORD type = 0, start = 0, errorControl = 0;
-  std::string imagePath, group, dependencies /* zero-separated, doubly terminated */, objectName, displayName;
-};
-
 std::string QueryText(HKEY key, const char* name) {
   DWORD type = 0, cb = 0;
   if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &cb) != ERROR_SUCCESS || cb == 0) return {};
@@ -98,8 +87,7 @@ DWORD QueryNumber(HKEY key, const char* name) {
   return v;
 }
 
-// A service's entry: its key holds a "Type" value. The name as stored, through `stored`.
-bool ReadConfig(const std::string& name, Config& c, std::string* stored = nullptr) {
+bool ReadConfig(const std::string& name, Config& c, std::string* stored) {
   if (NamesEqualNoCase(name, kRpcss)) {
     c.type = SERVICE_WIN32_SHARE_PROCESS;
     c.start = SERVICE_AUTO_START;
@@ -173,10 +161,10 @@ const char* TypeName(WORD type) {
   }
 }
 
-}  // namespace
-}  // namespace w32
+}  // namespace w32::svc
 
 using namespace w32;
+using namespace w32::svc;
 
 SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWORD dwDesiredAccess) {
   if (lpMachineName && lpMachineName[0]) {
@@ -191,6 +179,7 @@ SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName, DWO
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
+  BootIfNeeded();
   return NewHandle(ScObject{true, {}, dwDesiredAccess | SC_MANAGER_CONNECT});
 }
 
@@ -253,15 +242,7 @@ BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceSta
   if (!lpServiceStatus) return Fail(ERROR_INVALID_PARAMETER);
   Config c;
   if (!ReadConfig(s.name, c)) return Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
-  SERVICE_STATUS st{};
-  st.dwServiceType = c.type;
-  if (NamesEqualNoCase(s.name, kRpcss)) {
-    st.dwCurrentState = SERVICE_RUNNING;
-  } else {
-    st.dwCurrentState = SERVICE_STOPPED;
-    st.dwWin32ExitCode = 1077;  // ERROR_SERVICE_NEVER_STARTED
-  }
-  *lpServiceStatus = st;
+  *lpServiceStatus = CurrentStatus(s.name, c);
   return TRUE;
 }
 
@@ -313,11 +294,7 @@ BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS
   Config c;
   if (!ReadConfig(s.name, c)) return Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
   if (NamesEqualNoCase(s.name, kRpcss)) return Fail(ERROR_INVALID_SERVICE_CONTROL);
-  SERVICE_STATUS st{};
-  st.dwServiceType = c.type;
-  st.dwCurrentState = SERVICE_STOPPED;
-  *lpServiceStatus = st;
-  return Fail(ERROR_SERVICE_NOT_ACTIVE);
+  return SendControl(s.name, c, dwControl, lpServiceStatus);
 }
 
 BOOL WINAPI DeleteService(SC_HANDLE hService) {

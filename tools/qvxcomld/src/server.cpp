@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "com_loader.h"
 #include "win32/registry_tree.h"
 #include "win32/services.h"
 #include "win32/short_path.h"
@@ -70,6 +71,17 @@ void RemoveClass() {
   DeleteTree("Qvxcomld.ComLoader.1");
   DeleteTree("Qvxcomld.ComLoader");
   DeleteTree(std::string("CLSID\\") + kClsid);
+}
+
+// The type library is the program's resource 1 of type TYPELIB: the program's own path,
+// its folder the help folder.
+HRESULT RegisterTypeLibrary() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string folder = path;
+  folder.erase(folder.rfind('\\') == std::string::npos ? 0 : folder.rfind('\\'));
+  const std::u16string file = com::FromAnsi(path), help = com::FromAnsi(folder);
+  return RegisterTypeLib(&TypeLibrary(), file.c_str(), help.c_str());
 }
 
 void Box(const char* text) { MessageBoxA(nullptr, text, ServiceName().c_str(), MB_OK); }
@@ -175,13 +187,16 @@ HRESULT RegisterServer(bool service) {
   }
   RegCloseKey(appId);
   DeleteTree(std::string("CLSID\\") + kClsid);  // the class key is replaced whole
-  return Write(ClassEntries());
+  rc = Write(ClassEntries());
+  if (rc != ERROR_SUCCESS) return rc;
+  return RegisterTypeLibrary();
 }
 
 HRESULT UnregisterServer() {
   RemoveAppId();
   UninstallService();
   RemoveClass();
+  UnRegisterTypeLib(LIBID_QVXCOMLDLib, TypeLibrary().major, TypeLibrary().minor, TypeLibrary().lcid, SYS_WIN32);
   return S_OK;
 }
 

@@ -34,15 +34,7 @@ class ComLoaderMethod : public bench::BenchTest {
     VariantClear(&v);
     return hr;
   }
-  std::map<uint16_t, uint16_t> Tasks() {
-    std::map<uint16_t, uint16_t> out;
-    B().View(1, [&](const bench::Board* b) {
-      for (const auto& [n, t] : b->qvx.tasks)
-        if (n) out[n] = t.program;
-      return 0;
-    });
-    return out;
-  }
+  static std::map<uint16_t, uint16_t> Tasks() { return qvxcomld::testing::BoardTasks(); }
   krt::testing::VirtualClock clock;
 };
 

@@ -8,14 +8,27 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "testing/home.h"
 #include "win32/atomic_file.h"
 #include "win32/path.h"
 
 namespace qvxcomld::testing {
+
+// The board's tasks but the operating system's, with their programs.
+inline std::map<uint16_t, uint16_t> BoardTasks(uint16_t board = 1) {
+  std::map<uint16_t, uint16_t> out;
+  bench::Bench::Current()->View(board, [&](const bench::Board* b) {
+    for (const auto& [n, t] : b->qvx.tasks)
+      if (n) out[n] = t.program;
+    return 0;
+  });
+  return out;
+}
 
 // A value line of a hive text: name and its REGEDIT4 form ("dword:00000001", "\"COM5\"").
 struct Value {

@@ -11,8 +11,10 @@
 
 #include "bench/bench_test.h"
 #include "loader_fixture.h"
+#include "program_fixture.h"
 #include "server.h"
 #include "testing/plain_user.h"
+#include "testing/wait.h"
 #include "win32/services.h"
 
 namespace {
@@ -22,38 +24,8 @@ using qvxcomld::testing::DeviceSpec;
 const std::string kAppIdKey = std::string("AppID\\") + qvxcomld::kAppId;
 const std::string kClassKey = std::string("CLSID\\") + qvxcomld::kClsid;
 
-class Qvxcomld : public bench::BenchTest {
+class Qvxcomld : public qvxcomld::testing::ProgramTest {
  protected:
-  void SetUp() override {
-    BenchTest::SetUp();
-    // The program shares the machine's bench through its file.
-    const std::string file = home() + "/bench.json";
-    krt::testing::WriteHostFile(file, R"({"boards": [{"board": 1, "kind": "QVX-6", "qvx": {"os": "ram"}}]})");
-    setenv("KRT32_BENCH", file.c_str(), 1);
-    bench::Bench::Install(nullptr);
-  }
-  void TearDown() override {
-    unsetenv("KRT32_BENCH");
-    BenchTest::TearDown();
-  }
-
-  static std::string Program() { return w32::HostToWindows(krt::testing::BuildDir() + "/bin/qvxcomld"); }
-
-  // Runs the program with its arguments; its exit code.
-  static DWORD Run(const std::string& arguments) {
-    std::string line = "\"" + Program() + "\" " + arguments;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
-    DWORD code = 0xDEAD;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return code;
-  }
-
   // Every key and value below HKEY_CLASSES_ROOT: "key" for a key, "key: name=data" for a
   // value ("@" the default value).
   static std::vector<std::string> Classes() {
@@ -117,6 +89,18 @@ class Qvxcomld : public bench::BenchTest {
         "Qvxcomld.ComLoader.1\\CLSID",
         std::string("Qvxcomld.ComLoader.1\\CLSID: @=") + qvxcomld::kClsid,
     };
+    const std::string lib = std::string("TypeLib\\") + qvxcomld::kLibid, version = lib + "\\1.0";
+    const std::string itf = std::string("Interface\\") + qvxcomld::kIid;
+    const std::string marshaler = "{00020424-0000-0000-C000-000000000046}";
+    const std::string folder = Program().substr(0, Program().rfind('\\'));
+    keys.insert(keys.end(), {"TypeLib", lib, version, version + ": @=qvxcomld 1.0 Typbibliothek", version + "\\409",
+                             version + "\\409\\win32", version + "\\409\\win32: @=" + Program(),
+                             version + "\\FLAGS", version + "\\FLAGS: @=0", version + "\\HELPDIR",
+                             version + "\\HELPDIR: @=" + folder, "Interface", itf, itf + ": @=IComLoader",
+                             itf + "\\ProxyStubClsid", itf + "\\ProxyStubClsid: @=" + marshaler,
+                             itf + "\\ProxyStubClsid32", itf + "\\ProxyStubClsid32: @=" + marshaler,
+                             itf + "\\TypeLib", itf + "\\TypeLib: @=" + qvxcomld::kLibid,
+                             itf + "\\TypeLib: Version=1.0"});
     if (service) keys.push_back(kAppIdKey + ": LocalService=qvxcomld");
     if (serviceParameters) keys.push_back(kAppIdKey + ": ServiceParameters=-Service");
     std::sort(keys.begin(), keys.end());
@@ -141,11 +125,7 @@ class Qvxcomld : public bench::BenchTest {
     return out;
   }
 
-  std::size_t InstalledTasks() {
-    std::size_t n = 0;
-    B().View(1, [&](const bench::Board* b) { return n = b->qvx.tasks.size() - b->qvx.tasks.count(0), 0; });
-    return n;
-  }
+  std::size_t InstalledTasks() { return Tasks().size(); }
 };
 
 // Each option's exit code and what it leaves in the registry and the service database, in
@@ -163,8 +143,8 @@ TEST_F(Qvxcomld, OptionsRegisterAndRemove) {
       {"/Service", 0, Registered(true, true), service},
       {"/REGSERVER", 0, Registered(false, true), ""},
       {"/Service", 0, Registered(true, true), service},
-      {"/UnregServer", 0, {"AppID", "CLSID"}, ""},  // the parent keys stay
-      {"-unregserver", 0, {"AppID", "CLSID"}, ""},
+      {"/UnregServer", 0, {"AppID", "CLSID", "Interface", "TypeLib"}, ""},  // the parent keys stay
+      {"-unregserver", 0, {"AppID", "CLSID", "Interface", "TypeLib"}, ""},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.arguments);
@@ -176,7 +156,7 @@ TEST_F(Qvxcomld, OptionsRegisterAndRemove) {
 
 // Without its application key the program ends at once with the registry's error and runs
 // no loader; registered, a start (with a line that holds no option) loads the devices whose
-// autoload flag is set.
+// autoload flag is set and goes on as a local server.
 TEST_F(Qvxcomld, StartRunsTheLoaderOnlyWhenRegistered) {
   DeviceSpec autoload, manual;
   manual.key = "Device1", manual.com = "COM6", manual.autoload = 0, manual.interfaceIndex = 1, manual.serloop = 0x21;
@@ -190,7 +170,13 @@ TEST_F(Qvxcomld, StartRunsTheLoaderOnlyWhenRegistered) {
   } cases[] = {{"/Service x"}, {"-Embedding"}, {""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    EXPECT_EQ(Run(c.arguments), 0u);
+    ClearTasks();
+    HANDLE server = Start(c.arguments);
+    EXPECT_TRUE(krt::testing::WaitUntil([&] { return InstalledTasks() == 5u; }, 30000));
+    EXPECT_EQ(WaitForSingleObject(server, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // serving now
+    TerminateProcess(server, 0);
+    WaitForSingleObject(server, 30000);
+    CloseHandle(server);
     EXPECT_EQ(InstalledTasks(), 5u);  // Device0's five, not Device1's SERLOOP task
     std::size_t device1 = 1;
     B().View(1, [&](const bench::Board* b) { return device1 = b->qvx.tasks.count(0x21), 0; });

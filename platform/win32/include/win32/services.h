@@ -4,12 +4,26 @@
 // HKLM\System\CurrentControlSet\Services (Type, Start, ErrorControl, ImagePath,
 // DisplayName, Group, DependOnService, ObjectName), names in any case. Handles carry the
 // rights they were opened with, and every call checks them as Windows does. A service's
-// status lives in $KRT32_HOME/services/<name>.status; a service without one is stopped.
-// "RPCSS" counts as a running system service.
+// status lives in $KRT32_HOME/services/<name>.status (written with the lock-and-rename
+// save); a service without one, or whose process is gone, is stopped. "RPCSS" counts as a
+// running system service.
+//
+// StartService runs an own-process service's image path as a detached process (a session
+// of its own) and waits until its StartServiceCtrlDispatcher connects, which succeeds only
+// in a process the manager started for that service. The dispatcher runs ServiceMain on a
+// thread of its own with the service's arguments and serves the controls that
+// ControlService sends over the service's socket ($KRT32_HOME/services/<name>.ctl),
+// calling the handler on the dispatcher's thread.
+//
+// The machine boots when a process first uses the manager or COM's activation and finds
+// no record of the host's current boot ($KRT32_HOME/boot): running services are stopped,
+// the DOS device table is emptied, then the auto-start services start.
 //
 // The event log is $KRT32_HOME/eventlog.txt, one line per entry: local time, source, type,
 // category, event id and the strings, separated by tabs.
 #pragma once
+
+#include <vector>
 
 #include "win32/types.h"
 
@@ -112,6 +126,8 @@ typedef SC_HANDLE* LPSC_HANDLE;
 #define ERROR_SERVICE_MARKED_FOR_DELETE 1072L
 #define ERROR_SERVICE_EXISTS 1073L
 #define ERROR_DUPLICATE_SERVICE_NAME 1078L
+#define ERROR_SERVICE_NEVER_STARTED 1077L
+#define ERROR_SERVICE_NOT_IN_EXE 1083L
 #ifndef ERROR_INVALID_ADDRESS
 #define ERROR_INVALID_ADDRESS 487L
 #endif
@@ -140,6 +156,15 @@ typedef struct _QUERY_SERVICE_CONFIGA {
 typedef QUERY_SERVICE_CONFIGA QUERY_SERVICE_CONFIG;
 typedef LPQUERY_SERVICE_CONFIGA LPQUERY_SERVICE_CONFIG;
 
+DECLARE_HANDLE(SERVICE_STATUS_HANDLE);
+typedef void(WINAPI* LPSERVICE_MAIN_FUNCTIONA)(DWORD dwNumServicesArgs, LPSTR* lpServiceArgVectors);
+typedef void(WINAPI* LPHANDLER_FUNCTION)(DWORD dwControl);
+typedef struct _SERVICE_TABLE_ENTRYA {
+  LPSTR lpServiceName;
+  LPSERVICE_MAIN_FUNCTIONA lpServiceProc;
+} SERVICE_TABLE_ENTRYA, *LPSERVICE_TABLE_ENTRYA;
+typedef SERVICE_TABLE_ENTRYA SERVICE_TABLE_ENTRY;
+
 KRT_BEGIN_EXPORTS
 
 // The manager of this machine (lpMachineName null or empty) and its active database.
@@ -154,6 +179,18 @@ BOOL WINAPI QueryServiceConfigA(SC_HANDLE hService, LPQUERY_SERVICE_CONFIGA lpSe
                                 LPDWORD pcbBytesNeeded);
 BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS lpServiceStatus);
 BOOL WINAPI DeleteService(SC_HANDLE hService);
+// Starts the service with its arguments (ServiceMain's, behind the service's name); returns
+// once its dispatcher has connected: ERROR_SERVICE_REQUEST_TIMEOUT when none does within
+// 30 s (the process is ended), ERROR_PROCESS_ABORTED when the process ends before.
+BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD dwNumServiceArgs, LPCSTR* lpServiceArgVectors);
+
+// The service process's side: connects to the manager, runs the service's ServiceMain and
+// serves the controls until the service has reported SERVICE_STOPPED and its ServiceMain
+// has returned. ERROR_FAILED_SERVICE_CONTROLLER_CONNECT in a process the manager did not
+// start as that service.
+BOOL WINAPI StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* lpServiceStartTable);
+SERVICE_STATUS_HANDLE WINAPI RegisterServiceCtrlHandlerA(LPCSTR lpServiceName, LPHANDLER_FUNCTION lpHandlerProc);
+BOOL WINAPI SetServiceStatus(SERVICE_STATUS_HANDLE hServiceStatus, LPSERVICE_STATUS lpServiceStatus);
 BOOL WINAPI CloseServiceHandle(SC_HANDLE hSCObject);
 
 HANDLE WINAPI RegisterEventSourceA(LPCSTR lpUNCServerName, LPCSTR lpSourceName);
@@ -161,8 +198,33 @@ BOOL WINAPI DeregisterEventSource(HANDLE hEventLog);
 BOOL WINAPI ReportEventA(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID, PSID lpUserSid,
                          WORD wNumStrings, DWORD dwDataSize, LPCSTR* lpStrings, LPVOID lpRawData);
 
+namespace w32 {
+
+// Boots the machine unless it has booted since the host did (see above).
+void BootIfNeeded();
+// For platform/testing: boots the machine now.
+void RebootForTesting();
+
+// The processes started for the machine (services, COM servers): recorded, so that a
+// test's machine can end them.
+void RecordMachineProcess(DWORD pid);
+// Those of them that still run.
+std::vector<DWORD> MachineProcesses();
+// For platform/testing: ends every recorded process that still runs.
+void EndMachineProcessesForTesting();
+
+// How long StartService waits for a dispatcher and COM for a server's class object
+// (30 s); tests shorten it.
+DWORD StartTimeoutMs();
+void SetStartTimeoutForTesting(DWORD ms);
+
+}  // namespace w32
+
 KRT_END_EXPORTS
 
+#define StartService StartServiceA
+#define StartServiceCtrlDispatcher StartServiceCtrlDispatcherA
+#define RegisterServiceCtrlHandler RegisterServiceCtrlHandlerA
 #define OpenSCManager OpenSCManagerA
 #define CreateService CreateServiceA
 #define OpenService OpenServiceA
