@@ -1,9 +1,9 @@
 // The V-34's configuration and input/output dialogs.
 #include "v34_dialogs.h"
 
-#include "cancel_kill_timer.h"
 #include "qvx_module/bit_button.h"
 #include "qvx_module/plugin_app.h"
+#include "qvx_module/routines.h"
 #include "v34_ids.h"
 
 using namespace v34;
