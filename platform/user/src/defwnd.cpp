@@ -172,7 +172,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         else
           w->flags &= ~kNcActive;
       }
-      RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+      RedrawFrame(hwnd);
       return TRUE;
     }
     case WM_NCPAINT:
@@ -198,7 +198,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         caption = (w->style & WS_CAPTION) == WS_CAPTION;
         topLevel = !w->IsChild();
       }
-      if (caption) RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+      if (caption) RedrawFrame(hwnd);
       if (topLevel)
         if (auto d = GetDisplayDriver()) d->SetTitle(hwnd, lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
       NoteTreeChanged();

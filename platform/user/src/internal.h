@@ -143,6 +143,12 @@ void PaintFrame(HWND hwnd);
 // Adds to or removes from the update region of w (client coordinates, or the whole
 // client area when rect is null) and its children as RedrawWindow decides. WinLock held.
 void InvalidateLocked(Window* w, const Region* rgn, UINT flags);
+// Invalidates the part of `area` (in the coordinates of c's parent's client area, or of the
+// screen for a top-level window) that lies on window c, frame included.
+void InvalidatePartLocked(Window* c, const Region& area, UINT flags);
+// Repaints a window's frame (caption, menu bar, borders) alone: what its client area and
+// children show stays valid.
+BOOL RedrawFrame(HWND hwnd);
 // Called when the window's position or size changed (top-level surface follows).
 void OnWindowMovedLocked(Window* w, bool sized);
 void OnWindowDestroyedLocked(Window* w);

@@ -52,7 +52,7 @@ BOOL WINAPI DrawMenuBar(HWND hwnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  return RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+  return user::RedrawFrame(hwnd);
 }
 
 // ---- The menu loop ----

@@ -125,24 +125,24 @@ void InvalidateLocked(Window* w, const Region* rgn, UINT flags) {
     if (flags & RDW_NOINTERNALPAINT) w->flags &= ~kInternalPaint;
   }
   bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
-  if (children) {
-    for (Window* c : w->children) {
-      if (!(c->style & WS_VISIBLE)) continue;
-      Region sub = area;
-      sub.Intersect(c->rect);
-      if (sub.Empty()) continue;
-      bool frame = false;
-      for (const RECT& r : sub.Rects()) {
-        RECT ci = Intersection(r, c->client);
-        if (ci.left != r.left || ci.top != r.top || ci.right != r.right || ci.bottom != r.bottom) frame = true;
-      }
-      sub.Offset(-c->client.left, -c->client.top);
-      UINT f = flags & ~RDW_FRAME;
-      if (frame && (flags & RDW_INVALIDATE)) f |= RDW_FRAME;
-      InvalidateLocked(c, &sub, f | (flags & RDW_ALLCHILDREN));
-    }
-  }
+  if (children)
+    for (Window* c : w->children) InvalidatePartLocked(c, area, (flags & ~RDW_FRAME) | (flags & RDW_ALLCHILDREN));
   if (!had && NeedsPaint(w) && w->queue) w->queue->Wake(QS_PAINT);
+}
+
+void InvalidatePartLocked(Window* c, const Region& area, UINT flags) {
+  if (!(c->style & WS_VISIBLE)) return;
+  Region sub = area;
+  sub.Intersect(c->rect);
+  if (sub.Empty()) return;
+  bool frame = false;
+  for (const RECT& r : sub.Rects()) {
+    RECT ci = Intersection(r, c->client);
+    if (ci.left != r.left || ci.top != r.top || ci.right != r.right || ci.bottom != r.bottom) frame = true;
+  }
+  sub.Offset(-c->client.left, -c->client.top);
+  if (frame && (flags & RDW_INVALIDATE)) flags |= RDW_FRAME;
+  InvalidateLocked(c, &sub, flags);
 }
 
 Window* FindPaintWindowLocked(Queue* q, Window* filter) {
@@ -353,6 +353,13 @@ BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
   NoteTreeChanged();
   return TRUE;
 }
+
+namespace user {
+BOOL RedrawFrame(HWND hwnd) {
+  const RECT none{0, 0, 0, 0};
+  return RedrawWindow(hwnd, &none, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+}
+}  // namespace user
 
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   return RedrawWindow(hwnd, rect, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));

@@ -155,14 +155,18 @@ BOOL DoSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT fl
       bool nowVisible = IsVisibleLocked(w);
       if (nowVisible && (shown || moved || (wp.flags & SWP_FRAMECHANGED) || !(wp.flags & SWP_NOZORDER)))
         InvalidateLocked(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-      if (wasVisible && parent && parent != Desktop() && (hidden || moved)) {
-        // The parent's area that the window uncovered.
+      if (wasVisible && parent && (hidden || moved)) {
+        // What the window uncovered is repainted: on the windows beneath it (its later
+        // siblings, with their children) and on the parent.
         Region exposed(before);
         if (!hidden) exposed.Subtract(newRect);
-        int dx = parent->client.left - parent->rect.left, dy = parent->client.top - parent->rect.top;
-        (void)dx;
-        (void)dy;
-        InvalidateLocked(parent, &exposed, RDW_INVALIDATE | RDW_ERASE);
+        if (!exposed.Empty()) {
+          auto& sib = parent->children;
+          auto it = std::find(sib.begin(), sib.end(), w);
+          for (it = it == sib.end() ? it : it + 1; it != sib.end(); ++it)
+            InvalidatePartLocked(*it, exposed, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+          if (parent != Desktop()) InvalidateLocked(parent, &exposed, RDW_INVALIDATE | RDW_ERASE);
+        }
       }
     }
   }

@@ -118,7 +118,10 @@ TEST_F(MenuBarTest, TheBarIsPaintedBelowTheCaptionAndHitTestsAsHtMenu) {
   auto surface = user::WindowSurface(frame_);
   ASSERT_TRUE(surface);
   surface->ClearDisplayList();
+  UpdateWindow(frame_);
   ASSERT_TRUE(DrawMenuBar(frame_));
+  RECT update;
+  EXPECT_FALSE(GetUpdateRect(frame_, &update, FALSE));  // the client area stays valid
   UpdateWindow(frame_);
   std::vector<std::string> texts;
   for (const gdi::DrawRecord& r : surface->DisplayList())

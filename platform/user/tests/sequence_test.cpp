@@ -85,6 +85,49 @@ TEST_F(UserTest, PaintComesToTheParentBeforeItsChildWithFrameAndBackgroundInside
   EXPECT_TRUE(Log().Matches(kNoErase, "no erase"));
 }
 
+TEST_F(UserTest, WhatAWindowUncoversIsRepaintedOnTheWindowsBeneath) {
+  // Siblings: `upper` lies over part of `lower` (both 200 x 150, 50 apart); moving `upper`
+  // away or hiding it leaves exactly that part invalid on `lower`, though their parent
+  // clips its children.
+  HWND top = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+  SetWindowPos(top, nullptr, 0, 0, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+  HWND lower = Make(WS_CHILD | WS_VISIBLE, top, 1), upper = Make(WS_CHILD | WS_VISIBLE, top, 2);
+  SetWindowPos(lower, HWND_BOTTOM, 10, 20, 200, 150, SWP_NOACTIVATE);
+  struct Case {
+    const char* what;
+    UINT flags;
+    RECT expected;  // lower's update rectangle
+  } cases[] = {{"moved away", SWP_NOSIZE | SWP_NOZORDER, {50, 50, 200, 150}},
+               {"hidden", SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER, {50, 50, 200, 150}}};
+  for (const Case& c : cases) {
+    SetWindowPos(upper, HWND_TOP, 60, 70, 200, 150, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Pump();
+    RECT none;
+    ASSERT_FALSE(GetUpdateRect(lower, &none, FALSE)) << c.what;
+    SetWindowPos(upper, nullptr, 400, 70, 0, 0, c.flags | SWP_NOACTIVATE);
+    RECT update;
+    EXPECT_TRUE(GetUpdateRect(lower, &update, FALSE)) << c.what;
+    EXPECT_EQ(update.left, c.expected.left) << c.what;
+    EXPECT_EQ(update.top, c.expected.top) << c.what;
+    EXPECT_EQ(update.right, c.expected.right) << c.what;
+    EXPECT_EQ(update.bottom, c.expected.bottom) << c.what;
+  }
+  // Top-level windows: a popup over another uncovers its part of it when it hides.
+  HWND back = Make(WS_POPUP | WS_VISIBLE), front = Make(WS_POPUP | WS_VISIBLE);
+  SetWindowPos(back, nullptr, 100, 100, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(front, HWND_TOP, 150, 120, 100, 50, SWP_NOACTIVATE);
+  Pump();
+  RECT none;
+  ASSERT_FALSE(GetUpdateRect(back, &none, FALSE));
+  SetWindowPos(front, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT update;
+  ASSERT_TRUE(GetUpdateRect(back, &update, FALSE));
+  EXPECT_EQ(update.left, 50);
+  EXPECT_EQ(update.top, 20);
+  EXPECT_EQ(update.right, 150);
+  EXPECT_EQ(update.bottom, 70);
+}
+
 TEST_F(UserTest, TheFrameShowsItsCaptionActiveOrInactive) {
   UiDriver ui;
   HWND a = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 0, "First");

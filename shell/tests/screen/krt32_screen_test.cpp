@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "gdi/surface.h"
+#include "shell_resource.h"
 #include "testing/ui_driver.h"
 #include "testing/wait.h"
 #include "user/driver.h"
@@ -28,7 +31,8 @@ class KrtOnScreen : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    shots_ = home() + "/shots";
+    // One folder for the process: the display driver takes it once, at its loading.
+    shots_ = (std::filesystem::temp_directory_path() / ("krt32-shots." + std::to_string(getpid()))).string();
     std::filesystem::create_directories(shots_);
     setenv("KRT32_SCREENSHOT_DIR", shots_.c_str(), 1);
     unsetenv("KRT32_HEADLESS");
@@ -161,6 +165,45 @@ TEST_F(KrtOnScreen, MainWindowAndAModulesWindowOpenedThroughQt) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(DifferencesInControl(pluginShot, plugin, text), 0);
   DestroyWindow(plugin);
+}
+
+// A board chosen from the board list: the bar, uncovered when the layout moves the windows
+// beneath it, is drawn again with its list and its three buttons.
+TEST_F(KrtOnScreen, TheBarKeepsItsButtonsAfterABoardChange) {
+  ASSERT_TRUE(Start());
+  CMainFrame& frame = Frame();
+  HWND main = frame.m_hWnd, bar = frame.m_wndDlgBar2.m_hWnd;
+  ASSERT_TRUE(PumpUntil([&] { return Widget(main) && Widget(main)->isVisible(); }));
+  const QImage before = Shot(main);
+  HWND list = ::GetDlgItem(bar, IDC_BOARD_LIST);
+  int board1 = -1;
+  for (int i = 0; i < int(::SendMessageA(list, CB_GETCOUNT, 0, 0)); ++i)
+    if (::SendMessageA(list, CB_GETITEMDATA, WPARAM(i), 0) == 1) board1 = i;
+  ASSERT_GE(board1, 0);
+  ::SendMessageA(list, CB_SHOWDROPDOWN, TRUE, 0);
+  ASSERT_TRUE(PumpUntil([&] { return ::SendMessageA(list, CB_GETDROPPEDSTATE, 0, 0) != 0; }));
+  ::SendMessageA(list, CB_SETCURSEL, WPARAM(board1), 0);
+  ::SendMessageA(list, CB_SHOWDROPDOWN, FALSE, 0);
+  frame.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BOARD_LIST, CBN_SELCHANGE), LPARAM(list));
+  ASSERT_EQ(frame.currentBoard, 1);
+  std::filesystem::remove(ShotOf(main));
+  const QImage after = Shot(main);
+  ASSERT_FALSE(after.isNull());
+  // Each button is drawn as before the change, and as the model holds it.
+  QWidget* w = Widget(main);
+  for (int id : {IDC_RESET, IDC_START, IDC_HELP_BUTTON}) {
+    HWND button = ::GetDlgItem(bar, id);
+    ASSERT_NE(button, nullptr);
+    RECT rc;
+    GetWindowRect(button, &rc);
+    const QPoint origin = w->geometry().topLeft();
+    int differences = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+      for (int x = rc.left; x < rc.right; ++x)
+        differences += before.pixel(x - origin.x(), y - origin.y()) != after.pixel(x - origin.x(), y - origin.y());
+    EXPECT_EQ(differences, 0) << id;
+    EXPECT_EQ(DifferencesInControl(after, main, button), 0) << id;
+  }
 }
 
 }  // namespace
