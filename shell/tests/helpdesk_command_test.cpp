@@ -52,7 +52,8 @@ TEST_F(HelpdeskCommandTest, BoardsOfTheDefaultBench) {
     if (l.rfind("BOARD NO. ", 0) == 0) headings.push_back(l);
   EXPECT_EQ(headings, (std::vector<std::string>{"BOARD NO. 000 (ORB-238):", "BOARD NO. 001 ():", "BOARD NO. 002 ():",
                                                 "BOARD NO. 003 ():", "BOARD NO. 004 ():", "BOARD NO. 005 (ORB-1536):",
-                                                "BOARD NO. 006 (ORB-240):", "BOARD NO. 007 (ORB-240):"}));
+                                                "BOARD NO. 006 (ORB-240):", "BOARD NO. 007 (ORB-240):",
+                                                "BOARD NO. 011 ():"}));
   // The ORB-238's central chip.
   auto at = std::find(lines.begin(), lines.end(), "BOARD NO. 000 (ORB-238):");
   ASSERT_NE(at, lines.end());

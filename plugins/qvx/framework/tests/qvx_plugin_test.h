@@ -50,6 +50,13 @@ class QvxPluginTest : public ShellTest {
     return Window(caption);
   }
 
+  // A button of a slot's main dialog pressed; the visible window with `caption` it opened,
+  // or null.
+  HWND OpenChild(HWND main, int button, const std::string& caption) {
+    Click(main, button);
+    return Window(caption);
+  }
+
   // The windows KRT32's plug-in host lists, and the one among them not in `before`, or null.
   std::vector<HWND> PluginWindows() {
     std::vector<HWND> windows;
@@ -106,6 +113,36 @@ class QvxPluginTest : public ShellTest {
     return at < 0 ? "" : UiDriver::Items(box).at(size_t(at));
   }
 
+  // ---- value fields, sliders, the transfer and the module the bench holds
+  static int Position(HWND dialog, int id) { return UiDriver::Position(UiDriver::Control(dialog, id)); }
+  // Types into a field; leaving it is the next step's.
+  void Enter(HWND dialog, int id, const std::string& text) {
+    UiDriver::Foreground(dialog);
+    ui.TypeInto(UiDriver::Control(dialog, id), text);
+    UiDriver::RunUntilIdle();
+  }
+  // A key pressed in a control, which gets the focus first.
+  void PressIn(HWND dialog, int id, UINT key) {
+    UiDriver::Foreground(dialog);
+    ::SetFocus(UiDriver::Control(dialog, id));
+    ui.Press(key);
+    UiDriver::RunUntilIdle();
+  }
+  // OK in a configuration dialog, its question answered Yes.
+  void Accept(HWND config) {
+    boxes.Answer(IDYES);
+    Click(config, IDOK);
+  }
+  bench::Module ModuleAt(int board, int slot) {
+    return B().View(uint16_t(board), [&](const bench::Board* b) { return *b->ModuleAt(uint16_t(slot), 0); });
+  }
+  std::vector<WORD> EepromWords(int board, int slot) {
+    const bench::Module m = ModuleAt(board, slot);
+    std::vector<WORD> words;
+    for (uint32_t w = 0; w < 32; ++w) words.push_back(m.eeprom.Word(w));
+    return words;
+  }
+
   // ---- a calibration wizard, run modally from the configuration dialog by its button
   // `steps` acts on the running sheet (first shown as `firstStep`); a sheet still open
   // afterwards is cancelled.
@@ -121,6 +158,12 @@ class QvxPluginTest : public ShellTest {
   }
   static HWND Page(HWND sheet) { return reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
   void Next(HWND sheet) { Click(sheet, ID_WIZNEXT); }
+  // A value typed on the current page, then Next.
+  void Value(HWND sheet, int field, const std::string& typed) {
+    ui.TypeInto(UiDriver::Control(Page(sheet), field), typed);
+    UiDriver::RunUntilIdle();
+    Next(sheet);
+  }
   void Back(HWND sheet) { Click(sheet, ID_WIZBACK); }
   // A wizard button that is there to press.
   static bool On(HWND sheet, int id) {

@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "qvx_module/templates.h"
 #include "user/resource.h"
 #include "v08_ids.h"
 #include QVXMOD_PICTURE_HEADER
@@ -12,26 +13,9 @@ namespace {
 
 using namespace user::dlg;
 using namespace v08;
+using namespace qvxmod::templates;
 
-constexpr DWORD kWindow = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT;
-constexpr DWORD kPage = WS_CHILD | WS_CAPTION | WS_DISABLED | DS_SETFONT;
-constexpr user::DialogFont kFont = {.pointSize = 8, .face = "MS Sans Serif"};
-constexpr DWORD kStaticBitmap = 0x0000000Eu;  // SS_BITMAP
-constexpr DWORD kDropList = CBS_DROPDOWNLIST | WS_VSCROLL;
-constexpr DWORD kVisible = 0x10000000u;  // WS_VISIBLE, taken off the defaults for "Set AOUT"
 
-constexpr user::DialogItem Slider(int id, user::DialogRect r) {
-  return Control(TRACKBAR_CLASS, "", id, r, kTabStop | TBS_HORZ | TBS_BOTH | TBS_NOTICKS);
-}
-// The output dialog's value fields: one line high, several-line mode with want-return and
-// no vertical scrolling, so that Enter gives the edit's text-full notification.
-constexpr user::DialogItem OutputField(int id, user::DialogRect r) {
-  return EditText(id, r, ES_MULTILINE | ES_WANTRETURN | ES_AUTOHSCROLL);
-}
-constexpr user::DialogItem HiddenDisabled(user::DialogItem item) {
-  item.style = (item.style & ~kVisible) | WS_DISABLED;
-  return item;
-}
 
 // ---- main dialog
 const user::DialogItem kMainItems[] = {
@@ -44,14 +28,15 @@ const user::DialogItem kMainItems[] = {
     DefPushButton("E&xit", IDC_MAIN_EXIT, {191, 106, 45, 14}),
 };
 const user::DialogTemplate kMain = {
-    .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT,
+    .style = kMainWindow,
     .rect = {0, 0, 243, 127},
     .caption = "V-08 Main",
     .font = kFont,
     .items = kMainItems};
 
 // ---- configuration dialog
-#define V08_RANGE(n, y) LText("AOUT-" #n ":", -1, {14, y + 2, 28, 8}), ComboBox(kRangeList[n], {44, y, 90, 100}, kDropList)
+#define V08_RANGE(n, y) \
+  LText("AOUT-" #n ":", -1, {14, y + 2, 28, 8}), ComboBox(kRangeList[n], {44, y, 90, 100}, kDropList)
 #define V08_RESET_VALUE(n, y)                                                                  \
   LText("AOUT-" #n ":", -1, {14, y + 2, 28, 8}), EditText(kConfigValue[n], {44, y, 50, 12}), \
       ComboBox(kFormat[n], {98, y, 40, 60}, kDropList), Slider(kConfigSlider[n], {142, y, 140, 14})
@@ -101,7 +86,7 @@ const user::DialogTemplate kConfig = {.style = kWindow,
 const user::DialogItem kOutputItems[] = {
     V08_OUTPUT(0, 7),
     V08_OUTPUT(1, 39),
-    HiddenDisabled(PushButton("Set AOUT", IDC_OUT_SET, {7, 72, 50, 14})),
+    Hidden(PushButton("Set AOUT", IDC_OUT_SET, {7, 72, 50, 14}), true),
     DefPushButton("E&xit", IDC_OUT_EXIT, {242, 72, 50, 14}),
 };
 #undef V08_OUTPUT
@@ -113,8 +98,6 @@ const user::DialogTemplate kOutput = {.style = kWindow,
                                       .init = kOutputInit};
 
 // ---- calibration pages
-constexpr user::DialogRect kPageRect = {0, 0, 260, 100};
-
 const user::DialogItem kStartItems[] = {LText("", IDC_CAL_INSTRUCTION, {7, 7, 246, 86})};
 const user::DialogItem kSelectItems[] = {
     LText("Please choose the output, that should be calibrated.", -1, {7, 7, 246, 16}),
@@ -123,21 +106,13 @@ const user::DialogItem kSelectItems[] = {
 };
 const user::DialogInitEntry kSelectInit[] = {{IDC_CAL_OUTPUT, "AOUT-0"}, {IDC_CAL_OUTPUT, "AOUT-1"}};
 
-#define V08_VALUE_PAGE(label, field)                                                              \
-  LText("", IDC_CAL_PROMPT, {7, 7, 246, 26}), LText(label, -1, {7, 44, 70, 8}),                  \
-      EditText(field, {80, 42, 60, 12}, ES_AUTOHSCROLL), LText("", IDC_CAL_UNIT, {146, 44, 100, 8})
-const user::DialogItem kReference1Items[] = {V08_VALUE_PAGE("Reference signal 1:", IDC_CAL_REFERENCE1)};
-const user::DialogItem kTrue1Items[] = {V08_VALUE_PAGE("True value 1:", IDC_CAL_TRUE1)};
-const user::DialogItem kReference2Items[] = {V08_VALUE_PAGE("Reference signal 2:", IDC_CAL_REFERENCE2)};
-const user::DialogItem kTrue2Items[] = {V08_VALUE_PAGE("True value 2:", IDC_CAL_TRUE2)};
-#undef V08_VALUE_PAGE
+constexpr auto kReference1Items = ValuePage("Reference signal 1:", IDC_CAL_REFERENCE1, IDC_CAL_PROMPT, IDC_CAL_UNIT);
+constexpr auto kTrue1Items = ValuePage("True value 1:", IDC_CAL_TRUE1, IDC_CAL_PROMPT, IDC_CAL_UNIT);
+constexpr auto kReference2Items = ValuePage("Reference signal 2:", IDC_CAL_REFERENCE2, IDC_CAL_PROMPT, IDC_CAL_UNIT);
+constexpr auto kTrue2Items = ValuePage("True value 2:", IDC_CAL_TRUE2, IDC_CAL_PROMPT, IDC_CAL_UNIT);
 const user::DialogItem kResultItems[] = {LText("", IDC_CAL_RESULT, {7, 7, 246, 30}),
                                          LText("", IDC_CAL_FACTORS, {7, 44, 246, 20})};
 
-constexpr user::DialogTemplate Page(const char* caption, std::span<const user::DialogItem> items,
-                                    std::span<const user::DialogInitEntry> init = {}) {
-  return {.style = kPage, .rect = kPageRect, .caption = caption, .font = kFont, .items = items, .init = init};
-}
 const user::DialogTemplate kPages[] = {
     Page("V-08 Calibration - Step 1 of 7", kStartItems),
     Page("V-08 Calibration - Step 2 of 7", kSelectItems, kSelectInit),

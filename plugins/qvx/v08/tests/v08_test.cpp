@@ -60,35 +60,8 @@ class V08 : public QvxPluginTest {
     MarkBoxes();
     return main;
   }
-  HWND OpenChild(HWND main, int button, const std::string& caption) {
-    Click(main, button);
-    return Window(caption);
-  }
-  void Accept(HWND config) {
-    boxes.Answer(IDYES);
-    Click(config, IDOK);
-  }
-  static int Position(HWND dialog, int id) { return UiDriver::Position(UiDriver::Control(dialog, id)); }
-  void Enter(HWND dialog, int id, const std::string& text) {
-    UiDriver::Foreground(dialog);
-    ui.TypeInto(UiDriver::Control(dialog, id), text);
-    UiDriver::RunUntilIdle();
-  }
-  void PressIn(HWND dialog, int id, UINT key) {
-    UiDriver::Foreground(dialog);
-    ::SetFocus(UiDriver::Control(dialog, id));
-    ui.Press(key);
-    UiDriver::RunUntilIdle();
-  }
-  bench::Module Module(int board = 0) {
-    return B().View(uint16_t(board), [&](const bench::Board* b) { return *b->ModuleAt(kSlot, 0); });
-  }
-  std::vector<WORD> ModuleWords() {
-    const bench::Module m = Module();
-    std::vector<WORD> words;
-    for (uint32_t w = 0; w < 32; ++w) words.push_back(m.eeprom.Word(w));
-    return words;
-  }
+  bench::Module Module(int board = 0) { return ModuleAt(board, kSlot); }
+  std::vector<WORD> ModuleWords() { return EepromWords(0, kSlot); }
   std::map<uint16_t, int32_t> Held(int board = 0) { return Module(board).held; }
   // What an instrument at output n reads, in the output's unit.
   std::string Meter(int n) {
@@ -98,11 +71,6 @@ class V08 : public QvxPluginTest {
   }
   void RunWizard(HWND config, const std::function<void(HWND sheet)>& steps) {
     QvxPluginTest::RunWizard(config, IDC_CFG_CALIBRATION, Step(1), steps);
-  }
-  void Value(HWND sheet, int field, const std::string& typed) {
-    ui.TypeInto(UiDriver::Control(Page(sheet), field), typed);
-    UiDriver::RunUntilIdle();
-    Next(sheet);
   }
   // The whole wizard for `output` with the four values, up to its last page.
   void Calibrate(HWND sheet, const std::string& output, const std::string& ref1, const std::function<std::string()>& true1,

@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "qvx_module/templates.h"
 #include "user/resource.h"
 #include "v24_ids.h"
 #include QVXMOD_PICTURE_HEADER
@@ -12,26 +13,9 @@ namespace {
 
 using namespace user::dlg;
 using namespace v24;
+using namespace qvxmod::templates;
 
-constexpr DWORD kWindow = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT;
-constexpr DWORD kPage = WS_CHILD | WS_CAPTION | WS_DISABLED | DS_SETFONT;
-constexpr user::DialogFont kFont = {.pointSize = 8, .face = "MS Sans Serif"};
-constexpr DWORD kStaticBitmap = 0x0000000Eu;  // SS_BITMAP
-constexpr DWORD kDropList = CBS_DROPDOWNLIST | WS_VSCROLL;
-constexpr DWORD kVisible = 0x10000000u;  // WS_VISIBLE, taken off the defaults for "Set AOUT"
 
-constexpr user::DialogItem Slider(int id, user::DialogRect r, DWORD ticks = TBS_NOTICKS) {
-  return Control(TRACKBAR_CLASS, "", id, r, kTabStop | TBS_HORZ | TBS_BOTH | ticks);
-}
-// The value fields that send the output: one line high, several-line mode with want-return
-// and no vertical scrolling, so that Enter gives the edit's text-full notification.
-constexpr user::DialogItem OutputField(int id, user::DialogRect r) {
-  return EditText(id, r, ES_MULTILINE | ES_WANTRETURN | ES_AUTOHSCROLL);
-}
-constexpr user::DialogItem HiddenDisabled(user::DialogItem item) {
-  item.style = (item.style & ~kVisible) | WS_DISABLED;
-  return item;
-}
 
 // ---- main dialog
 const user::DialogItem kMainItems[] = {
@@ -44,7 +28,7 @@ const user::DialogItem kMainItems[] = {
     DefPushButton("E&xit", IDOK, {201, 106, 45, 14}),
 };
 const user::DialogTemplate kMain = {
-    .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT,
+    .style = kMainWindow,
     .rect = {0, 0, 253, 127},
     .caption = "V-24 Main",
     .font = kFont,
@@ -115,7 +99,7 @@ const user::DialogItem kInputItems[] = {
     OutputField(IDC_IN_AOUT_VALUE, {14, 225, 50, 12}),
     ComboBox(IDC_IN_AOUT_FORMAT, {68, 225, 40, 60}, kDropList),
     Slider(IDC_IN_AOUT_SLIDER, {112, 224, 174, 16}, TBS_AUTOTICKS),
-    HiddenDisabled(PushButton("Set AOUT", IDC_IN_SET, {7, 249, 50, 14})),
+    Hidden(PushButton("Set AOUT", IDC_IN_SET, {7, 249, 50, 14}), true),
     DefPushButton("E&xit", IDOK, {242, 249, 50, 14}),
 };
 #undef V24_INPUT
@@ -150,8 +134,6 @@ const user::DialogTemplate kSelect = {.style = WS_POPUP | WS_CAPTION | WS_SYSMEN
                                       .items = kSelectItems};
 
 // ---- calibration pages
-constexpr user::DialogRect kPageRect = {0, 0, 260, 100};
-
 const user::DialogItem kStartItems[] = {LText("", IDC_CAL_INSTRUCTION, {7, 7, 246, 86})};
 const user::DialogItem kInputChoiceItems[] = {
     LText("Please choose the input, that should be calibrated.", -1, {7, 7, 246, 16}),
@@ -162,21 +144,16 @@ const user::DialogInitEntry kInputChoiceInit[] = {
     {IDC_CAL_INPUT, "AIN-0"}, {IDC_CAL_INPUT, "AIN-1"}, {IDC_CAL_INPUT, "AIN-2"}, {IDC_CAL_INPUT, "AIN-3"},
     {IDC_CAL_INPUT, "AIN-4"}, {IDC_CAL_INPUT, "AIN-5"}, {IDC_CAL_INPUT, "AIN-6"}, {IDC_CAL_INPUT, "AIN-7"}};
 
-#define V24_VALUE_PAGE(label, field)                                                              \
-  LText("", IDC_CAL_PROMPT, {7, 7, 246, 26}), LText(label, -1, {7, 44, 70, 8}),                  \
-      EditText(field, {80, 42, 60, 12}, ES_AUTOHSCROLL), LText("V (-5 ... 5 V)", IDC_CAL_UNIT, {146, 44, 100, 8})
-const user::DialogItem kReference1Items[] = {V24_VALUE_PAGE("Reference signal 1:", IDC_CAL_REFERENCE1)};
-const user::DialogItem kReference2Items[] = {V24_VALUE_PAGE("Reference signal 2:", IDC_CAL_REFERENCE2)};
-const user::DialogItem kTrue1Items[] = {V24_VALUE_PAGE("True value 1:", IDC_CAL_TRUE1)};
-const user::DialogItem kTrue2Items[] = {V24_VALUE_PAGE("True value 2:", IDC_CAL_TRUE2)};
-#undef V24_VALUE_PAGE
+constexpr const char* kVolts = "V (-5 ... 5 V)";
+constexpr auto kReference1Items = ValuePage("Reference signal 1:", IDC_CAL_REFERENCE1, IDC_CAL_PROMPT, IDC_CAL_UNIT,
+                                            kVolts);
+constexpr auto kReference2Items = ValuePage("Reference signal 2:", IDC_CAL_REFERENCE2, IDC_CAL_PROMPT, IDC_CAL_UNIT,
+                                            kVolts);
+constexpr auto kTrue1Items = ValuePage("True value 1:", IDC_CAL_TRUE1, IDC_CAL_PROMPT, IDC_CAL_UNIT, kVolts);
+constexpr auto kTrue2Items = ValuePage("True value 2:", IDC_CAL_TRUE2, IDC_CAL_PROMPT, IDC_CAL_UNIT, kVolts);
 const user::DialogItem kResultItems[] = {LText("", IDC_CAL_RESULT, {7, 7, 246, 30}),
                                          LText("", IDC_CAL_FACTORS, {7, 44, 246, 20})};
 
-constexpr user::DialogTemplate Page(const char* caption, std::span<const user::DialogItem> items,
-                                    std::span<const user::DialogInitEntry> init = {}) {
-  return {.style = kPage, .rect = kPageRect, .caption = caption, .font = kFont, .items = items, .init = init};
-}
 const user::DialogTemplate kInPages[] = {
     Page("V-24 Calibration - Step 1 of 5", kStartItems),
     Page("V-24 Calibration - Step 2 of 5", kInputChoiceItems, kInputChoiceInit),

@@ -56,34 +56,11 @@ class V24 : public QvxPluginTest {
     return main;
   }
   HWND OpenChild(HWND main, int button) {
-    Click(main, button);
-    return Window(Caption(button == IDC_MAIN_INPUT ? "V-24 Input" : "V-24 Configuration from EEPROM"));
+    return QvxPluginTest::OpenChild(main, button,
+                                    Caption(button == IDC_MAIN_INPUT ? "V-24 Input" : "V-24 Configuration from EEPROM"));
   }
-  void Accept(HWND config) {
-    boxes.Answer(IDYES);
-    Click(config, IDOK);
-  }
-  static int Position(HWND dialog, int id) { return UiDriver::Position(UiDriver::Control(dialog, id)); }
-  void Enter(HWND dialog, int id, const std::string& text) {
-    UiDriver::Foreground(dialog);
-    ui.TypeInto(UiDriver::Control(dialog, id), text);
-    UiDriver::RunUntilIdle();
-  }
-  void PressIn(HWND dialog, int id, UINT key) {
-    UiDriver::Foreground(dialog);
-    ::SetFocus(UiDriver::Control(dialog, id));
-    ui.Press(key);
-    UiDriver::RunUntilIdle();
-  }
-  bench::Module Module() {
-    return B().View(uint16_t(board_), [&](const bench::Board* b) { return *b->ModuleAt(uint16_t(slot_), 0); });
-  }
-  std::vector<WORD> ModuleWords() {
-    const bench::Module m = Module();
-    std::vector<WORD> words;
-    for (uint32_t w = 0; w < 32; ++w) words.push_back(m.eeprom.Word(w));
-    return words;
-  }
+  bench::Module Module() { return ModuleAt(board_, slot_); }
+  std::vector<WORD> ModuleWords() { return EepromWords(board_, slot_); }
   void SetSignal(int input, int32_t micro) {
     B().Change(uint16_t(board_), [&](bench::Board& b) {
       b.ModuleAt(uint16_t(slot_), 0)->signals[uint16_t(input)] = micro;
@@ -127,11 +104,6 @@ class V24 : public QvxPluginTest {
     Value(sheet, IDC_CAL_REFERENCE1, ref1);
     SetSignal(input, signal2);
     Value(sheet, IDC_CAL_REFERENCE2, ref2);
-  }
-  void Value(HWND sheet, int field, const std::string& typed) {
-    ui.TypeInto(UiDriver::Control(Page(sheet), field), typed);
-    UiDriver::RunUntilIdle();
-    Next(sheet);
   }
 
   int board_ = 0, slot_ = 2;

@@ -2,6 +2,7 @@
 #include <afxwin.h>
 #include <commctrl.h>
 
+#include "qvx_module/templates.h"
 #include "user/resource.h"
 #include "v29_ids.h"
 #include QVXMOD_PICTURE_HEADER
@@ -10,25 +11,8 @@ namespace {
 
 using namespace user::dlg;
 using namespace v29;
+using namespace qvxmod::templates;
 
-constexpr DWORD kWindow = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT;
-constexpr user::DialogFont kFont = {.pointSize = 8, .face = "MS Sans Serif"};
-constexpr DWORD kStaticBitmap = 0x0000000Eu;  // SS_BITMAP
-constexpr DWORD kDropList = CBS_DROPDOWNLIST | WS_VSCROLL;
-constexpr DWORD kVisible = 0x10000000u;  // WS_VISIBLE, taken off the defaults for "Set AOUT"
-
-constexpr user::DialogItem Slider(int id, user::DialogRect r) {
-  return Control(TRACKBAR_CLASS, "", id, r, kTabStop | TBS_HORZ | TBS_BOTH | TBS_NOTICKS);
-}
-// The output dialog's value fields: one line high, several-line mode with want-return and
-// no vertical scrolling, so that Enter gives the edit's text-full notification.
-constexpr user::DialogItem OutputField(int id, user::DialogRect r) {
-  return EditText(id, r, ES_MULTILINE | ES_WANTRETURN | ES_AUTOHSCROLL);
-}
-constexpr user::DialogItem Hidden(user::DialogItem item) {
-  item.style &= ~kVisible;
-  return item;
-}
 
 // ---- main dialog
 const user::DialogItem kMainItems[] = {
@@ -41,7 +25,7 @@ const user::DialogItem kMainItems[] = {
     DefPushButton("E&xit", IDC_MAIN_EXIT, {191, 106, 45, 14}),
 };
 const user::DialogTemplate kMain = {
-    .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT,
+    .style = kMainWindow,
     .rect = {0, 0, 243, 127},
     .caption = "V-29 Main",
     .font = kFont,

@@ -49,37 +49,9 @@ class V29 : public QvxPluginTest {
     MarkBoxes();
     return main;
   }
-  HWND OpenChild(HWND main, int button, const std::string& caption) {
-    Click(main, button);
-    return Window(caption);
-  }
-  void Accept(HWND config) {
-    boxes.Answer(IDYES);
-    Click(config, IDOK);
-  }
-  static int Position(HWND dialog, int id) { return UiDriver::Position(UiDriver::Control(dialog, id)); }
-  void Enter(HWND dialog, int id, const std::string& text) {
-    UiDriver::Foreground(dialog);
-    ui.TypeInto(UiDriver::Control(dialog, id), text);
-    UiDriver::RunUntilIdle();
-  }
-  void PressIn(HWND dialog, int id, UINT key) {
-    UiDriver::Foreground(dialog);
-    ::SetFocus(UiDriver::Control(dialog, id));
-    ui.Press(key);
-    UiDriver::RunUntilIdle();
-  }
-  std::vector<WORD> ModuleWords(int board = 0) {
-    return B().View(uint16_t(board), [&](const bench::Board* b) {
-      std::vector<WORD> words;
-      for (uint32_t w = 0; w < 32; ++w) words.push_back(b->ModuleAt(kSlot, 0)->eeprom.Word(w));
-      return words;
-    });
-  }
+  std::vector<WORD> ModuleWords() { return EepromWords(0, kSlot); }
   void SetModuleWord(int word, WORD value) { ASSERT_EQ(WriteDirect(kSlot, WORD(word), value), 0); }
-  std::map<uint16_t, int32_t> Held(int board = 0) {
-    return B().View(uint16_t(board), [&](const bench::Board* b) { return b->ModuleAt(kSlot, 0)->held; });
-  }
+  std::map<uint16_t, int32_t> Held(int board = 0) { return ModuleAt(board, kSlot).held; }
 };
 
 // ---------------------------------------------------------------- the default bench
