@@ -100,8 +100,7 @@ void OutputDrive(To05State& s) {
       s.CloseQuietly(&s.hCHda);
     }
   }
-  s.CloseQuietly(&s.hCHda);
-  s.CloseAdc();
+  s.CloseOutputAndAdc();
   s.SetAdapterDacs(0, 0);
   s.EndSection();
 }
@@ -190,12 +189,10 @@ void OutputVoltages(To05State& s) {
       s.WriteOutput(0);
       SweepVoltage(s, ch, r);
       s.WriteOutput(0);
-      s.CloseQuietly(&s.hCHda);
-      s.CloseAdc();
+      s.CloseOutputAndAdc();
     }
   }
-  s.CloseQuietly(&s.hCHda);
-  s.CloseAdc();
+  s.CloseOutputAndAdc();
   s.EndSection();
 }
 
@@ -229,8 +226,7 @@ void CurrentOutputs(To05State& s) {
     s.WriteOutput(0);
     s.CloseQuietly(&s.hCHda);
   }
-  s.CloseQuietly(&s.hCHda);
-  s.CloseAdc();
+  s.CloseOutputAndAdc();
   s.EndSection();
 }
 
@@ -321,11 +317,9 @@ void ReferenceInputs(To05State& s) {
     }
     code = orb_write_channel_ushort(s.hCHda, 0);
     if (Failed(code)) s.ReportDriverError(code, "orb_write_channel_ushort(hCHda): %s\n");
-    s.CloseQuietly(&s.hCHda);
-    s.CloseAdc();
+    s.CloseOutputAndAdc();
   }
-  s.CloseQuietly(&s.hCHda);
-  s.CloseAdc();
+  s.CloseOutputAndAdc();
   s.EndSection();
 }
 
@@ -362,8 +356,7 @@ void Endurance(To05State& s) {
   s.Print("endurance test of outputs (press 'STOP' to end)...");
   DWORD n = 0;
   s.TestFailed = false;
-  s.CloseQuietly(&s.hCHda);
-  s.CloseAdc();
+  s.CloseOutputAndAdc();
   const INT32 step = static_cast<INT32>(s.tolerance() * 10000000);
   const double w = s.tolerance() * 10000000;
   auto stopRequested = [&] { return chk::ReadTestStatus(s.params) == chk::kStatusAbortRequested; };
@@ -431,15 +424,13 @@ void Endurance(To05State& s) {
         endRun();
         return false;
       }
-      s.CloseQuietly(&s.hCHda);
-      s.CloseAdc();
+      s.CloseOutputAndAdc();
     }
     return true;
   };
   while (!stopRequested() && !s.TestFailed && pass()) {
   }
-  s.CloseQuietly(&s.hCHda);
-  s.CloseAdc();
+  s.CloseOutputAndAdc();
   if (!s.TestFailed) s.Print("OK\n");
   s.Print("Did %lu output tests\n", n);
   chk::PrintSeparator(s.params);

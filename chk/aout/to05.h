@@ -58,6 +58,11 @@ struct AoutState : chk::ProcedureState {
     ReportDriverError(code, format);
     CountError();
   }
+  // The output channel and hCHadc closed, failures cleared.
+  void CloseOutputAndAdc() {
+    CloseQuietly(&hCHda);
+    CloseAdc();
+  }
   // The ADC selector of the INA line the last route to INA ended on.
   WORD InaSelector() const { return RoutedInaSide() == 0 ? 12 : 14; }
 };

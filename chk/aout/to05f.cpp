@@ -219,8 +219,7 @@ void BufferedDrive(To05FState& s) {
       }
     }
   }
-  s.CloseQuietly(&s.hCHda);
-  s.CloseAdc();
+  s.CloseOutputAndAdc();
   s.CloseQuietly(&s.hCHctrl);
   s.SetAdapterDacs(0, 0);
   s.EndSection();

@@ -229,7 +229,7 @@ const PluginCase& PluginCaseAt(size_t i) {
       {"chk_anio", ModuleBench(R"("kind": "T-M02")"), "Board: Type f0h", "Module type not supported"},
       {"chk_mixed", ModuleBench(R"("kind": "T-M01", "variant": 1)"), "Board: Type f0h",
          "Module sub-type not supported"},
-      {"chk_aout", ModuleBench(R"("kind": "T-O05", "variant": 4)"), "Board: Type f0h", "Module type not supported"},
+      {"chk_aout", ModuleBench(R"("kind": "T-O05", "variant": 6)"), "Board: Type f0h", "Module variant not supported"},
       {"chk_cond", ModuleBench(R"("kind": "T-X03", "type": 47)"), "Board: Type f0h", "Module type not supported"},
       {"chk_ser", ModuleBench(R"("kind": "T-S04")"), "Board: Type f0h", "Module type not supported"},
       {"chk_canb", ModuleBench(R"("kind": "T-F04", "variant": 3)"), "Board: Type f0h", "Module type not supported"},
