@@ -285,6 +285,19 @@ TEST_F(Tf04Test, TheIdentifierSizeIsChosenBeforeTheFirstConfiguration) {
   EXPECT_TRUE(enabled);
   EXPECT_EQ(Text(page, kInterfaceText), "Baud Rate 125.00 kBit/s\r\nIndentifier size 29\r\nBus resistor on\r\n");
   EXPECT_EQ(Timing(2, 0)->idBits, 29);
+  // A configuration the driver refuses shows its box and leaves the size to be chosen.
+  Frame().CloseAllPluginWindows();
+  Pump();
+  HWND sheet = Open(2);
+  Inject("orb_write_channel_block", 1, 2);
+  NewBoxes();
+  page = CanPage(sheet, kCan1);
+  ASSERT_EQ(NewBoxes().size(), 1u);
+  ASSERT_TRUE(OnDialog("Interface Configuration", [&] { Click(page, kChange); }, [&](HWND d) {
+    EXPECT_TRUE(UiDriver::Enabled(Item(d, kIdSize)));
+    ui.ClickButton(d, IDOK);
+  }));
+  EXPECT_TRUE(Timing(2, 1)) << "taken at the second attempt";
 }
 
 // Objects against the bench: New, Set data, Send from channel 0, received on channel 1 (rows
