@@ -68,15 +68,7 @@ TEST_F(Entries, TheMainDialogShowsItsModuleAndRefusesResetMddWhileAChildIsOpen) 
     StartBoard0(Bench());
     HWND main = OpenSlot(p.slot, p.node);
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(UiDriver::Text(main), p.assistant);
-    EXPECT_EQ(Item(main, p.ids.model), p.model);
-    EXPECT_EQ(Item(main, p.ids.description), p.description);
-    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(::GetDlgItem(main, p.ids.model), WM_GETFONT, 0, 0));
-    LOGFONTA face{};
-    ASSERT_NE(font, nullptr);
-    ASSERT_NE(::GetObjectA(font, sizeof face, &face), 0);
-    EXPECT_STREQ(face.lfFaceName, "Arial");
-    EXPECT_NE(::SendMessageA(::GetDlgItem(main, p.ids.picture), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    ExpectMainDialog(main, p.assistant, p.ids.model, p.model, p.ids.description, p.description, p.ids.picture);
     EXPECT_EQ(Program(p.slot), p.program);
     EXPECT_TRUE(NewBoxes().empty());
 
@@ -162,13 +154,7 @@ TEST_F(Entries, HelpOpensTheModulesTopic) {
   for (const Plugin& p : kPlugins) {
     SCOPED_TRACE(p.library);
     StartBoard0(Bench());
-    HWND main = OpenSlot(p.slot, p.node);
-    ASSERT_NE(main, nullptr);
-    testing::internal::CaptureStderr();
-    ::SendMessageA(main, WM_COMMAND, ID_HELP, 0);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find(std::string("/help/") + p.helpTopic), std::string::npos) << said;
-    EXPECT_EQ(said.find("not found"), std::string::npos) << said;  // the page is installed
+    ExpectHelpTopic(OpenSlot(p.slot, p.node), p.helpTopic);
     NextCase();
   }
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "bench/bench.h"
 #include "bench/record.h"
 #include "qvx_plugin_test.h"
@@ -82,6 +84,31 @@ class QvxModuleTest : public QvxPluginTest {
 
   static bool Checked(HWND dialog, int id) { return UiDriver::CheckState(::GetDlgItem(dialog, id)) == BST_CHECKED; }
 
+  // The main dialog's caption, model name in 20-point Arial, description and picture.
+  void ExpectMainDialog(HWND main, const std::string& assistant, int modelId, const std::string& model,
+                        int descriptionId, const std::string& description, int pictureId) {
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(UiDriver::Text(main), assistant);
+    EXPECT_EQ(Item(main, modelId), model);
+    EXPECT_EQ(Item(main, descriptionId), description);
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(::GetDlgItem(main, modelId), WM_GETFONT, 0, 0));
+    LOGFONTA face{};
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(::GetObjectA(font, sizeof face, &face), 0);
+    EXPECT_STREQ(face.lfFaceName, "Arial");
+    EXPECT_NE(::SendMessageA(::GetDlgItem(main, pictureId), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+  }
+
+  // The help command shows the plug-in's installed topic.
+  void ExpectHelpTopic(HWND main, const std::string& topic) {
+    ASSERT_NE(main, nullptr);
+    testing::internal::CaptureStderr();
+    ::SendMessageA(main, WM_COMMAND, ID_HELP, 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("/help/" + topic), std::string::npos) << said;
+    EXPECT_EQ(said.find("not found"), std::string::npos) << said;
+  }
+
   // ---- the bench's board `board`
   WORD Program(int task, int board = 0) {
     return B().View(uint16_t(board), [&](const bench::Board* b) -> WORD {
@@ -89,8 +116,8 @@ class QvxModuleTest : public QvxPluginTest {
       return it == b->qvx.tasks.end() ? 0 : it->second.program;
     });
   }
-  std::vector<WORD> ModuleWords(int slot) {
-    return B().View(0, [&](const bench::Board* b) {
+  std::vector<WORD> ModuleWords(int slot, int board = 0) {
+    return B().View(uint16_t(board), [&](const bench::Board* b) {
       std::vector<WORD> words;
       for (uint32_t w = 0; w < 32; ++w) words.push_back(b->ModuleAt(uint16_t(slot), 0)->eeprom.Word(w));
       return words;
@@ -106,15 +133,15 @@ class QvxModuleTest : public QvxPluginTest {
   bench::Module Module(int slot, int board = 0) {
     return B().View(uint16_t(board), [&](const bench::Board* b) { return *b->ModuleAt(uint16_t(slot), 0); });
   }
-  void ChangeModule(int slot, const std::function<void(bench::Module&)>& change) {
-    B().Change(0, [&](bench::Board& b) {
+  void ChangeModule(int slot, const std::function<void(bench::Module&)>& change, int board = 0) {
+    B().Change(uint16_t(board), [&](bench::Board& b) {
       change(*b.ModuleAt(uint16_t(slot), 0));
       return bench::Code(0);
     });
   }
   // A control register's value, -1 when it was never written.
-  int64_t Control(int slot, uint16_t index) {
-    bench::Module m = Module(slot);
+  int64_t Control(int slot, uint16_t index, int board = 0) {
+    bench::Module m = Module(slot, board);
     return m.controls.count(index) ? int64_t(m.controls.at(index)) : -1;
   }
   // A folder for the driver files holding `file` (or not), as a Windows path.

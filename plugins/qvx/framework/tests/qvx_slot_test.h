@@ -1,9 +1,8 @@
 // What the tests of a module plug-in with one slot under test share, on top of
-// QvxPluginTest: KRT32 on the installation's default bench with board 1 chosen, the slot's
-// windows opened through KRT32's tree and the main dialog's buttons, the bench's module in
-// that slot, and the checks every plug-in on the framework passes through its entry: the
-// main dialog's texts, the installation of its driver, the open-channels box and the
-// refused Reset MDD.
+// QvxModuleTest: KRT32 on the installation's default bench with board 1 chosen, the slot's
+// windows and the bench's module in that slot, and the checks every plug-in on the
+// framework passes through its entry: the main dialog's texts, the installation of its
+// driver, the open-channels box and the refused Reset MDD.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +14,7 @@
 
 #include "bench/bench.h"
 #include "bench/record.h"
-#include "qvx_plugin_test.h"
+#include "qvx_module_test.h"
 #include "shell_resource.h"
 #include "testing/home.h"
 #include "testing/ui_driver.h"
@@ -25,88 +24,40 @@
 // QVXW32 after windows.h, whose definitions it shares.
 #include "qvxw32.h"
 
-class QvxSlotTest : public QvxPluginTest {
+class QvxSlotTest : public QvxModuleTest {
  protected:
   // kind: the module's name in KRT32's tree ("V-34"), its node "Slot 8: V-34 (Rev. A)".
-  QvxSlotTest(int slot, std::string kind) : slot_(slot), node_("Slot " + std::to_string(slot) + ": " + kind) {}
+  QvxSlotTest(int slot, std::string kind) : slot_(slot), kind_(std::move(kind)) {}
 
   void SetUp() override {
-    QvxPluginTest::SetUp();
+    QvxModuleTest::SetUp();
     board_ = 0;
-    boxes.SetFallback([](const krt::testing::Box&) { return IDOK; });
   }
 
   // KRT32 on the installation's default bench, with board 1 (its QVX-8) chosen in the list.
   void StartDefaultBoard1() {
     ASSERT_TRUE(Start());
-    CMainFrame& f = Frame();
-    HWND list = ::GetDlgItem(f.m_wndDlgBar2.m_hWnd, IDC_BOARD_LIST);
-    std::vector<std::string> boards = krt::testing::UiDriver::Items(list);
-    auto board1 = std::find_if(boards.begin(), boards.end(), [](const std::string& s) { return s.rfind("Board 1:", 0) == 0; });
-    ASSERT_NE(board1, boards.end());
-    ::SendMessageA(list, CB_SETCURSEL, WPARAM(board1 - boards.begin()), 0);
-    f.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BOARD_LIST, CBN_SELCHANGE), LPARAM(list));
-    ASSERT_EQ(f.currentBoard, 1);
+    SelectDefaultBoard1();
     board_ = 1;
-    krt::testing::UiDriver::RunUntilIdle();
-    MarkBoxes();
   }
 
   // A double-click on the slot's node in the tree; the window the host then lists, or null.
-  HWND OpenSlot() {
-    CMainFrame& f = Frame();
-    const std::vector<HWND> before = PluginWindows();
-    std::string text;
-    for (const auto& item : krt::testing::UiDriver::TreeItems(f.m_wndTree.m_hWnd))
-      if (item.text.rfind(node_, 0) == 0) text = item.text;
-    EXPECT_TRUE(ui.DoubleClickTreeItem(f.m_wndTree.m_hWnd, text)) << node_;
-    krt::testing::UiDriver::RunUntilIdle();
-    return NewPluginWindow(before);
-  }
+  using QvxModuleTest::OpenSlot;
+  HWND OpenSlot() { return OpenSlot(slot_, kind_); }
   HWND OpenMain() {
     HWND main = OpenSlot();
     EXPECT_NE(main, nullptr);
     return main;
   }
-  // A child dialog opened by a button of the main dialog; null (and a failure) when none.
-  HWND OpenChild(HWND main, int button, const std::string& caption) {
-    if (!main) return nullptr;
-    Click(main, button);
-    HWND child = Window(caption);
-    EXPECT_NE(child, nullptr) << caption;
-    return child;
-  }
-  static bool Checked(HWND dialog, int id) {
-    return krt::testing::UiDriver::CheckState(::GetDlgItem(dialog, id)) == BST_CHECKED;
-  }
 
   // The bench's module in the slot and the driver's task.
-  std::vector<WORD> ModuleWords() {
-    return B().View(board_, [&](const bench::Board* b) {
-      std::vector<WORD> words;
-      for (uint32_t w = 0; w < 32; ++w) words.push_back(b->ModuleAt(uint16_t(slot_), 0)->eeprom.Word(w));
-      return words;
-    });
-  }
-  bench::Module Module() {
-    return B().View(board_, [&](const bench::Board* b) { return *b->ModuleAt(uint16_t(slot_), 0); });
-  }
-  WORD Program() {
-    return B().View(board_, [&](const bench::Board* b) -> WORD {
-      auto it = b->qvx.tasks.find(uint16_t(slot_));
-      return it == b->qvx.tasks.end() ? 0 : it->second.program;
-    });
-  }
+  std::vector<WORD> ModuleWords() { return QvxModuleTest::ModuleWords(slot_, board_); }
+  bench::Module Module() { return QvxModuleTest::Module(slot_, board_); }
+  WORD Program() { return QvxModuleTest::Program(slot_, board_); }
   // A control register's value, -1 when it was never written.
-  int64_t Control(uint16_t index) {
-    const bench::Module m = Module();
-    return m.controls.count(index) ? int64_t(m.controls.at(index)) : -1;
-  }
+  int64_t Control(uint16_t index) { return QvxModuleTest::Control(slot_, index, board_); }
   void ChangeModule(const std::function<void(bench::Module&)>& change) {
-    B().Change(board_, [&](bench::Board& b) {
-      change(*b.ModuleAt(uint16_t(slot_), 0));
-      return bench::Code(0);
-    });
+    QvxModuleTest::ChangeModule(slot_, change, board_);
   }
   void ApplyInputs(uint64_t levels) {
     ChangeModule([&](bench::Module& m) { m.digitalIn = levels; });
@@ -128,28 +79,8 @@ class QvxSlotTest : public QvxPluginTest {
   };
 
  protected:
-  // The main dialog's caption, model name in 20-point Arial, description and picture.
   void ExpectMainDialog(HWND main, const EntryTexts& t, const MainIds& ids) {
-    ASSERT_NE(main, nullptr);
-    EXPECT_EQ(krt::testing::UiDriver::Text(main), t.assistant);
-    EXPECT_EQ(Item(main, ids.model), t.model);
-    EXPECT_EQ(Item(main, ids.description), t.description);
-    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(::GetDlgItem(main, ids.model), WM_GETFONT, 0, 0));
-    LOGFONTA face{};
-    ASSERT_NE(font, nullptr);
-    ASSERT_NE(::GetObjectA(font, sizeof face, &face), 0);
-    EXPECT_STREQ(face.lfFaceName, "Arial");
-    EXPECT_NE(::SendMessageA(::GetDlgItem(main, ids.picture), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
-  }
-
-  // The help command shows the plug-in's installed topic.
-  void ExpectHelpTopic(HWND main, const std::string& topic) {
-    ASSERT_NE(main, nullptr);
-    testing::internal::CaptureStderr();
-    ::SendMessageA(main, WM_COMMAND, ID_HELP, 0);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("/help/" + topic), std::string::npos) << said;
-    EXPECT_EQ(said.find("not found"), std::string::npos) << said;
+    QvxModuleTest::ExpectMainDialog(main, t.assistant, ids.model, t.model, ids.description, t.description, ids.picture);
   }
 
   // The driver's installation on a free task, on one that runs it already, on one that runs
@@ -243,6 +174,6 @@ class QvxSlotTest : public QvxPluginTest {
   }
 
   int slot_;
-  std::string node_;
-  uint16_t board_ = 0;
+  std::string kind_;  // the module's name in KRT32's tree ("V-34")
+  int board_ = 0;
 };

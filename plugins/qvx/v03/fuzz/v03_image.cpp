@@ -35,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((back[w] & meaningful[w]) != (image[w] & meaningful[w])) std::abort();
   v03::Settings again;
   v03::Decode(back, again);
-  if (std::memcmp(&s, &again, sizeof s) != 0) std::abort();
+  if (!(s == again)) std::abort();
   return 0;
 }

@@ -21,6 +21,8 @@ struct Settings {
   // The "not connected" flag of INT-k (k = 0 to 3).
   DWORD& IntOff(int k) { return intOff[3 - k]; }
   DWORD IntOff(int k) const { return intOff[3 - k]; }
+  // Member by member (a byte compare would read the padding).
+  bool operator==(const Settings&) const = default;
 };
 
 // Words 2 to 5 of `image` (32 words) into `s`; any other bits are not looked at.

@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::memcmp(back + 16, image + 16, 16 * sizeof(WORD)) != 0) std::abort();
   v06::Settings again;
   v06::Decode(back, again);
-  if (std::memcmp(&s, &again, sizeof s) != 0) std::abort();
+  if (!(s == again)) std::abort();
   return 0;
 }

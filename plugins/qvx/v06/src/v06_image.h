@@ -13,6 +13,8 @@ struct Settings {
   DWORD jumperB3Pins12 = 0;  // 1 = jumper B3 1-2 set (DIN-2 with IRQ-A)
   DWORD jumperB3Pins34 = 0;  // 1 = jumper B3 3-4 set (DIN-3 with IRQ-C)
   WORD networkBcd[4] = {};   // NW 1 to NW 4 in ohms, each a BCD word (words 7, 6, 5, 4)
+  // Member by member (a byte compare would read the padding).
+  bool operator==(const Settings&) const = default;
 };
 
 // Words 2 to 7 of `image` into `s`; other bits are not looked at.

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int w = 9; w < 32; ++w) Check(back[w] == 0);
   v08::Settings again;
   v08::Decode(back, again);
-  Check(std::memcmp(&s, &again, sizeof s) == 0);
+  Check(s == again);
 
   const std::string text(reinterpret_cast<const char*>(data), size);
   for (int n = 0; n < v08::kChannels; ++n) {

@@ -34,6 +34,8 @@ struct Settings {
   WORD resetValue[kChannels] = {};   // raw codes, 0 to 4095
   signed char offset[kChannels] = {};
   signed char gain[kChannels] = {};
+  // Member by member (a byte compare would read the padding).
+  bool operator==(const Settings&) const = default;
 };
 
 // Words 2 to 8 of `image` (32 words) into `s`.

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int w = 2; w < 24; ++w) Check(back[w] == (image[w] & meaningful[w]));
   v20::Settings again;
   v20::Decode(back, again);
-  Check(std::memcmp(&s, &again, sizeof s) == 0);
+  Check(s == again);
 
   const std::string text(reinterpret_cast<const char*>(data), size);
   const v20::AoutRange* r = v20::FindAoutRange(s.aoutRange);

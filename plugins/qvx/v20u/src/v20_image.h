@@ -31,6 +31,8 @@ struct Settings {
   BYTE doutReset[kDoutEntries] = {};
   BYTE panelType[kPanels] = {};
   BYTE converterType[kAddresses] = {};
+  // Member by member (a byte compare would read the padding).
+  bool operator==(const Settings&) const = default;
 };
 
 // The correction pair's EEPROM word of entry k (4, 5, 6, 8, ..., 12), and the reverse (-1).

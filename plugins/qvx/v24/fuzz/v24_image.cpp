@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int w = 23; w < 32; ++w) Check(back[w] == 0);
   v24::Settings again;
   v24::Decode(back, again);
-  Check(std::memcmp(&s, &again, sizeof s) == 0);
+  Check(s == again);
 
   const std::string text(reinterpret_cast<const char*>(data), size);
   for (int mode = 0; mode <= 3; ++mode) {

@@ -31,6 +31,8 @@ struct Settings {
   short outputAfterReset = 0;
   signed char ainOffset[kChannels] = {}, aoutOffset = 0;
   signed char ainGain[kChannels] = {}, aoutGain = 0;
+  // Member by member (a byte compare would read the padding).
+  bool operator==(const Settings&) const = default;
 };
 
 // Words 2 to 22 of `image` into `s`.
