@@ -250,10 +250,11 @@ TEST_F(Com, CallsAndTheirResults) {
     EXPECT_EQ(CoRegisterClassObject(kClass, &g_factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie),
               CO_E_NOTINITIALIZED);
   }).join();
-  // The process's security settings are recorded once.
-  EXPECT_EQ(CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_CONNECT, RPC_C_IMP_LEVEL_IDENTIFY,
-                                 nullptr, EOAC_NONE, nullptr),
-            S_OK);
+  // The process's security settings are recorded once (a repeated run of this test in one
+  // process finds them recorded already).
+  const HRESULT first = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_CONNECT,
+                                             RPC_C_IMP_LEVEL_IDENTIFY, nullptr, EOAC_NONE, nullptr);
+  EXPECT_TRUE(first == S_OK || first == RPC_E_TOO_LATE) << first;
   EXPECT_EQ(CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_NONE, RPC_C_IMP_LEVEL_IDENTIFY,
                                  nullptr, EOAC_NONE, nullptr),
             RPC_E_TOO_LATE);

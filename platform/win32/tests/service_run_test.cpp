@@ -130,7 +130,6 @@ TEST_F(RunningServices, ProcessGoneIsStopped) {
 
 // StartService's failures as a table of Windows' results.
 TEST_F(RunningServices, StartFailures) {
-  w32::SetStartTimeoutForTesting(2000);
   Create("Disabled", Fixture(), SERVICE_DISABLED);
   Create("Dependent", Fixture(), SERVICE_DEMAND_START, "Missing\0");
   Create("NoProgram", "Z:\\nonexistent\\service");
@@ -153,6 +152,8 @@ TEST_F(RunningServices, StartFailures) {
     SC_HANDLE s = Keep(OpenServiceA(Manager(), c.name, c.access | SERVICE_QUERY_STATUS));
     ASSERT_NE(s, nullptr) << c.name;
     SetLastError(0);
+    // Only the start that must time out waits less than the manager's 30 s.
+    w32::SetStartTimeoutForTesting(c.error == ERROR_SERVICE_REQUEST_TIMEOUT ? 2000 : 0);
     EXPECT_FALSE(StartServiceA(s, 0, nullptr)) << c.name;
     EXPECT_EQ(GetLastError(), c.error) << c.name;
     EXPECT_EQ(Status(s).dwCurrentState, std::string(c.name) == "RPCSS" ? SERVICE_RUNNING : SERVICE_STOPPED) << c.name;
