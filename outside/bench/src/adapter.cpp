@@ -233,7 +233,12 @@ double AdapterSolution::Pin(int pin) const {
   return lines[line / 32][(line % 32) / 16][line % 16];
 }
 
-AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra) {
+namespace {
+
+// The station's nets solved once (`affine` null) or as an affine function of the two DAC
+// voltages (`direct` null; false where the network is not linear: a limited source or a
+// one-way element takes part).
+bool SolveNets(const Adapter& a, const std::vector<PinLoad>& extra, AdapterSolution* direct, AdapterAffine* affine) {
   // The fixed lines, looked up once.
   static const struct Fixed {
     int wired[std::size(kWired)][2];
@@ -268,6 +273,7 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
     int load = -1;  // index into the loads
     uint8_t way = kTwoWay;
     std::optional<double> amps;  // limited: a current source into a
+    int8_t dac = -1;             // the DAC whose source this is
   };
   // The thread's room for a solve, kept so that a solve allocates nothing but its answer.
   thread_local struct Scratch {
@@ -284,6 +290,7 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   int sense[2] = {nets.Find(fixed.sense[0]), nets.Find(fixed.sense[1])};
   for (int d = 0; d < 2; ++d) {
     elements.push_back({sense[d], -1, a.senseOhms[d], a.DacVolts(d)});
+    elements.back().dac = static_cast<int8_t>(d);
     for (int line : fixed.main[d]) elements.push_back({nets.Find(line), sense[d], a.dacLineOhms, {}});
   }
   for (int r : fixed.ground) elements.push_back({nets.Find(r), -1, a.groundOhms, {}});
@@ -318,7 +325,7 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
     if (e.a >= 0 && e.b >= 0) groups.Join(e.a, e.b);
   bool driven[kNodeCount] = {};
   for (const Element& e : elements)
-    if (e.volts && *e.volts != 0 && e.way == kTwoWay)
+    if (e.volts && (*e.volts != 0 || (affine && e.dac >= 0)) && e.way == kTwoWay)
       for (int x : {e.a, e.b})
         if (x >= 0) driven[groups.Find(x)] = true;
   for (const Element& e : grounded)
@@ -332,6 +339,48 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
   auto index = [&](int x) { return x < 0 ? -1 : node[x]; };
   auto takesPart = [&](const Element& e) { return index(e.a) >= 0 || index(e.b) >= 0; };
   std::vector<double>& v = scratch.v;
+  // The solution from the node voltages v, with the DACs at `dac` and the loads' own
+  // sources at `sources` times their voltage.
+  auto solution = [&](const double dac[2], double sources) {
+    auto at = [&](int x) { return index(x) < 0 ? 0.0 : v[static_cast<size_t>(index(x))]; };
+    auto volts = [&](int line) { return at(nets.Find(line)); };
+    AdapterSolution s;
+    for (int i = 0; i < kLineCount; ++i) s.lines[i / 32][(i % 32) / 16][i % 16] = volts(i);
+    for (int g = 0; g < kIsolatedGroups; ++g) s.groundVolts[g] = volts(kLineCount + g);
+    for (int d = 0; d < 2; ++d) s.senseVolts[d] = dac[d] - at(sense[d]);
+    s.loadAmps.assign(static_cast<size_t>(loadIndex), 0.0);
+    for (const Element& e : elements) {
+      if (e.load < 0) continue;
+      double drop = at(e.a) - at(e.b);
+      double current = e.amps                  ? *e.amps
+                       : e.way == kOneWayOff   ? -drop / std::max(*e.limit, 1e-6)
+                       : e.volts               ? (sources * *e.volts - drop) / std::max(e.ohms, 1e-6)
+                                               : -drop / std::max(e.ohms, 1e-6);
+      s.loadAmps[static_cast<size_t>(e.load)] = current;
+    }
+    return s;
+  };
+  if (affine) {
+    for (const Element& e : elements)
+      if (takesPart(e) && (e.way != kTwoWay || (e.volts && e.limit))) return false;
+    // Superposition: the loads' sources with both DACs at 0 V, then each DAC at 1 V alone.
+    const double dacs[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    AdapterSolution* into[3] = {&affine->base, &affine->perVolt[0], &affine->perVolt[1]};
+    for (int k = 0; k < 3; ++k) {
+      const double sources = k == 0 ? 1 : 0;
+      Network network(count, scratch.g, scratch.i);
+      for (int i = 0; i < count; ++i) network.Resistor(i, -1, kLeakOhms);
+      for (const Element& e : elements) {
+        if (!takesPart(e)) continue;
+        if (e.dac >= 0) network.Source(index(e.a), index(e.b), dacs[k][e.dac], e.ohms);
+        else if (e.volts) network.Source(index(e.a), index(e.b), sources * *e.volts, e.ohms);
+        else network.Resistor(index(e.a), index(e.b), e.ohms);
+      }
+      network.Solve(scratch.a, v);
+      *into[k] = solution(dacs[k], sources);
+    }
+    return true;
+  }
   // The bounded iteration: a limit once reached stays; one-way elements switch to what the
   // last solution says of them (each may switch a few times in networks that feed back).
   const int rounds = 4 + 2 * oneWay;
@@ -371,23 +420,36 @@ AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra
     }
     if (!limited) break;
   }
-  auto at = [&](int x) { return index(x) < 0 ? 0.0 : v[static_cast<size_t>(index(x))]; };
-  auto volts = [&](int line) { return at(nets.Find(line)); };
+  const double dac[2] = {a.DacVolts(0), a.DacVolts(1)};
+  *direct = solution(dac, 1);
+  return true;
+}
+
+}  // namespace
+
+AdapterSolution SolveAdapter(const Adapter& a, const std::vector<PinLoad>& extra) {
   AdapterSolution s;
-  for (int i = 0; i < kLineCount; ++i) s.lines[i / 32][(i % 32) / 16][i % 16] = volts(i);
-  for (int g = 0; g < kIsolatedGroups; ++g) s.groundVolts[g] = volts(kLineCount + g);
-  for (int d = 0; d < 2; ++d) s.senseVolts[d] = a.DacVolts(d) - at(sense[d]);
-  s.loadAmps.assign(static_cast<size_t>(loadIndex), 0.0);
-  for (const Element& e : elements) {
-    if (e.load < 0) continue;
-    double drop = at(e.a) - at(e.b);
-    double current = e.amps                  ? *e.amps
-                     : e.way == kOneWayOff   ? -drop / std::max(*e.limit, 1e-6)
-                     : e.volts               ? (*e.volts - drop) / std::max(e.ohms, 1e-6)
-                                             : -drop / std::max(e.ohms, 1e-6);
-    s.loadAmps[static_cast<size_t>(e.load)] = current;
-  }
+  SolveNets(a, extra, &s, nullptr);
   return s;
+}
+
+bool SolveAdapterAffine(const Adapter& a, const std::vector<PinLoad>& extra, AdapterAffine& out) {
+  return SolveNets(a, extra, nullptr, &out);
+}
+
+void AdapterAffine::At(const Adapter& a, AdapterSolution& s) const {
+  const double d0 = a.DacVolts(0), d1 = a.DacVolts(1);
+  auto mix = [&](double b, double p0, double p1) { return b + d0 * p0 + d1 * p1; };
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k < 16; ++k)
+        s.lines[i][j][k] = mix(base.lines[i][j][k], perVolt[0].lines[i][j][k], perVolt[1].lines[i][j][k]);
+  for (int d = 0; d < 2; ++d) s.senseVolts[d] = mix(base.senseVolts[d], perVolt[0].senseVolts[d], perVolt[1].senseVolts[d]);
+  for (int g = 0; g < kIsolatedGroups; ++g)
+    s.groundVolts[g] = mix(base.groundVolts[g], perVolt[0].groundVolts[g], perVolt[1].groundVolts[g]);
+  s.loadAmps.resize(base.loadAmps.size());
+  for (size_t l = 0; l < base.loadAmps.size(); ++l)
+    s.loadAmps[l] = mix(base.loadAmps[l], perVolt[0].loadAmps[l], perVolt[1].loadAmps[l]);
 }
 
 const Adapter* AdapterAt(const Board& board, uint16_t slot, uint16_t layer) {

@@ -234,6 +234,21 @@ bool EnsureLive(BoardCache& c, const std::string& dir, uint16_t board, bool crea
   return true;
 }
 
+// Under the live file's lock: the board's encoding made last becomes the shared state.
+Code PublishEncoded(BoardCache& c, uint16_t board) {
+  const std::string& blob = c.encoded;
+  c.encodedGeneration = 0;
+  if (blob != c.live->Blob()) {
+    if (!c.live->Publish(blob)) {
+      std::fprintf(stderr, "bench: the volatile state of board %u does not fit its live file\n", board);
+      return orb::kTimeout;
+    }
+    c.liveGeneration = c.live->LiveGeneration();
+  }
+  c.encodedGeneration = c.live->LiveGeneration();
+  return 0;
+}
+
 // The folder of the board's flash sector files.
 std::string FlashFolder(const std::string& dir, uint16_t board) {
   return dir + "/board-" + std::to_string(board) + ".flash";
@@ -389,10 +404,31 @@ Code Bench::ChangeVolatile(uint16_t board, const std::function<Code(Board&)>& f)
   LiveLock live(c.live.get());
   Sync(board, dir);
   Board& b = impl_->boards[board];
-  DropStationSolutions(b);
-  if (Code code = f(b)) {
+  DropStationReadings(b);
+  Code code;
+  try {
+    code = f(b);
+  } catch (...) {
+    DropStationSolutions(b);
+    throw;
+  }
+  const bool dacOnly = EndStationChange(b);
+  if (code) {
     DecodeLive(b, impl_->initial.at(board), c.live->Blob());  // as it was
     return code;
+  }
+  // Only DAC values changed and the live file holds this process's last encoding: its DAC
+  // values are written over, the rest stays.
+  if (dacOnly && c.encodedGeneration != 0 && c.encodedGeneration == c.live->LiveGeneration()) {
+    size_t k = 0;
+    for (const Module& m : b.modules) {
+      if (!m.adapter) continue;
+      if (k >= c.dacAt.size() || c.dacAt[k] + 8 > c.encoded.size()) return PublishLive(board);
+      std::memcpy(c.encoded.data() + c.dacAt[k], &m.adapter->dacMicrovolts[0], 4);
+      std::memcpy(c.encoded.data() + c.dacAt[k] + 4, &m.adapter->dacMicrovolts[1], 4);
+      ++k;
+    }
+    if (k == c.dacAt.size()) return PublishEncoded(c, board);
   }
   return PublishLive(board);
 }
@@ -400,16 +436,10 @@ Code Bench::ChangeVolatile(uint16_t board, const std::function<Code(Board&)>& f)
 // Under the live file's lock: the board's volatile state becomes the shared one.
 Code Bench::PublishLive(uint16_t board) {
   BoardCache& c = impl_->cache[board];
-  EncodeLive(impl_->boards[board], c.encoded);
-  const std::string& blob = c.encoded;
-  if (blob == c.live->Blob()) return 0;
-  if (!c.live->Publish(blob)) {
-    std::fprintf(stderr, "bench: the volatile state of board %u does not fit its live file\n", board);
-    return orb::kTimeout;
-  }
-  c.liveGeneration = c.live->LiveGeneration();
-  return 0;
+  EncodeLive(impl_->boards[board], c.encoded, &c.dacAt);
+  return PublishEncoded(c, board);
 }
+
 
 void Bench::Inject(const Fault& fault) {
   std::unique_lock lock(Lock());

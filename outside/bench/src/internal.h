@@ -25,6 +25,21 @@ struct StateDirCache {
 // change (pins.cpp): Keep... once it is read, Drop... when it changes (or goes).
 void KeepStationSolutions(const Board& board);
 void DropStationSolutions(const Board& board);
+// A change of the board drops the solutions kept from its reads at its start; what they
+// are made of (AdapterAffine) goes after it, unless the change set only DAC values
+// (MarkDacOnlyChange, bench/station.h), so that the next reading derives the solution.
+void DropStationReadings(const Board& board);
+bool EndStationChange(const Board& board);  // whether the change set only DAC values
+
+// A station's solution as an affine function of its two DAC voltages, for a network
+// without limited sources or one-way elements: base (both at 0 V) plus each DAC's
+// voltage times its solution per volt.
+struct AdapterAffine {
+  AdapterSolution base, perVolt[2];
+  void At(const Adapter& adapter, AdapterSolution& out) const;  // at the adapter's DAC values
+};
+// False (out unspecified) where the network is not linear.
+bool SolveAdapterAffine(const Adapter& adapter, const std::vector<PinLoad>& extra, AdapterAffine& out);
 
 // The adapter's solution, for a reading that needs one.
 using AdapterSolved = std::function<const AdapterSolution&()>;
@@ -53,6 +68,8 @@ struct BoardCache {
   std::string stampPath;           // ... at this path
   std::string durableText;         // the durable state as its file holds it
   std::string encoded;             // the last encoding of its volatile state (room kept)
+  std::vector<uint32_t> dacAt;     // where each adapter's DAC values lie in it, in module order
+  uint64_t encodedGeneration = 0;  // the live file's generation that holds it (0: none)
 };
 
 // A cable of the bench file between two ports (addresses as bench/wires.h names them).
@@ -106,7 +123,8 @@ void ApplyState(Board& board, const std::string& text);
 // The volatile part: its encoding in the live file; DecodeLive starts from `initial`'s
 // volatile state, CopyLive copies it.
 std::string EncodeLive(const Board& board);
-void EncodeLive(const Board& board, std::string& into);  // into a buffer kept for the next
+void EncodeLive(const Board& board, std::string& into,  // into a buffer kept for the next
+                std::vector<uint32_t>* dacAt = nullptr);   // where the adapters' DAC values lie
 void DecodeLive(Board& board, const Board& initial, std::string_view blob);
 void CopyLive(Board& to, const Board& from);
 

@@ -40,7 +40,8 @@ std::string EncodeLive(const Board& b) {
   return out;
 }
 
-void EncodeLive(const Board& b, std::string& into) {
+void EncodeLive(const Board& b, std::string& into, std::vector<uint32_t>* dacAt) {
+  if (dacAt) dacAt->clear();
   Writer w(into);
   w.Reserve(16 + b.modules.size() * 160);
   w.Num(kLiveLayout);
@@ -79,6 +80,7 @@ void EncodeLive(const Board& b, std::string& into) {
     w.U8(m.adapter ? 1 : 0);
     if (m.adapter) {
       w.Bytes(m.adapter->relays);
+      if (dacAt) dacAt->push_back(static_cast<uint32_t>(w.Written().size()));
       w.Num(m.adapter->dacMicrovolts[0]);
       w.Num(m.adapter->dacMicrovolts[1]);
     }

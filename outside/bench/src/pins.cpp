@@ -77,9 +77,16 @@ struct KeptSolution {
   uint64_t models;
   AdapterSolution solution;
 };
+struct KeptAffine {
+  uint64_t models;
+  AdapterAffine affine;
+};
 struct KeptSolutions {
   std::mutex mutex;
   std::map<const Board*, std::map<uint32_t, KeptSolution>> boards;
+  // What the solutions are made of, by board and station, kept over changes that set only
+  // DAC values.
+  std::map<const Board*, std::map<uint32_t, KeptAffine>> affine;
 };
 // Never destroyed: the process's bench lets its boards go in its own destruction at exit.
 KeptSolutions& Kept() {
@@ -99,6 +106,30 @@ void DropStationSolutions(const Board& board) {
   KeptSolutions& k = Kept();
   std::lock_guard lock(k.mutex);
   k.boards.erase(&board);
+  k.affine.erase(&board);
+}
+
+namespace {
+thread_local bool t_dacOnly = false;
+}  // namespace
+
+void MarkDacOnlyChange() { t_dacOnly = true; }
+
+void DropStationReadings(const Board& board) {
+  t_dacOnly = false;
+  KeptSolutions& k = Kept();
+  std::lock_guard lock(k.mutex);
+  k.boards.erase(&board);
+}
+
+bool EndStationChange(const Board& board) {
+  const bool dacOnly = t_dacOnly;
+  t_dacOnly = false;
+  if (dacOnly) return true;
+  KeptSolutions& k = Kept();
+  std::lock_guard lock(k.mutex);
+  k.affine.erase(&board);
+  return false;
 }
 
 double NoiseSample(uint32_t seed, uint64_t stream) {
@@ -198,6 +229,14 @@ const AdapterSolution& Solved(const Board& board, const Adapter& a, uint16_t slo
     if (auto it = all.boards.find(&board); it != all.boards.end()) {
       kept = &it->second;
       if (auto k = kept->find(station); k != kept->end() && k->second.models == models) return k->second.solution;
+      // After a change of DAC values only: the solution at the new values.
+      if (auto af = all.affine.find(&board); af != all.affine.end())
+        if (auto f = af->second.find(station); f != af->second.end() && f->second.models == models) {
+          KeptSolution& k = (*kept)[station];
+          k.models = models;
+          f->second.affine.At(a, k.solution);
+          return k.solution;
+        }
     }
   }
   const Module* dut = ModuleOn(board, slot, adapterLayer);
@@ -205,9 +244,18 @@ const AdapterSolution& Solved(const Board& board, const Adapter& a, uint16_t slo
   loads.clear();
   if (dut) PinLoadsInto(*dut, loads);
   AdapterSolution s = SolveAdapter(a, loads);
-  if (dut && FollowReferences(*dut, s, loads)) s = SolveAdapter(a, loads);  // the followers draw no current
+  const bool followers = dut && FollowReferences(*dut, s, loads);
+  if (followers) s = SolveAdapter(a, loads);  // the followers draw no current
   if (!kept) return own.emplace(std::move(s));
+  // A network that stays linear keeps its solution per DAC volt for the DAC writes to come.
+  std::optional<KeptAffine> affine;
+  if (!followers) {
+    affine.emplace();
+    affine->models = models;
+    if (!SolveAdapterAffine(a, loads, affine->affine)) affine.reset();
+  }
   std::lock_guard lock(all.mutex);
+  if (affine) all.affine[&board][station] = std::move(*affine);
   KeptSolution& k = (*kept)[station];
   k = KeptSolution{models, std::move(s)};
   return k.solution;
@@ -265,7 +313,8 @@ void SettleStations(Board& board) {
     const ModuleModel* model = dut ? ModelOf(*dut) : nullptr;
     if (!model || !model->digital) continue;
     std::optional<uint64_t> levels = model->digital(*dut, SolveAdapter(*a.adapter, ModulePinLoads(*dut)));
-    if (!levels) continue;
+    if (!levels || *levels == dut->inputLatch) continue;
+    t_dacOnly = false;  // the inputs changed with the pins
     if ((*levels & 1) && !(dut->inputLatch & 1)) ++dut->interruptEdges;
     if (uint64_t counted = (*levels ^ dut->inputLatch) & (dut->pins.bothEdges ? ~0ull : *levels))
       for (uint16_t line = 0; line < 64; ++line)

@@ -425,3 +425,94 @@ TEST_F(Pins, TheOperatorsWiringJoinsTheStationsNets) {
   EXPECT_FALSE(bench::ChangeWiring(7, 4, 0, [](std::vector<bench::PinLoad>&) {}, &error));
   EXPECT_EQ(error, "no board 7 on the bench");
 }
+
+// A change that sets only DAC values (as the driver's DAC block writes say) gives a reading
+// the same solution a fresh solve of the station would, with a linear network or not; a
+// change of relays after it is solved anew; the live file takes the new DAC values for
+// another process, with what another process changed just before kept.
+TEST_F(Pins, ADacOnlyChangeGivesTheFreshSolution) {
+  const std::string text = Station(R"("kind": "T-A01/F", "variant": 1)");
+  std::string error;
+  bench::Bench::Install(bench::Bench::FromText(text, "/x/station.json", &error));
+  ASSERT_NE(bench::Bench::Current(), nullptr) << error;
+  auto other = bench::Bench::FromText(text, "/x/station.json", &error);
+  ASSERT_NE(other, nullptr) << error;
+  auto dacs = [](bench::Bench& b, double v1, double v2, bool marked) {
+    b.ChangeVolatile(0, [&](Board& bd) -> bench::Code {
+      bench::Adapter* a = bench::AdapterAt(bd, 4, 0);
+      a->dacMicrovolts[0] = static_cast<int32_t>(v1 * 1e6);
+      a->dacMicrovolts[1] = static_cast<int32_t>(v2 * 1e6);
+      if (marked) bench::MarkDacOnlyChange();
+      return 0;
+    });
+  };
+  auto expectFresh = [&](const char* what) {
+    SCOPED_TRACE(what);
+    View([](const Board& b, const bench::Module& m) {
+      const bench::AdapterSolution kept = bench::SolveStation(b, 4, 0);
+      const bench::AdapterSolution fresh = bench::SolveAdapter(*bench::AdapterAt(b, 4, 0), bench::ModulePinLoads(m));
+      auto near = [](double got, double want) { EXPECT_NEAR(got, want, 1e-12 + 1e-9 * std::fabs(want)); };
+      for (int side = 0; side < 2; ++side)
+        for (int row = 0; row < 2; ++row)
+          for (int i = 0; i < 16; ++i) near(kept.lines[side][row][i], fresh.lines[side][row][i]);
+      for (int d = 0; d < 2; ++d) near(kept.senseVolts[d], fresh.senseVolts[d]);
+      for (int g = 0; g < bench::kIsolatedGroups; ++g) near(kept.groundVolts[g], fresh.groundVolts[g]);
+      EXPECT_EQ(kept.loadAmps.size(), fresh.loadAmps.size());
+      for (size_t l = 0; l < std::min(kept.loadAmps.size(), fresh.loadAmps.size()); ++l)
+        near(kept.loadAmps[l], fresh.loadAmps[l]);
+      return 0;
+    });
+  };
+  // A1 on DAC1 and A3 on DAC2 through 1 kohm between them; then a diode from A1 to ground,
+  // which makes the network one that is not linear.
+  static const bench::ModuleModel kLinear = {
+      [](const bench::Module& m) { return m.type == 36; },
+      [](const bench::Module&, std::vector<bench::PinLoad>& out) { out.push_back({"A1", "A3", 1000, {}, {}}); },
+      nullptr, nullptr};
+  static const bench::ModuleModel kDiode = {
+      [](const bench::Module& m) { return m.type == 36; },
+      [](const bench::Module&, std::vector<bench::PinLoad>& out) {
+        out.push_back({"A1", "A3", 1000, {}, {}});
+        out.push_back(bench::OneWay("A1", "GND", 0.6, 50, 1e8));
+      },
+      nullptr, nullptr};
+  for (const bench::ModuleModel* model : {&kLinear, &kDiode}) {
+    SCOPED_TRACE(model == &kLinear ? "linear" : "with a diode");
+    bench::AddModuleModel(model);
+    Set({96, 349, 65, 319}, 1, 0);
+    expectFresh("relays switched");
+    for (auto [v1, v2] : {std::pair{2.5, -3.0}, {7.25, 1.0}, {12.0, -0.5}, {0.0, 0.0}}) {
+      dacs(*bench::Bench::Current(), v1, v2, true);
+      expectFresh("DACs set");
+    }
+    bench::Bench::Current()->ChangeVolatile(0, [](Board& bd) -> bench::Code {  // A3 let go
+      bench::AdapterAt(bd, 4, 0)->SwitchRelays({96, 349});
+      return 0;
+    });
+    expectFresh("relays switched again");
+    dacs(*bench::Bench::Current(), -6, 2, true);
+    expectFresh("DACs after the relays");
+    bench::RemoveModuleModel(model);
+  }
+
+  // Another process sees the DAC values; what it changed just before stays.
+  auto dacsOf = [](bench::Bench& b) {
+    return b.View(0, [](const Board* bd) {
+      const bench::Adapter* a = bench::AdapterAt(*bd, 4, 0);
+      return std::pair{a->dacMicrovolts[0], a->dacMicrovolts[1]};
+    });
+  };
+  dacs(*bench::Bench::Current(), 1.5, -1.5, true);
+  EXPECT_EQ(dacsOf(*other), (std::pair{1500000, -1500000}));
+  other->ChangeVolatile(0, [](Board& bd) -> bench::Code {
+    bench::AdapterAt(bd, 4, 0)->SwitchRelays({96, 349, 65, 319});
+    return 0;
+  });
+  dacs(*bench::Bench::Current(), 0.5, 2, true);
+  auto third = bench::Bench::FromText(text, "/x/station.json", &error);
+  ASSERT_NE(third, nullptr) << error;
+  EXPECT_EQ(dacsOf(*third), (std::pair{500000, 2000000}));
+  EXPECT_EQ(third->View(0, [](const Board* bd) { return bench::AdapterAt(*bd, 4, 0)->ClosedRelays(); }),
+            (std::vector<uint16_t>{65, 96, 319, 349}));
+  expectFresh("after another process's relays");
+}

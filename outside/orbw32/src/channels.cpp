@@ -1108,7 +1108,11 @@ KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const 
   if (IsCanChannel(channel)) return CanWriteBlock(channel, length, data);
   return OnChannel("orb_write_channel_block", channel, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
-    if (m.adapter) return AdapterWriteBlock(*m.adapter, ch.words, static_cast<const uint8_t*>(data), Get16(length));
+    if (m.adapter) {
+      Code c = AdapterWriteBlock(*m.adapter, ch.words, static_cast<const uint8_t*>(data), Get16(length));
+      if (!c && !ch.words.empty() && ch.words[0] == adapter::kKindDac) bench::MarkDacOnlyChange();
+      return c;
+    }
     uint16_t n = Get16(length);
     if (!n) {
       if (BufferControl(m, ch.desc)) StartBufferedOutput(ch.driver);

@@ -18,5 +18,10 @@ Code StationReadLong(const Board& board, uint16_t slot, uint16_t adapterLayer, c
 Code StationReadRaw(const Board& board, uint16_t slot, uint16_t adapterLayer, const std::vector<uint16_t>& words,
                     bool wide, uint32_t* value);
 
+// Said by a change of a board (Bench::ChangeVolatile) that sets only DAC values of its
+// adapters: the board keeps what its stations' solutions are made of, and a reading after
+// the change derives the solution at the new values instead of solving the station again.
+void MarkDacOnlyChange();
+
 }  // namespace bench
 KRT_END_EXPORTS
