@@ -1,7 +1,9 @@
 // The process's bench: which bench file, its identity, state access, faults, errors, clock.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@ namespace {
 
 std::mutex g_clockMutex;
 std::function<uint64_t()> g_clock;
+std::atomic<bool> g_clockSet{false};  // spares every reading of the clock the lock
 
 std::mutex g_currentMutex;
 std::unique_ptr<Bench> g_current;
@@ -75,7 +78,7 @@ std::string InstallationBase() {
 // on disk and compared by other processes, whose platform clocks started at other moments.
 // Under the virtual clock bench time moves with virtual time.
 uint64_t NowMs() {
-  {
+  if (g_clockSet.load(std::memory_order_acquire)) {
     std::lock_guard lock(g_clockMutex);
     if (g_clock) return g_clock();
   }
@@ -88,6 +91,7 @@ uint64_t NowMs() {
 void SetClockSource(std::function<uint64_t()> source) {
   std::lock_guard lock(g_clockMutex);
   g_clock = std::move(source);
+  g_clockSet.store(static_cast<bool>(g_clock), std::memory_order_release);
 }
 
 Bench::Bench() : impl_(std::make_unique<Impl>()) {}
@@ -187,8 +191,24 @@ namespace {
 // StateDir() for the calls that each board access makes, under the lock: made again only when
 // KRT32_HOME (or, without it, HOME) changed since.
 const std::string& KnownStateDir(StateDirCache& cache, const Bench& bench) {
-  const char* home = std::getenv("KRT32_HOME");
-  home = home ? home : "";
+  static constexpr char kName[] = "KRT32_HOME=";
+  constexpr size_t kNameLength = sizeof kName - 1;
+  char** env = environ;
+  if (cache.entry && env == cache.environment && env[cache.index] == cache.entry &&
+      cache.home.compare(cache.entry + kNameLength) == 0)
+    return cache.dir;
+  cache.entry = nullptr;
+  const char* home = "";
+  for (size_t i = 0; env && env[i]; ++i)
+    if (std::strncmp(env[i], kName, kNameLength) == 0) {
+      home = env[i] + kNameLength;
+      if (*home) {
+        cache.environment = env;
+        cache.index = i;
+        cache.entry = env[i];
+      }
+      break;
+    }
   const char* userHome = *home ? "" : std::getenv("HOME");
   userHome = userHome ? userHome : "";
   if (cache.dir.empty() || cache.home != home || cache.userHome != userHome) {
@@ -235,10 +255,10 @@ bool EnsureLive(BoardCache& c, const std::string& dir, uint16_t board, bool crea
 }
 
 // Under the live file's lock: the board's encoding made last becomes the shared state.
-Code PublishEncoded(BoardCache& c, uint16_t board) {
+Code PublishEncoded(BoardCache& c, uint16_t board, bool differs = false) {
   const std::string& blob = c.encoded;
   c.encodedGeneration = 0;
-  if (blob != c.live->Blob()) {
+  if (differs || blob != c.live->Blob()) {
     if (!c.live->Publish(blob)) {
       std::fprintf(stderr, "bench: the volatile state of board %u does not fit its live file\n", board);
       return orb::kTimeout;
@@ -421,14 +441,19 @@ Code Bench::ChangeVolatile(uint16_t board, const std::function<Code(Board&)>& f)
   // values are written over, the rest stays.
   if (dacOnly && c.encodedGeneration != 0 && c.encodedGeneration == c.live->LiveGeneration()) {
     size_t k = 0;
+    bool differs = false;
     for (const Module& m : b.modules) {
       if (!m.adapter) continue;
       if (k >= c.dacAt.size() || c.dacAt[k] + 8 > c.encoded.size()) return PublishLive(board);
-      std::memcpy(c.encoded.data() + c.dacAt[k], &m.adapter->dacMicrovolts[0], 4);
-      std::memcpy(c.encoded.data() + c.dacAt[k] + 4, &m.adapter->dacMicrovolts[1], 4);
+      char* at = c.encoded.data() + c.dacAt[k];
+      if (std::memcmp(at, &m.adapter->dacMicrovolts[0], 4) || std::memcmp(at + 4, &m.adapter->dacMicrovolts[1], 4)) {
+        std::memcpy(at, &m.adapter->dacMicrovolts[0], 4);
+        std::memcpy(at + 4, &m.adapter->dacMicrovolts[1], 4);
+        differs = true;
+      }
       ++k;
     }
-    if (k == c.dacAt.size()) return PublishEncoded(c, board);
+    if (k == c.dacAt.size()) return differs ? PublishEncoded(c, board, true) : 0;
   }
   return PublishLive(board);
 }

@@ -19,6 +19,11 @@ namespace bench {
 // variables it follows from changes.
 struct StateDirCache {
   std::string dir, home, userHome;
+  // The environment's KRT32_HOME entry that `home` was read from: while the same entry
+  // stands at the same place with the same text, the variable has not changed.
+  char** environment = nullptr;
+  size_t index = 0;
+  const char* entry = nullptr;
 };
 
 // A board of the bench keeps the solutions of its stations from a read until its next

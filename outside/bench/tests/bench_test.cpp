@@ -148,6 +148,39 @@ TEST_F(BenchFile, IdentityAndStateFolder) {
   EXPECT_EQ(a->Identity().size(), 16u);
 }
 
+// Where the state goes follows KRT32_HOME whenever it changes: a new value, the variable
+// set again after others, moved within the environment, or set again to a value it had.
+TEST_F(BenchFile, TheStateFollowsKrt32HomeAsItChanges) {
+  std::string error;
+  auto b = Bench::FromText(kSmall, "/x/a.json", &error);
+  ASSERT_TRUE(b) << error;
+  const std::string first = home();
+  uint8_t next = 0;
+  auto changedIn = [&](const std::string& dir) {
+    EXPECT_EQ(b->Change(7, [&](bench::Board& bd) {
+      uint8_t v[2] = {++next, 0x12};
+      return bd.ModuleAt(1, 0)->eeprom.Write(200, 2, v);
+    }), 0);
+    return fs::exists(dir + "/bench/" + b->Identity() + "/board-7.json");
+  };
+  EXPECT_TRUE(changedIn(first));
+  const std::string second = first + "-2", third = first + "-3";
+  setenv("KRT32_HOME", second.c_str(), 1);
+  EXPECT_TRUE(changedIn(second));
+  setenv("KRT32_BENCH_TEST_BEFORE", "1", 1);
+  unsetenv("KRT32_HOME");
+  setenv("KRT32_HOME", third.c_str(), 1);  // now after the variable above
+  EXPECT_TRUE(changedIn(third));
+  unsetenv("KRT32_BENCH_TEST_BEFORE");  // the entry moves
+  fs::remove_all(third);
+  EXPECT_TRUE(changedIn(third));
+  setenv("KRT32_HOME", first.c_str(), 1);
+  fs::remove_all(first + "/bench");
+  EXPECT_TRUE(changedIn(first));
+  fs::remove_all(second);
+  fs::remove_all(third);
+}
+
 // A change by one bench object shows in another on the same bench file (as in another
 // process): the reader notices that the state file changed.
 TEST_F(BenchFile, ChangesReachOtherInstances) {

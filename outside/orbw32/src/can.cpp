@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -72,6 +73,7 @@ constexpr DWORD kBusTag = 0xFFFFFFFFu;  // the driver thread's actions for the b
 
 std::mutex g_mutex;
 std::map<DWORD, CanChannel> g_channels;
+std::atomic<bool> g_anyChannel{false};  // spares the other channels' calls the lock
 std::map<std::string, Node> g_nodes;
 
 std::optional<CanChannel> Find(DWORD h) {
@@ -296,6 +298,7 @@ std::optional<DWORD> OpenCanChannel(DWORD driver, const Place& place, DWORD size
     {
       std::lock_guard lock(g_mutex);
       g_channels[h] = ch;
+      g_anyChannel.store(true, std::memory_order_release);
     }
     bb.NoteChannelOpened(h, place.board, place.slot, place.layer, std::vector<uint8_t>(d, d + size));
     (void)driver;
@@ -305,6 +308,7 @@ std::optional<DWORD> OpenCanChannel(DWORD driver, const Place& place, DWORD size
 }
 
 bool IsCanChannel(DWORD handle) {
+  if (!g_anyChannel.load(std::memory_order_acquire)) return false;
   std::lock_guard lock(g_mutex);
   return g_channels.count(handle) != 0;
 }
@@ -318,6 +322,7 @@ DWORD CloseCanChannel(DWORD* handle) {
   {
     std::lock_guard lock(g_mutex);
     g_channels.erase(*handle);
+    g_anyChannel.store(!g_channels.empty(), std::memory_order_release);
     for (auto& [port, node] : g_nodes)
       std::erase_if(node.sending, [&](const auto& s) { return s.second == *handle; });
   }
@@ -333,6 +338,7 @@ void CloseAllCanChannels() {
   {
     std::lock_guard lock(g_mutex);
     closed.swap(g_channels);
+    g_anyChannel.store(false, std::memory_order_release);
     g_nodes.clear();
   }
   for (const auto& [h, ch] : closed) {
