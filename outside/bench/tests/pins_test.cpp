@@ -39,6 +39,14 @@ class Pins : public krt::testing::HomeTest {
       return 0;
     });
   }
+  // The station's bench installed, and a second object on it (as another process's).
+  void InstallWithAnother(const std::string& text, std::unique_ptr<bench::Bench>& other) {
+    std::string error;
+    bench::Bench::Install(bench::Bench::FromText(text, "/x/station.json", &error));
+    ASSERT_NE(bench::Bench::Current(), nullptr) << error;
+    other = bench::Bench::FromText(text, "/x/station.json", &error);
+    ASSERT_NE(other, nullptr) << error;
+  }
   template <class F>
   auto View(F f) {
     return bench::Bench::Current()->View(0, [&](const Board* b) { return f(*b, *b->ModuleAt(4, 1)); });
@@ -340,11 +348,8 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
 // the same solution.
 TEST_F(Pins, AReadAfterAChangeSolvesTheChangedStation) {
   const std::string text = Station(R"("kind": "T-A01/F", "variant": 1)");
-  std::string error;
-  bench::Bench::Install(bench::Bench::FromText(text, "/x/station.json", &error));
-  ASSERT_NE(bench::Bench::Current(), nullptr) << error;
-  auto other = bench::Bench::FromText(text, "/x/station.json", &error);
-  ASSERT_NE(other, nullptr) << error;
+  std::unique_ptr<bench::Bench> other;
+  ASSERT_NO_FATAL_FAILURE(InstallWithAnother(text, other));
   auto dac1 = [](bench::Bench& b, double volts) {
     b.ChangeVolatile(0, [&](Board& bd) -> bench::Code {
       bench::AdapterAt(bd, 4, 0)->dacMicrovolts[0] = static_cast<int32_t>(volts * 1e6);
@@ -432,11 +437,9 @@ TEST_F(Pins, TheOperatorsWiringJoinsTheStationsNets) {
 // another process, with what another process changed just before kept.
 TEST_F(Pins, ADacOnlyChangeGivesTheFreshSolution) {
   const std::string text = Station(R"("kind": "T-A01/F", "variant": 1)");
+  std::unique_ptr<bench::Bench> other;
+  ASSERT_NO_FATAL_FAILURE(InstallWithAnother(text, other));
   std::string error;
-  bench::Bench::Install(bench::Bench::FromText(text, "/x/station.json", &error));
-  ASSERT_NE(bench::Bench::Current(), nullptr) << error;
-  auto other = bench::Bench::FromText(text, "/x/station.json", &error);
-  ASSERT_NE(other, nullptr) << error;
   auto dacs = [](bench::Bench& b, double v1, double v2, bool marked) {
     b.ChangeVolatile(0, [&](Board& bd) -> bench::Code {
       bench::Adapter* a = bench::AdapterAt(bd, 4, 0);
