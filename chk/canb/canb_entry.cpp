@@ -1,12 +1,13 @@
 // chk_canb: test of the CAN module T-F04.
 #include "chk/entry.h"
+#include "tf04.h"
 
 namespace {
 
 const char* const kVariants[] = {"-", "H", "F", "M"};
 
 const chk::DispatchEntry kTable[] = {
-    {58, 0, chk::kAnyVariant, "Module T-F04/%c:\n", kVariants, 4},
+    {58, 0, chk::kAnyVariant, "Module T-F04/%c:\n", kVariants, 4, &canb::TestTF04Module},
 };
 
 const chk::EntrySpec kSpec = {

@@ -164,7 +164,7 @@ TEST_F(EntryTest, EveryPluginIdentifiesItsItemAndRejectsWhatItDoesNotTest) {
        false, true},
       {"chk_ser", "1.A.007", ModuleBench(R"("kind": "T-S10", "variant": 1)"),
        "Module type not supported in this library\n", true, true},
-      {"chk_canb", "1.B.001", ModuleBench(R"("kind": "T-F04", "variant": 1)"),
+      {"chk_canb", "1.B.001", ModuleBench(R"("kind": "T-F04", "type": 59, "variant": 1)"),
        "Module type not supported in this library\n", true, true},
       {"chk_sync", "1.A.008", ModuleBench(R"("kind": "T-S03", "eeprom": {"words": {"7": 2}})"),
        "Module type not supported in this library\n", true, true},

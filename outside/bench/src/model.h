@@ -17,6 +17,7 @@ extern const ModuleModel kModelTX03;  // signal-conditioning interface T-X03 (ty
 extern const ModuleModel kModelTD10;  // relay module T-D10 (type 16)
 extern const ModuleModel kModelTC01;  // counter module T-C01 (type 54): its inputs and outputs
 extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), four isolated outputs
+extern const ModuleModel kModelTF04;  // CAN module T-F04 (type 58), two isolated channels
 
 // Outputs that follow voltages of the module's own pins (the T-O05's reference mode): the
 // station's loads with those outputs' sources set from a first solution `s`; false when
@@ -26,7 +27,8 @@ bool FollowReferences(const Module& m, const AdapterSolution& s, std::vector<Pin
 // The model of a module's family (a test's own first), nullptr when it has none.
 const ModuleModel* ModelOf(const Module& m);
 
-// The terminators a module's CAN ports have switched on, 120 ohms across CAN-H and CAN-L.
+// The terminators a module's CAN ports have switched on, 120 ohms across CAN-H and CAN-L
+// (the T-F04's model hangs its own).
 void TerminatorLoads(const Module& m, std::vector<PinLoad>& out);
 
 // The T-F04's ports "CAN0" and "CAN1" (a shipped declarer of the wires), and the report of

@@ -1,6 +1,7 @@
 // The T-F04 CAN module's two controllers (bench/can_controller.h) on the wires' buses.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 #include "bench/bench.h"
@@ -17,6 +18,9 @@ constexpr uint32_t kControllerPorts = 0x1000;
 constexpr uint32_t kStateOffset = 0x20;
 constexpr uint32_t kConfigured = 1, kStopped = 2;
 constexpr uint16_t kWarningLevel = 96, kPassiveLevel = 128;
+// The transceiver line and the faults beside the controller's words.
+constexpr uint32_t kTransceiverOffset = 0x22, kStuckTransceiverOffset = 0x24, kFixedTerminationOffset = 0x26;
+constexpr uint32_t kFiveVoltsPorts = 0x1200, kIdleVoltsPorts = 0x1240;  // + pin: microvolts (i32)
 
 uint32_t PortOf(int channel, uint32_t offset) { return kControllerPorts + 0x100u * uint32_t(channel) + offset; }
 
@@ -46,9 +50,101 @@ std::string CanControllerPort(int channel) { return ValidChannel(channel) ? "CAN
 
 void DeclareCanModulePorts(const Board&, const Module* module, std::vector<PortSpec>& out) {
   if (!module || !IsCanModule(*module)) return;
-  out.push_back({"CAN0", PortKind::Can, {}, 16});
-  out.push_back({"CAN1", PortKind::Can, {}, 16});
+  out.push_back({"CAN0", PortKind::Can, {{"CAN-H", 3}, {"CAN-L", 2}}, 16});
+  out.push_back({"CAN1", PortKind::Can, {{"CAN-H", 13}, {"CAN-L", 12}}, 16});
 }
+
+void DriveCanTransceiver(Module& m, int channel, bool level) {
+  if (ValidChannel(channel)) m.ports[PortOf(channel, kTransceiverOffset)] = level ? 1 : 0;
+}
+
+bool CanTransceiverLevel(const Module& m, int channel) {
+  if (!ValidChannel(channel)) return false;
+  if (auto s = m.ports.find(PortOf(channel, kStuckTransceiverOffset)); s != m.ports.end()) return s->second != 0;
+  auto it = m.ports.find(PortOf(channel, kTransceiverOffset));
+  return it != m.ports.end() && it->second != 0;
+}
+
+void SetCanFiveVolts(Module& m, int pin, double volts) {
+  m.ports[kFiveVoltsPorts + uint32_t(pin)] = uint32_t(int32_t(std::lround(volts * 1e6)));
+}
+void SetCanIdleVolts(Module& m, int pin, double volts) {
+  m.ports[kIdleVoltsPorts + uint32_t(pin)] = uint32_t(int32_t(std::lround(volts * 1e6)));
+}
+void SetCanStuckTransceiver(Module& m, int channel, bool level) {
+  if (ValidChannel(channel)) m.ports[PortOf(channel, kStuckTransceiverOffset)] = level ? 1 : 0;
+}
+void SetCanFixedTermination(Module& m, int channel) {
+  if (ValidChannel(channel)) m.ports[PortOf(channel, kFixedTerminationOffset)] = 1;
+}
+
+namespace {
+
+// ---- The T-F04 on the test adapter's nets ----
+
+constexpr int kGroups[2][2] = {{0, 20}, {10, 30}};  // the bases of each channel's pin groups
+constexpr double kGroundOhms = 0.05, kFiveVoltOhms = 10, kJoinOhms = 0.01;
+constexpr double kHighSpeedBiasOhms = 20000, kHighSpeedIdleVolts = 2.5;
+constexpr double kHighSpeedTerminatorOhms = 47 + kCanTerminatorOhms + 47;
+constexpr double kFaultTolerantBiasOhms = 1000;
+// Between the lines of a fault-tolerant channel, so that the bias resistors' divider moves
+// the lines 1.2 V (0.5 V) closer: 2 x bias x (5 V - shift) / shift.
+constexpr double kFaultTolerantTerminatorOhms = 2 * kFaultTolerantBiasOhms * 3.8 / 1.2;
+constexpr double kOlderFaultTolerantTerminatorOhms = 2 * kFaultTolerantBiasOhms * 4.5 / 0.5;
+
+bool FaultTolerant(const Module& m, int channel) { return m.variant == 2 || (m.variant == 3 && channel == 1); }
+
+// Up to version B4 (letter 'B' or earlier, number 4 or less).
+bool OlderTermination(const Module& m) { return (m.version & 0xFF) <= 'B' && (m.version >> 8) <= 4; }
+
+std::optional<double> PortVolts(const Module& m, uint32_t port) {
+  auto it = m.ports.find(port);
+  if (it == m.ports.end()) return std::nullopt;
+  return int32_t(it->second) * 1e-6;
+}
+
+// A data line's idle level: the fault of either of its pins, else the transceiver's.
+double IdleVolts(const Module& m, int channel, int offset, double normal) {
+  for (int base : kGroups[channel])
+    if (std::optional<double> v = PortVolts(m, kIdleVoltsPorts + uint32_t(base + offset))) return *v;
+  return normal;
+}
+
+bool TerminatorOn(const Module& m, int channel) {
+  return m.terminators.count(CanControllerPort(channel)) && !m.ports.count(PortOf(channel, kFixedTerminationOffset));
+}
+
+void Loads(const Module& m, std::vector<PinLoad>& out) {
+  const double groundOhms = m.pins.groundOhms.value_or(kGroundOhms);
+  for (int ch = 0; ch < 2; ++ch) {
+    const std::string ground = "GND" + std::to_string(ch + 1);
+    for (int base : kGroups[ch]) {
+      for (int pin : {base + 1, base + 4})
+        if (!m.pins.openGround.count(pin)) out.push_back({PinName(pin), ground, groundOhms, {}, {}});
+      const int five = base + 7;
+      out.push_back({PinName(five), ground, kFiveVoltOhms,
+                     PortVolts(m, kFiveVoltsPorts + uint32_t(five)).value_or(5.0), {}});
+    }
+    const int first = kGroups[ch][0], second = kGroups[ch][1];
+    const std::string& low = PinName(first + 2);
+    const std::string& high = PinName(first + 3);
+    out.push_back({low, PinName(second + 2), kJoinOhms, {}, {}});
+    out.push_back({high, PinName(second + 3), kJoinOhms, {}, {}});
+    const bool tolerant = FaultTolerant(m, ch);
+    const double bias = tolerant ? kFaultTolerantBiasOhms : kHighSpeedBiasOhms;
+    out.push_back({low, ground, bias, IdleVolts(m, ch, 2, tolerant ? 5.0 : kHighSpeedIdleVolts), {}});
+    out.push_back({high, ground, bias, IdleVolts(m, ch, 3, tolerant ? 0.0 : kHighSpeedIdleVolts), {}});
+    if (!TerminatorOn(m, ch)) continue;
+    const double terminator = !tolerant ? kHighSpeedTerminatorOhms
+                              : OlderTermination(m) ? kOlderFaultTolerantTerminatorOhms
+                                                    : kFaultTolerantTerminatorOhms;
+    out.push_back({high, low, terminator, {}, {}});
+  }
+}
+
+}  // namespace
+
+const ModuleModel kModelTF04 = {&IsCanModule, &Loads, nullptr, nullptr};
 
 uint32_t CanTimingBitRate(const CanTiming& t) {
   const uint64_t bitNs = uint64_t(t.quantumNs) * (uint64_t(t.segment1) + t.segment2 + 1);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "adapter_internal.h"
+#include "bench/can_controller.h"
 #include "bench/output_modes.h"
 
 namespace bench {
@@ -178,6 +179,25 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
   if (auto b = j.find("bothEdges"); b != j.end()) {
     if (!b->is_boolean()) r.Fail("/bothEdges", "true or false is expected");
     p.bothEdges = b->get<bool>();
+  }
+  // The T-F04's faults (bench/can_controller.h): pins by number, channels 0 and 1.
+  auto pinVolts = [&](const char* key, void (*set)(Module&, int, double)) {
+    r.Channels(j, key, [&](uint16_t pin, const json& v, const std::string& at) {
+      if (pin < 1 || pin > 40) r.Fail(at, "a pin number 1..40 is expected");
+      set(m, pin, r.Number(v, at, -30, 30));
+    });
+  };
+  pinVolts("fiveVolts", &SetCanFiveVolts);
+  pinVolts("idleVolts", &SetCanIdleVolts);
+  r.Channels(j, "stuckTransceiver", [&](uint16_t c, const json& v, const std::string& at) {
+    if (c > 1) r.Fail(at, "channel 0 or 1 is expected");
+    if (!v.is_number_integer() || (v.get<int>() != 0 && v.get<int>() != 1)) r.Fail(at, "0 or 1 is expected");
+    SetCanStuckTransceiver(m, c, v.get<int>() == 1);
+  });
+  if (auto f = j.find("fixedTermination"); f != j.end()) {
+    if (!f->is_array()) r.Fail("/fixedTermination", "a list of channels is expected");
+    for (size_t i = 0; i < f->size(); ++i)
+      SetCanFixedTermination(m, static_cast<int>(r.Number((*f)[i], "/fixedTermination/" + std::to_string(i), 0, 1)));
   }
 }
 

@@ -301,7 +301,7 @@ void SwitchCanTerminator(Module& module, const std::string& port, bool on) {
 }
 
 void TerminatorLoads(const Module& m, std::vector<PinLoad>& out) {
-  if (m.terminators.empty()) return;
+  if (m.terminators.empty() || IsCanModule(m)) return;  // the T-F04's model hangs its own
   Board board;  // a module's ports follow from the module; the board gives only its family
   board.family = m.family;
   for (const PortSpec& p : DeclaredPorts(board, &m)) {

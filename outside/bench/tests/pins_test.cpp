@@ -331,6 +331,11 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
       {R"({"bothEdges": 1})", "/boards/0/modules/1/pins/bothEdges: true or false is expected"},
       {R"({"referenceIgnored": 1})", "/boards/0/modules/1/pins/referenceIgnored: a list of outputs is expected"},
       {R"({"silentBuffers": [64]})", "/boards/0/modules/1/pins/silentBuffers/0: a number from 0 to 63 is expected"},
+      {R"({"fiveVolts": {"41": 4.5}})", "/boards/0/modules/1/pins/fiveVolts/41: a pin number 1..40 is expected"},
+      {R"({"idleVolts": {"22": "low"}})", "/boards/0/modules/1/pins/idleVolts/22: a number is expected"},
+      {R"({"stuckTransceiver": {"2": 0}})", "/boards/0/modules/1/pins/stuckTransceiver/2: channel 0 or 1 is expected"},
+      {R"({"stuckTransceiver": {"0": 2}})", "/boards/0/modules/1/pins/stuckTransceiver/0: 0 or 1 is expected"},
+      {R"({"fixedTermination": [2]})", "/boards/0/modules/1/pins/fixedTermination/0: a number from 0 to 1 is expected"},
   };
   for (const auto& x : bad) {
     std::string error;

@@ -14,7 +14,9 @@
 //    control 166 also sends; its callback gets the length and data of each frame it sent
 //    once a node acknowledged it;
 //  - 0x0D01: a receive object; its callback gets each data frame of its identifier that the
-//    node receives; control 166 sends a remote frame of the identifier;
+//    node receives, and a block read gives the last one's data (none before: length 0);
+//    control 166 sends a remote frame of the identifier;
+//  - 0: the transceiver line; a byte written drives it (bit 0), a byte read gives its level;
 //  - 0x0A02 with 0, 255: the diagnosis channel; a block read gives the controller's 256
 //    register bytes.
 // A frame uses the node's identifier size. Events reach the callbacks on the driver thread
@@ -42,7 +44,7 @@ namespace orbw32 {
 
 namespace {
 
-enum class CanKind { kController, kReceiveAll, kTransmit, kReceive, kDiagnosis };
+enum class CanKind { kController, kReceiveAll, kTransmit, kReceive, kDiagnosis, kTransceiver };
 
 struct CanChannel {
   Place place;
@@ -56,6 +58,7 @@ struct CanChannel {
   bool receiving = false;  // receive all: after its write of 0
   bool answering = false;  // transmit object: an answer to remote frames is kept
   CanFrame answer;
+  std::vector<uint8_t> last;  // receive object: the data of the last frame received
 };
 
 // What this process knows of a node: the bus status last reported, and its objects'
@@ -90,6 +93,7 @@ std::optional<CanKind> KindOf(const uint8_t* d) {
   if (kind == 0x0D02) return CanKind::kTransmit;
   if (kind == 0x0D01) return CanKind::kReceive;
   if (kind == 0x0A02 && w1 == 0 && w2 == 255) return CanKind::kDiagnosis;
+  if (kind == 0) return CanKind::kTransceiver;
   return std::nullopt;
 }
 
@@ -131,10 +135,11 @@ uint32_t Level(const CanStatus& s) {
 // A frame the node received: to its receive objects of the identifier (data frames) and
 // its receiving receive-all channels.
 void DispatchLocked(const std::string& port, const CanFrame& f) {
-  for (const auto& [h, ch] : g_channels) {
+  for (auto& [h, ch] : g_channels) {
     if (ch.port != port) continue;
     if (ch.kind == CanKind::kReceive && !f.remote && ch.id == f.id) {
-      DeliverLocked(h, std::vector<uint8_t>(f.data.begin(), f.data.begin() + std::min<uint8_t>(f.length, 8)));
+      ch.last.assign(f.data.begin(), f.data.begin() + std::min<uint8_t>(f.length, 8));
+      DeliverLocked(h, ch.last);
     } else if (ch.kind == CanKind::kReceiveAll && ch.receiving) {
       std::vector<uint8_t> record(16);
       Put32(record.data(), 0, f.id);
@@ -388,9 +393,19 @@ DWORD CanWriteBlock(DWORD handle, void* length, const void* data) {
 DWORD CanReadBlock(DWORD handle, void* length, void* buffer) {
   return OnCan("orb_read_channel_block", handle, [&](Bench& b, const CanChannel& ch) -> Code {
     if (!length) return orb::kBadParameter;
-    if (ch.kind != CanKind::kDiagnosis) return orb::kChannelKind;
     const uint32_t want = Get16(length);
     if (want && !buffer) return orb::kBadParameter;
+    if (ch.kind == CanKind::kReceive) {
+      std::lock_guard lock(g_mutex);
+      auto it = g_channels.find(handle);
+      const std::vector<uint8_t> none;
+      const std::vector<uint8_t>& last = it == g_channels.end() ? none : it->second.last;
+      const uint32_t n = std::min<uint32_t>(want, static_cast<uint32_t>(last.size()));
+      if (n) std::memcpy(buffer, last.data(), n);
+      Put16(length, 0, static_cast<uint16_t>(n));
+      return 0;
+    }
+    if (ch.kind != CanKind::kDiagnosis) return orb::kChannelKind;
     std::array<uint8_t, 256> registers{};
     Code c = b.View(ch.place.board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
@@ -407,7 +422,12 @@ DWORD CanReadBlock(DWORD handle, void* length, void* buffer) {
 }
 
 DWORD CanWriteValue(const char* call, DWORD handle, DWORD value) {
-  return OnCan(call, handle, [&](Bench&, const CanChannel& ch) -> Code {
+  return OnCan(call, handle, [&](Bench& b, const CanChannel& ch) -> Code {
+    if (ch.kind == CanKind::kTransceiver)
+      return ChangeModule(b, ch, [&](const Board&, Module& m) -> Code {
+        DriveCanTransceiver(m, ch.channel, (value & 1) != 0);
+        return 0;
+      });
     if (ch.kind != CanKind::kReceiveAll) return orb::kChannelKind;
     std::lock_guard lock(g_mutex);
     if (auto it = g_channels.find(handle); it != g_channels.end()) it->second.receiving = value == 0;
@@ -415,8 +435,17 @@ DWORD CanWriteValue(const char* call, DWORD handle, DWORD value) {
   });
 }
 
-DWORD CanReadValue(const char* call, DWORD handle) {
-  return OnCan(call, handle, [&](Bench&, const CanChannel&) -> Code { return orb::kChannelKind; });
+DWORD CanReadValue(const char* call, DWORD handle, DWORD* value) {
+  return OnCan(call, handle, [&](Bench& b, const CanChannel& ch) -> Code {
+    if (ch.kind != CanKind::kTransceiver) return orb::kChannelKind;
+    if (!value) return orb::kBadParameter;
+    return b.View(ch.place.board, [&](const Board* bd) -> Code {
+      const Module* m = nullptr;
+      if (Code e = ModuleUsable(bd, ch.place.slot, ch.place.layer, &m)) return e;
+      *value = CanTransceiverLevel(*m, ch.channel) ? 1 : 0;
+      return 0;
+    });
+  });
 }
 
 DWORD CanControl(DWORD handle, DWORD command, DWORD, void*) {

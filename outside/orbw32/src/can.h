@@ -19,8 +19,8 @@ DWORD CanWriteBlock(DWORD handle, void* length, const void* data);
 DWORD CanReadBlock(DWORD handle, void* length, void* buffer);
 // A typed write (orb_write_channel_ulong and its siblings).
 DWORD CanWriteValue(const char* call, DWORD handle, DWORD value);
-// A typed read: the CAN channels have none.
-DWORD CanReadValue(const char* call, DWORD handle);
+// A typed read: only the transceiver line has one (its level in bit 0).
+DWORD CanReadValue(const char* call, DWORD handle, DWORD* value);
 DWORD CanControl(DWORD handle, DWORD command, DWORD size, void* data);
 void CloseAllCanChannels();
 

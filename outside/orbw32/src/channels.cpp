@@ -706,7 +706,12 @@ bool TM01Temperature(const Module& m, const Channel& ch) {
 
 template <class T>
 DWORD ReadTyped(const char* call, DWORD handle, T* out) {
-  if (IsCanChannel(handle)) return CanReadValue(call, handle);
+  if (IsCanChannel(handle)) {
+    DWORD value = 0;
+    const DWORD code = CanReadValue(call, handle, out ? &value : nullptr);
+    if (!(code & 0xFFFF) && out) *out = static_cast<T>(value);
+    return code;
+  }
   return OnChannel(call, handle, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!out) return orb::kBadParameter;
     if (m.adapter) return AdapterRead(bd, m, ch, out);

@@ -134,6 +134,47 @@ TEST_F(CanChannels, AFrameArrivesOnTheOtherChannelAtItsEnd) {
   EXPECT_EQ(Events(all).size(), 2u);
 }
 
+// A receive object's block read gives the data of the last frame of its identifier that
+// arrived (nothing before the first: length 0); a transceiver line (record kind 0) reads
+// back what was written, unless the bench file holds it stuck.
+TEST_F(CanChannels, AReceiveObjectKeepsTheLastFrameAndATransceiverLineReadsBack) {
+  Controller(mdd_, 0);
+  Controller(mdd_, 1);
+  const DWORD tx = Open(mdd_, 0x0D02, 0, 0, 0, 0x42);
+  const DWORD rx = Open(mdd_, 0x0D01, 0, 0, 1, 0x42);
+  uint8_t buffer[8] = {};
+  DWORD n = 8;
+  ASSERT_EQ(orb_read_channel_block(rx, &n, buffer), 0u);
+  EXPECT_EQ(n, 0u);
+  ASSERT_EQ(Write(tx, {1, 2, 3}), 0u);
+  Run(50);
+  ASSERT_EQ(Write(tx, {4, 5}), 0u);
+  n = 8;
+  ASSERT_EQ(orb_read_channel_block(rx, &n, buffer), 0u);
+  EXPECT_EQ(n, 3u) << "the second frame has not ended yet";
+  Run(50);
+  n = 8;
+  ASSERT_EQ(orb_read_channel_block(rx, &n, buffer), 0u);
+  ASSERT_EQ(n, 2u);
+  EXPECT_EQ(buffer[0], 4);
+  EXPECT_EQ(buffer[1], 5);
+
+  const DWORD line = Open(mdd_, 0, 0, 0, 1, 0x42);
+  BYTE level = 0xFE;
+  ASSERT_EQ(orb_read_channel_uchar(line, &level), 0u);
+  EXPECT_EQ(level, 0);
+  ASSERT_EQ(orb_write_channel_uchar(line, 1), 0u);
+  ASSERT_EQ(orb_read_channel_uchar(line, &level), 0u);
+  EXPECT_EQ(level, 1);
+  ASSERT_EQ(bench::Bench::Current()->ChangeVolatile(0, [](bench::Board& bd) {
+    bench::SetCanStuckTransceiver(*bd.ModuleAt(4, 0), 1, false);
+    return bench::Code{0};
+  }), 0);
+  ASSERT_EQ(orb_read_channel_uchar(line, &level), 0u);
+  EXPECT_EQ(level, 0);
+  EXPECT_NE(orb_read_channel_uchar(rx, &level) & 0xFFFF, 0u) << "a receive object has no level";
+}
+
 // A transmit object with flag 0x40 keeps a block as its answer; a receive object's remote
 // frame (control 166) is answered with it, and the answering object sends it on 166 too.
 TEST_F(CanChannels, ARemoteFrameIsAnsweredWithTheStoredData) {

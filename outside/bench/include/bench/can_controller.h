@@ -17,6 +17,16 @@
 //   0x15        the last error: 0 none, 1 stuff, 3 acknowledgement
 //   the rest 0.
 //
+// On a test adapter (its model, kModelTF04): connector groups of ten pins at 1 and 21
+// (channel 0) and 11 and 31 (channel 1), base b: grounds b+1 and b+4, CAN-L b+2, CAN-H b+3
+// (the CAN port's pins are those of the channel's first group), 5 V b+7 behind 10 ohms. Each
+// channel is an isolated pin group; its two groups' data pins are joined on the module. By
+// variant a channel has a high-speed transceiver (idle 2.5 V on both lines through 20 kohm;
+// its terminator 120 ohms behind 47 ohms in each line) or a fault-tolerant one (CAN-L 5 V,
+// CAN-H 0 V through 1 kohm each; its terminator between the lines brings them 1.2 V closer,
+// 0.5 V up to version B4): variant 2 fault-tolerant on both, 3 on channel 1, the others
+// high-speed on both.
+//
 // Besides, the wires report each frame that a process sends (or that a node answers a
 // remote frame with) to the listeners of that process, at the moment it was sent, so that
 // a driver can deliver what its nodes received when the frame has arrived.
@@ -67,6 +77,20 @@ WireResult StartCanController(const Board& board, Module& m, int channel);
 bool CanControllerStopped(const Module& m, int channel);
 // Its 256 register bytes, as laid out above.
 std::array<uint8_t, 256> CanControllerRegisters(const Board& board, const Module& m, int channel);
+
+// The transceiver line of controller `channel` (the driver's record of kind 0): the level
+// driven last (low before), read back as driven unless the bench file holds it stuck.
+void DriveCanTransceiver(Module& m, int channel, bool level);
+bool CanTransceiverLevel(const Module& m, int channel);
+
+// Faults of the T-F04 on a test adapter (bench file, the module's "pins" block; kept with
+// the module): a 5 V pin's voltage ("fiveVolts"), the idle level of the data line a pin is
+// on ("idleVolts"), a transceiver line that reads one level ("stuckTransceiver"), a
+// channel's terminator that never switches on ("fixedTermination").
+void SetCanFiveVolts(Module& m, int pin, double volts);
+void SetCanIdleVolts(Module& m, int pin, double volts);
+void SetCanStuckTransceiver(Module& m, int channel, bool level);
+void SetCanFixedTermination(Module& m, int channel);
 
 // One frame that went out on a bus: the sender's address, the frame, when its last bit has
 // passed, whether a node acknowledged it, and the nodes that saw a stuff error (another

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench.h"
@@ -24,6 +32,8 @@
 #include "chk/testing/run_texts.h"
 #include "testing/home.h"
 #include "win32/format.h"
+
+extern char** environ;
 
 namespace chktest {
 
@@ -80,6 +90,47 @@ class PluginTest : public chk::testing::ProcedureTest {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+
+  // Runs the installation's test host program with `args` on the station file `station`
+  // (its name in the installation's stations), what it prints into *output. Returns its
+  // exit status, -1 when it did not end in time (it is then killed).
+  int RunTestHostProgram(const std::vector<std::string>& args, const std::string& station, std::string* output) {
+    const std::string base = krt::testing::BuildDir();
+    const std::string out = home() + "/testhost.out";
+    std::string program = base + "/bin/testhost";
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    setenv("KRT32_BENCH", (base + "/bench/stations/" + station).c_str(), 1);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    unsetenv("KRT32_BENCH");
+    if (spawned != 0) return -1;
+    int status = -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * krt::testing::kWaitMs);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        status = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling the child's end
+    }
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    *output = text.str();
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   // Runs `plugin` on the module above the adapter at (adapterSlot, 0) of board 0 of the

@@ -1,0 +1,2 @@
+Leak = 8
+VTolerance = 5
