@@ -15,8 +15,6 @@ namespace ts03 {
 
 namespace {
 
-using tarbus::record::Get16;
-using tarbus::record::Get32;
 using tarbus::record::Put16;
 using tarbus::record::Put32;
 
@@ -73,28 +71,6 @@ void EncodeRecord(const SerialChannelRecord& r, uint8_t (&out)[kRecordSize]) {
   const std::pair<size_t, DWORD> dwords[] = {
       {kFixed40, r.fixed40}, {kBaudRate, r.baudRate}, {kFixed48, r.fixed48}, {kFixed52, r.fixed52}};
   for (const auto& [at, v] : dwords) Put32(out, at, v);
-}
-
-SerialChannelRecord DecodeRecord(const uint8_t (&in)[kRecordSize]) {
-  using namespace offsets;
-  SerialChannelRecord r;
-  r.fixed0 = Get16(in, kFixed0);
-  r.channel = Get16(in, kChannel);
-  r.fixed4 = Get16(in, kFixed4);
-  r.fixed10 = Get16(in, kFixed10);
-  r.fixed12 = Get16(in, kFixed12);
-  r.fixed14 = Get16(in, kFixed14);
-  r.lineType = Get16(in, kLineType);
-  r.fixed22 = Get16(in, kFixed22);
-  r.flowControl = Get16(in, kFlowControl);
-  r.charSize = Get16(in, kCharSize);
-  r.stopBits = Get16(in, kStopBits);
-  r.parity = Get16(in, kParity);
-  r.fixed40 = Get32(in, kFixed40);
-  r.baudRate = Get32(in, kBaudRate);
-  r.fixed48 = Get32(in, kFixed48);
-  r.fixed52 = Get32(in, kFixed52);
-  return r;
 }
 
 CString FormatSerialSettings(const SerialChannelRecord& r) {

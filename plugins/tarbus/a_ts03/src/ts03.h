@@ -59,8 +59,8 @@
 
 namespace ts03 {
 
-// The `orb_channel_desc` of one serial channel: 68 bytes, little-endian, read and written
-// field by field at these offsets; every other byte 0.
+// The `orb_channel_desc` of one serial channel: 68 bytes, little-endian, written field by
+// field at these offsets; every other byte 0.
 struct SerialChannelRecord {
   WORD fixed0 = 1;
   WORD channel = 0;       // 0 A, 1 B
@@ -95,7 +95,6 @@ constexpr size_t kMaxTransmit = 1000;
 // A channel's record with its start values.
 SerialChannelRecord StartRecord(WORD channel);
 void EncodeRecord(const SerialChannelRecord& r, uint8_t (&out)[kRecordSize]);
-SerialChannelRecord DecodeRecord(const uint8_t (&in)[kRecordSize]);
 
 // The settings text: the line type, then flow control, baud rate, character size, parity
 // and stop bits on lines of their own, each item followed by "; ".

@@ -265,7 +265,14 @@ TEST_F(Ts03Test, LineErrorsShowTheirFlagsOnWriteAndOnRead) {
   for (int i = 0; i < 33; ++i) Click(a, kTransmit);
   Run(600);
   Page(sheet, kChB);
+  // A failed read of the flags: the driver's error, then an empty flags text; the flags stay.
+  Fail("orb_channel_info", 1, 2);
   NewBoxes();
+  Click(b, kReceive);
+  const std::vector<std::string> failed = NewBoxes();
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_NE(failed[0], "");
+  EXPECT_EQ(failed[1], "");
   Click(b, kReceive);
   EXPECT_EQ(NewBoxes(), std::vector<std::string>{"Error: BUFFER OVERFLOW ERROR\r\n"});
   // The flags were read and cleared: the queue's characters come now.
