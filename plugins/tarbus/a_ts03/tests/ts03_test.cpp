@@ -476,6 +476,47 @@ TEST_F(Ts03Test, SelftestRunsPermanentlyUntilNoDataComes) {
   Run(150);
   EXPECT_EQ(NewBoxes().size(), 1u);
   EXPECT_FALSE(Checked(t, kTest[0].transmitPermanently));
+  // A read error clears the channel's receive box; with no error flags nothing is shown
+  // and no "No Data!" line is added.
+  ui.Click(Item(t, kTest[1].receivePermanently));
+  Pump();
+  Fail("orb_read_channel_block", 1, 2);
+  const std::string beforeError = Text(t, kTest[1].receiveText);
+  Run(150);
+  EXPECT_TRUE(NewBoxes().empty());
+  EXPECT_FALSE(Checked(t, kTest[1].receivePermanently));
+  EXPECT_EQ(Text(t, kTest[1].receiveText), beforeError);
+}
+
+// RS-485 on the self-test page: both channels switch direction around each transmission; a
+// switch to transmitting refused 100 times is a transmission error that clears the
+// channel's boxes and sends nothing.
+TEST_F(Ts03Test, SelftestOnRs485CountsARefusedSwitchAsATransmissionError) {
+  StartKrt32();
+  HWND sheet = Open(2);
+  HWND t = Page(sheet, kSelftest);
+  ASSERT_TRUE(Settings(t, kTestChange, {"RS-485"}));
+  ASSERT_EQ(bench::GetSerialSettings(Port(2, "B"))->type, bench::LineType::Rs485);
+  for (int from = 0; from < 2; ++from) {
+    SetText(t, kTest[from].transmitText, "485");
+    Click(t, kTest[from].transmit);
+    Run(10);
+    Click(t, kTest[1 - from].receive);
+    EXPECT_EQ(Text(t, kTest[1 - from].receiveText), "485\r\n") << from;
+  }
+  EXPECT_TRUE(NewBoxes().empty());
+  ::SendMessageA(Item(t, kTest[0].loopback), BM_SETCHECK, BST_CHECKED, 0);
+  ui.Click(Item(t, kTest[0].transmitPermanently));
+  Pump();
+  Fail("orb_channel_control", 100, 2);
+  Run(100);
+  const std::vector<std::string> shown = NewBoxes();
+  ASSERT_EQ(shown.size(), 2u);  // the message, then the driver's error
+  EXPECT_EQ(shown[0], "Error: Unable to set output direction");
+  EXPECT_FALSE(Checked(t, kTest[0].transmitPermanently));
+  EXPECT_FALSE(Checked(t, kTest[0].loopback));
+  Run(10);
+  EXPECT_EQ(bench::SerialPending(Port(2, "B")), 0u);
 }
 
 TEST_F(Ts03Test, SelftestLoopbackChecksBothBoxesOfItsChannel) {
