@@ -415,16 +415,21 @@ TEST_F(Ts03Test, SelftestSendsOnceBetweenTheChannelsAndInLoopback) {
   Click(t, kTest[0].transmit);
   Run(10);
   EXPECT_EQ(bench::SerialPending(Port(2, "B")), 0u);
-  // Control 184 follows each reception: refused, it is shown and clears the boxes.
-  SetText(t, kTest[0].transmitText, "ack");
-  Click(t, kTest[0].transmit);
-  Run(10);
+  // Control 184 follows each reception and only a reception: the second one after this
+  // refuses it, which is shown and clears the boxes.
+  Fail("orb_channel_control", 1, 2, 1);
   ::SendMessageA(Item(t, kTest[1].receivePermanently), BM_SETCHECK, BST_CHECKED, 0);
-  Fail("orb_channel_control", 1, 2);
   NewBoxes();
-  Click(t, kTest[1].receive);
-  EXPECT_EQ(NewBoxes().size(), 1u);
-  EXPECT_FALSE(Checked(t, kTest[1].receivePermanently));
+  for (const char* text : {"", "ack", "ack2"}) {
+    SCOPED_TRACE(text);
+    SetText(t, kTest[0].transmitText, text);
+    Click(t, kTest[0].transmit);
+    Run(10);
+    Click(t, kTest[1].receive);
+    const bool refused = std::string(text) == "ack2";
+    EXPECT_EQ(NewBoxes().size(), refused ? 1u : 0u);
+    EXPECT_EQ(Checked(t, kTest[1].receivePermanently), !refused);
+  }
   Click(t, kTest[1].clear);
   EXPECT_EQ(Text(t, kTest[1].receiveText), "");
   ::SendMessageA(sheet, WM_CLOSE, 0, 0);
