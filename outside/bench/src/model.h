@@ -18,6 +18,7 @@ extern const ModuleModel kModelTD10;  // relay module T-D10 (type 16)
 extern const ModuleModel kModelTC01;  // counter module T-C01 (type 54): its inputs and outputs
 extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), four isolated outputs
 extern const ModuleModel kModelTF04;  // CAN module T-F04 (type 58), two isolated channels
+extern const ModuleModel kModelTS03;  // synchronous-serial module T-S03 (type 84), two ESCC channels
 
 // Outputs that follow voltages of the module's own pins (the T-O05's reference mode): the
 // station's loads with those outputs' sources set from a first solution `s`; false when
@@ -36,6 +37,8 @@ void TerminatorLoads(const Module& m, std::vector<PinLoad>& out);
 void DeclareCanModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 struct CanTransmitNote;
 bool CanTransmitsListened();
+// The T-S03's ports "A" and "B" (bench/serial_module.h).
+void DeclareSerialModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 void NotifyCanTransmits(const std::vector<CanTransmitNote>& notes);
 
 // Helpers of the models.

@@ -16,7 +16,8 @@ namespace bench {
 
 namespace {
 
-const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD, &kModelTX03, &kModelTD10, &kModelTC01, &kModelTO05, &kModelTF04};
+const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD,   &kModelTX03, &kModelTD10,
+                                      &kModelTC01, &kModelTO05, &kModelTF04, &kModelTS03};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;

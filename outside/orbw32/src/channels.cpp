@@ -42,6 +42,7 @@
 #include "bench/registers.h"
 #include "bench/station.h"
 #include "can.h"
+#include "serial.h"
 #include "deliveries.h"
 #include "driver.h"
 #include "orbw32.h"
@@ -712,6 +713,7 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
     if (!(code & 0xFFFF) && out) *out = static_cast<T>(value);
     return code;
   }
+  if (IsSerialChannel(handle)) return SerialTyped(call, handle);
   return OnChannel(call, handle, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!out) return orb::kBadParameter;
     if (m.adapter) return AdapterRead(bd, m, ch, out);
@@ -739,6 +741,7 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
 
 DWORD WriteTyped(const char* call, DWORD handle, int64_t value) {
   if (IsCanChannel(handle)) return CanWriteValue(call, handle, static_cast<DWORD>(value));
+  if (IsSerialChannel(handle)) return SerialTyped(call, handle);
   return OnChannel(call, handle, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     Code c = WriteOne(ch, m, value);
     if (!c) Remember(handle, ch);
@@ -760,6 +763,7 @@ void CloseAllChannels() {
     DropRun(ch);
   }
   CloseAllCanChannels();
+  CloseAllSerialChannels();
   if (Bench* b = Bench::Current()) b->ForgetChannels();
 }
 
@@ -775,6 +779,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
   std::optional<Place> place = DriverPlace(driver);
   if (!place) return Finish(b, orb::kInvalidHandle);
   if (std::optional<DWORD> can = OpenCanChannel(driver, *place, size, descriptor, callback, user, channel)) return *can;
+  if (std::optional<DWORD> line = OpenSerialChannel(*place, size, descriptor, channel)) return *line;
   return Run("orb_open_channel", place->board, place->slot, place->layer, [&](Bench& bb) -> Code {
     if (!channel || !descriptor || size < 4) return orb::kBadParameter;
     Channel ch;
@@ -885,6 +890,7 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
   if (!b) return orb::kNotInitialised;
   if (!channel) return Finish(b, orb::kBadParameter);
   if (IsCanChannel(*channel)) return CloseCanChannel(channel);
+  if (IsSerialChannel(*channel)) return CloseSerialChannel(channel);
   Channel closed;
   {
     std::lock_guard lock(g_mutex);
@@ -923,6 +929,7 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
 // / input. Other controls the drivers know are accepted.
 KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD size, void* data) {
   if (IsCanChannel(channel)) return CanControl(channel, command, size, data);
+  if (IsSerialChannel(channel)) return SerialControl(channel, command);
   Access access = command == 105 || command == 148 ? Access::kDurable : Access::kVolatile;
   if (command >= 101 && command <= 104) {
     // Only the last point of a run changes what the module keeps.
@@ -993,8 +1000,10 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
 // Item 65: the number of values the channel averages (u32). Item 135: the calibration
 // values (u16 0, i32 ref1, act1, ref2, act2; 18 bytes); 133: the calibration stamp (28
 // bytes; a channel never calibrated has none). 74: a serial line's error flags (u32) and
-// 72: a fieldbus controller's status (u16), both 0 on the bench's healthy lines.
+// 72: a fieldbus controller's status (u16), both 0 on the bench's healthy lines (a T-S03's
+// lines answer their own flags: serial.cpp).
 KRT_API DWORD WINAPI orb_channel_info(DWORD channel, DWORD item, void* size, void* value) {
+  if (IsSerialChannel(channel)) return SerialInfo(channel, item, size, value);
   return OnChannel("orb_channel_info", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!size || !value) return orb::kBadParameter;
     uint16_t capacity = Get16(size);
@@ -1064,6 +1073,7 @@ KRT_API DWORD WINAPI orb_write_channel_ulong(DWORD channel, DWORD value) {
 // back what was written to the channel.
 KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* buffer) {
   if (IsCanChannel(channel)) return CanReadBlock(channel, length, buffer);
+  if (IsSerialChannel(channel)) return SerialReadBlock(channel, length, buffer);
   return OnChannel("orb_read_channel_block", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) {
@@ -1111,6 +1121,7 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
 // A zero-length write with no data is a command to the channel and changes nothing.
 KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const void* data) {
   if (IsCanChannel(channel)) return CanWriteBlock(channel, length, data);
+  if (IsSerialChannel(channel)) return SerialWriteBlock(channel, length, data);
   return OnChannel("orb_write_channel_block", channel, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) {

@@ -3,23 +3,14 @@
 
 #include <cstring>
 
+#include "tarbus/record_bytes.h"
+
 namespace tf04 {
 
-namespace {
-
-void Put16(uint8_t* p, size_t at, WORD v) {
-  p[at] = uint8_t(v);
-  p[at + 1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, size_t at, DWORD v) {
-  for (int i = 0; i < 4; ++i) p[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-WORD Get16(const uint8_t* p, size_t at) { return WORD(p[at] | p[at + 1] << 8); }
-DWORD Get32(const uint8_t* p, size_t at) {
-  return DWORD(p[at]) | DWORD(p[at + 1]) << 8 | DWORD(p[at + 2]) << 16 | DWORD(p[at + 3]) << 24;
-}
-
-}  // namespace
+using tarbus::record::Get16;
+using tarbus::record::Get32;
+using tarbus::record::Put16;
+using tarbus::record::Put32;
 
 void EncodeObject(const CanMessageObject& o, uint8_t* out) {
   std::memset(out, 0, kObjectSize);

@@ -1,22 +1,9 @@
-// Little-endian fields of the CPU module's EEPROM records, at their byte offsets.
+// Little-endian fields of the CPU module's EEPROM records, at their byte offsets: the
+// module plug-ins' own helpers.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "tarbus/record_bytes.h"
 
-namespace tcpu::record {
-
-inline uint16_t Get16(const uint8_t* bytes, size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); }
-inline uint32_t Get32(const uint8_t* bytes, size_t at) {
-  return uint32_t(Get16(bytes, at)) | uint32_t(Get16(bytes, at + 2)) << 16;
-}
-inline void Put16(uint8_t* bytes, size_t at, uint16_t value) {
-  bytes[at] = uint8_t(value);
-  bytes[at + 1] = uint8_t(value >> 8);
-}
-inline void Put32(uint8_t* bytes, size_t at, uint32_t value) {
-  Put16(bytes, at, uint16_t(value));
-  Put16(bytes, at + 2, uint16_t(value >> 16));
-}
-
-}  // namespace tcpu::record
+namespace tcpu {
+namespace record = tarbus::record;
+}  // namespace tcpu
