@@ -42,6 +42,7 @@
 #include "bench/registers.h"
 #include "bench/station.h"
 #include "can.h"
+#include "dp.h"
 #include "deliveries.h"
 #include "driver.h"
 #include "orbw32.h"
@@ -755,6 +756,7 @@ void CloseAllChannels() {
     DropRun(ch);
   }
   CloseAllCanChannels();
+  CloseAllDpChannels();
   if (Bench* b = Bench::Current()) b->ForgetChannels();
 }
 
@@ -770,6 +772,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
   std::optional<Place> place = DriverPlace(driver);
   if (!place) return Finish(b, orb::kInvalidHandle);
   if (std::optional<DWORD> can = OpenCanChannel(driver, *place, size, descriptor, callback, user, channel)) return *can;
+  if (std::optional<DWORD> dp = OpenDpChannel(*place, size, descriptor, callback, user, channel)) return *dp;
   return Run("orb_open_channel", place->board, place->slot, place->layer, [&](Bench& bb) -> Code {
     if (!channel || !descriptor || size < 4) return orb::kBadParameter;
     Channel ch;
@@ -880,6 +883,7 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
   if (!b) return orb::kNotInitialised;
   if (!channel) return Finish(b, orb::kBadParameter);
   if (IsCanChannel(*channel)) return CloseCanChannel(channel);
+  if (IsDpChannel(*channel)) return CloseDpChannel(channel);
   Channel closed;
   {
     std::lock_guard lock(g_mutex);
@@ -918,6 +922,7 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
 // / input. Other controls the drivers know are accepted.
 KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD size, void* data) {
   if (IsCanChannel(channel)) return CanControl(channel, command, size, data);
+  if (IsDpChannel(channel)) return DpControl(channel, command);
   Access access = command == 105 || command == 148 ? Access::kDurable : Access::kVolatile;
   if (command >= 101 && command <= 104) {
     // Only the last point of a run changes what the module keeps.
@@ -990,6 +995,7 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
 // bytes; a channel never calibrated has none). 74: a serial line's error flags (u32) and
 // 72: a fieldbus controller's status (u16), both 0 on the bench's healthy lines.
 KRT_API DWORD WINAPI orb_channel_info(DWORD channel, DWORD item, void* size, void* value) {
+  if (IsDpChannel(channel)) return DpInfo(channel, item, size, value);
   return OnChannel("orb_channel_info", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!size || !value) return orb::kBadParameter;
     uint16_t capacity = Get16(size);
@@ -1059,6 +1065,7 @@ KRT_API DWORD WINAPI orb_write_channel_ulong(DWORD channel, DWORD value) {
 // back what was written to the channel.
 KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* buffer) {
   if (IsCanChannel(channel)) return CanReadBlock(channel, length, buffer);
+  if (IsDpChannel(channel)) return DpReadBlock(channel, length, buffer);
   return OnChannel("orb_read_channel_block", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) {
@@ -1106,6 +1113,7 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
 // A zero-length write with no data is a command to the channel and changes nothing.
 KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const void* data) {
   if (IsCanChannel(channel)) return CanWriteBlock(channel, length, data);
+  if (IsDpChannel(channel)) return DpWriteBlock(channel, length, data);
   return OnChannel("orb_write_channel_block", channel, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) return AdapterWriteBlock(*m.adapter, ch.words, static_cast<const uint8_t*>(data), Get16(length));
@@ -1141,6 +1149,7 @@ KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const 
 // A watchdog starts at its first trigger; each trigger starts its time again. After it
 // released its outputs, a trigger answers kWatchdogExpired until control 166 re-arms it.
 KRT_API DWORD WINAPI orb_trigger_channel(DWORD channel) {
+  if (IsDpChannel(channel)) return DpTrigger(channel);
   return OnChannel("orb_trigger_channel", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board&) -> Code {
     if (!WatchdogDevice(ch.desc) || !WatchdogModule(m)) return 0;
     if (m.watchdogReleased) return kWatchdogExpired;
