@@ -19,6 +19,7 @@
 #include "bench/dp_slave.h"
 #include "fieldbus_internal.h"
 #include "model.h"
+#include "wires_internal.h"
 
 namespace bench {
 
@@ -125,7 +126,8 @@ struct Line {
 
 enum class Phase { kParameters, kConfiguration, kExchange };
 struct Master {
-  std::string port;  // its test port
+  std::string port;  // its port: its own test port, or the far end of the slave's cable
+  bool testPort = true;
   DpMasterSpec spec;
   uint8_t slave = 3;
   Phase phase = Phase::kParameters;
@@ -348,6 +350,34 @@ void RunMaster(Master& m, uint64_t now) {
   }
 }
 
+// The port a bench-file cable joins `port` to (plugged or not), "" for none.
+std::string CableFarEnd(const std::string& port) {
+  std::string out;
+  WithWires([&](Wires& w) {
+    const PortInfo* p = w.Find(port);
+    if (!p) return;
+    for (const CableSpec& c : w.Cache().cables) {
+      if (c.a == p->address) out = c.b;
+      else if (c.b == p->address) out = c.a;
+      if (!out.empty()) return;
+    }
+  });
+  return out;
+}
+
+// A master sending from `port` at its rate.
+void StartMaster(const std::string& name, const std::string& port, bool testPort, const DpMasterSpec& spec) {
+  SetSerialSettings(port, LineAt(spec.baudCode));
+  std::lock_guard lock(g_mutex);
+  Master& m = Masters()[name];
+  m = Master{};
+  m.port = port;
+  m.testPort = testPort;
+  m.spec = spec;
+  m.slave = spec.address;
+  m.nextNs = WireNowNs();
+}
+
 uint32_t PortValue(const Module& m, uint32_t port) {
   auto it = m.ports.find(port);
   return it == m.ports.end() ? 0 : it->second;
@@ -450,23 +480,19 @@ WireResult JoinDpMaster(const std::string& name, const std::string& target, cons
   if (!DpBaud(spec.baudCode)) return WireResult::kBadFrame;
   const WireResult r = JoinTestPort(name, PortKind::Serial, target);
   if (r != WireResult::kOk) return r;
-  SetSerialSettings(TestPort(name), LineAt(spec.baudCode));
-  std::lock_guard lock(g_mutex);
-  Master& m = Masters()[name];
-  m = Master{};
-  m.port = TestPort(name);
-  m.spec = spec;
-  m.slave = spec.address;
-  m.nextNs = WireNowNs();
+  StartMaster(name, TestPort(name), true, spec);
   return WireResult::kOk;
 }
 
 void LeaveDpMaster(const std::string& name) {
+  bool testPort = true;
   {
     std::lock_guard lock(g_mutex);
+    auto it = Masters().find(name);
+    if (it != Masters().end()) testPort = it->second.testPort;
     Masters().erase(name);
   }
-  LeaveTestPort(name);
+  if (testPort) LeaveTestPort(name);
 }
 
 namespace {
@@ -526,7 +552,12 @@ WireResult OpenDpSlave(const std::string& port, int channel, uint8_t address, co
     SetSerialSettings(port, LineAt(0));
     ClearSerialFlags(port, 0xFF);
   }
-  if (!join.empty() && !DpMasterPresent(join)) JoinDpMaster(join, port, *master);
+  if (!join.empty() && !DpMasterPresent(join)) {
+    // On the module's own line, or at the far end of a cable that joins the port elsewhere.
+    const std::string far = CableFarEnd(port);
+    if (far.empty()) JoinDpMaster(join, port, *master);
+    else StartMaster(join, far, false, *master);
+  }
   return WireResult::kOk;
 }
 
@@ -631,7 +662,8 @@ void ResetDpStations() {
   std::vector<std::string> masters;
   {
     std::lock_guard lock(g_mutex);
-    for (auto& [name, m] : Masters()) masters.push_back(name);
+    for (auto& [name, m] : Masters())
+      if (m.testPort) masters.push_back(name);
     Masters().clear();
     Lines().clear();
     Arrivals().clear();

@@ -55,7 +55,7 @@ class DpChannels : public krt::testing::VirtualClockTest {
  protected:
   void SetUp() override {
     VirtualClockTest::SetUp();
-    bench::UseBenchJson(kBench);
+    bench::UseBenchJson(Bench());
     ASSERT_EQ(orb_connect_cpu(0, 3, 0, nullptr, &cpu_), 0u);
     ASSERT_EQ(orb_load_mdd(cpu_, 4, 0, 0, 0x805B, nullptr, &mdd_), 0u);
     ASSERT_EQ(orb_load_mdd(cpu_, 5, 0, 0, 0x805B, nullptr, &other_), 0u);
@@ -67,6 +67,7 @@ class DpChannels : public krt::testing::VirtualClockTest {
     bench::ResetDpStations();
     bench::Bench::Install(nullptr);
   }
+  virtual const char* Bench() const { return kBench; }
   static DWORD Open(DWORD mdd, WORD kind, WORD channel, WORD slot = 0, WORD address = 0) {
     uint8_t r[16] = {};
     const WORD words[8] = {kind, channel, slot, slot, address, WORD(kind == 0x0D01 ? 0 : 1), WORD(kind == 0x0D01), WORD(kind == 0x0503 ? 0xFFFF : 0)};
@@ -204,6 +205,32 @@ TEST_F(DpChannels, ASlaveTheMasterDoesNotReachHearsNothing) {
   const size_t before = Events(slave).size();
   clock_.Advance(500);
   EXPECT_EQ(Events(slave).size(), before);
+}
+
+// The bench file's master at the far end of a cable from the slave's port: unplugged, the
+// slave hears nothing; plugged, data exchange; unplugged again, offline.
+class DpCable : public DpChannels {
+ protected:
+  const char* Bench() const override {
+    return R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
+      {"slot": 3, "kind": "ORB-P11"},
+      {"slot": 4, "kind": "T-F05", "variant": 1,
+       "dpMaster": {"address": 3, "baud": 4, "config": "10 20", "watchdogMs": 200, "cycleMs": 10, "outputs": "5A"}},
+      {"slot": 5, "kind": "T-F05", "variant": 1}]}],
+      "cables": [{"name": "dp", "a": "0/4:0/DP", "b": "0/5:0/DP", "plugged": false}]})";
+  }
+};
+
+TEST_F(DpCable, AnUnpluggedCableKeepsTheMasterAway) {
+  const DWORD slave = Start(mdd_, {0x10, 0x20});
+  ASSERT_FALSE(RunUntil([&] { return !Events(slave).empty(); }, 1000));
+  EXPECT_EQ(Status(slave), 0x3001);
+  ASSERT_TRUE(bench::SetCablePlugged("dp", true, nullptr));
+  ASSERT_TRUE(RunUntil([&] { return Has(slave, kExchange); }));
+  EXPECT_EQ(Events(slave)[0], kBaud500k);
+  ASSERT_TRUE(bench::SetCablePlugged("dp", false, nullptr));
+  ASSERT_TRUE(RunUntil([&] { return Has(slave, {3, 0}); }));
+  EXPECT_EQ(Status(slave) & 1, 0);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@
 //
 // A master station is a test port of the wires ("test/NAME") joined to a port's line: the
 // bench file's "dpMaster" of the module joins the module's own DP line when its driver
-// opens a slave channel; a test joins one through JoinDpMaster. Every cycleMs it sends one
+// opens a slave channel, unless a cable of the bench file joins the DP port elsewhere: the
+// master then sends from the cable's far end, so that an unplugged cable leaves the slaves
+// without it. A test joins one through JoinDpMaster. Every cycleMs it sends one
 // telegram to its slave's address at its rate and waits for the answer: parameters, then
 // the configuration check, then data exchange (a slave that fell back is parameterised
 // again); each telegram and answer is characters on the line (11 bits each), so an

@@ -143,6 +143,37 @@ class Tf02Test : public ModulePluginTest {
       ui.ClickButton(id, IDOK);
     });
   }
+  // The right-click menu of a list's row: its items (none when no menu comes), choosing
+  // `text` when given. Nothing of the check is left to catch a later menu.
+  std::vector<std::string> MenuItems(HWND list, int row, const std::string& text = "") {
+    auto items = std::make_shared<std::vector<std::string>>();
+    auto done = std::make_shared<bool>(false);
+    ui.When([done] { return *done || user::ActivePopupMenu() != nullptr; }, [this, done, items, text] {
+      HMENU menu = user::ActivePopupMenu();
+      if (*done || !menu) return;
+      int chosen = -1;
+      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char buffer[100] = {};
+        GetMenuStringA(menu, UINT(i), buffer, sizeof buffer, MF_BYPOSITION);
+        items->push_back(buffer);
+        if (text == buffer) chosen = i;
+      }
+      if (chosen < 0) {
+        ui.Press(VK_ESCAPE);
+        return;
+      }
+      RECT r;
+      ASSERT_TRUE(GetMenuItemRect(nullptr, menu, UINT(chosen), &r));
+      HWND window = user::ActivePopupMenuWindow();
+      POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      ScreenToClient(window, &centre);
+      ui.Click(window, centre);
+    });
+    ui.RightClickListItem(list, row);
+    Pump();
+    *done = true;
+    return *items;
+  }
   // Types into a mask edit from its first position, as a user does.
   void TypeMasked(HWND dialog, int id, const std::string& text) {
     HWND edit = Item(dialog, id);
@@ -263,6 +294,7 @@ TEST_F(Tf02Test, PcfFilesAreSavedAndLoadedWhole) {
     files.Answer("C:\\dir");
     Click(d, kSave);
     EXPECT_EQ(NewBoxes(), (std::vector<std::string>{"File error!"}));
+    EXPECT_EQ(boxes.Boxes().back().type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
     // Loading.
     files.Answer("C:\\good.pcf");
     Click(d, kLoad);
@@ -273,16 +305,18 @@ TEST_F(Tf02Test, PcfFilesAreSavedAndLoadedWhole) {
     const struct {
       const char* path;
       const char* box;
+      UINT icon;
       const char* address;
-    } bad[] = {{"C:\\tag.pcf", "No correct configuration file!", "17"},
-               {"C:\\short.pcf", "No correct configuration file!", "99"},
-               {"C:\\missing.pcf", "File error!", "99"}};
+    } bad[] = {{"C:\\tag.pcf", "No correct configuration file!", MB_ICONSTOP, "17"},
+               {"C:\\short.pcf", "No correct configuration file!", MB_ICONSTOP, "99"},
+               {"C:\\missing.pcf", "File error!", MB_ICONEXCLAMATION, "99"}};
     for (const auto& b : bad) {
       SCOPED_TRACE(b.path);
       NewBoxes();
       files.Answer(b.path);
       Click(d, kLoad);
       EXPECT_EQ(NewBoxes(), (std::vector<std::string>{b.box}));
+      EXPECT_EQ(boxes.Boxes().back().type & MB_ICONMASK, b.icon);
       EXPECT_EQ(Text(d, kAddress), b.address);
       EXPECT_EQ(Row(d, 0)[1], "23") << "the list stays";
     }
@@ -467,6 +501,116 @@ TEST_F(Tf02Test, TheDefaultBenchsSlaveReachesDataExchange) {
   ASSERT_TRUE(RunUntilEvent(page, kExchange));
   Run(200);
   EXPECT_EQ(ListRows(page, kSlotData)[1][3], "5a ");
+}
+
+// The right-click menus: "Configuration" on a slot that can be edited, none on one that
+// cannot; "Set data" on an input slot of the started page only.
+TEST_F(Tf02Test, TheMenusAppearWhereTheyAct) {
+  StartKrt32();
+  HWND page = Page(Open(3), kSlave0);
+  ASSERT_TRUE(Configuration(page, [&](HWND d) {
+    HWND list = Item(d, kSlotList);
+    EXPECT_TRUE(MenuItems(list, 1).empty()) << "slot 1 while slot 0 is unused";
+    ASSERT_TRUE(ui.ClickListItem(list, 0));
+    Pump();
+    EXPECT_EQ(MenuItems(list, 0), (std::vector<std::string>{"Configuration"}));
+    ASSERT_TRUE(OnDialog("ID Configuration", [&] { MenuItems(list, 0, "Configuration"); }, [&](HWND id) {
+      EXPECT_TRUE(ui.ChooseInCombo(Item(id, kType), "Output (Receive data from Master)"));
+      ui.ClickButton(id, IDOK);
+    }));
+    EXPECT_EQ(Row(d, 0), (std::vector<std::string>{"0", "32", kOutput1}));
+    EXPECT_TRUE(EditSlot(d, 1, "Input (Send data to Master)", "Word", "2"));
+    ui.ClickButton(d, IDOK);
+  }));
+  HWND slots = Item(page, kSlotData);
+  EXPECT_TRUE(MenuItems(slots, 0).empty()) << "an output slot";
+  EXPECT_EQ(MenuItems(slots, 1), (std::vector<std::string>{"Set data"}));
+  ASSERT_TRUE(OnDialog("Set Data", [&] { MenuItems(slots, 1, "Set data"); }, [&](HWND d) {
+    EXPECT_EQ(Text(d, kData), "0000 0000");
+    TypeMasked(d, kData, "12ab");
+    ui.Later([this, d] { ui.ClickButton(d, IDOK); });
+  }));
+  EXPECT_EQ(ListRows(page, kSlotData)[1][3], "12ab 0000 ");
+}
+
+// A test's master: words shown as words, the control commands by their lowest bit.
+TEST_F(Tf02Test, WordsAndControlCommandsFromATestMaster) {
+  StartKrt32();
+  HWND page = Page(Open(3), kSlave0);
+  StartSlave(page, 8, {0x61, 0x12});
+  bench::DpMasterSpec spec;
+  spec.address = 8;
+  spec.baudCode = 6;
+  spec.config = {0x61, 0x12};
+  spec.outputs = {0x12, 0x34, 0x56, 0x78};
+  ASSERT_EQ(bench::JoinDpMaster("probe", "0/3:0/DP", spec), bench::WireResult::kOk);
+  ASSERT_TRUE(RunUntilEvent(page, kExchange, 20000));
+  EXPECT_EQ(EventTexts(page).back(), "Baudrate detect: 93,75 k");
+  Run(200);
+  EXPECT_EQ(ListRows(page, kSlotData)[0][3], "3412 7856 ");
+  EXPECT_EQ(ListRows(page, kSlotData)[1][3], "0") << "an input's row shows what Set data gave";
+  EXPECT_EQ(bench::DpMasterInputs("probe"), (Bytes{0, 0, 0}));
+  const struct {
+    uint8_t bits;
+    const char* text;
+  } commands[] = {{0x01, "clear"}, {0x02, "unfreeze"}, {0x04, "freeze"}, {0x08, "unsync"}, {0x10, "sync"}, {0x18, "unsync"}};
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.text);
+    const size_t before = EventTexts(page).size();
+    ASSERT_TRUE(bench::DpMasterControl("probe", c.bits));
+    for (int i = 0; i < 100 && EventTexts(page).size() == before; ++i) Run(10);
+    EXPECT_EQ(EventTexts(page)[0], std::string("New control command received: ") + c.text + " command");
+  }
+}
+
+// The largest configuration: 244 slots, the master's last byte differing, or one byte
+// fewer.
+TEST_F(Tf02Test, TheLastOffsetAndAWrongSizeOf244Slots) {
+  StartKrt32();
+  const struct {
+    size_t expected;
+    const char* event;
+  } cases[] = {{244, "Configuration error: offset of first wrong configuration byte: 243"},
+               {243, "Configuration error: wrong size of configuration"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    HWND page = Page(Open(3), kSlave0);
+    StartSlave(page, 3, Bytes(244, 0x20));
+    ASSERT_EQ(ListRows(page, kSlotData).size(), 244u);
+    bench::DpMasterSpec spec;
+    spec.config.assign(c.expected, 0x20);
+    if (c.expected == 244) spec.config[243] = 0x21;
+    ASSERT_EQ(bench::JoinDpMaster("probe", "0/3:0/DP", spec), bench::WireResult::kOk);
+    EXPECT_TRUE(RunUntilEvent(page, c.event));
+    Run(200);
+    EXPECT_EQ(Text(page, kStatus),
+              "Passive idle state\r\nDP state: wait for configuration\r\nWatchdog: baud control\r\nBaudrate: 500 k\r\n"
+              "Version of SPC3 controller: 3");
+    bench::LeaveDpMaster("probe");
+    Frame().CloseAllPluginWindows();
+    Pump();
+  }
+}
+
+// The bench file's master at the far end of a cable: unplugged, the slave hears nothing;
+// plugged, it reaches data exchange; unplugged again, it goes offline.
+TEST_F(Tf02Test, TheMasterOnACableThatIsUnplugged) {
+  StartKrt32(R"({"boards": [{"board": 0, "kind": "ORB-240", "modules": [
+      {"slot": 2, "kind": "T-F05", "variant": 1,
+       "dpMaster": {"address": 3, "baud": 4, "config": "10 20", "watchdogMs": 200, "cycleMs": 10, "outputs": "5A"}},
+      {"slot": 3, "kind": "T-F05", "variant": 1}]}],
+    "cables": [{"name": "dp", "a": "0/2:0/DP", "b": "0/3:0/DP", "plugged": false}]})");
+  HWND page = Page(Open(2), kSlave0);
+  StartSlave(page, 3, {0x10, 0x20});
+  Run(1000);
+  EXPECT_TRUE(EventTexts(page).empty()) << "no baud detect";
+  EXPECT_EQ(Text(page, kStatus).substr(0, 20), "Passive idle state\r\n");
+  ASSERT_TRUE(bench::SetCablePlugged("dp", true, nullptr));
+  ASSERT_TRUE(RunUntilEvent(page, kExchange));
+  ASSERT_TRUE(bench::SetCablePlugged("dp", false, nullptr));
+  ASSERT_TRUE(RunUntilEvent(page, "Offline state"));
+  Run(200);
+  EXPECT_EQ(Text(page, kStatus).substr(0, 15), "Offline state\r\n");
 }
 
 }  // namespace
