@@ -207,6 +207,34 @@ TEST_F(DpChannels, ASlaveTheMasterDoesNotReachHearsNothing) {
   EXPECT_EQ(Events(slave).size(), before);
 }
 
+// The telegrams are characters at the master's rate: the check of 244 identifier bytes at
+// 9600 takes their 11 bits each on the line before data exchange, at 12 M next to nothing.
+TEST_F(DpChannels, AnExchangeTakesItsTimeAtTheMastersRate) {
+  const struct {
+    uint8_t code;
+    int64_t atLeastMs, atMostMs;
+  } cases[] = {{9, 244 * 11 * 1000 / 9600, 2000}, {0, 0, 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.code));
+    const DWORD slave = Start(other_, std::vector<uint8_t>(244, 0x20));
+    bench::DpMasterSpec spec;
+    spec.baudCode = c.code;
+    spec.config.assign(244, 0x20);
+    ASSERT_EQ(bench::JoinDpMaster("m", "0/5:0/DP", spec), bench::WireResult::kOk);
+    ASSERT_TRUE(RunUntil([&] { return Has(slave, kWaitConfig); }, 20000));
+    const int64_t from = w32::clock::NowMs();
+    ASSERT_TRUE(RunUntil([&] { return Has(slave, kExchange); }, 5000));
+    EXPECT_GE(w32::clock::NowMs() - from, c.atLeastMs);
+    EXPECT_LE(w32::clock::NowMs() - from, c.atMostMs);
+    bench::LeaveDpMaster("m");
+    DWORD h = slave;
+    orb_close_channel(&h);
+    orb_close_channel(&watchdog_);
+    std::lock_guard lock(g_mutex);
+    g_events.clear();
+  }
+}
+
 // The bench file's master at the far end of a cable from the slave's port: unplugged, the
 // slave hears nothing; plugged, data exchange; unplugged again, offline.
 class DpCable : public DpChannels {

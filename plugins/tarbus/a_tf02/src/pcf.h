@@ -29,6 +29,9 @@ constexpr size_t kTag = 0, kAddress = 4, kIdentifiers = 8, kProperties = 252;
 constexpr size_t kPcfSize = 1228;
 static_assert(offsets::kIdentifiers + kSlots == offsets::kProperties);
 static_assert(offsets::kProperties + 4 * kSlots == kPcfSize);
+static_assert(offsetof(ProfibusSlaveConfig, tag) == offsets::kTag && offsetof(ProfibusSlaveConfig, address) == offsets::kAddress &&
+              offsetof(ProfibusSlaveConfig, identifiers) == offsets::kIdentifiers &&
+              offsetof(ProfibusSlaveConfig, properties) == offsets::kProperties && sizeof(ProfibusSlaveConfig) == kPcfSize);
 
 std::string FormatPcf(const ProfibusSlaveConfig& config);
 

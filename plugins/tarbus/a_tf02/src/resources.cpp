@@ -61,7 +61,7 @@ const user::DialogTemplate kId = {
 
 const user::DialogItem kDataItems[] = {
     LText("Data (hex):", -1, {10, 12, 45, 8}),
-    EditText(IDC_DATA, {58, 10, 250, 12}, kTabStop),
+    EditText(IDC_DATA, {58, 10, 250, 12}, kTabStop | 0x0080u),  // ES_AUTOHSCROLL: a slot of 16 words is wider than the edit
     DefPushButton("OK", IDOK, {318, 10, 50, 14}, kTabStop),
     PushButton("Cancel", IDCANCEL, {318, 28, 50, 14}, kTabStop),
 };

@@ -5,6 +5,7 @@
 // end after an error and the sheet's end during data exchange.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -438,6 +439,47 @@ TEST_F(Tf02Test, AWatchdogTimeoutFollowsThePollingsEnd) {
   EXPECT_EQ(EventTexts(page)[1], "Watchdog timeout");
   Run(300);
   EXPECT_EQ(NewBoxes().size(), 1u) << "shown once";
+}
+
+// A file's property other than 0 makes its slot used; identifier bytes with every bit set
+// give slots of 32 bytes, read and written whole, none beyond.
+TEST_F(Tf02Test, AnyPropertyAndIdentifierByteStayWithinTheSlots) {
+  StartKrt32();
+  HWND page = Page(Open(3), kSlave0);
+  WriteFile(Drive("odd.pcf"), Pcf(3, {0xFF, 0xDF, 0x10}, {2, 0xFFFFFFFF, 0}));
+  ASSERT_TRUE(Configuration(page, [&](HWND d) {
+    files.Answer("C:\\odd.pcf");
+    Click(d, kLoad);
+    ui.ClickButton(d, IDOK);
+  }));
+  EXPECT_EQ(Text(page, kSummary), "Slave address: 3; ID: 255 223 ");
+  const auto records = Records(3);
+  ASSERT_EQ(records.size(), 4u) << "slot 2's property 0 ends the used slots";
+  EXPECT_EQ(records[2][0], 2) << "0xFF an output";
+  EXPECT_EQ(records[3][0], 1) << "0xDF an input";
+  bench::DpMasterSpec spec;
+  spec.config = {0xFF, 0xDF};
+  for (uint8_t i = 0; i < 33; ++i) spec.outputs.push_back(i);
+  ASSERT_EQ(bench::JoinDpMaster("probe", "0/3:0/DP", spec), bench::WireResult::kOk);
+  ASSERT_TRUE(RunUntilEvent(page, kExchange));
+  ASSERT_TRUE(OnDialog("Set Data", [&] { ui.DoubleClickListItem(Item(page, kSlotData), 1); }, [&](HWND d) {
+    EXPECT_EQ(Text(d, kData).size(), 16u * 5 - 1);
+    TypeMasked(d, kData, "abcd");
+    ui.Later([this, d] { ui.ClickButton(d, IDOK); });
+  }));
+  EXPECT_EQ(ListRows(page, kSlotData)[1][3].substr(0, 10), "abcd 0000 ");
+  Run(200);
+  std::string words;
+  for (int i = 0; i < 32; i += 2) {
+    char word[8];
+    std::snprintf(word, sizeof word, "%02x%02x ", i + 1, i);
+    words += word;
+  }
+  EXPECT_EQ(ListRows(page, kSlotData)[0][3], words) << "32 bytes of the 33 sent";
+  Bytes inputs(32, 0);
+  inputs[0] = 0xCD;
+  inputs[1] = 0xAB;
+  EXPECT_EQ(bench::DpMasterInputs("probe"), inputs);
 }
 
 // A master a test joins: wrong parameters, then it goes away: offline.
