@@ -24,36 +24,30 @@ CModuleContext::CModuleContext() {
   std::memset(watchdogHandle, 0, sizeof watchdogHandle);
 }
 
+namespace {
+// Closes an open channel, clearing the driver's error state after it.
+void CloseAndClear(DWORD& handle) {
+  if (!handle) return;
+  tarbus::CloseChannel(&handle);
+  tarbus::ClearError();
+}
+}  // namespace
+
+// The slot channels of both slaves first, then their slave and watchdog channels.
 CModuleContext::~CModuleContext() {
-  for (int c = 0; c < 2; ++c)
-    for (DWORD& h : slotHandle[c])
-      if (h) {
-        tarbus::CloseChannel(&h);
-        tarbus::ClearError();
-      }
+  for (auto& handles : slotHandle)
+    for (DWORD& h : handles) CloseAndClear(h);
   for (int c = 0; c < 2; ++c) {
-    DWORD* handles[] = {&slaveHandle[c], &watchdogHandle[c]};
-    for (DWORD* h : handles)
-      if (*h) {
-        tarbus::CloseChannel(h);
-        tarbus::ClearError();
-      }
+    CloseAndClear(slaveHandle[c]);
+    CloseAndClear(watchdogHandle[c]);
   }
 }
 
 void CModuleContext::CloseSlaveChannels(int channel) {
   if (channel < 0 || channel > 1) return;
-  for (DWORD& h : slotHandle[channel])
-    if (h) {
-      tarbus::CloseChannel(&h);
-      tarbus::ClearError();
-    }
-  DWORD* handles[] = {&slaveHandle[channel], &watchdogHandle[channel]};
-  for (DWORD* h : handles)
-    if (*h) {
-      tarbus::CloseChannel(h);
-      tarbus::ClearError();
-    }
+  for (DWORD& h : slotHandle[channel]) CloseAndClear(h);
+  CloseAndClear(slaveHandle[channel]);
+  CloseAndClear(watchdogHandle[channel]);
 }
 
 CString FormatSlotProperties(BYTE id) {

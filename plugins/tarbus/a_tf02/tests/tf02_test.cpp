@@ -189,13 +189,23 @@ class Tf02Test : public ModulePluginTest {
   const std::string master_ = bench::BenchDpMasterName("0/2:0/DP");
 };
 
+// Every user level and every variant of the type: the same pages, the variant's name.
 TEST_F(Tf02Test, TheSheetHoldsTwoSlavePagesAtEveryLevel) {
-  for (const char* line : {"", "/svmode"}) {
-    SCOPED_TRACE(line);
-    StartKrt32(kBench, line);
+  const char kVariant2[] = R"({"boards": [{"board": 0, "kind": "ORB-240", "modules": [
+      {"slot": 2, "kind": "T-F05", "variant": 2}]}]})";
+  const struct {
+    const char* bench;
+    const char* line;
+    const char* title;
+  } cases[] = {{kBench, "", "T-F01 (Board: 0 Slot: 2 Layer: 0)"},
+               {kBench, "/svmode", "T-F01 (Board: 0 Slot: 2 Layer: 0)"},
+               {kVariant2, "", "T-F02 (Board: 0 Slot: 2 Layer: 0)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title + std::string(c.line));
+    StartKrt32(c.bench, c.line);
     HWND sheet = Open(2);
     ASSERT_TRUE(::IsWindow(sheet));
-    EXPECT_EQ(UiDriver::Text(sheet), "T-F01 (Board: 0 Slot: 2 Layer: 0)");
+    EXPECT_EQ(UiDriver::Text(sheet), c.title);
     EXPECT_EQ(UiDriver::TabItems(::GetDlgItem(sheet, AFX_IDC_TAB_CONTROL)),
               (std::vector<std::string>{"Info", "EEPROM", "EEPROM (User)", "PROFIBUS Slave-0", "PROFIBUS Slave-1"}));
     HWND page = Page(sheet, kSlave0);
