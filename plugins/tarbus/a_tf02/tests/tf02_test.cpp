@@ -17,7 +17,6 @@
 #include "bench/dp_slave.h"
 #include "module_plugin_test.h"
 #include "testing/home.h"
-#include "user/dialog_menus.h"
 
 namespace {
 
@@ -144,36 +143,9 @@ class Tf02Test : public ModulePluginTest {
       ui.ClickButton(id, IDOK);
     });
   }
-  // The right-click menu of a list's row: its items (none when no menu comes), choosing
-  // `text` when given. Nothing of the check is left to catch a later menu.
+  // The right-click menu of a list's row: its items, choosing `text` when given.
   std::vector<std::string> MenuItems(HWND list, int row, const std::string& text = "") {
-    auto items = std::make_shared<std::vector<std::string>>();
-    auto done = std::make_shared<bool>(false);
-    ui.When([done] { return *done || user::ActivePopupMenu() != nullptr; }, [this, done, items, text] {
-      HMENU menu = user::ActivePopupMenu();
-      if (*done || !menu) return;
-      int chosen = -1;
-      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        char buffer[100] = {};
-        GetMenuStringA(menu, UINT(i), buffer, sizeof buffer, MF_BYPOSITION);
-        items->push_back(buffer);
-        if (text == buffer) chosen = i;
-      }
-      if (chosen < 0) {
-        ui.Press(VK_ESCAPE);
-        return;
-      }
-      RECT r;
-      ASSERT_TRUE(GetMenuItemRect(nullptr, menu, UINT(chosen), &r));
-      HWND window = user::ActivePopupMenuWindow();
-      POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-      ScreenToClient(window, &centre);
-      ui.Click(window, centre);
-    });
-    ui.RightClickListItem(list, row);
-    Pump();
-    *done = true;
-    return *items;
+    return Menu([&] { ui.RightClickListItem(list, row); }, text);
   }
   // Types into a mask edit from its first position, as a user does.
   void TypeMasked(HWND dialog, int id, const std::string& text) {
