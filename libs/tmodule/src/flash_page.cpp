@@ -250,9 +250,11 @@ void RunBehindStatus(CWnd* page, CFlashInstaller& in, const char* title, DWORD s
   status.worker = AfxBeginThread(worker, &in, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
   status.DoModal();
   if (status.worker) {  // the dialog never came up: the worker still waits and, unwatched, only returns
-    status.worker->m_bAutoDelete = TRUE;
+    // Deleted here, once it has ended: one that deleted itself could be gone before the wait.
+    status.worker->m_bAutoDelete = FALSE;
     status.worker->ResumeThread();
     ::WaitForSingleObject(status.worker->m_hThread, INFINITE);
+    delete status.worker;
   }
   in.statusDialog = nullptr;
 }

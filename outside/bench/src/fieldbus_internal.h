@@ -14,4 +14,8 @@ namespace bench {
 // "firmware" and "startMode" (bytes, as numbers or texts such as "0x12").
 void ReadFieldbusMaster(const nlohmann::json& module, const std::string& ptr, const AdapterFail& fail, Module& m);
 
+// A T-F05's "dpMaster": the master station of its DP line (bench/dp_slave.h), kept with the
+// module.
+void ReadDpMaster(const nlohmann::json& module, const std::string& ptr, const AdapterFail& fail, Module& m);
+
 }  // namespace bench

@@ -35,6 +35,8 @@ void TerminatorLoads(const Module& m, std::vector<PinLoad>& out);
 // The T-F04's ports "CAN0" and "CAN1" (a shipped declarer of the wires), and the report of
 // a send's frames to the process's listeners (bench/can_controller.h).
 void DeclareCanModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+// The T-F05's port "DP" (bench/dp_slave.h).
+void DeclareDpSlavePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 struct CanTransmitNote;
 bool CanTransmitsListened();
 // The T-S03's ports "A" and "B" (bench/serial_module.h).

@@ -510,6 +510,7 @@ class Reader {
     ReadPins(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
     ReadModuleBootMonitor(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
     ReadFieldbusMaster(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
+    ReadDpMaster(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, m);
     ReadModuleWiring(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, board, m);
     Faults(j, ptr, board.number, m.slot, m.layer, faults);
     return m;

@@ -43,6 +43,7 @@
 #include "bench/station.h"
 #include "can.h"
 #include "serial.h"
+#include "dp.h"
 #include "deliveries.h"
 #include "driver.h"
 #include "orbw32.h"
@@ -764,6 +765,7 @@ void CloseAllChannels() {
   }
   CloseAllCanChannels();
   CloseAllSerialChannels();
+  CloseAllDpChannels();
   if (Bench* b = Bench::Current()) b->ForgetChannels();
 }
 
@@ -780,6 +782,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
   if (!place) return Finish(b, orb::kInvalidHandle);
   if (std::optional<DWORD> can = OpenCanChannel(driver, *place, size, descriptor, callback, user, channel)) return *can;
   if (std::optional<DWORD> line = OpenSerialChannel(*place, size, descriptor, channel)) return *line;
+  if (std::optional<DWORD> dp = OpenDpChannel(*place, size, descriptor, callback, user, channel)) return *dp;
   return Run("orb_open_channel", place->board, place->slot, place->layer, [&](Bench& bb) -> Code {
     if (!channel || !descriptor || size < 4) return orb::kBadParameter;
     Channel ch;
@@ -891,6 +894,7 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
   if (!channel) return Finish(b, orb::kBadParameter);
   if (IsCanChannel(*channel)) return CloseCanChannel(channel);
   if (IsSerialChannel(*channel)) return CloseSerialChannel(channel);
+  if (IsDpChannel(*channel)) return CloseDpChannel(channel);
   Channel closed;
   {
     std::lock_guard lock(g_mutex);
@@ -930,6 +934,7 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
 KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD size, void* data) {
   if (IsCanChannel(channel)) return CanControl(channel, command, size, data);
   if (IsSerialChannel(channel)) return SerialControl(channel, command);
+  if (IsDpChannel(channel)) return DpControl(channel, command);
   Access access = command == 105 || command == 148 ? Access::kDurable : Access::kVolatile;
   if (command >= 101 && command <= 104) {
     // Only the last point of a run changes what the module keeps.
@@ -1004,6 +1009,7 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
 // lines answer their own flags: serial.cpp).
 KRT_API DWORD WINAPI orb_channel_info(DWORD channel, DWORD item, void* size, void* value) {
   if (IsSerialChannel(channel)) return SerialInfo(channel, item, size, value);
+  if (IsDpChannel(channel)) return DpInfo(channel, item, size, value);
   return OnChannel("orb_channel_info", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!size || !value) return orb::kBadParameter;
     uint16_t capacity = Get16(size);
@@ -1074,6 +1080,7 @@ KRT_API DWORD WINAPI orb_write_channel_ulong(DWORD channel, DWORD value) {
 KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* buffer) {
   if (IsCanChannel(channel)) return CanReadBlock(channel, length, buffer);
   if (IsSerialChannel(channel)) return SerialReadBlock(channel, length, buffer);
+  if (IsDpChannel(channel)) return DpReadBlock(channel, length, buffer);
   return OnChannel("orb_read_channel_block", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) {
@@ -1122,6 +1129,7 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
 KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const void* data) {
   if (IsCanChannel(channel)) return CanWriteBlock(channel, length, data);
   if (IsSerialChannel(channel)) return SerialWriteBlock(channel, length, data);
+  if (IsDpChannel(channel)) return DpWriteBlock(channel, length, data);
   return OnChannel("orb_write_channel_block", channel, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) {
@@ -1161,6 +1169,7 @@ KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const 
 // A watchdog starts at its first trigger; each trigger starts its time again. After it
 // released its outputs, a trigger answers kWatchdogExpired until control 166 re-arms it.
 KRT_API DWORD WINAPI orb_trigger_channel(DWORD channel) {
+  if (IsDpChannel(channel)) return DpTrigger(channel);
   return OnChannel("orb_trigger_channel", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board&) -> Code {
     if (!WatchdogDevice(ch.desc) || !WatchdogModule(m)) return 0;
     if (m.watchdogReleased) return kWatchdogExpired;

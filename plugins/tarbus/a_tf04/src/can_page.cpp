@@ -1,21 +1,18 @@
 // The T-F04's "CAN Channel-n" pages: the controller's configuration, the message objects,
 // the bus log, the .ccf files and the supply currents on a T-X01.
 //
-// The driver calls CanChannelCallback on its own thread. The callback copies the event into
-// the page's queue and posts a notification to the page's window, which adds the log row on
-// its own thread; it never waits for the UI thread. The page's OnDestroy closes the channels
-// that carry its events (each close returns once no callback of the channel runs or will
-// come) and drops what is still queued, so no event outlives the page.
+// The driver calls CanChannelCallback on its own thread; the page's events reach its window
+// through tarbus::PageEvents, and its OnDestroy closes the channels that carry them before
+// it drops what is still queued, so no event outlives the page.
 #include <afxwin.h>
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 
 #include "format_time_stamp.h"
 #include "orbw32.h"
 #include "tarbus/config_file.h"
 #include "tarbus/loading_dialog.h"
+#include "tarbus/page_events.h"
 #include "tf04.h"
 #include "win32/module.h"
 
@@ -84,13 +81,8 @@ DWORD Read32(const std::vector<uint8_t>& d, size_t at) {
 
 // The events of the open pages, by page: the callback adds, the page's window takes. Kept
 // beside the pages, so that the callback touches neither a page nor its windows.
-std::mutex g_eventsMutex;
-struct PageEvents {
-  std::vector<CanEvent> queue;
-  HWND window = nullptr;
-};
-std::map<const CProppageCan*, PageEvents>& Events() {
-  static auto* events = new std::map<const CProppageCan*, PageEvents>;
+tarbus::PageEvents<CProppageCan, CanEvent>& Events() {
+  static auto* events = new tarbus::PageEvents<CProppageCan, CanEvent>;
   return *events;
 }
 }  // namespace
@@ -123,10 +115,7 @@ END_MESSAGE_MAP()
 CProppageCan::CProppageCan(CModuleContext* moduleContext, WORD canChannel)
     : CPropertyPage(IDD_PROPPAGE_CAN), context(moduleContext), channel(canChannel), power_(kPowerEdits) {}
 
-CProppageCan::~CProppageCan() {
-  std::lock_guard lock(g_eventsMutex);
-  Events().erase(this);
-}
+CProppageCan::~CProppageCan() { Events().Detach(this); }
 
 void CProppageCan::DoDataExchange(CDataExchange* dx) {
   CPropertyPage::DoDataExchange(dx);
@@ -138,27 +127,15 @@ void CProppageCan::DoDataExchange(CDataExchange* dx) {
 
 void WINAPI CProppageCan::CanChannelCallback(DWORD handle, void* user, DWORD length, void* data) {
   if (!user) return;
-  const auto* page = static_cast<const CProppageCan*>(user);
   CanEvent e{handle, {}};
   if (data && length) e.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-  HWND window = nullptr;
-  {
-    std::lock_guard lock(g_eventsMutex);
-    auto it = Events().find(page);
-    if (it == Events().end() || !it->second.window) return;
-    it->second.queue.push_back(std::move(e));
-    window = it->second.window;
-  }
-  ::PostMessageA(window, kCanEventMessage, 0, 0);
+  Events().Post(static_cast<const CProppageCan*>(user), std::move(e), kCanEventMessage);
 }
 
 BOOL CProppageCan::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   CWaitCursor wait;
-  {
-    std::lock_guard lock(g_eventsMutex);
-    Events()[this].window = m_hWnd;
-  }
+  Events().Attach(this, m_hWnd);
   static const std::pair<const char*, int> kObjectColumns[] = {{"Name", 90},       {"ID [hex]", 50}, {"ID length", 50},
                                                                {"Properties", 130}, {"Length", 45},   {"Data [hex]", 150}};
   static const std::pair<const char*, int> kLogColumns[] = {
@@ -198,10 +175,7 @@ BOOL CProppageCan::OnInitDialog() {
 void CProppageCan::OnDestroy() {
   KillTimer(timerId);
   context->CloseCanChannels(channel);
-  {
-    std::lock_guard lock(g_eventsMutex);
-    Events().erase(this);  // what is still queued goes with it
-  }
+  Events().Detach(this);  // what is still queued goes with it
   CPropertyPage::OnDestroy();
 }
 
@@ -216,14 +190,7 @@ void CProppageCan::OnTimer(UINT_PTR id) {
 }
 
 LRESULT CProppageCan::OnCanEvent(WPARAM, LPARAM) {
-  std::vector<CanEvent> events;
-  {
-    std::lock_guard lock(g_eventsMutex);
-    auto it = Events().find(this);
-    if (it == Events().end()) return 0;
-    events.swap(it->second.queue);
-  }
-  for (const CanEvent& e : events) AddLogRow(e);
+  for (const CanEvent& e : Events().Take(this)) AddLogRow(e);
   return 0;
 }
 

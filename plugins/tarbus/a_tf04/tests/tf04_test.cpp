@@ -17,7 +17,6 @@
 #include "bench/wires.h"
 #include "module_plugin_test.h"
 #include "testing/home.h"
-#include "user/dialog_menus.h"
 
 namespace {
 
@@ -124,37 +123,18 @@ class Tf04Test : public ModulePluginTest {
   }
   // The object list's menu on a row (-1: below the rows), choosing `text` when given.
   std::vector<std::string> Menu(HWND page, int row, const std::string& text = "") {
-    std::vector<std::string> items;
-    ui.When([] { return user::ActivePopupMenu() != nullptr; }, [this, text, &items] {
-      HMENU menu = user::ActivePopupMenu();
-      int chosen = -1;
-      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        char buffer[100] = {};
-        GetMenuStringA(menu, UINT(i), buffer, sizeof buffer, MF_BYPOSITION);
-        items.push_back(buffer);
-        if (text == buffer) chosen = i;
-      }
-      if (chosen < 0) {
-        ui.Press(VK_ESCAPE);
-        return;
-      }
-      RECT r;
-      ASSERT_TRUE(GetMenuItemRect(nullptr, menu, UINT(chosen), &r));
-      HWND window = user::ActivePopupMenuWindow();
-      POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-      ScreenToClient(window, &centre);
-      ui.Click(window, centre);
-    });
     HWND list = Item(page, kObjects);
-    if (row >= 0) {
-      ui.RightClickListItem(list, row);
-    } else {
-      RECT r;
-      ::GetClientRect(list, &r);
-      ui.RightClick(list, POINT{5, r.bottom - 3});
-    }
-    Pump();
-    return items;
+    return ModulePluginTest::Menu(
+        [&] {
+          if (row >= 0) {
+            ui.RightClickListItem(list, row);
+          } else {
+            RECT r;
+            ::GetClientRect(list, &r);
+            ui.RightClick(list, POINT{5, r.bottom - 3});
+          }
+        },
+        text);
   }
   // The message-object records open on the module at `slot`, in the order they were opened.
   static std::vector<std::vector<uint8_t>> ObjectRecords(WORD slot = 2, WORD board = 0) {

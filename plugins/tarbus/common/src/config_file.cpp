@@ -32,13 +32,18 @@ bool SplitConfigRecords(std::string_view contents, size_t recordSize,
   return true;
 }
 
+bool ReadConfigBytes(const CString& path, std::string& contents) {
+  contents.clear();
+  const std::string host = w32::WindowsToHost(w32::FullWindowsPath(static_cast<LPCTSTR>(path)));
+  return !host.empty() && w32::ReadWholeFile(host, contents);
+}
+
 ConfigRead ReadConfigFile(const CString& path, size_t recordSize,
                           const std::function<bool(const uint8_t* record)>& check,
                           std::vector<std::vector<uint8_t>>& records) {
   records.clear();
-  const std::string host = w32::WindowsToHost(w32::FullWindowsPath(static_cast<LPCTSTR>(path)));
   std::string contents;
-  if (host.empty() || !w32::ReadWholeFile(host, contents)) return ConfigRead::kCannotOpen;
+  if (!ReadConfigBytes(path, contents)) return ConfigRead::kCannotOpen;
   return SplitConfigRecords(contents, recordSize, check, records) ? ConfigRead::kOk : ConfigRead::kRefused;
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "mfc/propsheet.h"
 #include "shell_fixture.h"
 #include "testing/ui_driver.h"
+#include "user/dialog_menus.h"
 
 class ModulePluginTest : public ShellTest {
  protected:
@@ -66,6 +69,38 @@ class ModulePluginTest : public ShellTest {
   void Click(HWND page, int id) {
     ui.ClickButton(page, id);
     Pump();
+  }
+  // The item texts of the popup menu that `act` brings up (none when no menu comes),
+  // clicking the item `text` when it has one, else Escape. Nothing is left waiting to catch
+  // a later menu.
+  std::vector<std::string> Menu(const std::function<void()>& act, const std::string& text = "") {
+    auto items = std::make_shared<std::vector<std::string>>();
+    auto done = std::make_shared<bool>(false);
+    ui.When([done] { return *done || user::ActivePopupMenu() != nullptr; }, [this, done, items, text] {
+      HMENU menu = user::ActivePopupMenu();
+      if (*done || !menu) return;
+      int chosen = -1;
+      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char buffer[100] = {};
+        GetMenuStringA(menu, UINT(i), buffer, sizeof buffer, MF_BYPOSITION);
+        items->push_back(buffer);
+        if (text == buffer) chosen = i;
+      }
+      if (chosen < 0) {
+        ui.Press(VK_ESCAPE);
+        return;
+      }
+      RECT r;
+      ASSERT_TRUE(GetMenuItemRect(nullptr, menu, UINT(chosen), &r));
+      HWND window = user::ActivePopupMenuWindow();
+      POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      ScreenToClient(window, &centre);
+      ui.Click(window, centre);
+    });
+    act();
+    Pump();
+    *done = true;
+    return *items;
   }
   // The texts of the boxes shown since the last call.
   std::vector<std::string> NewBoxes() {

@@ -26,6 +26,9 @@ bool SplitConfigRecords(std::string_view contents, size_t recordSize,
                         const std::function<bool(const uint8_t* record)>& check,
                         std::vector<std::vector<uint8_t>>& records);
 
+// Reads the file at a Windows path whole; false when it cannot be opened.
+bool ReadConfigBytes(const CString& path, std::string& contents);
+
 enum class ConfigRead { kOk, kCannotOpen, kRefused };
 // Reads the file at a Windows path whole and splits it as SplitConfigRecords does.
 ConfigRead ReadConfigFile(const CString& path, size_t recordSize,
