@@ -14,9 +14,12 @@
 
 namespace bench {
 
+// The T-A07 (type 20, model_ta07.cpp): four isolated inputs with reference and DIN.
+extern const ModuleModel kModelTA07;
+
 namespace {
 
-const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD, &kModelTX03, &kModelTD10, &kModelTC01, &kModelTO05};
+const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTA07, &kModelTD, &kModelTX03, &kModelTD10, &kModelTC01, &kModelTO05};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;
