@@ -96,15 +96,11 @@ void Ta07State::Switch(const std::vector<WORD>& relays, int times) {
   if (Failed(code)) ReportDriverError(code, "orb_write_channel_block(hCHcpsa): %s\n");
 }
 
-INT32 Ta07State::AdcReading(int n, DWORD handle) {
-  INT32 value = lastAdc;
-  const DWORD code = ReadTimes(handle ? handle : hCHadc, &value, n);
-  if (Failed(code)) {
-    ReportDriverError(code, "orb_read_channel_long(hCHadc): %s\n");
-    return lastAdc;
-  }
-  lastAdc = value;
-  return value;
+INT32 Ta07State::AdcReading(int n) {
+  INT32 ignored = 0;
+  for (int i = 1; i < n; ++i)
+    if (Failed(orb_read_channel_long(hCHadc, &ignored))) ClearError();
+  return ReadAdc();
 }
 
 DWORD Ta07State::OpenVoltage(WORD selector) {

@@ -37,9 +37,9 @@ struct Ta07State : AinState {
   WORD Route(int pinA, const char* b, int mode, std::vector<WORD>& relays);
   // The relay list written `times` times; a failure of the last write is reported.
   void Switch(const std::vector<WORD>& relays, int times = 1);
-  // `n` reads of hCHadc (or of `handle`), the last one counting; a failure is reported and
-  // the value read last kept.
-  INT32 AdcReading(int n, DWORD handle = 0);
+  // `n` reads of hCHadc, the last one counting; its failure is reported and the value
+  // read last kept.
+  INT32 AdcReading(int n);
   // A second ADC channel on `selector` with the current last word.
   DWORD OpenVoltage(WORD selector);
   // A current of a sense-resistor reading, amperes, the zero reading subtracted.

@@ -128,6 +128,17 @@ class AinTest : public chk::testing::ProcedureTest {
   std::vector<std::unique_ptr<AinRun>> runs_;
 };
 
+// An abort honoured: the end text left out, status 2 turned into result 1 with the failed
+// verdict, every channel closed.
+void ExpectAborted(const AinRun& r) {
+  EXPECT_EQ(r.Count("Test aborted on user request!\n"), 1) << r.All();
+  EXPECT_EQ(r.Count("##wcr"), 1);
+  EXPECT_EQ(r.params.result, 1u);
+  EXPECT_EQ(chk::ReadTestStatus(&r.params), chk::kStatusFailed);
+  EXPECT_EQ(r.CountPrefix("test completed"), 0);
+  EXPECT_EQ(r.openAtDone, 0u);
+}
+
 void ExpectFailedWith21(const AinRun& r) {
   EXPECT_EQ(r.returned, 1) << r.All();
   EXPECT_EQ(r.params.result, 21u);
@@ -374,12 +385,7 @@ TEST_F(AinTest, AbortDuringASweep) {
   };
   AinRun& r = Run(Ta01(1), chk::kFlagMddTest);
   ASSERT_GE(r.texts.size(), 2u);
-  EXPECT_EQ(r.Count("Test aborted on user request!\n"), 1) << r.All();
-  EXPECT_EQ(r.Count("##wcr"), 1);
-  EXPECT_EQ(r.params.result, 1u);
-  EXPECT_EQ(chk::ReadTestStatus(&r.params), chk::kStatusFailed);
-  EXPECT_EQ(r.CountPrefix("test completed"), 0);
-  EXPECT_EQ(r.openAtDone, 0u);
+  ExpectAborted(r);
 }
 
 // A statistics channel that does not open ends the run at once with result 6, without the
@@ -566,12 +572,8 @@ TEST_F(AinTest, TA05AbortDuringASweep) {
     if (t == "testing functionality of DIFF-channels...") chk::WriteTestStatus(&p, chk::kStatusAbortRequested);
   };
   AinRun& r = Run(Ta05(), chk::kFlagMddTest);
-  EXPECT_EQ(r.Count("Test aborted on user request!\n"), 1) << r.All();
-  EXPECT_EQ(r.Count("##wcr"), 1);
-  EXPECT_EQ(r.params.result, 1u);
-  EXPECT_EQ(chk::ReadTestStatus(&r.params), chk::kStatusFailed);
-  EXPECT_EQ(r.CountPrefix("test completed") + r.CountPrefix("AIN statistics"), 0);
-  EXPECT_EQ(r.openAtDone, 0u);
+  ExpectAborted(r);
+  EXPECT_EQ(r.CountPrefix("AIN statistics"), 0);
 }
 
 // ---- T-A07 ----------------------------------------------------------------------------
@@ -764,19 +766,6 @@ TEST_F(AinTest, TA07SetUp) {
   EXPECT_EQ(timeout.params.result, 2u);
 }
 
-// An abort ends the run at the next poll: every channel closed, status 2, result 1.
-TEST_F(AinTest, TA07Abort) {
-  onText_ = [](const std::string& t, TestParams& p) {
-    if (t == "testing DINs...") chk::WriteTestStatus(&p, chk::kStatusAbortRequested);
-  };
-  AinRun& r = Run(Ta07(0), chk::kFlagMddTest);
-  EXPECT_EQ(r.Count("Test aborted on user request!\n"), 1) << r.All();
-  EXPECT_EQ(r.Count("##wcr"), 1);
-  EXPECT_EQ(r.params.result, 1u);
-  EXPECT_EQ(chk::ReadTestStatus(&r.params), chk::kStatusFailed);
-  EXPECT_EQ(r.CountPrefix("test completed"), 0);
-  EXPECT_EQ(r.openAtDone, 0u);
-}
 
 // The station's T-A07/S answered yes calibrates its four channels and clears its EEPROM
 // word at byte 80; an answer of 2 calibrates without clearing it; no keeps the stored
@@ -864,17 +853,17 @@ TEST_F(AinTest, TA07InputFaults) {
   }
 }
 
-// An abort in a sweep closes every channel; status 2 gives result 1 and the failed verdict.
-TEST_F(AinTest, TA07AbortInASweep) {
-  onText_ = [](const std::string& t, TestParams& p) {
-    if (t == "checking AIN...") chk::WriteTestStatus(&p, chk::kStatusAbortRequested);
-  };
-  AinRun& r = Run(Ta07(4), chk::kFlagMddTest);
-  EXPECT_EQ(r.Count("Test aborted on user request!\n"), 1) << r.All();
-  EXPECT_EQ(r.Count("##wcr"), 1);
-  EXPECT_EQ(r.params.result, 1u);
-  EXPECT_EQ(r.CountPrefix("AIN statistics"), 0);
-  EXPECT_EQ(r.openAtDone, 0u);
+// An abort ends the run at the next poll, in the digital inputs' check as in a sweep.
+TEST_F(AinTest, TA07Abort) {
+  for (const char* at : {"testing DINs...", "checking AIN..."}) {
+    SCOPED_TRACE(at);
+    onText_ = [at](const std::string& t, TestParams& p) {
+      if (t == at) chk::WriteTestStatus(&p, chk::kStatusAbortRequested);
+    };
+    AinRun& r = Run(Ta07(4), chk::kFlagMddTest);
+    ExpectAborted(r);
+    EXPECT_EQ(r.CountPrefix("AIN statistics"), 0);
+  }
 }
 
 }  // namespace
