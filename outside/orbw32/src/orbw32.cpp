@@ -87,7 +87,6 @@ const ErrorText kErrorTexts[] = {
     {orb::kChannelValue, "Value refused by the channel."},
     {orb::kChannelItem, "Channel information not available."},
     {orb::kNotCalibrated, "Channel is not calibrated."},
-    {kNotReady, "The converter has no new value yet."},
     {orb::kChannelKind, "The channel does not support this access."},
     {orb::kCalibrationOrder, "Calibration point out of order: start with the first reference value."},
     {orb::kNoMemory, "Memory address not available."},
