@@ -130,7 +130,7 @@ class AinTest : public chk::testing::ProcedureTest {
 
 // An abort honoured: the end text left out, status 2 turned into result 1 with the failed
 // verdict, every channel closed.
-void ExpectAborted(const AinRun& r) {
+void ExpectAborted(AinRun& r) {
   EXPECT_EQ(r.Count("Test aborted on user request!\n"), 1) << r.All();
   EXPECT_EQ(r.Count("##wcr"), 1);
   EXPECT_EQ(r.params.result, 1u);
