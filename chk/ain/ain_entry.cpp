@@ -9,7 +9,7 @@ const char* const kTa06[] = {"S", "T", "R", "2R", "I", "C", "V", "F", "R", "4"};
 
 // The procedures not built yet answer their types as not tested.
 const chk::DispatchEntry kTable[] = {
-    {20, 0, 7, "Module T-A07/%s:\n", kTa07, 8},
+    {20, 0, 7, "Module T-A07/%s:\n", kTa07, 8, &ain::TestTA07},
     {21, 0, 9, "Module T-A06/%s:\n", kTa06, 10},
     {32, 0, chk::kAnyVariant, "Module T-A05:\n", nullptr, 0, &ain::TestTA05Module},
     {36, 1, 1, "Module T-A01/F:\n", nullptr, 0, &ain::TestTA01Module},

@@ -13,4 +13,9 @@ DWORD TestTA01Module(TestParams* p);
 // four isolated inputs over +-7.5 V, their noise.
 DWORD TestTA05Module(TestParams* p);
 
+// The T-A07 (type 20, variants /S /T /P /I /C /V /F /R) above the test adapter: its ground,
+// reference, -12 V and digital-input pins, the variant's resistors or current sources, the
+// accuracy of its inputs (calibrated where needed) and their noise.
+DWORD TestTA07(TestParams* p);
+
 }  // namespace ain

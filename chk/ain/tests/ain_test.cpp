@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,7 @@ AinRun* g_run = nullptr;
 struct AinRun : chk::testing::RunTexts {
   std::function<void(const std::string&, TestParams&)> onText;
   TestParams params{};
+  int answer = 0;  // to every "##y" question
   int returned = -1;
   int doneCalls = 0;
   size_t openAtDone = 0;  // channels of the adapter and the module still open at the end
@@ -49,7 +51,7 @@ int Output(DWORD, const char* format, ...) {
   va_end(ap);
   g_run->texts.push_back(text);
   if (g_run->onText) g_run->onText(text, g_run->params);
-  return 0;
+  return text.rfind("##y", 0) == 0 ? g_run->answer : 0;
 }
 void Done(DWORD) {
   ++g_run->doneCalls;
@@ -81,7 +83,8 @@ class AinTest : public chk::testing::ProcedureTest {
   void SetUp() override {
     ProcedureTest::SetUp();
     for (const char* f : {"ta01.tst", "ta02.tst", "ta03.tst", "ta04.tst"}) WriteHostFile((tst_ / f).string(), kFast);
-    InstallTst("ta05.tst");  // the shipped one
+    InstallTst("ta05.tst");  // the shipped ones
+    InstallTst("ta07.tst");
   }
   void TearDown() override {
     ProcedureTest::TearDown();
@@ -92,16 +95,17 @@ class AinTest : public chk::testing::ProcedureTest {
               const std::string& adapter = "") {
     return RunOn(Station(module, adapter), flags, std::move(faults));
   }
-  AinRun& RunOn(const std::string& benchJson, BYTE flags = 0, std::vector<bench::Fault> faults = {}) {
+  AinRun& RunOn(const std::string& benchJson, BYTE flags = 0, std::vector<bench::Fault> faults = {}, WORD slot = 4) {
     runs_.emplace_back(std::make_unique<AinRun>());
     AinRun& r = *runs_.back();
     r.onText = onText_;
+    r.answer = answer_;
     g_run = &r;
     bench::UseBenchJson(benchJson);
     for (const bench::Fault& f : faults) bench::Bench::Current()->Inject(f);
     TestParams& p = r.params;
     p.board = 0;
-    p.adapterSlot = 4;
+    p.adapterSlot = slot;
     p.adapterLayer = 0;
     p.flags = flags;
     p.output = &Output;
@@ -120,8 +124,20 @@ class AinTest : public chk::testing::ProcedureTest {
   }
 
   std::function<void(const std::string&, TestParams&)> onText_;
+  int answer_ = 0;
   std::vector<std::unique_ptr<AinRun>> runs_;
 };
+
+// An abort honoured: the end text left out, status 2 turned into result 1 with the failed
+// verdict, every channel closed.
+void ExpectAborted(AinRun& r) {
+  EXPECT_EQ(r.Count("Test aborted on user request!\n"), 1) << r.All();
+  EXPECT_EQ(r.Count("##wcr"), 1);
+  EXPECT_EQ(r.params.result, 1u);
+  EXPECT_EQ(chk::ReadTestStatus(&r.params), chk::kStatusFailed);
+  EXPECT_EQ(r.CountPrefix("test completed"), 0);
+  EXPECT_EQ(r.openAtDone, 0u);
+}
 
 void ExpectFailedWith21(const AinRun& r) {
   EXPECT_EQ(r.returned, 1) << r.All();
@@ -369,12 +385,7 @@ TEST_F(AinTest, AbortDuringASweep) {
   };
   AinRun& r = Run(Ta01(1), chk::kFlagMddTest);
   ASSERT_GE(r.texts.size(), 2u);
-  EXPECT_EQ(r.Count("Test aborted on user request!\n"), 1) << r.All();
-  EXPECT_EQ(r.Count("##wcr"), 1);
-  EXPECT_EQ(r.params.result, 1u);
-  EXPECT_EQ(chk::ReadTestStatus(&r.params), chk::kStatusFailed);
-  EXPECT_EQ(r.CountPrefix("test completed"), 0);
-  EXPECT_EQ(r.openAtDone, 0u);
+  ExpectAborted(r);
 }
 
 // A statistics channel that does not open ends the run at once with result 6, without the
@@ -561,12 +572,298 @@ TEST_F(AinTest, TA05AbortDuringASweep) {
     if (t == "testing functionality of DIFF-channels...") chk::WriteTestStatus(&p, chk::kStatusAbortRequested);
   };
   AinRun& r = Run(Ta05(), chk::kFlagMddTest);
-  EXPECT_EQ(r.Count("Test aborted on user request!\n"), 1) << r.All();
-  EXPECT_EQ(r.Count("##wcr"), 1);
-  EXPECT_EQ(r.params.result, 1u);
-  EXPECT_EQ(chk::ReadTestStatus(&r.params), chk::kStatusFailed);
-  EXPECT_EQ(r.CountPrefix("test completed") + r.CountPrefix("AIN statistics"), 0);
+  ExpectAborted(r);
+  EXPECT_EQ(r.CountPrefix("AIN statistics"), 0);
+}
+
+// ---- T-A07 ----------------------------------------------------------------------------
+// Runs with the shipped ta07.tst.
+
+std::string Ta07(int variant, const std::string& more = "") {
+  return R"("kind": "T-A07", "variant": )" + std::to_string(variant) + R"(, "version": "B1")" + more;
+}
+
+// The failure lines of the input sweeps.
+int SweepFailures(const AinRun& r) { return r.CountPrefix("AIN ") - r.CountPrefix("AIN statistics"); }
+
+// The text that follows a section's heading (its verdict), or "" when the heading is missing.
+std::string VerdictOf(const AinRun& r, const std::string& heading) {
+  auto at = std::find(r.texts.begin(), r.texts.end(), heading);
+  if (at == r.texts.end() || at + 1 == r.texts.end()) return "";
+  return *(at + 1);
+}
+
+const char* const kTa07PinSections[] = {"testing GND pins (at 5V)...", "checking Vref (5V)...", "testing -12V pins..."};
+
+// A sound module of each variant passes every pin check, with the check of its own
+// resistors or current sources; an MDD test run starts with the digital inputs.
+struct Ta07VariantCase {
+  int variant;
+  const char* name;
+  const char* ownCheck;  // nullptr: none
+};
+const Ta07VariantCase kTa07Variants[] = {
+    {0, "S", nullptr},
+    {1, "T", nullptr},
+    {2, "P", "checking R1 (2k5)..."},
+    {3, "I", "checking Ic..."},
+    {4, "C", "checking R2 and R3 (200 Ohm)..."},
+    {5, "V", nullptr},
+    {6, "F", nullptr},
+    {7, "R", "checking R1 (25k)..."},
+};
+
+class Ta07VariantTest : public AinTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(Ta07VariantTest, SoundModulePasses) {
+  const Ta07VariantCase& c = kTa07Variants[GetParam()];
+  AinRun& r = Run(Ta07(c.variant));
+  EXPECT_EQ(r.returned, 0) << r.All();
+  EXPECT_EQ(r.params.result, 0u);
+  EXPECT_EQ(r.Count(std::string("Module T-A07/") + c.name + ":\n"), 1) << r.All();
+  const std::string all = r.All();
+  EXPECT_LT(all.find("T-A07 MDD: version "), all.find("T-X01 MDD: version ")) << all;
+  for (const char* section : kTa07PinSections) EXPECT_EQ(VerdictOf(r, section), "OK\n") << section << "\n" << all;
+  if (c.ownCheck) {
+    EXPECT_EQ(VerdictOf(r, c.ownCheck), "OK\n") << all;
+  }
+  for (const char* other : {"checking R1 (", "checking Ic...", "checking R2 and R3 ("})
+    EXPECT_EQ(r.CountPrefix(other), c.ownCheck && std::string(c.ownCheck).rfind(other, 0) == 0 ? 1 : 0) << other;
+  EXPECT_EQ(VerdictOf(r, "testing DINs..."), "OK\n") << all;
+  EXPECT_EQ(r.CountPrefix("FAILED"), 0) << all;
+  EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
+  EXPECT_EQ(r.Count("##wcg"), 1);
   EXPECT_EQ(r.openAtDone, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, Ta07VariantTest, ::testing::Range<size_t>(0, std::size(kTa07Variants)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string("Variant") + kTa07Variants[info.param].name;
+                         });
+
+// The installed station's four modules pass with the shipped tolerance file.
+TEST_F(AinTest, TA07PassesOnItsStation) {
+  const std::string station = krt::testing::ReadHostFile(BuildDir() + "/bench/stations/t-a07.json");
+  const struct {
+    WORD slot;
+    const char* heading;
+    const char* ownCheck;
+  } modules[] = {{4, "Module T-A07/S:\n", nullptr},
+                 {5, "Module T-A07/T:\n", nullptr},
+                 {6, "Module T-A07/P:\n", "checking R1 (2k5)..."},
+                 {7, "Module T-A07/C:\n", "checking R2 and R3 (200 Ohm)..."}};
+  for (const auto& m : modules) {
+    SCOPED_TRACE(m.heading);
+    AinRun& r = RunOn(station, 0, {}, m.slot);
+    EXPECT_EQ(r.returned, 0) << r.All();
+    EXPECT_EQ(r.params.result, 0u);
+    EXPECT_EQ(r.Count(m.heading), 1);
+    EXPECT_EQ(r.CountPrefix("T-A07 MDD: version "), 1);
+    EXPECT_EQ(r.CountPrefix("T-X01 MDD: version "), 1);
+    for (const char* section : kTa07PinSections) EXPECT_EQ(VerdictOf(r, section), "OK\n") << section;
+    if (m.ownCheck) {
+      EXPECT_EQ(VerdictOf(r, m.ownCheck), "OK\n");
+    }
+    EXPECT_EQ(VerdictOf(r, "testing DINs..."), "OK\n");
+    EXPECT_EQ(r.CountPrefix("FAILED"), 0) << r.All();
+    EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
+    EXPECT_EQ(r.Count("##wcg"), 1);
+  }
+}
+
+TEST_F(AinTest, TA07MddTestStartsWithTheDigitalInputs) {
+  AinRun& r = Run(Ta07(0), chk::kFlagMddTest);
+  EXPECT_EQ(r.params.result, 0u) << r.All();
+  const auto first = std::find_if(r.texts.begin(), r.texts.end(),
+                                  [](const std::string& t) { return t.rfind("testing ", 0) == 0 || t.rfind("checking ", 0) == 0; });
+  ASSERT_NE(first, r.texts.end()) << r.All();
+  EXPECT_EQ(*first, "testing DINs...");
+  for (const char* section : kTa07PinSections) EXPECT_EQ(r.Count(section), 0) << section;
+}
+
+// Each fault of the module is found by its check, with its line, and nothing else fails.
+struct Ta07FaultCase {
+  const char* name;
+  std::string module;
+  std::vector<std::pair<std::string, int>> lines;  // prefixes and how often each is found
+};
+const Ta07FaultCase kTa07Faults[] = {
+    {"GroundsJoined", Ta07(0, R"(, "pins": {"leaks": [{"a": "A17", "b": "A29", "ohms": 1}]})"),
+     {{"possible current flow between A17 and A29 or Tarbus-GND (", 1},
+      {"possible current flow between A29 and A17 or Tarbus-GND (", 1},
+      {"possible current flow ", 2},
+      {"test completed, 2 errors found\n", 1}}},
+    // A reference loaded by 1 ohm (behind its own 2 ohms): a third of 5 V.
+    {"VrefLoaded", Ta07(0, R"(, "pins": {"leaks": [{"a": "A34", "b": "GND4", "ohms": 1}]})"),
+     {{"Vref for channel 3 is out of tolerance (1.6", 1}, {"Vref for channel ", 1},
+      {"test completed, 1 errors found\n", 1}}},
+    {"SupplyPinShorted", Ta07(0, R"(, "pins": {"leaks": [{"a": "A21", "ohms": 1}]})"),
+     {{"-12V at pin 21 is out of tolerance (", 1}, {"-12V at pin ", 1}, {"test completed, 1 errors found\n", 1}}},
+    {"R1Bridged", Ta07(2, R"(, "pins": {"leaks": [{"a": "A1", "b": "A3", "ohms": 1000}]})"),
+     {{"R1 at ch 0 out of tolerance (", 1}, {"R1 at ch ", 1}, {"test completed, 1 errors found\n", 1}}},
+    // Of the 4 mA, 500 ohms to ground take more than the adapter's path (about 256 ohms) leaves.
+    {"CurrentSourceLeaks", Ta07(3, R"(, "pins": {"leaks": [{"a": "A30", "ohms": 500}]})"),
+     {{"Current source (4mA) for ch. 2 out of tolerance (2.", 1}, {"Current source ", 1},
+      {"test completed, 1 errors found\n", 1}}},
+    {"DinStaysOn", Ta07(0, R"(, "pins": {"lineOffVolts": {"1": -5}})"),
+     {{"DIN 1 reads Hi on Lo input\n", 1}, {"DIN ", 1}, {"test completed, 1 errors found\n", 1}}},
+};
+
+class Ta07FaultTest : public AinTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(Ta07FaultTest, FaultGivesItsLines) {
+  const Ta07FaultCase& c = kTa07Faults[GetParam()];
+  AinRun& r = Run(c.module);
+  ExpectFailedWith21(r);
+  EXPECT_EQ(r.openAtDone, 0u);
+  for (const auto& [line, count] : c.lines) EXPECT_EQ(r.CountPrefix(line), count) << line << "\n" << r.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Ta07FaultTest, ::testing::Range<size_t>(0, std::size(kTa07Faults)),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(kTa07Faults[info.param].name); });
+
+// A failed read in the R1 check ends it with one counted error (the other channels are not
+// measured); the run goes on.
+TEST_F(AinTest, TA07FailedReadEndsTheResistorCheck) {
+  onText_ = [](const std::string& t, TestParams&) {
+    if (t == "checking R1 (2k5)...")
+      bench::Bench::Current()->Inject(bench::Fault{"orb_read_channel_long", 0xA8E0, 4, 0, 0, 4, 0});  // all four reads
+  };
+  AinRun& r = Run(Ta07(2));
+  ExpectFailedWith21(r);
+  EXPECT_EQ(r.CountPrefix("orb_read_channel_long(hCHadc): "), 1) << r.All();
+  EXPECT_EQ(r.CountPrefix("R1 at ch "), 0);
+  EXPECT_EQ(VerdictOf(r, "checking R1 (2k5)..."), "FAILED\n");
+  EXPECT_EQ(VerdictOf(r, "testing DINs..."), "OK\n");
+  EXPECT_EQ(r.Count("test completed, 1 errors found\n"), 1);
+}
+
+// The set-up's ends: no tolerance file (no driver loaded), the module's driver not loading,
+// the time-out not set (result 2 after a run without errors); a tolerance file without
+// limits gives windows of 0, which fail without hanging.
+TEST_F(AinTest, TA07SetUp) {
+  std::filesystem::rename(tst_ / "ta07.tst", tst_ / "kept.tst");
+  AinRun& missing = Run(Ta07(0));
+  EXPECT_EQ(missing.Count("Could not open the configuration file! Test aborted!\n"), 1) << missing.All();
+  EXPECT_EQ(missing.params.result, 1u);
+  EXPECT_EQ(missing.CountPrefix("T-X01 MDD") + missing.CountPrefix("T-A07 MDD"), 0);
+
+  WriteHostFile((tst_ / "ta07.tst").string(), "Leak = 1\n");
+  AinRun& zero = Run(Ta07(0));
+  ExpectFailedWith21(zero);
+  EXPECT_EQ(zero.CountPrefix("-12V at pin "), 2) << zero.All();
+  EXPECT_GE(SweepFailures(zero), 4 * 30) << zero.All();  // the sweeps' points
+  std::filesystem::rename(tst_ / "kept.tst", tst_ / "ta07.tst");
+
+  AinRun& noDriver = Run(Ta07(0), 0, {bench::Fault{"orb_load_mdd", 0xA0E0, 1, 0, 0, 4, 1}});
+  EXPECT_EQ(noDriver.params.result, 3u) << noDriver.All();
+  EXPECT_EQ(noDriver.CountPrefix("orb_load_mdd(... 4,1,0,0x8014,NULL ...): "), 1) << noDriver.All();
+  EXPECT_EQ(noDriver.CountPrefix("T-X01 selftest"), 0);
+
+  AinRun& timeout = Run(Ta07(0), 0, {bench::Fault{"orb_set_timeout", 0xA0E0, 1, 0, 0}});
+  EXPECT_EQ(timeout.CountPrefix("orb_set_timeout(0,50): "), 1) << timeout.All();
+  EXPECT_EQ(timeout.Count("test completed, no errors found\n"), 1);
+  EXPECT_EQ(timeout.params.result, 2u);
+}
+
+
+// The station's T-A07/S answered yes calibrates its four channels and clears its EEPROM
+// word at byte 80; an answer of 2 calibrates without clearing it; no keeps the stored
+// calibration. Its T-A07/T calibrates its uncalibrated channel 1 once in its life.
+TEST_F(AinTest, TA07CalibrationOnTheStation) {
+  const std::string station = krt::testing::ReadHostFile(BuildDir() + "/bench/stations/t-a07.json");
+  auto word80 = [] {
+    return bench::Bench::Current()->View(0, [](const bench::Board* b) { return b->ModuleAt(4, 1)->eeprom.Word(40); });
+  };
+  struct {
+    int answer;
+    int calibrations;
+    bool cleared;
+  } cases[] = {{1, 4, true}, {2, 4, false}, {0, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    answer_ = c.answer;
+    onText_ = [](const std::string& t, TestParams&) {
+      if (t == "checking AIN...")
+        bench::Bench::Current()->Change(0, [](bench::Board& b) -> bench::Code {
+          const uint8_t word[2] = {0x34, 0x12};
+          return b.ModuleAt(4, 1)->eeprom.Write(80, 2, word);
+        });
+    };
+    AinRun& r = RunOn(station);
+    EXPECT_EQ(r.params.result, 0u) << r.All();
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(r.Count("##pc(" + std::to_string(k) + ")"), c.calibrations ? 1 : 0) << k;
+    EXPECT_EQ(r.Count("##pContinuing without calibration. This may cause false errors."), c.answer == 0 ? 1 : 0);
+    EXPECT_EQ(word80(), c.cleared ? 0 : 0x1234);
+  }
+  answer_ = 0;
+  onText_ = nullptr;
+
+  AinRun& first = RunOn(station, 0, {}, 5);
+  EXPECT_EQ(first.params.result, 0u) << first.All();
+  EXPECT_EQ(first.Count("##pc(1)"), 1) << first.All();
+  EXPECT_EQ(first.CountPrefix("##pc("), 1);
+  AinRun& second = RunOn(station, chk::kFlagStatistics, {}, 5);
+  EXPECT_EQ(second.params.result, 0u) << second.All();
+  EXPECT_EQ(second.CountPrefix("##pc("), 0) << "the calibration stays with the module";
+  EXPECT_EQ(second.CountPrefix("500 samples got "), 8) << second.All();
+}
+
+// Faults of the inputs: each found by the sweeps or the statistics, with its lines.
+TEST_F(AinTest, TA07InputFaults) {
+  // A 2 % gain error on a T-A07/V fails the points beyond the window of 100 mV only (2 % of
+  // more than 5 V), and the sweep goes on to its end.
+  AinRun& gain = Run(Ta07(5, R"(, "pins": {"channelGain": {"0": 0.02}})"), chk::kFlagMddTest);
+  ExpectFailedWith21(gain);
+  const int failing = gain.CountPrefix("AIN 0 out of tolerance (Vtest=");
+  EXPECT_GE(failing, 30) << gain.All();
+  EXPECT_LE(failing, 50);
+  EXPECT_EQ(SweepFailures(gain), failing);
+  EXPECT_EQ(gain.CountPrefix("AIN 0 out of tolerance (Vtest=-9.5"), 1) << gain.All();
+  EXPECT_EQ(gain.CountPrefix("AIN 0 out of tolerance (Vtest=9.500"), 1) << gain.All();
+  for (const std::string& t : gain.texts)
+    if (t.rfind("AIN 0 out of tolerance (Vtest=", 0) == 0) {
+      EXPECT_GT(std::fabs(std::stod(t.substr(30))), 4.9) << t;
+    }
+
+  // A channel that never delivers (here channel 2 from its calibration on) ends its sweep
+  // with one "Timeout" after 1,000 tries of 11 ms; the dropped first read's wait running
+  // out is no failure; channel 3 is swept.
+  answer_ = 1;
+  onText_ = [](const std::string& t, TestParams&) {
+    if (t == "##pc(3)") bench::Bench::Current()->Inject(bench::Fault{"orb_read_channel_long", 0, 0, 0, 0, 4, 1});
+    if (t == "##pc(2)")  // the dropped read and the reading, each tried 1 + 1000 times
+      bench::Bench::Current()->Inject(bench::Fault{"orb_read_channel_long", 0xA8E0, 2 * 1001, 0, 0, 4, 1});
+  };
+  AinRun& silent = Run(Ta07(0), chk::kFlagMddTest);
+  ExpectFailedWith21(silent);
+  EXPECT_EQ(silent.Count("orb_read_channel_long(hCHad): Timeout\n"), 1) << silent.All();
+  EXPECT_EQ(SweepFailures(silent), 0) << silent.All();
+  EXPECT_EQ(silent.Count("test completed, 1 errors found\n"), 1);
+  answer_ = 0;
+  onText_ = nullptr;
+
+  // Too much noise and none at all fail the statistics of that channel alone, each printed.
+  for (const char* noise : {"5000", "0"}) {
+    AinRun& r = Run(Ta07(0, std::string(R"(, "pins": {"noisyChannels": {"2": )") + noise + "}}"), chk::kFlagMddTest);
+    ExpectFailedWith21(r);
+    EXPECT_EQ(r.Count("ch 2 out of tolerance\n"), 1) << noise << "\n" << r.All();
+    EXPECT_EQ(r.CountPrefix("ch "), 1) << noise;
+    EXPECT_EQ(r.CountPrefix("1000 samples got "), 1) << noise;
+  }
+}
+
+// An abort ends the run at the next poll, in the digital inputs' check as in a sweep.
+TEST_F(AinTest, TA07Abort) {
+  for (const char* at : {"testing DINs...", "checking AIN..."}) {
+    SCOPED_TRACE(at);
+    onText_ = [at](const std::string& t, TestParams& p) {
+      if (t == at) chk::WriteTestStatus(&p, chk::kStatusAbortRequested);
+    };
+    AinRun& r = Run(Ta07(4), chk::kFlagMddTest);
+    ExpectAborted(r);
+    EXPECT_EQ(r.CountPrefix("AIN statistics"), 0);
+  }
 }
 
 }  // namespace

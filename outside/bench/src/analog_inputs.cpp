@@ -25,6 +25,12 @@ std::map<std::tuple<uint16_t, uint16_t, uint32_t>, NoiseSeries> g_noise;  // (sl
 std::map<std::tuple<uint16_t, uint16_t, uint32_t>, size_t> g_noiseCounts;  // the next count's position
 
 constexpr uint16_t kTA07 = 20, kTA06 = 21, kTA05 = 32, kTA01 = 36;
+}  // namespace
+
+// The T-A07's converter span (model_ta07.cpp): the T-A07/C's reads currents over its own.
+double TA07Span(const Module& m);
+
+namespace {
 
 // Full scale of a T-A01 or T-A05 range code (millionths of the unit), and whether the
 // range is unipolar.
@@ -86,7 +92,7 @@ uint32_t RawDataCode(const Module& m, uint16_t range, int64_t uncorrected) {
   bool unipolar = false;
   switch (m.type) {
     case kTA06: return static_cast<uint32_t>(SignedCode(v, span, 24)) & 0xFFFFFFu;
-    case kTA07: return static_cast<uint32_t>(SignedCode(v, span, 32));
+    case kTA07: return static_cast<uint32_t>(SignedCode(v, TA07Span(m) / 2, 24) + 0x800000) & 0xFFFFFFu;  // offset binary
     case kTA01: {
       const double fs = RangeFullScale(range, &unipolar);
       return static_cast<uint32_t>(SignedCode(v, fs, 14)) & 0x3FFFu;

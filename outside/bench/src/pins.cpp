@@ -14,10 +14,13 @@
 
 namespace bench {
 
+// The T-A07 (type 20, model_ta07.cpp): four isolated inputs with reference and DIN.
+extern const ModuleModel kModelTA07;
+
 namespace {
 
-const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD,   &kModelTX03, &kModelTD10,
-                                      &kModelTC01, &kModelTO05, &kModelTF04, &kModelTS03};
+const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTA07, &kModelTD,   &kModelTX03,
+                                      &kModelTD10, &kModelTC01, &kModelTO05, &kModelTF04, &kModelTS03};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;

@@ -259,6 +259,77 @@ TEST_F(Pins, TA05GroupsFloatApartAndStayDefined) {
   EXPECT_NEAR(s.Pin(11), s.Node("GND2"), 1e-6) << "A11 on group 2";
 }
 
+// The T-A07: four isolated groups (Vref, IN1, IN2, DIN, GND of a channel), each floating
+// and defined, its reference 5 V above its own ground; on the bus ground the -12 V pins
+// and the T-A07/I's current sources; R1 of the T-A07/P from Vref to IN1.
+TEST_F(Pins, TA07SourcesOfItsPins) {
+  struct Case {
+    const char* what;
+    std::string module;
+    std::function<double(const bench::AdapterSolution&)> measure;
+    double expected, within;
+  } cases[] = {
+      {"Vref of channel 0 above its group's ground", R"("kind": "T-A07", "variant": 0)",
+       [](const bench::AdapterSolution& s) { return s.Pin(1) - s.Node("GND1"); }, 5, 1e-6},
+      {"Vref of channel 3 loaded by 1 ohm", R"("kind": "T-A07", "variant": 0, "pins": {"leaks": [{"a": "A34", "b": "GND4", "ohms": 1}]})",
+       [](const bench::AdapterSolution& s) { return s.Pin(34) - s.Node("GND4"); }, 5.0 / 3, 1e-3},
+      {"a -12 V pin: the supply less a diode", R"("kind": "T-A07", "variant": 0)",
+       [](const bench::AdapterSolution& s) { return s.Pin(21); }, -11.3, 1e-6},
+      {"an idle current source: its 12 V", R"("kind": "T-A07", "variant": 3)",
+       [](const bench::AdapterSolution& s) { return s.Pin(33); }, 12, 1e-3},
+      {"IN1 of a T-A07/P: 1 Mohm below R1 of 2.7 kohm", R"("kind": "T-A07", "variant": 2)",
+       [](const bench::AdapterSolution& s) { return s.Pin(3) - s.Node("GND1"); }, 5 * 1e6 / (1e6 + 2700 + 2), 1e-5},
+      {"a group floats near the bus ground", R"("kind": "T-A07", "variant": 0)",
+       [](const bench::AdapterSolution& s) { return s.Node("GND3"); }, 0, 1e-3},
+  };
+  for (const auto& c : cases) {
+    bench::UseBenchJson(Station(c.module));
+    Set({}, 0);
+    bench::AdapterSolution s = View([](const Board& b, const bench::Module&) { return bench::SolveStation(b, 4, 0); });
+    const double v = c.measure(s);
+    ASSERT_TRUE(std::isfinite(v)) << c.what;
+    EXPECT_NEAR(v, c.expected, c.within) << c.what;
+  }
+
+  // The current source into 100 ohms: limited to 4 mA.
+  bench::UseBenchJson(Station(R"("kind": "T-A07", "variant": 3)"));
+  std::string error;
+  ASSERT_TRUE(bench::ChangeWiring(0, 4, 0, [](std::vector<bench::PinLoad>& w) { w.push_back({"A8", "GND", 100, {}, {}}); },
+                                  &error))
+      << error;
+  bench::AdapterSolution s = View([](const Board& b, const bench::Module&) { return bench::SolveStation(b, 4, 0); });
+  EXPECT_NEAR(s.Pin(8) / 100 * 1e3, 4, 1e-3);
+}
+
+// DIN of channel 1 (A16) switches on at 2.5 V and off at 1 V against its group's ground,
+// holding between; a DIN whose off level is below any input stays on.
+TEST_F(Pins, TA07DigitalInputHysteresis) {
+  for (const char* pins : {"", R"(, "pins": {"lineOffVolts": {"1": -5}})"}) {
+    bench::UseBenchJson(Station(std::string(R"("kind": "T-A07", "variant": 0)") + pins));
+    const bool stuck = *pins != 0;
+    auto apply = [&](double volts) {
+      std::string error;
+      ASSERT_TRUE(bench::ChangeWiring(0, 4, 0,
+                                      [&](std::vector<bench::PinLoad>& w) {
+                                        w.clear();
+                                        w.push_back({"A16", "GND2", 1, volts, {}});
+                                      },
+                                      &error))
+          << error;
+    };
+    auto line1 = [&] { return View([](const Board& b, const bench::Module& m) { return *bench::DigitalPinLevels(b, m) >> 1 & 1; }); };
+    const struct {
+      double volts;
+      uint64_t level;
+    } steps[] = {{1.5, 0}, {2.6, 1}, {1.5, 1}, {0.9, stuck ? 1u : 0u}, {1.5, stuck ? 1u : 0u}, {2.6, 1}};
+    for (const auto& step : steps) {
+      apply(step.volts);
+      EXPECT_EQ(line1(), step.level) << step.volts << " V" << pins;
+    }
+    EXPECT_EQ(View([](const Board& b, const bench::Module& m) { return *bench::DigitalPinLevels(b, m) & ~2ull; }), 0u);
+  }
+}
+
 TEST_F(Pins, TA05PinsThroughTheirGroup) {
   struct Case {
     const char* what;

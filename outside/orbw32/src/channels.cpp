@@ -84,6 +84,7 @@ struct Channel {
   Calibration staged;
   std::optional<int32_t> heldBefore, drivenBefore;
   bool silent = false;  // a buffered output whose driver never calls back (the bench's fault)
+  uint64_t readyAt = 0;  // a paced input (PacedInput): bench time of its next value
 };
 
 std::mutex g_mutex;
@@ -270,6 +271,22 @@ double NoiseBandwidth(const Module& m, const Channel& ch) {
   return std::sqrt(static_cast<double>(f) / kNoFilterRate);
 }
 
+// The sample mode and oversampling of the 38-byte analog-input record (0 for other forms).
+std::pair<uint32_t, uint16_t> SampleWords(const std::vector<uint16_t>& w) {
+  if (w.size() < 19 || w[0] != 1) return {0, 0};
+  return {w[8] | static_cast<uint32_t>(w[9]) << 16, w[18]};
+}
+
+// The T-A07's converter on a test adapter: a channel opened in sample mode 8 has a value once
+// a conversion period (oversampling x 1 ms, at least 1 ms) has passed since its open or its
+// last value; before that a read answers kNotReady. Sample mode 4 delivers on every read.
+constexpr uint16_t kTA07Type = 20, kTA07FVariant = 6;
+constexpr uint32_t kSampleModeWait = 8;
+bool PacedInput(const Board& bd, const Module& m, const Channel& ch) {
+  return m.type == kTA07Type && !m.adapter && AnalogIn(ch.desc) && AdapterUnder(bd, m);
+}
+uint64_t ConversionMs(const Channel& ch) { return std::max<uint64_t>(SampleWords(ch.words).second, 1); }
+
 // The signal at an analog input: from its pins through its converter (range, resolution,
 // noise) when the module sits on a test adapter, else the bench file's signal.
 int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t index, std::optional<int32_t>* code = nullptr) {
@@ -292,6 +309,9 @@ int32_t RawInput(const Board& bd, const Module& m, const Channel& ch, uint16_t i
     return Clamp(std::llround(static_cast<double>(*point) * (1.0 + m.gainError)) + m.offsetError, kInt32Max);
   std::optional<int32_t> pinCode;
   int64_t signal = Signal(bd, m, ch, index, &pinCode);
+  // The T-A07/F's driver gives its uncorrected readings in its converter's own scale.
+  if (pinCode && m.type == kTA07Type && m.variant == kTA07FVariant)
+    signal = std::llround(2.56978 * static_cast<double>(signal) + 16514);
   double analog = static_cast<double>(signal) * (1.0 + m.gainError) + m.offsetError;
   if (pinCode) return Clamp(static_cast<int64_t>(static_cast<double>(signal) * (1.0 + m.gainError)) + m.offsetError, kInt32Max);
   return StepsValue(m, ConverterCode(m, analog));
@@ -718,6 +738,17 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
   return OnChannel(call, handle, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!out) return orb::kBadParameter;
     if (m.adapter) return AdapterRead(bd, m, ch, out);
+    if (PacedInput(bd, m, ch)) {
+      if (SampleWords(ch.words).first == kSampleModeWait) {
+        const uint64_t now = NowMs();
+        std::lock_guard lock(g_mutex);
+        auto it = g_channels.find(handle);
+        if (it != g_channels.end()) {
+          if (now < it->second.readyAt) return kNotReady;
+          it->second.readyAt = now + ConversionMs(ch);
+        }
+      }
+    }
     int64_t v = 0;
     if (IsCounterRecord(m, ch.words)) {
       if (Code c = ReadCounterChannel(handle, ch, m, v)) return c;
@@ -831,6 +862,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       }
       ch.seenEdges = m->interruptEdges;
       ch.lostLeft = m->pins.lostInterrupts;
+      if (PacedInput(*bd, *m, ch)) ch.readyAt = NowMs() + ConversionMs(ch);
       if (!FactoryCalibrated(*m, ch) && !Uncorrected(ch.desc) && !RawData(ch.desc)) {  // raw codes need no calibration
         const Calibration* cal = CalibrationOf(*m, ch.key);
         if (AnalogIn(ch.desc) && !InputCalibrated(cal)) return orb::kNotCalibrated;

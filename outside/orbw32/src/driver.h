@@ -17,6 +17,10 @@ using bench::Board;
 using bench::Code;
 using bench::Module;
 
+// A converter with no new value yet (0xA8E0): the module's driver answers it until the
+// conversion in progress ends.
+constexpr Code kNotReady = 43232;
+
 // Records a failure as the pending error; returns the code.
 DWORD Finish(Bench* b, Code code);
 

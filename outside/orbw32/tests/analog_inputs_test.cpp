@@ -107,13 +107,13 @@ TEST_F(AnalogInputs, ListedConverterStepsAddToSuccessiveConversionsInTurn) {
   EXPECT_EQ(Readings(calibrated, 2), (std::vector<INT32>{-15, 15}));  // 13 steps of 1.19 uV
 }
 
-// Raw data channels give the converter's code in the driver's width: the T-A07's 32 bits
-// through the unsigned read (not saturated at 0), the T-A05's offset binary saturating at
+// Raw data channels give the converter's code in the driver's width: the T-A07's 24-bit
+// offset code (0x800000 at 0 V) through the unsigned read, the T-A05's offset binary saturating at
 // the range's ends, the T-A01's 14 bits unextended; they open on an uncalibrated module.
 TEST_F(AnalogInputs, RawDataChannelsGiveTheConvertersCode) {
   DWORD u = 0;
   ASSERT_EQ(orb_read_channel_ulong(Open(2, 20, {1, 0x0202, 0, 0, 2, 0, 2}), &u), 0u);
-  EXPECT_EQ(u, 0xF0000000u);  // -1.25 V of +-10 V in 32 bits
+  EXPECT_EQ(u, 0x700000u);  // -1.25 V of +-10 V in 24 bits, offset binary
   WORD w = 0;
   ASSERT_EQ(orb_read_channel_ushort(Open(4, 32, {0x0202, 0, 0, 2, 1, 101, 2}), &w), 0u);
   EXPECT_EQ(w, 0x8000 - 19660);  // the uncorrected -3 V (on the converter's step) of +-5 V

@@ -474,6 +474,21 @@ TEST_F(TesthostTest, ChkAinPassesTheTA05Station) {
   EXPECT_EQ(Count(out, "FAILED"), 0);
 }
 
+// chk_ain tests the T-A07/C of its installed station (7:1) on the virtual clock with the
+// shipped ta07.tst.
+TEST_F(TesthostTest, ChkAinPassesTheTA07CStation) {
+  Child child({"--virtual-clock", "--module", "7:1", "--report", report(), "chk_ain"},
+              BuildDir() + "/bench/stations/t-a07.json");
+  ASSERT_EQ(child.Finish(100000), 0) << child.output();
+  const std::string& out = child.output();
+  for (const char* s : {"Module T-A07/C:\n", "testing GND pins (at 5V)...OK\n", "checking Vref (5V)...OK\n",
+                        "testing -12V pins...OK\n", "checking R2 and R3 (200 Ohm)...OK\n", "testing DINs...OK\n",
+                        "test completed, no errors found\n", "[verdict] passed\n", "[done] result 0, status 3\n"})
+    EXPECT_EQ(Count(out, s), 1) << s << "\n" << out;
+  EXPECT_LT(out.find("T-A07 MDD: version "), out.find("T-X01 MDD: version ")) << out;
+  EXPECT_EQ(Count(out, "FAILED"), 0);
+}
+
 TEST_F(TesthostTest, HelpDocumentsTheOptionsAndExitStatus) {
   Child child({"--help"}, Bench(ModuleBench(R"("kind": "T-D10")")));
   EXPECT_EQ(child.Finish(), 0);
