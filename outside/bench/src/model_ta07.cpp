@@ -157,7 +157,6 @@ std::optional<uint64_t> Digital(const Module& m, const AdapterSolution& s) {
 
 }  // namespace
 
-extern const ModuleModel kModelTA07;  // listed in pins.cpp
 const ModuleModel kModelTA07 = {Handles, Loads, Analog, Digital};
 
 }  // namespace bench

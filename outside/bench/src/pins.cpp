@@ -14,9 +14,6 @@
 
 namespace bench {
 
-// The T-A07 (type 20, model_ta07.cpp): four isolated inputs with reference and DIN.
-extern const ModuleModel kModelTA07;
-
 namespace {
 
 const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTA07, &kModelTD,   &kModelTX03,
