@@ -382,10 +382,12 @@ void BootIfNeeded() {
   if (boot) Boot();
 }
 
-void RebootForTesting() {
+void Reboot() {
   AtomicWrite(Krt32Home() + "/boot", HostBootId() + "\n");
   Boot();
 }
+
+void RebootForTesting() { Reboot(); }
 
 }  // namespace w32
 
