@@ -102,12 +102,7 @@ extern "C" KRT_API HWND WINAPI a_portcfg_start(WORD board, WORD boardType, WORD 
     ifc->port = INVALID_HANDLE_VALUE;
   }
   if (!portcfg::ReadInterface(*ifc)) {
-    if (!sheet) {
-      if (ifc->deviceKey) ::RegCloseKey(ifc->deviceKey);
-      if (ifc->serviceKey) ::RegCloseKey(ifc->serviceKey);
-      if (ifc->driver != INVALID_HANDLE_VALUE) ::CloseHandle(ifc->driver);
-      std::free(ifc);
-    }
+    if (!sheet) portcfg::FreeInterface(ifc);
     return nullptr;
   }
   if (!sheet) {

@@ -10,15 +10,18 @@ namespace portcfg {
 CMainPropSheet::CMainPropSheet(CWnd* parent, PortInterface* ifc)
     : CPropertySheet("Serial interface", parent), m_ifc(ifc), m_parent(parent), m_general(*ifc) {}
 
+void FreeInterface(PortInterface* ifc) {
+  if (!ifc) return;
+  if (ifc->deviceKey) ::RegCloseKey(ifc->deviceKey);
+  if (ifc->serviceKey) ::RegCloseKey(ifc->serviceKey);
+  if (ifc->driver && ifc->driver != INVALID_HANDLE_VALUE) ::CloseHandle(ifc->driver);
+  std::free(ifc);
+}
+
 CMainPropSheet::~CMainPropSheet() {
   CPortCfgApp::Get().Unlink(this);
-  if (m_ifc) {
-    if (m_ifc->deviceKey) ::RegCloseKey(m_ifc->deviceKey);
-    if (m_ifc->serviceKey) ::RegCloseKey(m_ifc->serviceKey);
-    if (m_ifc->driver && m_ifc->driver != INVALID_HANDLE_VALUE) ::CloseHandle(m_ifc->driver);
-    std::free(m_ifc);
-    m_ifc = nullptr;
-  }
+  FreeInterface(m_ifc);
+  m_ifc = nullptr;
 }
 
 HWND CMainPropSheet::Show() {

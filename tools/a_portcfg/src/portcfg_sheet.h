@@ -10,6 +10,9 @@
 
 namespace portcfg {
 
+// Closes what an interface record holds open and frees it.
+void FreeInterface(PortInterface* ifc);
+
 class CMainPropSheet : public CPropertySheet {
  public:
   // Takes the record (freed with the sheet).
