@@ -90,9 +90,3 @@ BOOL WINAPI ExitWindowsEx(UINT flags, DWORD) {
   w32::Reboot();
   return TRUE;
 }
-
-BOOL WINAPI DeviceIoControl(HANDLE device, DWORD, LPVOID, DWORD, LPVOID, DWORD, LPDWORD returned, LPOVERLAPPED) {
-  if (returned) *returned = 0;
-  SetLastError(w32::LookupHandleObject(device) ? ERROR_INVALID_FUNCTION : ERROR_INVALID_HANDLE);
-  return FALSE;
-}

@@ -1,6 +1,6 @@
 // A_PORTCFG as KRT32 opens it: a serial channel of the communication driver's tree items,
 // on a QVX-6 whose channel C is a J-Port serial module, installs the installation's kernel
-// driver and shows the installation wizard's General page for the interface.
+// driver, which starts, and shows the installation wizard's General page for the interface.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,8 +39,7 @@ TEST_F(PortCfgFromKrt32, ChannelCInstallsTheDriverAndShowsTheWizardsGeneralPage)
   frame.StartCurrentBoard(3);
   UiDriver::RunUntilIdle();
   boxes.Answer(IDYES);  // install the driver now
-  boxes.Answer(IDNO);   // no reboot for the driver that does not start yet
-  std::string texts[4];
+  std::string texts[6];
   bool shown = false;
   ui.When(
       [&] {
@@ -51,8 +50,8 @@ TEST_F(PortCfgFromKrt32, ChannelCInstallsTheDriverAndShowsTheWizardsGeneralPage)
         HWND sheet = ui.FindByCaption("Properties for Quorva Communication wizard - General");
         HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
         shown = page != nullptr;
-        const int ids[] = {1014, 1005, 1010, 1011};
-        for (int i = 0; i < 4 && page; ++i) texts[i] = UiDriver::Text(::GetDlgItem(page, ids[i]));
+        const int ids[] = {1014, 1005, 1010, 1011, 1013, 1012};
+        for (int i = 0; i < 6 && page; ++i) texts[i] = UiDriver::Text(::GetDlgItem(page, ids[i]));
         ui.ClickButton(sheet, IDCANCEL);
       });
   ASSERT_TRUE(ui.DoubleClickTreeItem(frame.m_wndTree.m_hWnd, "Channel C"));
@@ -62,9 +61,13 @@ TEST_F(PortCfgFromKrt32, ChannelCInstallsTheDriverAndShowsTheWizardsGeneralPage)
   EXPECT_EQ(texts[1], "J-S11");
   EXPECT_EQ(texts[2], "ESCC (85130)");
   EXPECT_EQ(texts[3], "18.43 MHz");
+  // The installed driver runs and reports its version; it does not know the device yet.
+  EXPECT_EQ(texts[4], "QVXCOM 1.00");
+  EXPECT_EQ(texts[5], "device not installed yet");
   const std::vector<std::string> shownBoxes = BoxTexts();
-  ASSERT_GE(shownBoxes.size(), 1u);
+  ASSERT_EQ(shownBoxes.size(), 2u);
   EXPECT_EQ(shownBoxes[0], "QVXCOM driver is not present.\nInstall it now?");
+  EXPECT_EQ(shownBoxes[1], "Driver successfully installed!");
   EXPECT_EQ(krt::testing::ReadHostFile(krt::testing::HomeDir() + "/drive_c/WINDOWS/SYSTEM32/DRIVERS/QVXCOM.SYS"),
             krt::testing::ReadHostFile(krt::testing::BuildDir() + "/driver/QVXCOM.SYS"));
 }
