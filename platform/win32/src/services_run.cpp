@@ -338,43 +338,28 @@ std::vector<StatusFile> AllStatus() {
 
 // ---------------------------------------------------------------- boot
 
-// Stops the running services (the stop control, then their process ended) and starts the
-// auto-start services.
+// Stops the running services (the stop control, then their process ended) and kernel
+// drivers, and starts the automatic drivers, then the auto-start services.
 void Boot() {
-  const std::string folder = StatusFolder();
-  if (!folder.empty()) {
-    if (DIR* dir = opendir(folder.c_str())) {
-      std::vector<std::string> names;
-      while (dirent* e = readdir(dir)) {
-        std::string file = e->d_name;
-        if (file.size() > 7 && file.compare(file.size() - 7, 7, ".status") == 0) names.push_back(file);
-      }
-      closedir(dir);
-      for (const std::string& file : names) {
-        std::string text;
-        if (!ReadWholeFile(folder + "/" + file, text)) continue;
-        StatusFile f = Parse(text, true);
-        Settle(f);
-        if (f.status.dwCurrentState == SERVICE_STOPPED) continue;
-        if (f.kernel) {
-          StopKernelDriver(f.name);
-          continue;
-        }
-        svc::Config c;
-        SERVICE_STATUS ignored;
-        if (f.dispatcher && svc::ReadConfig(f.name, c)) svc::SendControl(f.name, c, SERVICE_CONTROL_STOP, &ignored);
-        const DWORD pid = f.pid;
-        const uint64_t start = f.start;
-        if (!WaitReal(StartTimeoutMs(), [&] { return !Alive(pid, start); }) && Alive(pid, start))
-          kill(static_cast<pid_t>(pid), SIGKILL);
-        UpdateStatus(f.name, [&](StatusFile& s) {
-          s.status.dwCurrentState = SERVICE_STOPPED;
-          s.status.dwControlsAccepted = 0;
-          s.dispatcher = false;
-          return true;
-        });
-      }
+  for (const StatusFile& f : AllStatus()) {
+    if (f.status.dwCurrentState == SERVICE_STOPPED) continue;
+    if (f.kernel) {
+      StopKernelDriver(f.name);
+      continue;
     }
+    svc::Config c;
+    SERVICE_STATUS ignored;
+    if (f.dispatcher && svc::ReadConfig(f.name, c)) svc::SendControl(f.name, c, SERVICE_CONTROL_STOP, &ignored);
+    const DWORD pid = f.pid;
+    const uint64_t start = f.start;
+    if (!WaitReal(StartTimeoutMs(), [&] { return !Alive(pid, start); }) && Alive(pid, start))
+      kill(static_cast<pid_t>(pid), SIGKILL);
+    UpdateStatus(f.name, [&](StatusFile& s) {
+      s.status.dwCurrentState = SERVICE_STOPPED;
+      s.status.dwControlsAccepted = 0;
+      s.dispatcher = false;
+      return true;
+    });
   }
   ClearDosDevices();
   HKEY services = nullptr;

@@ -1,6 +1,7 @@
 // The kernel driver's service, control device and device descriptions.
 #include "kernel_driver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -143,6 +144,21 @@ bool InstallKernelDriver(SC_HANDLE manager, PortInterface& ifc) {
   return true;
 }
 
+namespace {
+
+// A name of the record as the driver takes it: UTF-16 with its terminator.
+std::u16string Wide(const char* text, size_t size) {
+  std::u16string out;
+  for (size_t i = 0; i < size && text[i]; ++i) out += char16_t(uint8_t(text[i]));
+  return out;
+}
+
+SC_HANDLE OpenManager() {
+  return ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE | SC_MANAGER_ENUMERATE_SERVICE);
+}
+
+}  // namespace
+
 void OpenDriverDevice(PortInterface& ifc) {
   if (!(ifc.state & kDriverRuns)) return;
   HANDLE driver = ::CreateFileA(kDriverControlDevice, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -156,18 +172,74 @@ void OpenDriverDevice(PortInterface& ifc) {
     std::memset(ifc.driverVersion, 0, sizeof ifc.driverVersion);
   ifc.driverVersion[sizeof ifc.driverVersion - 1] = 0;
   if (!(ifc.state & kDeviceKnown)) return;
-  char16_t name[kComNameChars + 1] = {};
-  for (size_t i = 0; i < kComNameChars && i < sizeof ifc.comName && ifc.comName[i]; ++i)
-    name[i] = char16_t(uint8_t(ifc.comName[i]));
-  size_t units = 0;
-  while (name[units]) ++units;
+  std::u16string name = Wide(ifc.comName, std::min(kComNameChars, sizeof ifc.comName));
   uint8_t description[kDeviceDescriptionBytes] = {};
-  if (!::DeviceIoControl(driver, IOCTL_QVXCOM_GET_DEVICE, name, DWORD((units + 1) * sizeof(char16_t)), description,
-                         sizeof description, &got, nullptr))
+  if (!::DeviceIoControl(driver, IOCTL_QVXCOM_GET_DEVICE, name.data(), DWORD((name.size() + 1) * sizeof(char16_t)),
+                         description, sizeof description, &got, nullptr))
     return;
   ifc.state |= kDriverKnowsDevice;
   if (!DescriptionNamesDevice(description, sizeof description, ifc.deviceName, ifc.board))
     ifc.state &= ~kDriverKnowsDevice;
+}
+
+bool RemoveDeviceFromDriver(PortInterface& ifc) {
+  if ((ifc.state & (kDriverKnowsDevice | kDeviceKnown)) != (kDriverKnowsDevice | kDeviceKnown)) return false;
+  std::u16string name = Wide(ifc.deviceName, sizeof ifc.deviceName);
+  DWORD got = 0;
+  const bool removed = ::DeviceIoControl(ifc.driver, IOCTL_QVXCOM_REMOVE_DEVICE, name.data(),
+                                         DWORD((name.size() + 1) * sizeof(char16_t)), nullptr, 0, &got, nullptr);
+  ifc.state = (ifc.state & ~kDriverKnowsDevice) | kDeviceRemoved;
+  return removed;
+}
+
+bool StopKernelDriver(SC_HANDLE service, PortInterface& ifc) {
+  if (ifc.state & kDriverOpen) {
+    uint32_t one = 1;
+    DWORD got = 0;
+    if (!::DeviceIoControl(ifc.driver, IOCTL_QVXCOM_PREPARE_STOP, &one, sizeof one, nullptr, 0, &got, nullptr))
+      return false;
+    ::CloseHandle(ifc.driver);
+    ifc.driver = INVALID_HANDLE_VALUE;
+    ifc.state &= ~kDriverOpen;
+  }
+  SERVICE_STATUS status{};
+  return ::ControlService(service, SERVICE_CONTROL_STOP, &status) != FALSE;
+}
+
+bool RemoveKernelDriver(PortInterface& ifc) {
+  SC_HANDLE manager = OpenManager();
+  SC_HANDLE service = manager ? ::OpenServiceA(manager, kDriverServiceName, SERVICE_ALL_ACCESS) : nullptr;
+  bool removed = false;
+  if (service && StopKernelDriver(service, ifc)) {
+    removed = ::DeleteService(service) != FALSE;
+    if (removed) {
+      ifc.state &= ~(kDriverKnowsDevice | kDriverRuns | kDriverServiceExists | kMayInstallDrivers);
+      ifc.state |= kDeviceRemoved;
+    }
+  }
+  if (service) ::CloseServiceHandle(service);
+  if (manager) ::CloseServiceHandle(manager);
+  return removed;
+}
+
+bool RestartKernelDriver(PortInterface& ifc) {
+  SC_HANDLE manager = OpenManager();
+  SC_HANDLE service = manager ? ::OpenServiceA(manager, kDriverServiceName, SERVICE_ALL_ACCESS) : nullptr;
+  bool started = false;
+  if (service && StopKernelDriver(service, ifc)) {
+    ::CloseServiceHandle(service);
+    service = ::OpenServiceA(manager, kDriverServiceName, SERVICE_ALL_ACCESS);
+    started = service && ::StartServiceA(service, 0, nullptr);
+  }
+  if (service) ::CloseServiceHandle(service);
+  if (manager) ::CloseServiceHandle(manager);
+  if (!started) return false;
+  HANDLE driver = ::CreateFileA(kDriverControlDevice, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (driver != INVALID_HANDLE_VALUE) {
+    ifc.driver = driver;
+    ifc.state |= kDriverOpen;
+  }
+  return true;
 }
 
 bool RebootSystem() {

@@ -34,6 +34,17 @@ bool InstallKernelDriver(SC_HANDLE manager, PortInterface& ifc);
 // Opens the control device of a running driver and asks it for its version and the
 // interface's device.
 void OpenDriverDevice(PortInterface& ifc);
+// Drops the interface's device from the running driver (device known to both); the device
+// counts as removed whatever the driver answers. The driver's answer.
+bool RemoveDeviceFromDriver(PortInterface& ifc);
+// Asks the driver to prepare for its stop (closing its control device), then stops it.
+// False, and the driver left running, when it refuses.
+bool StopKernelDriver(SC_HANDLE service, PortInterface& ifc);
+// Stops the driver and deletes its service.
+bool RemoveKernelDriver(PortInterface& ifc);
+// Stops and starts the driver, so that it reads its device subkeys again, and opens its
+// control device.
+bool RestartKernelDriver(PortInterface& ifc);
 // Restarts the machine when the process may shut it down.
 bool RebootSystem();
 

@@ -26,6 +26,11 @@
 #define IDC_GENERAL_TASK_SPIN 1020
 #define IDC_GENERAL_CONFIG 1021
 
+// Driver page.
+#define IDC_DRIVER_INSTALL 1007
+#define IDC_DRIVER_REMOVE_DEVICE 1008
+#define IDC_DRIVER_REMOVE_DRIVER 1009
+
 // The sheet's two buttons.
 #define IDC_SHEET_CANCEL 1001
 #define IDC_SHEET_OK 1002

@@ -25,4 +25,22 @@ class CPPageGeneral : public CPropertyPage {
   PortInterface& m_ifc;
 };
 
+// The driver's page: installs the interface's device, removes it, or removes the driver
+// with all its devices.
+class CPPageDriver : public CPropertyPage {
+ public:
+  explicit CPPageDriver(PortInterface& ifc);
+
+  BOOL OnSetActive() override;
+
+ protected:
+  afx_msg void OnInstallDevice();
+  afx_msg void OnRemoveDevice();
+  afx_msg void OnRemoveDriver();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  PortInterface& m_ifc;
+};
+
 }  // namespace portcfg

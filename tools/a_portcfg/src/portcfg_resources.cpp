@@ -1,4 +1,4 @@
-// The General page (131) and the sheet's icon (143).
+// The General (131) and Driver (134) pages and the sheet's icon (143).
 #include <windows.h>
 
 #include "portcfg_icon.h"
@@ -46,7 +46,15 @@ const user::DialogItem kGeneralItems[] = {
 const user::DialogTemplate kGeneral = {
     .style = kPageStyle, .rect = {0, 0, 260, 258}, .caption = "General", .font = kFont, .items = kGeneralItems};
 
-const user::DialogEntry kDialogs[] = {{IDD_PAGE_GENERAL, &kGeneral}};
+const user::DialogItem kDriverItems[] = {
+    PushButton("&Install device", IDC_DRIVER_INSTALL, {80, 40, 100, 14}),
+    PushButton("Remo&ve device", IDC_DRIVER_REMOVE_DEVICE, {80, 70, 100, 14}),
+    PushButton("Remove &driver and devices", IDC_DRIVER_REMOVE_DRIVER, {80, 100, 100, 14}),
+};
+const user::DialogTemplate kDriver = {
+    .style = kPageStyle, .rect = {0, 0, 260, 258}, .caption = "Driver", .font = kFont, .items = kDriverItems};
+
+const user::DialogEntry kDialogs[] = {{IDD_PAGE_GENERAL, &kGeneral}, {IDD_PAGE_DRIVER, &kDriver}};
 const user::DataEntry kIcons[] = {{IDI_PORTCFG, {portcfg_icon_portcfg_ico, portcfg_icon_portcfg_ico_size}}};
 const user::ResourceTable kResources = {.dialogs = kDialogs, .icons = kIcons};
 KRT_RESOURCES(kResources);

@@ -13,6 +13,23 @@ namespace portcfg {
 // Closes what an interface record holds open and frees it.
 void FreeInterface(PortInterface* ifc);
 
+// "&Ok": closes the sheet by its closing rules.
+class CCloseSheetButton : public CButton {
+ protected:
+  afx_msg void OnClicked();
+  DECLARE_MESSAGE_MAP()
+};
+
+// "&Cancel": closes the sheet without questions.
+class CMarkCloseButton : public CButton {
+ public:
+  PortInterface* m_ifc = nullptr;
+
+ protected:
+  afx_msg void OnClicked();
+  DECLARE_MESSAGE_MAP()
+};
+
 class CMainPropSheet : public CPropertySheet {
  public:
   // Takes the record (freed with the sheet).
@@ -20,8 +37,11 @@ class CMainPropSheet : public CPropertySheet {
   ~CMainPropSheet() override;
 
   // Shows the sheet for the interface as the registry, hardware and driver now stand: the
-  // installation wizard (modal; 0) while the driver does not know the device.
+  // installation wizard (modal; 0) while the driver does not know the device, else the
+  // modeless sheet (its window).
   HWND Show();
+  // Writes the device subkey, restarts the driver and tells the user the outcome.
+  void InstallDevice();
 
   PortInterface* m_ifc;
   CMainPropSheet* m_next = nullptr;
@@ -29,9 +49,19 @@ class CMainPropSheet : public CPropertySheet {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+ protected:
+  afx_msg void OnClose();
+  void PostNcDestroy() override;
+  DECLARE_MESSAGE_MAP()
+
  private:
+  void AddButtons();
+
   CWnd* m_parent;
   CPPageGeneral m_general;
+  CPPageDriver m_driver;
+  CCloseSheetButton m_ok;
+  CMarkCloseButton m_cancel;
   char m_insPath[260] = {};
 };
 

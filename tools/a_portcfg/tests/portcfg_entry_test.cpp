@@ -1,6 +1,7 @@
 // A_PORTCFG through its entry, on benches and machines built for each test: the Windows 95
 // box, hardware detection, the driver check's rights and questions, the driver installed
-// from the installation or the chooser, and the installation wizard's General page.
+// from the installation or the chooser, the installation wizard's General page, and the
+// sheet of a device the driver knows: its Driver page, device installation and closing.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -23,6 +24,9 @@
 #include "win32/services.h"
 #include "win32/sysinfo_testing.h"
 #include "win32/tone.h"
+#include "win32/registry_tree.h"
+#include "win32/device_io.h"
+#include "bench/bench.h"
 
 extern "C" HWND WINAPI a_portcfg_start(WORD board, WORD boardType, WORD slot, WORD subSlot);
 
@@ -254,6 +258,267 @@ TEST_F(PortCfgEntry, TheChoosersQvxcomSysIsInstalled) {
   EXPECT_TRUE(g_tones.empty());
   EXPECT_EQ(DriverImage(), "chosen driver");
   EXPECT_TRUE(ServiceExists());
+}
+
+// ---------------------------------------------------------------- a device the driver knows
+
+constexpr const char* kServices = "System\\CurrentControlSet\\Services\\QvxCom";
+
+class PortCfgSheet : public PortCfgEntry {
+ protected:
+  // The running driver, with the interface 1/2/index's device subkey.
+  void SetUp() override {
+    PortCfgEntry::SetUp();
+    krt::testing::WriteHostFile(home() + "/drive_c/WINDOWS/SYSTEM32/DRIVERS/QVXCOM.SYS",
+                                krt::testing::ReadHostFile(krt::testing::BuildDir() + "/driver/QVXCOM.SYS"));
+    WriteDevice("Device0", "COM5", 0);
+    SC_HANDLE manager = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = ::CreateServiceA(manager, "QVXCOM", "Quorva Communication driver", SERVICE_ALL_ACCESS,
+                                         SERVICE_KERNEL_DRIVER, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                         "C:\\WINDOWS\\SYSTEM32\\DRIVERS\\QVXCOM.SYS", "Extended Base", nullptr,
+                                         nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    ASSERT_TRUE(::StartServiceA(service, 0, nullptr));
+    ::CloseServiceHandle(service);
+    ::CloseServiceHandle(manager);
+  }
+  void TearDown() override {
+    for (HWND w : {sheet_, other_})
+      if (w && ::IsWindow(w)) ::DestroyWindow(w);
+    PortCfgEntry::TearDown();
+  }
+
+  static void WriteDevice(const std::string& subkey, const char* com, DWORD index, DWORD board = 1) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\" + subkey).c_str(), 0, nullptr, 0,
+                                KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    auto dword = [&](const char* name, DWORD v) {
+      ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    };
+    auto text = [&](const char* name, const char* v) {
+      ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v), DWORD(std::strlen(v) + 1));
+    };
+    dword("QvxCardNumber", board);
+    dword("QvxComLd", 0);
+    dword("QvxSerLoop", 0x20);
+    text("Config", "Quorva");
+    dword("ConfigVersion", 1);
+    text("DosDevices", com);
+    dword("IfcKey", 0x10200 + index);
+    ::RegCloseKey(key);
+  }
+
+  // Does the running driver know this COM name, and under which subkey?
+  static std::string DriverKnows(const char* com) {
+    HANDLE control = ::CreateFileA("\\\\.\\QvxCom", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (control == INVALID_HANDLE_VALUE) return "no driver";
+    std::u16string name(com, com + std::strlen(com));
+    uint8_t out[512] = {};
+    DWORD got = 0;
+    const bool known = ::DeviceIoControl(control, 0x9C426004, name.data(), DWORD((name.size() + 1) * 2), out,
+                                         sizeof out, &got, nullptr);
+    ::CloseHandle(control);
+    if (!known) return "";
+    std::string path;
+    for (uint32_t i = out[30] | out[31] << 8; i + 1 < sizeof out && out[i]; i += 2) path += char(out[i]);
+    return path.substr(path.rfind('\\') + 1);
+  }
+
+  static HWND Page(HWND sheet) { return reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+  static void Select(HWND sheet, int page) {
+    ::SendMessageA(sheet, PSM_SETCURSEL, page, 0);
+    UiDriver::RunUntilIdle();
+  }
+  // Chooses another COM name on the General page (an unsaved change once the page is left).
+  static void ChooseCom(HWND sheet, const char* com) {
+    HWND list = ::GetDlgItem(Page(sheet), 1000);
+    ::SendMessageA(list, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(com));
+  }
+  std::string Enabling(HWND sheet) {
+    Select(sheet, 1);
+    std::string out;
+    for (int id : {1007, 1008, 1009}) out += UiDriver::Enabled(::GetDlgItem(Page(sheet), id)) ? '1' : '0';
+    return out;
+  }
+  HWND OpenSheet(WORD index = 0) {
+    HWND sheet = Start(1, 2, index);
+    if (sheet) {
+      UiDriver::RunUntilIdle();
+      (index ? other_ : sheet_) = sheet;
+    }
+    return sheet;
+  }
+
+  HWND sheet_ = nullptr, other_ = nullptr;
+};
+
+TEST_F(PortCfgSheet, AKnownDeviceGetsTheModelessSheetOncePerPosition) {
+  WriteDevice("Device1", "COM6", 1);
+  krt::testing::Machine::Reboot();  // the driver starts with both devices
+  HWND sheet = OpenSheet(0);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(Texts().empty());
+  EXPECT_TRUE(UiDriver::Visible(sheet));
+  EXPECT_EQ(::SendMessageA(::GetDlgItem(sheet, 0x3020), TCM_GETITEMCOUNT, 0, 0), 2);  // General, Driver
+  EXPECT_EQ(UiDriver::Text(::GetDlgItem(sheet, 1002)), "&Ok");
+  EXPECT_EQ(UiDriver::Text(::GetDlgItem(sheet, 1001)), "&Cancel");
+  EXPECT_NE(::SendMessageA(sheet, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_EQ(Item(Page(sheet), 1012), "OK");
+  EXPECT_EQ(Item(Page(sheet), 1013), "QVXCOM 1.00");
+  EXPECT_EQ(Start(1, 2, 0), sheet);  // the open sheet, activated
+  HWND other = OpenSheet(1);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, sheet);
+  ui_.ClickButton(other, 1002);  // nothing changed: no question
+  UiDriver::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(other));
+  EXPECT_TRUE(::IsWindow(sheet));
+  EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(PortCfgSheet, TheSameComNameUnderAnotherSubkeyOrBoardIsNotTheDevice) {
+  struct Case {
+    const char* name;
+    const char* subkey;
+    DWORD board;
+  };
+  for (const Case c : {Case{"another subkey", "Device7", 1}, Case{"another board", "Device0", 2}}) {
+    // The driver's COM5 is another device than the interface's.
+    ::SHDeleteKeyA(HKEY_LOCAL_MACHINE, (kServices + std::string("\\Device0")).c_str());
+    WriteDevice(c.subkey, "COM5", 9, c.board);
+    krt::testing::Machine::Reboot();
+    ::SHDeleteKeyA(HKEY_LOCAL_MACHINE, (kServices + std::string("\\") + c.subkey).c_str());
+    WriteDevice("Device0", "COM5", 0);
+    bool wizard = StartWizard(1, 2, 0, [](HWND, HWND) {});
+    EXPECT_TRUE(wizard) << c.name;
+    qv8_exit();
+  }
+}
+
+TEST_F(PortCfgSheet, InstallDeviceWritesTheSubkeyAndTheRestartedDriverKnowsIt) {
+  HWND sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(Enabling(sheet), "011");  // nothing to install
+  Select(sheet, 0);
+  ChooseCom(sheet, "COM7");
+  EXPECT_EQ(Enabling(sheet), "111");  // the change may be installed
+  ::SendMessageA(sheet, 0x7A54, 0, 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Device successfully installed!\n"});
+  EXPECT_EQ(boxes_.Boxes().back().caption, "Quorva communication");
+  EXPECT_EQ(DriverKnows("COM7"), "Device0");
+  EXPECT_EQ(DriverKnows("COM5"), "");
+  HANDLE port = ::CreateFileA("\\\\.\\COM7", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(port, INVALID_HANDLE_VALUE);
+  ::CloseHandle(port);
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\Device0").c_str(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  DWORD values = 0;
+  ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+  EXPECT_EQ(values, 7u);
+  ::RegCloseKey(key);
+  // Installed: closing asks nothing.
+  ui_.ClickButton(sheet, 1002);
+  UiDriver::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(sheet));
+  EXPECT_EQ(Texts().size(), 1u);
+}
+
+TEST_F(PortCfgSheet, ADriverThatWillNotStopAsksToRebootAndAFailedWriteFails) {
+  HWND sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  bench::Fault refuse;
+  refuse.call = "qvxcomPrepareStop";
+  refuse.code = 1;
+  B().Inject(refuse);
+  boxes_.Answer(IDNO);
+  ::SendMessageA(sheet, 0x7A54, 0, 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "To use this device, your\nsystem has to be rebooted!\n\nDo you want to reboot now?"});
+  // The device is no longer known: closing asks.
+  boxes_.Answer(IDNO);
+  ui_.ClickButton(sheet, 1002);
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(Texts().back(), "Do you really want to quit\nwithout installing the device?");
+  ASSERT_TRUE(::IsWindow(sheet));
+  {
+    krt::testing::PlainUser plain;
+    ::SendMessageA(sheet, 0x7A54, 0, 0);
+    UiDriver::RunUntilIdle();
+  }
+  EXPECT_EQ(Texts().back(), "Failed to install device!");
+  EXPECT_FALSE(::IsWindow(sheet));  // closed without a question
+}
+
+TEST_F(PortCfgSheet, ClosingAsksByState) {
+  HWND sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  ChooseCom(sheet, "COM8");
+  Select(sheet, 1);
+  boxes_.Answer(IDNO);
+  ui_.ClickButton(sheet, 1002);
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Do you really want to\nloose your changes?"});
+  EXPECT_EQ(boxes_.Boxes().back().caption, "Quorva Communication");
+  ASSERT_TRUE(::IsWindow(sheet));
+  ui_.ClickButton(sheet, 1001);  // Cancel: no question
+  UiDriver::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(sheet));
+  EXPECT_EQ(Texts().size(), 1u);
+
+  // A wrong parameter in the registry: the communication program's task is not the device's.
+  HKEY key = nullptr;
+  ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\Device0\\QvxProg0").c_str(), 0, nullptr, 0,
+                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  const DWORD task = 0x21;
+  ::RegSetValueExA(key, "TaskNr", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&task), sizeof task);
+  ::RegCloseKey(key);
+  qv8_exit();
+  sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  boxes_.Answer(IDYES);
+  ui_.ClickButton(sheet, 1002);
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(Texts().back(), "Device is not installed\ncorrectly. Do you really\nwant to quit?");
+  EXPECT_FALSE(::IsWindow(sheet));
+}
+
+TEST_F(PortCfgSheet, TheRemoveButtons) {
+  HWND sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  Select(sheet, 1);
+  ui_.ClickButton(Page(sheet), 1008);  // remove the device
+  UiDriver::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(sheet));
+  EXPECT_EQ(DriverKnows("COM5"), "");
+  HKEY key = nullptr;
+  EXPECT_NE(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\Device0").c_str(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(Texts().empty());
+
+  WriteDevice("Device0", "COM5", 0);
+  krt::testing::Machine::Reboot();
+  qv8_exit();
+  sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  Select(sheet, 1);
+  boxes_.Answer(IDYES);
+  ui_.ClickButton(Page(sheet), 1009);  // remove the driver and its devices
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Do you really want to\nremove the driver and\nall its devices?",
+                                                "QVXCOM.SYS has been removed.\nPlease reboot your system!"}));
+  EXPECT_FALSE(::IsWindow(sheet));
+  EXPECT_FALSE(ServiceExists());
+  EXPECT_EQ(DriverKnows("COM5"), "no driver");
+}
+
+TEST_F(PortCfgSheet, APlainUserSeesTheSheetWithEveryDriverButtonDisabled) {
+  krt::testing::PlainUser plain;
+  HWND sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(Enabling(sheet), "000");
 }
 
 }  // namespace
