@@ -187,6 +187,25 @@ bool Notify(HWND hook, HWND host, UINT code, OPENFILENAMEA* ofn, LPSTR file) {
   return r && GetWindowLongPtrA(hook, DWLP_MSGRESULT) != 0;
 }
 
+// A choice reaches a hooked dialog as the user's selection in its list does: the name goes
+// into the file-name edit (edt1) and the hook hears CDN_SELCHANGE; what the edit then holds
+// is the name the dialog takes. An edit the hook emptied leaves nothing to open: false, and
+// the dialog stays.
+bool SelectInHook(HWND hook, HWND dlg, Host& host, OPENFILENAMEA* ofn, std::string& path) {
+  HWND edit = GetDlgItem(dlg, edt1);
+  if (!edit) return true;
+  host.folder = FolderOf(path);
+  host.spec = NameOf(path);
+  SetWindowTextA(edit, host.spec.c_str());
+  Notify(hook, dlg, CDN_SELCHANGE, ofn, nullptr);
+  char text[MAX_PATH] = "";
+  GetWindowTextA(edit, text, sizeof text);
+  if (!*text) return false;
+  const std::string& folder = host.folder;
+  path = folder.empty() ? text : folder + (folder.back() == '\\' ? "" : "\\") + text;
+  return true;
+}
+
 BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save) {
   t_lastError = 0;
   if (!ofn || (ofn->lStructSize != sizeof(OPENFILENAMEA) && ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400A)) {
@@ -254,6 +273,7 @@ BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save) {
     path = a.path;
     if (!IsAbsolute(path)) path = q.request.initialDir + (q.request.initialDir.empty() ? "" : "\\") + path;
     if (a.filterIndex > 0) filterIndex = a.filterIndex;
+    if (hook && !SelectInHook(hook, dlg, host, ofn, path)) continue;
     std::string name = NameOf(path);
     if (!q.defaultExtension.empty() && name.find('.') == std::string::npos) path += "." + q.defaultExtension;
     if (!(ofn->Flags & OFN_NOVALIDATE)) {

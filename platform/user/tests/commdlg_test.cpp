@@ -150,10 +150,32 @@ TEST_F(CommDlgTest, ExplorerHookHidesAndDisablesControlsAndCanRefuse) {
   o.lCustData = 77;
   ASSERT_TRUE(GetOpenFileNameA(&o));
   EXPECT_STREQ(file_, "C:\\ins\\board.ins");
-  EXPECT_EQ(g_hookMessages, (std::vector<UINT>{WM_INITDIALOG, CDN_INITDONE, CDN_FILEOK, CDN_FILEOK}));
+  EXPECT_EQ(g_hookMessages,
+            (std::vector<UINT>{WM_INITDIALOG, CDN_INITDONE, CDN_SELCHANGE, CDN_FILEOK, CDN_SELCHANGE, CDN_FILEOK}));
   const user::FileDialogQuestion q = files_.Questions()[0];
   EXPECT_EQ(q.hiddenControls, (std::vector<int>{stc2, cmb1}));
   EXPECT_EQ(q.disabledControls, std::vector<int>{chx1});
+}
+
+// On each selection the hook empties a name it refuses and renames the other.
+UINT_PTR CALLBACK RenamingHook(HWND h, UINT m, WPARAM, LPARAM l) {
+  if (m != WM_NOTIFY || reinterpret_cast<OFNOTIFYA*>(l)->hdr.code != CDN_SELCHANGE) return FALSE;
+  HWND edit = GetDlgItem(GetParent(h), edt1);
+  char name[MAX_PATH] = "";
+  GetWindowTextA(edit, name, sizeof name);
+  SetWindowTextA(edit, std::string(name) == "refused.ins" ? "" : "renamed.ins");
+  return TRUE;
+}
+
+TEST_F(CommDlgTest, ExplorerHookSeesTheSelectionInTheFileNameEdit) {
+  files_.Answer("C:\\ins\\refused.ins");
+  files_.Answer("C:\\ins\\board.ins");
+  OPENFILENAMEA o = Ofn(OFN_EXPLORER | OFN_ENABLEHOOK);
+  o.lpfnHook = RenamingHook;
+  ASSERT_TRUE(GetOpenFileNameA(&o));
+  // An emptied edit keeps the dialog open; the edit's name is the one taken.
+  EXPECT_EQ(files_.Count(), 2u);
+  EXPECT_STREQ(file_, "C:\\ins\\renamed.ins");
 }
 
 int CALLBACK SelectStart(HWND h, UINT m, LPARAM, LPARAM data) {

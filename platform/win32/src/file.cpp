@@ -186,6 +186,7 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
+  if (HANDLE device = OpenKernelDevice(name)) return device;
   if (unsigned port = SerialPortNumber(name)) return OpenSerialPort(port, access);
   std::string host = WindowsToHost(name);
   if (host.empty()) {

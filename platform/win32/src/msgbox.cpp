@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "sync_internal.h"
+#include "win32/tone.h"
 
 namespace w32 {
 
@@ -103,4 +104,13 @@ BOOL WINAPI MessageBeep(UINT type) {
   return TRUE;
 }
 
-BOOL WINAPI Beep(DWORD, DWORD) { return MessageBeep(0xFFFFFFFFu); }
+namespace {
+std::atomic<w32::ToneListener> g_toneListener{nullptr};
+}  // namespace
+
+void w32::SetToneListener(ToneListener listener) { g_toneListener.store(listener); }
+
+BOOL WINAPI Beep(DWORD frequency, DWORD duration) {
+  if (w32::ToneListener listener = g_toneListener.load()) listener(frequency, duration);
+  return MessageBeep(0xFFFFFFFFu);
+}

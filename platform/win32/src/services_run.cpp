@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel_driver_internal.h"
 #include "services_internal.h"
 #include "win32/atomic_file.h"
 #include "win32/dos_devices.h"
@@ -28,6 +29,7 @@
 #include "win32/services.h"
 #include "win32/sync.h"
 #include "win32/handle.h"
+#include "win32/kernel_driver.h"
 
 namespace w32 {
 namespace {
@@ -82,6 +84,7 @@ struct StatusFile {
   DWORD starter = 0;         // the process that starts it, while pid is still 0
   uint64_t starterStart = 0;
   std::vector<std::string> args;
+  bool kernel = false;  // a kernel driver: it runs in no process of its own, until stopped
   bool exists = false;
 };
 
@@ -114,7 +117,7 @@ std::string Serialize(const StatusFile& f) {
   out << Escape(f.name) << "\n"
       << s.dwCurrentState << ' ' << s.dwControlsAccepted << ' ' << s.dwWin32ExitCode << ' '
       << s.dwServiceSpecificExitCode << ' ' << s.dwCheckPoint << ' ' << s.dwWaitHint << ' ' << f.pid << ' '
-      << f.start << ' ' << (f.dispatcher ? 1 : 0) << ' ' << f.starter << ' ' << f.starterStart << "\n";
+      << f.start << ' ' << (f.dispatcher ? 1 : 0) << ' ' << f.starter << ' ' << f.starterStart << ' ' << (f.kernel ? 1 : 0) << "\n";
   for (const std::string& a : f.args) out << Escape(a) << "\n";
   return out.str();
 }
@@ -134,6 +137,8 @@ StatusFile Parse(const std::string& text, bool exists) {
   if (!(n >> s.dwCurrentState >> s.dwControlsAccepted >> s.dwWin32ExitCode >> s.dwServiceSpecificExitCode >>
         s.dwCheckPoint >> s.dwWaitHint >> g.pid >> g.start >> dispatcher >> g.starter >> g.starterStart))
     return f;
+  int kernel = 0;
+  if (n >> kernel) g.kernel = kernel != 0;
   g.name = Unescape(name);
   g.dispatcher = dispatcher != 0;
   while (std::getline(in, arg)) g.args.push_back(Unescape(arg));
@@ -144,7 +149,7 @@ StatusFile Parse(const std::string& text, bool exists) {
 // A status whose process has gone reads as stopped; a process that ended without saying
 // so was aborted.
 void Settle(StatusFile& f) {
-  if (f.status.dwCurrentState == SERVICE_STOPPED) return;
+  if (f.status.dwCurrentState == SERVICE_STOPPED || (f.kernel && f.status.dwCurrentState == SERVICE_RUNNING)) return;
   const bool alive = f.pid ? Alive(f.pid, f.start) : Alive(f.starter, f.starterStart);
   if (alive) return;
   f.status.dwCurrentState = SERVICE_STOPPED;
@@ -264,48 +269,104 @@ void ServeControl(int fd) {
   local::SendFrame(fd, out.data());
 }
 
+// ---------------------------------------------------------------- kernel drivers
+
+constexpr DWORD kDriverTypes = SERVICE_KERNEL_DRIVER | SERVICE_FILE_SYSTEM_DRIVER;
+
+// Starts a kernel driver: its image's library loaded into this process, its start called.
+BOOL StartKernelDriver(const std::string& name, const svc::Config& c) {
+  const bool claimed = UpdateStatus(name, [&](StatusFile& f) {
+    if (f.status.dwCurrentState != SERVICE_STOPPED) return false;
+    f = StatusFile{};
+    f.name = name;
+    f.kernel = true;
+    f.status.dwServiceType = c.type;
+    f.status.dwCurrentState = SERVICE_START_PENDING;
+    f.starter = static_cast<DWORD>(getpid());
+    f.starterStart = ProcessStart(f.starter);
+    return true;
+  });
+  if (!claimed) return svc::Fail(StatusFolder().empty() ? ERROR_ACCESS_DENIED : ERROR_SERVICE_ALREADY_RUNNING);
+  DWORD error = 0;
+  std::string version;
+  if (const KrtKernelDriver* driver = svc::LoadKernelDriver(c.imagePath, &version, error))
+    error = driver->start(name.c_str(), version.c_str());
+  UpdateStatus(name, [&](StatusFile& f) {
+    f.status.dwCurrentState = error ? SERVICE_STOPPED : SERVICE_RUNNING;
+    f.status.dwControlsAccepted = error ? 0 : SERVICE_ACCEPT_STOP;
+    f.status.dwWin32ExitCode = error;
+    return true;
+  });
+  return error ? svc::Fail(error) : TRUE;
+}
+
+// The stop control of a running kernel driver (its entry may be gone already).
+void StopKernelDriver(const std::string& name) {
+  svc::Config c;
+  DWORD error = 0;
+  if (svc::ReadConfig(name, c))
+    if (const KrtKernelDriver* driver = svc::LoadKernelDriver(c.imagePath, nullptr, error)) driver->stop(name.c_str());
+  UpdateStatus(name, [&](StatusFile& f) {
+    f.status.dwCurrentState = SERVICE_STOPPED;
+    f.status.dwControlsAccepted = 0;
+    f.status.dwWin32ExitCode = 0;
+    return true;
+  });
+}
+
+std::vector<StatusFile> AllStatus() {
+  std::vector<StatusFile> all;
+  const std::string folder = StatusFolder();
+  if (folder.empty()) return all;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return all;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) {
+    std::string file = e->d_name;
+    if (file.size() > 7 && file.compare(file.size() - 7, 7, ".status") == 0) names.push_back(file);
+  }
+  closedir(dir);
+  for (const std::string& file : names) {
+    std::string text;
+    if (!ReadWholeFile(folder + "/" + file, text)) continue;
+    StatusFile f = Parse(text, true);
+    Settle(f);
+    all.push_back(f);
+  }
+  return all;
+}
+
 // ---------------------------------------------------------------- boot
 
-// Stops the running services (the stop control, then their process ended) and starts the
-// auto-start services.
+// Stops the running services (the stop control, then their process ended) and kernel
+// drivers, and starts the automatic drivers, then the auto-start services.
 void Boot() {
-  const std::string folder = StatusFolder();
-  if (!folder.empty()) {
-    if (DIR* dir = opendir(folder.c_str())) {
-      std::vector<std::string> names;
-      while (dirent* e = readdir(dir)) {
-        std::string file = e->d_name;
-        if (file.size() > 7 && file.compare(file.size() - 7, 7, ".status") == 0) names.push_back(file);
-      }
-      closedir(dir);
-      for (const std::string& file : names) {
-        std::string text;
-        if (!ReadWholeFile(folder + "/" + file, text)) continue;
-        StatusFile f = Parse(text, true);
-        Settle(f);
-        if (f.status.dwCurrentState == SERVICE_STOPPED) continue;
-        svc::Config c;
-        SERVICE_STATUS ignored;
-        if (f.dispatcher && svc::ReadConfig(f.name, c)) svc::SendControl(f.name, c, SERVICE_CONTROL_STOP, &ignored);
-        const DWORD pid = f.pid;
-        const uint64_t start = f.start;
-        if (!WaitReal(StartTimeoutMs(), [&] { return !Alive(pid, start); }) && Alive(pid, start))
-          kill(static_cast<pid_t>(pid), SIGKILL);
-        UpdateStatus(f.name, [&](StatusFile& s) {
-          s.status.dwCurrentState = SERVICE_STOPPED;
-          s.status.dwControlsAccepted = 0;
-          s.dispatcher = false;
-          return true;
-        });
-      }
+  for (const StatusFile& f : AllStatus()) {
+    if (f.status.dwCurrentState == SERVICE_STOPPED) continue;
+    if (f.kernel) {
+      StopKernelDriver(f.name);
+      continue;
     }
+    svc::Config c;
+    SERVICE_STATUS ignored;
+    if (f.dispatcher && svc::ReadConfig(f.name, c)) svc::SendControl(f.name, c, SERVICE_CONTROL_STOP, &ignored);
+    const DWORD pid = f.pid;
+    const uint64_t start = f.start;
+    if (!WaitReal(StartTimeoutMs(), [&] { return !Alive(pid, start); }) && Alive(pid, start))
+      kill(static_cast<pid_t>(pid), SIGKILL);
+    UpdateStatus(f.name, [&](StatusFile& s) {
+      s.status.dwCurrentState = SERVICE_STOPPED;
+      s.status.dwControlsAccepted = 0;
+      s.dispatcher = false;
+      return true;
+    });
   }
   ClearDosDevices();
   HKEY services = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services", 0, KEY_READ, &services) !=
       ERROR_SUCCESS)
     return;
-  std::vector<std::string> autoStart;
+  std::vector<std::string> autoStart, drivers;
   char name[260];
   for (DWORD i = 0;; ++i) {
     DWORD length = sizeof name;
@@ -313,13 +374,21 @@ void Boot() {
     if (rc == ERROR_MORE_DATA) continue;
     if (rc != ERROR_SUCCESS) break;
     svc::Config c;
-    if (svc::ReadConfig(name, c) && c.start == SERVICE_AUTO_START &&
-        (c.type & (SERVICE_WIN32_OWN_PROCESS | SERVICE_WIN32_SHARE_PROCESS)))
+    if (!svc::ReadConfig(name, c)) continue;
+    if ((c.type & kDriverTypes) && c.start <= SERVICE_AUTO_START) {
+      // The "Extended Base" group starts first.
+      if (NamesEqualNoCase(c.group, "Extended Base"))
+        drivers.insert(drivers.begin(), name);
+      else
+        drivers.push_back(name);
+    } else if (c.start == SERVICE_AUTO_START && (c.type & (SERVICE_WIN32_OWN_PROCESS | SERVICE_WIN32_SHARE_PROCESS))) {
       autoStart.push_back(name);
+    }
   }
   RegCloseKey(services);
   SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-  for (const std::string& s : autoStart) {
+  drivers.insert(drivers.end(), autoStart.begin(), autoStart.end());  // drivers before the services
+  for (const std::string& s : drivers) {
     SC_HANDLE service = OpenServiceA(scm, s.c_str(), SERVICE_START);
     if (service) StartServiceA(service, 0, nullptr);
     CloseServiceHandle(service);
@@ -382,10 +451,12 @@ void BootIfNeeded() {
   if (boot) Boot();
 }
 
-void RebootForTesting() {
+void Reboot() {
   AtomicWrite(Krt32Home() + "/boot", HostBootId() + "\n");
   Boot();
 }
+
+void RebootForTesting() { Reboot(); }
 
 }  // namespace w32
 
@@ -402,12 +473,30 @@ SERVICE_STATUS CurrentStatus(const std::string& name, const Config& c) {
   return st;
 }
 
+std::vector<std::string> RunningKernelDriverImages() {
+  std::vector<std::string> images;
+  for (const StatusFile& f : AllStatus()) {
+    Config c;
+    if (f.kernel && f.status.dwCurrentState == SERVICE_RUNNING && ReadConfig(f.name, c)) images.push_back(c.imagePath);
+  }
+  return images;
+}
+
 BOOL SendControl(const std::string& name, const Config& c, DWORD control, LPSERVICE_STATUS status) {
   StatusFile f = ReadStatus(name);
   *status = f.status;
   status->dwServiceType = c.type;
   const DWORD state = f.status.dwCurrentState;
   if (state == SERVICE_STOPPED) return Fail(ERROR_SERVICE_NOT_ACTIVE);
+  if (f.kernel) {
+    if (control == SERVICE_CONTROL_INTERROGATE) return TRUE;
+    if (control != SERVICE_CONTROL_STOP) return Fail(ERROR_INVALID_SERVICE_CONTROL);
+    if (state != SERVICE_RUNNING) return Fail(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
+    StopKernelDriver(name);
+    status->dwCurrentState = SERVICE_STOPPED;
+    status->dwControlsAccepted = 0;
+    return TRUE;
+  }
   if (control != SERVICE_CONTROL_INTERROGATE) {
     if (!f.dispatcher || state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING)
       return Fail(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
@@ -452,12 +541,14 @@ BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD dwNumServiceArgs, LPCSTR* lp
   if (!svc::ReadConfig(s.name, c)) return svc::Fail(ERROR_SERVICE_MARKED_FOR_DELETE);
   if (NamesEqualNoCase(s.name, svc::kRpcss)) return svc::Fail(ERROR_SERVICE_ALREADY_RUNNING);
   if (c.start == SERVICE_DISABLED) return svc::Fail(ERROR_SERVICE_DISABLED);
-  if (!(c.type & (SERVICE_WIN32_OWN_PROCESS | SERVICE_WIN32_SHARE_PROCESS))) return svc::Fail(ERROR_NOT_SUPPORTED);
+  if (!(c.type & (SERVICE_WIN32_OWN_PROCESS | SERVICE_WIN32_SHARE_PROCESS | kDriverTypes)))
+    return svc::Fail(ERROR_NOT_SUPPORTED);
   for (const char* d = c.dependencies.c_str(); *d; d += std::strlen(d) + 1) {
     svc::Config dc;
     if (!svc::ReadConfig(d, dc) || svc::CurrentStatus(d, dc).dwCurrentState != SERVICE_RUNNING)
       return svc::Fail(ERROR_SERVICE_DEPENDENCY_FAIL);
   }
+  if (c.type & kDriverTypes) return StartKernelDriver(s.name, c);
   std::vector<std::string> args;
   for (DWORD i = 0; i < dwNumServiceArgs; ++i) {
     if (!lpServiceArgVectors || !lpServiceArgVectors[i]) return svc::Fail(ERROR_INVALID_PARAMETER);

@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,8 +14,11 @@
 #endif
 
 #include "win32/error.h"
+#include "win32/sysinfo_testing.h"
 
 namespace {
+
+std::atomic<DWORD> g_platformId{0};  // 0: the host's own answer
 
 // The first three numbers of a kernel release ("6.1.0-18-amd64" -> 6, 1, 0).
 void ReleaseNumbers(const char* release, DWORD out[3]) {
@@ -174,6 +178,8 @@ constexpr SystemText kTexts[] = {
 
 }  // namespace
 
+void w32::SetPlatformIdForTesting(DWORD platformId) { g_platformId.store(platformId); }
+
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
   if (!info || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA) &&
                 info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXA))) {
@@ -190,7 +196,8 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
   info->dwMajorVersion = numbers[0];
   info->dwMinorVersion = numbers[1];
   info->dwBuildNumber = numbers[2];
-  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  const DWORD platform = g_platformId.load();
+  info->dwPlatformId = platform ? platform : VER_PLATFORM_WIN32_NT;
   std::snprintf(info->szCSDVersion, sizeof info->szCSDVersion, "Linux %s", u.release);
   return TRUE;
 }

@@ -202,6 +202,8 @@ namespace w32 {
 
 // Boots the machine unless it has booted since the host did (see above).
 void BootIfNeeded();
+// Boots the machine now (ExitWindowsEx's reboot).
+void Reboot();
 // For platform/testing: boots the machine now.
 void RebootForTesting();
 

@@ -1,0 +1,46 @@
+// Resource and control ids of A_PORTCFG, and the sheet's private messages.
+#pragma once
+
+#include <windows.h>
+
+// Pages and the sheet's icon.
+#define IDD_PAGE_GENERAL 131
+#define IDD_PAGE_DRIVER 134
+#define IDI_PORTCFG 143
+
+// General page.
+#define IDC_GENERAL_COM 1000
+#define IDC_GENERAL_TASK 1001
+#define IDC_GENERAL_PROGRAM 1002
+#define IDC_GENERAL_TASK_STATUS 1003
+#define IDC_GENERAL_PHYSICAL 1005
+#define IDC_GENERAL_REVISION 1006
+#define IDC_GENERAL_CARD 1007
+#define IDC_GENERAL_MODULE 1008
+#define IDC_GENERAL_INDEX 1009
+#define IDC_GENERAL_SCC 1010
+#define IDC_GENERAL_CLOCK 1011
+#define IDC_GENERAL_DRIVER_STATUS 1012
+#define IDC_GENERAL_VERSION 1013
+#define IDC_GENERAL_MODULE_TYPE 1014
+#define IDC_GENERAL_TASK_SPIN 1020
+#define IDC_GENERAL_CONFIG 1021
+
+// Driver page.
+#define IDC_DRIVER_INSTALL 1007
+#define IDC_DRIVER_REMOVE_DEVICE 1008
+#define IDC_DRIVER_REMOVE_DRIVER 1009
+
+// The sheet's two buttons.
+#define IDC_SHEET_CANCEL 1001
+#define IDC_SHEET_OK 1002
+
+// To the sheet: wParam selects the command (0 install the device, 16 wizard buttons from
+// lParam, 17 title from lParam).
+#define UM_INSTALL_DEVICE 0x7A54
+// To the Tasklist page.
+#define UM_WRITE_INS 0x7A55
+
+#define PORTCFG_INSTALL_DEVICE 0
+#define PORTCFG_SET_WIZARD_BUTTONS 16
+#define PORTCFG_SET_TITLE 17

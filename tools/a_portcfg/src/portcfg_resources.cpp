@@ -1,0 +1,62 @@
+// The General (131) and Driver (134) pages and the sheet's icon (143).
+#include <windows.h>
+
+#include "portcfg_icon.h"
+#include "portcfg_ids.h"
+#include "user/cc_updown.h"
+#include "user/resource.h"
+
+namespace {
+
+using namespace user::dlg;
+
+constexpr DWORD kPageStyle = 0x40000000u | 0x08000000u | 0x00C00000u | 0x40u;  // child, disabled, caption, DS_SETFONT
+constexpr DWORD kDropList = 0x0003u | WS_VSCROLL;                               // CBS_DROPDOWNLIST
+constexpr DWORD kSpin = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS;
+const user::DialogFont kFont = {.pointSize = 8, .face = "MS Sans Serif"};
+
+// A label and the text it names, on one row of a group.
+#define ROW(label, id, x, y) LText(label, -1, {x, y, 62, 8}), LText("", id, {short(x + 64), y, 80, 8})
+
+const user::DialogItem kGeneralItems[] = {
+    GroupBox(" Interface ", -1, {7, 7, 246, 46}),
+    LText("Device name", -1, {15, 21, 60, 8}),
+    ComboBox(IDC_GENERAL_COM, {79, 19, 70, 120}, kDropList),
+    LText("Configuration:", -1, {15, 37, 60, 8}),
+    ComboBox(IDC_GENERAL_CONFIG, {79, 35, 70, 60}, kDropList),
+    GroupBox(" NT communication driver ", -1, {7, 57, 246, 34}),
+    ROW("Version: ", IDC_GENERAL_VERSION, 15, 68),
+    ROW("Status:", IDC_GENERAL_DRIVER_STATUS, 15, 79),
+    GroupBox(" ZOX communication task ", -1, {7, 95, 246, 48}),
+    LText("Task number:", -1, {15, 107, 62, 8}),
+    EditText(IDC_GENERAL_TASK, {79, 105, 40, 12}),
+    Control(UPDOWN_CLASSA, "", IDC_GENERAL_TASK_SPIN, {119, 105, 10, 12}, kSpin),
+    ROW("Program name:", IDC_GENERAL_PROGRAM, 15, 120),
+    ROW("Status: ", IDC_GENERAL_TASK_STATUS, 15, 131),
+    GroupBox(" Hardware ", -1, {7, 147, 246, 104}),
+    ROW("Module type:", IDC_GENERAL_MODULE_TYPE, 15, 158),
+    ROW("Physical interface:", IDC_GENERAL_PHYSICAL, 15, 169),
+    ROW("Revision:", IDC_GENERAL_REVISION, 15, 180),
+    ROW("Card number:", IDC_GENERAL_CARD, 15, 191),
+    ROW("Module number:", IDC_GENERAL_MODULE, 15, 202),
+    ROW("Interface index:", IDC_GENERAL_INDEX, 15, 213),
+    ROW("SCC Type:", IDC_GENERAL_SCC, 15, 224),
+    ROW("Clock frequency:", IDC_GENERAL_CLOCK, 15, 235),
+};
+const user::DialogTemplate kGeneral = {
+    .style = kPageStyle, .rect = {0, 0, 260, 258}, .caption = "General", .font = kFont, .items = kGeneralItems};
+
+const user::DialogItem kDriverItems[] = {
+    PushButton("&Install device", IDC_DRIVER_INSTALL, {80, 40, 100, 14}),
+    PushButton("Remo&ve device", IDC_DRIVER_REMOVE_DEVICE, {80, 70, 100, 14}),
+    PushButton("Remove &driver and devices", IDC_DRIVER_REMOVE_DRIVER, {80, 100, 100, 14}),
+};
+const user::DialogTemplate kDriver = {
+    .style = kPageStyle, .rect = {0, 0, 260, 258}, .caption = "Driver", .font = kFont, .items = kDriverItems};
+
+const user::DialogEntry kDialogs[] = {{IDD_PAGE_GENERAL, &kGeneral}, {IDD_PAGE_DRIVER, &kDriver}};
+const user::DataEntry kIcons[] = {{IDI_PORTCFG, {portcfg_icon_portcfg_ico, portcfg_icon_portcfg_ico_size}}};
+const user::ResourceTable kResources = {.dialogs = kDialogs, .icons = kIcons};
+KRT_RESOURCES(kResources);
+
+}  // namespace

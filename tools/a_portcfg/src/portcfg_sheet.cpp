@@ -1,0 +1,202 @@
+// The serial-interface sheet: its pages, wizard mode, buttons, closing rules and private
+// commands.
+#include "portcfg_sheet.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "kernel_driver.h"
+#include "portcfg_ids.h"
+
+namespace portcfg {
+
+namespace {
+
+constexpr const char* kInstallTitle = "Quorva communication";  // the device installation's boxes
+constexpr DWORD kSheetStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CCloseSheetButton, CButton)
+ON_CONTROL_REFLECT(BN_CLICKED, OnClicked)
+END_MESSAGE_MAP()
+
+void CCloseSheetButton::OnClicked() { GetParent()->SendMessage(WM_CLOSE); }
+
+BEGIN_MESSAGE_MAP(CMarkCloseButton, CButton)
+ON_CONTROL_REFLECT(BN_CLICKED, OnClicked)
+END_MESSAGE_MAP()
+
+void CMarkCloseButton::OnClicked() {
+  m_ifc->state |= kCloseQuietly;
+  GetParent()->SendMessage(WM_CLOSE);
+}
+
+BEGIN_MESSAGE_MAP(CMainPropSheet, CPropertySheet)
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+CMainPropSheet::CMainPropSheet(CWnd* parent, PortInterface* ifc)
+    : CPropertySheet("Serial interface", parent), m_ifc(ifc), m_parent(parent), m_general(*ifc), m_driver(*ifc) {
+  m_cancel.m_ifc = ifc;
+}
+
+void FreeInterface(PortInterface* ifc) {
+  if (!ifc) return;
+  if (ifc->deviceKey) ::RegCloseKey(ifc->deviceKey);
+  if (ifc->serviceKey) ::RegCloseKey(ifc->serviceKey);
+  if (ifc->driver && ifc->driver != INVALID_HANDLE_VALUE) ::CloseHandle(ifc->driver);
+  std::free(ifc);
+}
+
+CMainPropSheet::~CMainPropSheet() {
+  CPortCfgApp::Get().Unlink(this);
+  FreeInterface(m_ifc);
+  m_ifc = nullptr;
+}
+
+HWND CMainPropSheet::Show() {
+  m_windowOpen = true;
+  while (GetPageCount() > 0) RemovePage(0);
+  AddPage(&m_general);
+  if (!(m_ifc->state & kDriverKnowsDevice)) {
+    // The installation wizard: its run ends the sheet.
+    m_ifc->state |= kWizard;
+    SetWizardMode();
+    DoModal();
+    m_windowOpen = false;
+    delete this;
+    return nullptr;
+  }
+  AddPage(&m_driver);
+  if (!Create(m_parent, kSheetStyle, 0)) {
+    m_windowOpen = false;
+    if (GetSafeHwnd()) DestroyWindow();  // the window's end deletes the sheet
+    else delete this;
+    return nullptr;
+  }
+  // Every page window made, General shown.
+  SetActivePage(&m_driver);
+  SetActivePage(&m_general);
+  const HICON icon = AfxGetApp()->LoadIcon(IDI_PORTCFG);
+  SendMessage(WM_SETICON, ICON_BIG, LPARAM(icon));
+  SendMessage(WM_SETICON, ICON_SMALL, LPARAM(icon));
+  AddButtons();
+  return m_hWnd;
+}
+
+// "&Ok" right below the pages' right edge, "&Cancel" left of it; the sheet grows to hold them.
+void CMainPropSheet::AddButtons() {
+  RECT size = {0, 0, 50, 14};
+  ::MapDialogRect(m_hWnd, &size);
+  const int w = size.right, h = size.bottom;
+  RECT pages{}, client{}, frame{};
+  ::GetWindowRect(GetActivePage()->m_hWnd, &pages);
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&pages), 2);
+  ::GetClientRect(m_hWnd, &client);
+  ::GetWindowRect(m_hWnd, &frame);
+  SetWindowPos(nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + h * 3 / 2,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int top = client.bottom;
+  const int left = pages.right - w;
+  m_ok.Create("&Ok", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, CRect(left, top, left + w, top + h), this,
+              IDC_SHEET_OK);
+  const int cancel = left - (w + h / 2);
+  m_cancel.Create("&Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                  CRect(cancel, top, cancel + w, top + h), this, IDC_SHEET_CANCEL);
+  m_ok.SetFont(GetFont());
+  m_cancel.SetFont(GetFont());
+}
+
+void CMainPropSheet::OnClose() {
+  PortInterface& ifc = *m_ifc;
+  if (!(ifc.state & kCloseQuietly)) {
+    const bool noDevice = !(ifc.state & (kDriverKnowsDevice | kDeviceRemoved));
+    if ((ifc.state & kDriverOpen) && (ifc.state & kRegistryWritable) &&
+        (noDevice || (ifc.state & (kChanged | kParameterError)))) {
+      const char* question = noDevice                  ? "Do you really want to quit\nwithout installing the device?"
+                             : (ifc.state & kChanged) ? "Do you really want to\nloose your changes?"
+                                                      : "Device is not installed\ncorrectly. Do you really\nwant to quit?";
+      if (MessageBox(question, kMessageTitle, MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION) != IDYES) {
+        if (GetPageIndex(&m_driver) >= 0) SetActivePage(&m_driver);
+        return;
+      }
+    } else {
+      m_general.SaveToInterface();
+      // Whether the board-side programs run is the Tasklist page's to say.
+    }
+  }
+  WriteConfigurationList(ifc);
+  m_windowOpen = false;
+  if (!IsModeless()) {
+    CPropertySheet::OnClose();
+    return;
+  }
+  DestroyWindow();  // the sheet deletes itself with its window
+}
+
+void CMainPropSheet::PostNcDestroy() {
+  CPropertySheet::PostNcDestroy();
+  if (IsModeless()) delete this;
+}
+
+void CMainPropSheet::InstallDevice() {
+  CWaitCursor wait;
+  PortInterface& ifc = *m_ifc;
+  if (ifc.state & kDeviceKnown) DeleteDeviceKey(ifc);
+  m_general.SaveToInterface();
+  enum class Outcome { kInstalled, kReboot, kFailed } outcome = Outcome::kReboot;
+  if (WriteDeviceKey(ifc)) {
+    // The program subkeys are the Tasklist page's to write.
+    ifc.state &= ~kChanged;
+    if (RestartKernelDriver(ifc)) {
+      const std::string port = std::string("\\\\.\\") + std::string(ifc.comName, strnlen(ifc.comName, sizeof ifc.comName));
+      HANDLE device = ::CreateFileA(port.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OVERLAPPED, nullptr);
+      if (device != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(device);
+        outcome = Outcome::kInstalled;
+      }
+    }
+  } else {
+    ifc.state |= kCloseQuietly;
+    PostMessage(WM_CLOSE);
+    outcome = Outcome::kFailed;
+  }
+  switch (outcome) {
+    case Outcome::kInstalled:
+      MessageBox("Device successfully installed!\n", kInstallTitle, MB_OK);
+      break;
+    case Outcome::kReboot:
+      ifc.state &= ~kDriverKnowsDevice;
+      if (MessageBox("To use this device, your\nsystem has to be rebooted!\n\nDo you want to reboot now?", kInstallTitle,
+                     MB_YESNO | MB_ICONSTOP) == IDYES)
+        RebootSystem();
+      break;
+    case Outcome::kFailed:
+      ifc.state &= ~kDriverKnowsDevice;
+      MessageBox("Failed to install device!", kInstallTitle, MB_OK);
+      break;
+  }
+}
+
+LRESULT CMainPropSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == UM_INSTALL_DEVICE) {
+    switch (wParam) {
+      case PORTCFG_INSTALL_DEVICE:
+        InstallDevice();
+        return 0;
+      case PORTCFG_SET_WIZARD_BUTTONS:
+        PostMessage(PSM_SETWIZBUTTONS, 0, lParam);
+        return 0;
+      case PORTCFG_SET_TITLE:
+        SetTitle(reinterpret_cast<LPCSTR>(lParam), PSH_PROPTITLE);
+        return 0;
+      default:
+        return 0;
+    }
+  }
+  return CPropertySheet::WindowProc(message, wParam, lParam);
+}
+
+}  // namespace portcfg

@@ -1,0 +1,524 @@
+// A_PORTCFG through its entry, on benches and machines built for each test: the Windows 95
+// box, hardware detection, the driver check's rights and questions, the driver installed
+// from the installation or the chooser, the installation wizard's General page, and the
+// sheet of a device the driver knows: its Driver page, device installation and closing.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/bench_test.h"
+#include "krt1.h"
+#include "mfc/propsheet.h"
+#include "qvxw32.h"
+#include "testing/boxes.h"
+#include "testing/machine.h"
+#include "testing/plain_user.h"
+#include "testing/ui_driver.h"
+#include "win32/dos_devices.h"
+#include "win32/module.h"
+#include "win32/path.h"
+#include "win32/services.h"
+#include "win32/sysinfo_testing.h"
+#include "win32/tone.h"
+#include "win32/registry_tree.h"
+#include "win32/device_io.h"
+#include "bench/bench.h"
+
+extern "C" HWND WINAPI a_portcfg_start(WORD board, WORD boardType, WORD slot, WORD subSlot);
+
+namespace {
+
+using krt::testing::UiDriver;
+
+constexpr const char* kWizardCaption = "Properties for Quorva Communication wizard - General";
+constexpr const char* kInstallNow = "QVXCOM driver is not present.\nInstall it now?";
+constexpr const char* kCouldNotStart = "Could not start driver!\nDo you want to reboot the system now?";
+constexpr int kGeneralPage = 131;
+
+// Board 1: a QVX-6 with a J-Port serial module (V-32, variant 7: a J-S11, revision 1, on an
+// ESCC 85130 at 18.43 MHz) in slot 2 and a V-34 in slot 1; board 2: a QVX-8 with a V-48
+// in slot 3.
+const char* kBench = R"({"boards": [
+  {"board": 1, "kind": "QVX-6", "connection": "local", "version": 1, "serial": 600001,
+   "quorinfo": {"address": 832, "interrupt": 7, "identifier": 106},
+   "modules": [{"slot": 1, "layer": 0, "kind": "V-34", "version": 1, "serial": 34001},
+               {"slot": 2, "layer": 0, "kind": "V-32", "version": 7, "serial": 32001,
+                "eeprom": {"words": {"2": 1, "3": "0x1843", "8": 1, "9": 1}}}]},
+  {"board": 2, "kind": "QVX-8", "connection": "local", "version": 2, "serial": 800002,
+   "quorinfo": {"address": 896, "interrupt": 11, "identifier": 108},
+   "modules": [{"slot": 3, "layer": 0, "kind": "V-48", "version": 2, "serial": 48001,
+                "eeprom": {"words": {"2": "0x0301", "4": "0x0737"}}}]}
+]})";
+
+std::vector<std::pair<DWORD, DWORD>> g_tones;
+void RecordTone(DWORD frequency, DWORD duration) { g_tones.emplace_back(frequency, duration); }
+
+class PortCfgEntry : public bench::BenchTest {
+ protected:
+  void SetUp() override {
+    BenchTest::SetUp();
+    UseBench(kBench);
+    g_tones.clear();
+    w32::SetToneListener(RecordTone);
+    // The installation whose driver folder holds the kernel driver.
+    install_ = home() + "/install";
+    krt::testing::WriteHostFile(install_ + "/driver/QVXCOM.SYS", "installation's driver");
+    ASSERT_EQ(SetKrt32Path(w32::HostToWindows(install_).c_str()), 0);
+  }
+  void TearDown() override {
+    qv8_exit();
+    w32::SetToneListener(nullptr);
+    w32::SetPlatformIdForTesting(0);
+    machine_.End();
+    BenchTest::TearDown();
+  }
+
+  // The entry on board 1 (a QVX-6) or 2 (a QVX-8) as KRT32 calls it once the board runs.
+  HWND Start(WORD board, WORD slot, WORD index) {
+    const WORD type = board == 1 ? 6 : 8;
+    EXPECT_EQ(board == 1 ? qv6_start(board, 0, 0, 0, 0, nullptr, 50) : qv8_start(board, 0, 0, 0, 0, nullptr, 50), 0);
+    return start_(board, type, slot, index);
+  }
+
+  // Runs the entry; `onWizard` sees the wizard's General page, which is then cancelled.
+  // Whether the wizard came.
+  bool StartWizard(WORD board, WORD slot, WORD index, const std::function<void(HWND sheet, HWND page)>& onWizard) {
+    bool shown = false;
+    ui_.When([] { return Visible(kWizardCaption) != nullptr; },
+             [&] {
+               HWND sheet = Visible(kWizardCaption);
+               HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+               if (page && UiDriver::Visible(page)) {
+                 shown = true;
+                 onWizard(sheet, page);
+               }
+               ui_.ClickButton(sheet, IDCANCEL);
+             });
+    EXPECT_EQ(Start(board, slot, index), nullptr);  // a wizard leaves KRT32 no window
+    return shown;
+  }
+
+  static HWND Visible(const std::string& caption) {
+    for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT))
+      if (::IsWindowVisible(w) && UiDriver::Text(w) == caption) return w;
+    return nullptr;
+  }
+  static std::string Item(HWND page, int id) { return UiDriver::Text(::GetDlgItem(page, id)); }
+
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> out;
+    for (const auto& b : boxes_.Boxes()) out.push_back(b.text);
+    return out;
+  }
+
+  static bool ServiceExists() {
+    SC_HANDLE manager = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = manager ? ::OpenServiceA(manager, "QvxCom", SERVICE_QUERY_STATUS) : nullptr;
+    if (service) ::CloseServiceHandle(service);
+    if (manager) ::CloseServiceHandle(manager);
+    return service != nullptr;
+  }
+  std::string DriverImage() const {
+    return krt::testing::ReadHostFile(home() + "/drive_c/WINDOWS/SYSTEM32/DRIVERS/QVXCOM.SYS");
+  }
+
+  std::string install_;
+  w32::LazyProc<decltype(a_portcfg_start)> start_{"A_PORTCFG", "a_portcfg_start"};
+  krt::testing::BoxResponder boxes_;
+  krt::testing::FileDialogResponder files_;
+  krt::testing::Machine machine_;
+  UiDriver ui_;
+};
+
+TEST_F(PortCfgEntry, TheWindows95LineGetsItsBoxAtEveryCall) {
+  w32::SetPlatformIdForTesting(1);
+  EXPECT_EQ(Start(1, 2, 0), nullptr);
+  EXPECT_EQ(Start(1, 2, 0), nullptr);
+  const std::vector<krt::testing::Box> shown = boxes_.Boxes();
+  ASSERT_EQ(shown.size(), 2u);
+  for (const auto& box : shown) {
+    EXPECT_EQ(box.text, "The Quorva communication driver\ndoes not support\nWINDOWS 95 or WINDOWS 98");
+    EXPECT_EQ(box.caption, "ERROR");
+  }
+  EXPECT_FALSE(ServiceExists());
+}
+
+TEST_F(PortCfgEntry, APositionWithoutASerialInterfaceGivesNoSheetAndNoBox) {
+  struct Case {
+    WORD board, slot, index;
+  };
+  for (const Case c : {Case{1, 1, 0}, Case{1, 2, 2}, Case{2, 3, 8}, Case{2, 4, 0}}) {
+    EXPECT_EQ(Start(c.board, c.slot, c.index), nullptr) << c.board << "/" << c.slot << "/" << c.index;
+    qv8_exit();
+  }
+  EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(PortCfgEntry, DriverCheckReportsMissingRightsOnceAndNoClosesTheQuestion) {
+  {
+    krt::testing::PlainUser plain;
+    EXPECT_EQ(Start(1, 2, 0), nullptr);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"You do not have the required rights\nto install a driver!\n"});
+  }
+  boxes_.Answer(IDNO);
+  qv8_exit();
+  EXPECT_EQ(Start(1, 2, 0), nullptr);
+  EXPECT_EQ(Texts().back(), kInstallNow);
+  EXPECT_FALSE(ServiceExists());
+}
+
+TEST_F(PortCfgEntry, InstallsTheInstallationsDriverNotTheCurrentFoldersAndOpensTheWizard) {
+  // A current folder holding another QVXCOM.SYS, as a file dialog or the flash
+  // installation may leave it.
+  krt::testing::WriteHostFile(home() + "/drive_c/ins/QVXCOM.SYS", "another driver");
+  ASSERT_TRUE(::SetCurrentDirectoryA("C:\\ins"));
+  boxes_.Answer(IDYES);  // install it now
+  boxes_.Answer(IDNO);   // no reboot
+  std::string texts[15];
+  const bool wizard = StartWizard(1, 2, 0, [&](HWND, HWND page) {
+    const int ids[] = {1014, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1002, 1003, 1013, 1012};
+    for (int i = 0; i < 12; ++i) texts[i] = Item(page, ids[i]);
+    texts[12] = UiDriver::Enabled(::GetDlgItem(page, 1001)) ? "task enabled" : "task disabled";
+  });
+  ASSERT_TRUE(wizard);
+  EXPECT_EQ(files_.Count(), 0u);  // no dialog
+  EXPECT_EQ(DriverImage(), "installation's driver");
+  EXPECT_TRUE(ServiceExists());
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kInstallNow, kCouldNotStart}));
+  const std::vector<std::string> expected = {"[QVX-6]", "J-S11", "A", "1", "2", "0", "ESCC (85130)", "18.43 MHz",
+                                             "SERLOOP.EXE", "not installed", "", "incorrectly installed",
+                                             "task disabled"};
+  EXPECT_EQ(std::vector<std::string>(texts, texts + 13), expected);
+}
+
+TEST_F(PortCfgEntry, TheDriverServiceAsCreated) {
+  boxes_.Answer(IDYES);
+  boxes_.Answer(IDNO);
+  ASSERT_TRUE(StartWizard(2, 3, 2, [](HWND, HWND) {}));
+  SC_HANDLE manager = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = ::OpenServiceA(manager, "QVXCOM", SERVICE_QUERY_CONFIG);
+  ASSERT_NE(service, nullptr);
+  alignas(8) char buffer[4096];
+  DWORD needed = 0;
+  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer);
+  ASSERT_TRUE(::QueryServiceConfigA(service, config, sizeof buffer, &needed));
+  EXPECT_EQ(config->dwServiceType, DWORD(SERVICE_KERNEL_DRIVER));
+  EXPECT_EQ(config->dwStartType, DWORD(SERVICE_AUTO_START));
+  EXPECT_EQ(config->dwErrorControl, DWORD(SERVICE_ERROR_NORMAL));
+  EXPECT_STREQ(config->lpBinaryPathName, "C:\\WINDOWS\\SYSTEM32\\DRIVERS\\QVXCOM.SYS");
+  EXPECT_STREQ(config->lpLoadOrderGroup, "Extended Base");
+  EXPECT_STREQ(config->lpDisplayName, "Quorva Communication driver");
+  ::CloseServiceHandle(service);
+  ::CloseServiceHandle(manager);
+}
+
+TEST_F(PortCfgEntry, YesToTheRebootQuestionRebootsTheMachine) {
+  EXPECT_FALSE(ServiceExists());  // the machine has booted
+  ASSERT_TRUE(::DefineDosDeviceA(DDD_RAW_TARGET_PATH, "COM9", "\\Device\\Serial8"));
+  boxes_.Answer(IDYES);
+  boxes_.Answer(IDYES);  // reboot
+  ASSERT_TRUE(StartWizard(1, 2, 0, [](HWND, HWND) {}));
+  char target[64];
+  EXPECT_EQ(::QueryDosDeviceA("COM9", target, sizeof target), 0u);  // the boot cleared the table
+}
+
+TEST_F(PortCfgEntry, TheChooserTakesOnlyQvxcomSysAndCancelLeavesNoService) {
+  krt::testing::WriteHostFile(install_ + "/driver/QVXCOM.SYS", "");
+  ::DeleteFileA((w32::HostToWindows(install_) + "\\driver\\QVXCOM.SYS").c_str());
+  krt::testing::WriteHostFile(home() + "/drive_c/drv/OTHER.SYS", "other");
+  files_.Answer("C:\\drv\\OTHER.SYS");
+  files_.Cancel();
+  boxes_.Answer(IDYES);
+  ASSERT_TRUE(StartWizard(1, 2, 0, [](HWND, HWND) {}));
+  ASSERT_EQ(files_.Count(), 2u);  // the other name was refused: asked again
+  const user::FileDialogQuestion q = files_.Questions()[0];
+  EXPECT_EQ(q.request.title, "Search driver");
+  EXPECT_EQ(q.request.initialName, "QVXCOM.SYS");
+  ASSERT_EQ(q.request.filters.size(), 2u);
+  EXPECT_EQ(q.request.filters[0], (std::pair<std::string, std::string>{"Specified file only", "QVXCOM.SYS"}));
+  EXPECT_EQ(q.request.filters[1], (std::pair<std::string, std::string>{"All files (*.*)", "*.*"}));
+  EXPECT_EQ(q.disabledControls, std::vector<int>{1152});
+  EXPECT_EQ(g_tones, (std::vector<std::pair<DWORD, DWORD>>{{440, 100}}));
+  EXPECT_FALSE(ServiceExists());
+  EXPECT_EQ(Texts(), std::vector<std::string>{kInstallNow});
+}
+
+TEST_F(PortCfgEntry, TheChoosersQvxcomSysIsInstalled) {
+  ::DeleteFileA((w32::HostToWindows(install_) + "\\driver\\QVXCOM.SYS").c_str());
+  krt::testing::WriteHostFile(home() + "/drive_c/drv/qvxcom.sys", "chosen driver");
+  files_.Answer("C:\\drv\\qvxcom.sys");
+  boxes_.Answer(IDYES);
+  boxes_.Answer(IDNO);
+  ASSERT_TRUE(StartWizard(1, 2, 0, [](HWND, HWND) {}));
+  EXPECT_EQ(files_.Count(), 1u);
+  EXPECT_TRUE(g_tones.empty());
+  EXPECT_EQ(DriverImage(), "chosen driver");
+  EXPECT_TRUE(ServiceExists());
+}
+
+// ---------------------------------------------------------------- a device the driver knows
+
+constexpr const char* kServices = "System\\CurrentControlSet\\Services\\QvxCom";
+
+class PortCfgSheet : public PortCfgEntry {
+ protected:
+  // The running driver, with the interface 1/2/index's device subkey.
+  void SetUp() override {
+    PortCfgEntry::SetUp();
+    krt::testing::WriteHostFile(home() + "/drive_c/WINDOWS/SYSTEM32/DRIVERS/QVXCOM.SYS",
+                                krt::testing::ReadHostFile(krt::testing::BuildDir() + "/driver/QVXCOM.SYS"));
+    WriteDevice("Device0", "COM5", 0);
+    SC_HANDLE manager = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = ::CreateServiceA(manager, "QVXCOM", "Quorva Communication driver", SERVICE_ALL_ACCESS,
+                                         SERVICE_KERNEL_DRIVER, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                         "C:\\WINDOWS\\SYSTEM32\\DRIVERS\\QVXCOM.SYS", "Extended Base", nullptr,
+                                         nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    ASSERT_TRUE(::StartServiceA(service, 0, nullptr));
+    ::CloseServiceHandle(service);
+    ::CloseServiceHandle(manager);
+  }
+  void TearDown() override {
+    for (HWND w : {sheet_, other_})
+      if (w && ::IsWindow(w)) ::DestroyWindow(w);
+    PortCfgEntry::TearDown();
+  }
+
+  static void WriteDevice(const std::string& subkey, const char* com, DWORD index, DWORD board = 1) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\" + subkey).c_str(), 0, nullptr, 0,
+                                KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    auto dword = [&](const char* name, DWORD v) {
+      ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    };
+    auto text = [&](const char* name, const char* v) {
+      ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v), DWORD(std::strlen(v) + 1));
+    };
+    dword("QvxCardNumber", board);
+    dword("QvxComLd", 0);
+    dword("QvxSerLoop", 0x20);
+    text("Config", "Quorva");
+    dword("ConfigVersion", 1);
+    text("DosDevices", com);
+    dword("IfcKey", 0x10200 + index);
+    ::RegCloseKey(key);
+  }
+
+  // Does the running driver know this COM name, and under which subkey?
+  static std::string DriverKnows(const char* com) {
+    HANDLE control = ::CreateFileA("\\\\.\\QvxCom", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (control == INVALID_HANDLE_VALUE) return "no driver";
+    std::u16string name(com, com + std::strlen(com));
+    uint8_t out[512] = {};
+    DWORD got = 0;
+    const bool known = ::DeviceIoControl(control, 0x9C426004, name.data(), DWORD((name.size() + 1) * 2), out,
+                                         sizeof out, &got, nullptr);
+    ::CloseHandle(control);
+    if (!known) return "";
+    std::string path;
+    for (uint32_t i = out[30] | out[31] << 8; i + 1 < sizeof out && out[i]; i += 2) path += char(out[i]);
+    return path.substr(path.rfind('\\') + 1);
+  }
+
+  static HWND Page(HWND sheet) { return reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+  static void Select(HWND sheet, int page) {
+    ::SendMessageA(sheet, PSM_SETCURSEL, page, 0);
+    UiDriver::RunUntilIdle();
+  }
+  // Chooses another COM name on the General page (an unsaved change once the page is left).
+  static void ChooseCom(HWND sheet, const char* com) {
+    HWND list = ::GetDlgItem(Page(sheet), 1000);
+    ::SendMessageA(list, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(com));
+  }
+  std::string Enabling(HWND sheet) {
+    Select(sheet, 1);
+    std::string out;
+    for (int id : {1007, 1008, 1009}) out += UiDriver::Enabled(::GetDlgItem(Page(sheet), id)) ? '1' : '0';
+    return out;
+  }
+  HWND OpenSheet(WORD index = 0) {
+    HWND sheet = Start(1, 2, index);
+    if (sheet) {
+      UiDriver::RunUntilIdle();
+      (index ? other_ : sheet_) = sheet;
+    }
+    return sheet;
+  }
+
+  HWND sheet_ = nullptr, other_ = nullptr;
+};
+
+TEST_F(PortCfgSheet, AKnownDeviceGetsTheModelessSheetOncePerPosition) {
+  WriteDevice("Device1", "COM6", 1);
+  krt::testing::Machine::Reboot();  // the driver starts with both devices
+  HWND sheet = OpenSheet(0);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(Texts().empty());
+  EXPECT_TRUE(UiDriver::Visible(sheet));
+  EXPECT_EQ(::SendMessageA(::GetDlgItem(sheet, 0x3020), TCM_GETITEMCOUNT, 0, 0), 2);  // General, Driver
+  EXPECT_EQ(UiDriver::Text(::GetDlgItem(sheet, 1002)), "&Ok");
+  EXPECT_EQ(UiDriver::Text(::GetDlgItem(sheet, 1001)), "&Cancel");
+  EXPECT_NE(::SendMessageA(sheet, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_EQ(Item(Page(sheet), 1012), "OK");
+  EXPECT_EQ(Item(Page(sheet), 1013), "QVXCOM 1.00");
+  EXPECT_EQ(Start(1, 2, 0), sheet);  // the open sheet, activated
+  HWND other = OpenSheet(1);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, sheet);
+  ui_.ClickButton(other, 1002);  // nothing changed: no question
+  UiDriver::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(other));
+  EXPECT_TRUE(::IsWindow(sheet));
+  EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(PortCfgSheet, TheSameComNameUnderAnotherSubkeyOrBoardIsNotTheDevice) {
+  struct Case {
+    const char* name;
+    const char* subkey;
+    DWORD board;
+  };
+  for (const Case c : {Case{"another subkey", "Device7", 1}, Case{"another board", "Device0", 2}}) {
+    // The driver's COM5 is another device than the interface's.
+    ::SHDeleteKeyA(HKEY_LOCAL_MACHINE, (kServices + std::string("\\Device0")).c_str());
+    WriteDevice(c.subkey, "COM5", 9, c.board);
+    krt::testing::Machine::Reboot();
+    ::SHDeleteKeyA(HKEY_LOCAL_MACHINE, (kServices + std::string("\\") + c.subkey).c_str());
+    WriteDevice("Device0", "COM5", 0);
+    bool wizard = StartWizard(1, 2, 0, [](HWND, HWND) {});
+    EXPECT_TRUE(wizard) << c.name;
+    qv8_exit();
+  }
+}
+
+TEST_F(PortCfgSheet, InstallDeviceWritesTheSubkeyAndTheRestartedDriverKnowsIt) {
+  HWND sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(Enabling(sheet), "011");  // nothing to install
+  Select(sheet, 0);
+  ChooseCom(sheet, "COM7");
+  EXPECT_EQ(Enabling(sheet), "111");  // the change may be installed
+  ::SendMessageA(sheet, 0x7A54, 0, 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Device successfully installed!\n"});
+  EXPECT_EQ(boxes_.Boxes().back().caption, "Quorva communication");
+  EXPECT_EQ(DriverKnows("COM7"), "Device0");
+  EXPECT_EQ(DriverKnows("COM5"), "");
+  HANDLE port = ::CreateFileA("\\\\.\\COM7", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(port, INVALID_HANDLE_VALUE);
+  ::CloseHandle(port);
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\Device0").c_str(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  DWORD values = 0;
+  ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+  EXPECT_EQ(values, 7u);
+  ::RegCloseKey(key);
+  // Installed: closing asks nothing.
+  ui_.ClickButton(sheet, 1002);
+  UiDriver::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(sheet));
+  EXPECT_EQ(Texts().size(), 1u);
+}
+
+TEST_F(PortCfgSheet, ADriverThatWillNotStopAsksToRebootAndAFailedWriteFails) {
+  HWND sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  bench::Fault refuse;
+  refuse.call = "qvxcomPrepareStop";
+  refuse.code = 1;
+  B().Inject(refuse);
+  boxes_.Answer(IDNO);
+  ::SendMessageA(sheet, 0x7A54, 0, 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "To use this device, your\nsystem has to be rebooted!\n\nDo you want to reboot now?"});
+  // The device is no longer known: closing asks.
+  boxes_.Answer(IDNO);
+  ui_.ClickButton(sheet, 1002);
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(Texts().back(), "Do you really want to quit\nwithout installing the device?");
+  ASSERT_TRUE(::IsWindow(sheet));
+  {
+    krt::testing::PlainUser plain;
+    ::SendMessageA(sheet, 0x7A54, 0, 0);
+    UiDriver::RunUntilIdle();
+  }
+  EXPECT_EQ(Texts().back(), "Failed to install device!");
+  EXPECT_FALSE(::IsWindow(sheet));  // closed without a question
+}
+
+TEST_F(PortCfgSheet, ClosingAsksByState) {
+  HWND sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  ChooseCom(sheet, "COM8");
+  Select(sheet, 1);
+  boxes_.Answer(IDNO);
+  ui_.ClickButton(sheet, 1002);
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Do you really want to\nloose your changes?"});
+  EXPECT_EQ(boxes_.Boxes().back().caption, "Quorva Communication");
+  ASSERT_TRUE(::IsWindow(sheet));
+  ui_.ClickButton(sheet, 1001);  // Cancel: no question
+  UiDriver::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(sheet));
+  EXPECT_EQ(Texts().size(), 1u);
+
+  // A wrong parameter in the registry: the communication program's task is not the device's.
+  HKEY key = nullptr;
+  ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\Device0\\QvxProg0").c_str(), 0, nullptr, 0,
+                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  const DWORD task = 0x21;
+  ::RegSetValueExA(key, "TaskNr", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&task), sizeof task);
+  ::RegCloseKey(key);
+  qv8_exit();
+  sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  boxes_.Answer(IDYES);
+  ui_.ClickButton(sheet, 1002);
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(Texts().back(), "Device is not installed\ncorrectly. Do you really\nwant to quit?");
+  EXPECT_FALSE(::IsWindow(sheet));
+}
+
+TEST_F(PortCfgSheet, TheRemoveButtons) {
+  HWND sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  Select(sheet, 1);
+  ui_.ClickButton(Page(sheet), 1008);  // remove the device
+  UiDriver::RunUntilIdle();
+  EXPECT_FALSE(::IsWindow(sheet));
+  EXPECT_EQ(DriverKnows("COM5"), "");
+  HKEY key = nullptr;
+  EXPECT_NE(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\Device0").c_str(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(Texts().empty());
+
+  WriteDevice("Device0", "COM5", 0);
+  krt::testing::Machine::Reboot();
+  qv8_exit();
+  sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  Select(sheet, 1);
+  boxes_.Answer(IDYES);
+  ui_.ClickButton(Page(sheet), 1009);  // remove the driver and its devices
+  UiDriver::RunUntilIdle();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Do you really want to\nremove the driver and\nall its devices?",
+                                                "QVXCOM.SYS has been removed.\nPlease reboot your system!"}));
+  EXPECT_FALSE(::IsWindow(sheet));
+  EXPECT_FALSE(ServiceExists());
+  EXPECT_EQ(DriverKnows("COM5"), "no driver");
+}
+
+TEST_F(PortCfgSheet, APlainUserSeesTheSheetWithEveryDriverButtonDisabled) {
+  krt::testing::PlainUser plain;
+  HWND sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(Enabling(sheet), "000");
+}
+
+}  // namespace
