@@ -17,6 +17,7 @@ extern const ModuleModel kModelTX03;  // signal-conditioning interface T-X03 (ty
 extern const ModuleModel kModelTD10;  // relay module T-D10 (type 16)
 extern const ModuleModel kModelTC01;  // counter module T-C01 (type 54): its inputs and outputs
 extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), four isolated outputs
+extern const ModuleModel kModelMixed;  // mixed modules T-M02/u, T-M02/i (types 44, 45) and T-M01 (type 112)
 
 // Outputs that follow voltages of the module's own pins (the T-O05's reference mode): the
 // station's loads with those outputs' sources set from a first solution `s`; false when
@@ -35,6 +36,10 @@ void DeclareCanModulePorts(const Board& board, const Module* module, std::vector
 struct CanTransmitNote;
 bool CanTransmitsListened();
 void NotifyCanTransmits(const std::vector<CanTransmitNote>& notes);
+
+// Full scale of a mixed module's input range (millionths of the unit; *unipolar set for
+// the ranges from 0), 0 for a code its inputs lack.
+double MixedFullScale(uint16_t range, bool* unipolar);
 
 // Helpers of the models.
 const std::string& PinName(int pin);  // "A1".. "A40"
