@@ -110,6 +110,23 @@ void MixedState::ReopenAdcQuietly(WORD selector) {
   if (Failed(OpenWords(adapterDevice, words, 10, &hCHadc))) orb_clear_error();
 }
 
+bool MeasureInputPoint(MixedState& s, std::optional<INT32> approach, INT32 v, INT32* uad, INT32* raw) {
+  DWORD code = approach ? s.WriteAdapterDacs(*approach, 0) : 0;
+  if (!Failed(code)) code = s.WriteAdapterDacs(v, 0);
+  if (Failed(code)) {
+    s.CountedFailure(code, "orb_write_channel_block(hCHdac): %s\n");
+    return false;
+  }
+  code = orb_read_channel_long(s.hCHad, uad);
+  if (Failed(code)) {
+    s.CountedFailure(code, "orb_read_channel_long(hCHad): %s\n");
+    return false;
+  }
+  if (s.ReadAdcTimes(3, raw)) return true;
+  s.CountError();
+  return false;
+}
+
 void CheckInternalChannels(MixedState& s) {
   s.BeginSection("reading internal measurement channels...");
   const bool tm01 = s.variant.module == MixedVariant::TM01;
@@ -269,6 +286,17 @@ void RampLine(MixedState& s, int i, int bit) {
   if (level <= s.levelFalse()) s.Fail("DIN channel %2d did not switch off before %0.1f V\n", i, level * 1e-6);
 }
 
+// The T-M02's group of line i opened as inputs (kind 257) or outputs (258); its first line.
+WORD OpenGroup(MixedState& s, WORD kind, int i) {
+  WORD first = 0, last = 0;
+  DioGroup(i, &first, &last);
+  s.CloseQuietly(&s.hCHdio);
+  const WORD words[7] = {kind, first, last, 1, 1, static_cast<WORD>(kind == kKindDout ? 1 : 0), 0};
+  DWORD code = chk::ProcedureState::OpenWords(s.moduleDevice, words, 7, &s.hCHdio);
+  if (Failed(code)) s.DioFailure(code, "orb_open_channel(hCHdio): %s\n");
+  return first;
+}
+
 }  // namespace
 
 void CheckDinThresholds(MixedState& s) {
@@ -282,14 +310,7 @@ void CheckDinThresholds(MixedState& s) {
   s.SetAdapterDacs(0, 0);
   for (int i = 0; i < kLines; ++i) {
     s.CheckAbortRequest();
-    WORD first = 0, last = 0;
-    if (!one) {
-      DioGroup(i, &first, &last);
-      s.CloseQuietly(&s.hCHdio);
-      const WORD words[7] = {kKindDin, first, last, 1, 1, 0, 0};
-      DWORD code = chk::ProcedureState::OpenWords(s.moduleDevice, words, 7, &s.hCHdio);
-      if (Failed(code)) s.DioFailure(code, "orb_open_channel(hCHdio): %s\n");
-    }
+    const WORD first = one ? 0 : OpenGroup(s, kKindDin, i);
     s.WriteRelaysTimes(s.RouteSet({{chk::PinName(kDioPins[i]), "DAC1"}}), s.variant.repeats);
     RampLine(s, i, one ? i : i - first);
     if (one) continue;
@@ -331,14 +352,7 @@ void CheckDoutLevels(MixedState& s) {
   s.SetAdapterDacs(0, 0);
   for (int i = 0; i < kLines; ++i) {
     s.CheckAbortRequest();
-    WORD first = 0, last = 0;
-    if (!one) {
-      DioGroup(i, &first, &last);
-      s.CloseQuietly(&s.hCHdio);
-      const WORD words[7] = {kKindDout, first, last, 1, 1, 1, 0};
-      DWORD code = chk::ProcedureState::OpenWords(s.moduleDevice, words, 7, &s.hCHdio);
-      if (Failed(code)) s.DioFailure(code, "orb_open_channel(hCHdio): %s\n");
-    }
+    const WORD first = one ? 0 : OpenGroup(s, kKindDout, i);
     s.WriteRelaysTimes(s.RouteSet({{chk::PinName(kDioPins[i]), "INA"}}), s.variant.repeats);
     s.OpenAdapterAdc(s.InaSelector(), 100);
     INT32 v = 0;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "chk/contract.h"
@@ -93,6 +94,11 @@ struct MixedState : chk::ProcedureState {
   // The ADC selector of the INA line the last route to INA ended on.
   WORD InaSelector() const { return RoutedInaSide() == 0 ? 12 : 14; }
 };
+
+// One point of an input sweep: DAC1 set to `v` (after `approach` where given), the input
+// read once and the adapter's ADC three times (the last kept); false when a call failed
+// (reported and counted).
+bool MeasureInputPoint(MixedState& s, std::optional<INT32> approach, INT32 v, INT32* uad, INT32* raw);
 
 // The sections, in the order the procedures run them.
 void CheckInternalChannels(MixedState& s);

@@ -40,19 +40,14 @@ INT32 Nanoamperes(const MixedState& s, INT32 reading) {
   return static_cast<INT32>((reading - s.AdcOffset) * 1000 / s.GroundResistance);
 }
 
-// One input swept over one range; false when the range's sweep ended on a failure.
+// One input swept over one range (each point approached from its mirror value, or from 0
+// in the ranges from 0); the first failure ends the sweep.
 void SweepInputRange(MixedState& s, int k, const VoltageRange& r, INT32 step) {
   const INT32 lo = std::max(r.lower, -8000000), hi = std::min(r.upper, 8000000);
   for (INT32 v = lo; v < hi; v += step) {
     s.CheckAbortRequest();
-    DWORD code = s.WriteAdapterDacs(r.lower != 0 ? -v : 0, 0);
-    if (!Failed(code)) code = s.WriteAdapterDacs(v, 0);
-    if (Failed(code)) return s.CountedFailure(code, "orb_write_channel_block(hCHdac): %s\n");
-    INT32 uad = 0;
-    code = orb_read_channel_long(s.hCHad, &uad);
-    if (Failed(code)) return s.CountedFailure(code, "orb_read_channel_long(hCHad): %s\n");
-    INT32 raw = 0;
-    if (!s.ReadAdcTimes(3, &raw)) return s.CountError();
+    INT32 uad = 0, raw = 0;
+    if (!MeasureInputPoint(s, r.lower != 0 ? -v : 0, v, &uad, &raw)) return;
     const INT32 utest = raw - s.AdcOffset;
     const bool inWindow = (utest - step <= uad && uad <= utest + step) || (raw - step <= uad && uad <= raw + step);
     if (!inWindow) {

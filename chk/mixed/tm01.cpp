@@ -27,13 +27,8 @@ void SweepInput(MixedState& s, int k) {
   const double window = s.tolerance() * kFullScale;
   for (INT32 v = -kFullScale; v < kFullScale; v += 100000) {
     s.CheckAbortRequest();
-    DWORD code = s.WriteAdapterDacs(v, 0);
-    if (Failed(code)) return s.CountedFailure(code, "orb_write_channel_block(hCHdac): %s\n");
-    INT32 uad = 0;
-    code = orb_read_channel_long(s.hCHad, &uad);
-    if (Failed(code)) return s.CountedFailure(code, "orb_read_channel_long(hCHad): %s\n");
-    INT32 raw = 0;
-    if (!s.ReadAdcTimes(3, &raw)) return s.CountError();
+    INT32 uad = 0, raw = 0;
+    if (!MeasureInputPoint(s, std::nullopt, v, &uad, &raw)) return;
     const INT32 utest = raw - s.AdcOffset;
     if (utest - window > uad || uad > utest + window) {
       s.Fail("ch %d out of tolerance (Utest=%0.3fV / Uad=%0.3fV)\n", k, utest * 1e-6, uad * 1e-6);

@@ -11,6 +11,7 @@
 namespace {
 
 using chktest::PluginRun;
+using chktest::WithFaults;
 using chktest::WithModule;
 
 const char* const kUSections[] = {
@@ -60,11 +61,6 @@ class AnioTest : public chktest::PluginTest {
 
   bool closed_ = false;
 };
-
-// A bench file's faults ("faults" of the top level) added to a station's text.
-std::string WithFaults(const std::string& json, const std::string& faults) {
-  return "{ \"faults\": [" + faults + "], " + json.substr(json.find('{') + 1);
-}
 
 // The station's T-M02/u passes every section in order; its input 2, uncalibrated in range
 // 102, is calibrated in the input section ("##pc" there once, then that range is swept);
@@ -132,7 +128,7 @@ struct FaultCase {
   const char* name;
   WORD slot;
   std::string members;  // the module's members (its "pins" block, its version)
-  std::vector<std::pair<std::string, int>> texts;  // prefix of a text, how often it comes (-1: at least once)
+  chktest::ExpectedTexts texts;  // prefix of a text, how often it comes (-1: at least once)
 };
 const FaultCase kFaultCases[] = {
     {"OpenGroundPin", 4, R"("pins": {"openGround": ["A20"]})", {{"A20 does not seem to have connection to GND\n", 1}}},
@@ -160,13 +156,7 @@ TEST_P(AnioFaultTest, FaultGivesItsText) {
   EXPECT_EQ(r.returned, 1) << r.All();
   EXPECT_EQ(r.params.result, 21u);
   EXPECT_EQ(r.Count("test completed, no errors found\n"), 0);
-  for (const auto& [text, count] : c.texts) {
-    if (count < 0) {
-      EXPECT_GE(r.CountPrefix(text), 1) << text << "\n" << r.All();
-    } else {
-      EXPECT_EQ(r.CountPrefix(text), count) << text << "\n" << r.All();
-    }
-  }
+  chktest::ExpectTexts(r, c.texts);
   EXPECT_TRUE(closed_);
 }
 

@@ -2,17 +2,7 @@
 // installation's t-c01.json station (a T-C01/L above the adapter at slot 4, a T-C01/c1 at
 // slot 5), on that station with faults of the module and with the other variants, on the
 // virtual clock; and one run of the test host program on the station with its answers.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <thread>
-
 #include "chk/testing/plugin_run.h"
-
-extern char** environ;
 
 namespace {
 
@@ -161,39 +151,13 @@ TEST_F(CntTest, MddTestAndAnUnknownVariant) {
 
 // The test host runs the installation's station with its answers file and exits 0.
 TEST_F(CntTest, TheTestHostRunsTheStation) {
-  const std::string base = krt::testing::BuildDir();
-  const std::string out = home() + "/testhost.out";
-  std::string program = base + "/bin/testhost";
-  std::vector<std::string> args = {program, "--virtual-clock", "--board", "0", "--module", "4:1", "--cpu", "3:0",
-                                   "--answers", base + "/bench/stations/tc01.answers", "chk_cnt"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  setenv("KRT32_BENCH", (base + "/bench/stations/t-c01.json").c_str(), 1);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  unsetenv("KRT32_BENCH");
-  int status = -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * krt::testing::kWaitMs);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the test host did not end";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling the child's end
-  }
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-  EXPECT_NE(text.str().find("test completed, no errors found"), std::string::npos) << text.str();
+  const chktest::HostRun host = chktest::RunTestHost(
+      home(), "bench/stations/t-c01.json",
+      {"--board", "0", "--module", "4:1", "--cpu", "3:0", "--answers",
+       krt::testing::BuildDir() + "/bench/stations/tc01.answers", "chk_cnt"});
+  ASSERT_TRUE(host.ended) << "the test host did not end";
+  EXPECT_TRUE(WIFEXITED(host.status) && WEXITSTATUS(host.status) == 0) << host.text;
+  EXPECT_NE(host.text.find("test completed, no errors found"), std::string::npos) << host.text;
 }
 
 }  // namespace

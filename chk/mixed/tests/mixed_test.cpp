@@ -2,26 +2,15 @@
 // installed station t-m01.json (or a bench built from it with a fault), the installed
 // tm01b10.tst as the run's tolerance file and the virtual clock; one run goes through the
 // test host.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "chk/testing/plugin_run.h"
 
-extern char** environ;
-
 namespace {
 
 using chktest::PluginRun;
+using chktest::WithFaults;
 using chktest::WithModule;
 
 const char* const kSections[] = {
@@ -30,11 +19,6 @@ const char* const kSections[] = {
     "testing functionality of DOUT channels...", "testing functionality of AIN channels...", "AIN statistics",
     "testing AOUT channels (current)...", "testing AOUT channels (voltage)...",
 };
-
-// A bench file's faults ("faults" of the top level) added to a station's text.
-std::string WithFaults(const std::string& json, const std::string& faults) {
-  return "{ \"faults\": [" + faults + "], " + json.substr(json.find('{') + 1);
-}
 
 class MixedTest : public chktest::PluginTest {
  protected:
@@ -85,7 +69,7 @@ TEST_F(MixedTest, StationPassesEverySection) {
 struct FaultCase {
   const char* name;
   std::string members;
-  std::vector<std::pair<std::string, int>> texts;  // prefix of a text, how often it comes (-1: at least once)
+  chktest::ExpectedTexts texts;  // prefix of a text, how often it comes (-1: at least once)
 };
 const FaultCase kFaultCases[] = {
     {"OpenGroundPin", R"("pins": {"openGround": ["A40"]})", {{"A40 does not seem to have connection to GND\n", 1}}},
@@ -106,13 +90,7 @@ TEST_P(MixedFaultTest, FaultGivesItsText) {
   PluginRun& r = RunMixed(Station(c.members));
   EXPECT_EQ(r.params.result, 21u) << r.All();
   EXPECT_EQ(r.Count("test completed, no errors found\n"), 0);
-  for (const auto& [text, count] : c.texts) {
-    if (count < 0) {
-      EXPECT_GE(r.CountPrefix(text), 1) << text << "\n" << r.All();
-    } else {
-      EXPECT_EQ(r.CountPrefix(text), count) << text << "\n" << r.All();
-    }
-  }
+  chktest::ExpectTexts(r, c.texts);
   EXPECT_TRUE(closed_);
 }
 
@@ -190,38 +168,11 @@ TEST_F(MixedTest, ToleranceFileMissingOrZero) {
 
 // The test host runs the installation's station and exits 0.
 TEST_F(MixedTest, TheTestHostRunsTheStation) {
-  const std::string base = krt::testing::BuildDir();
-  const std::string out = home() + "/testhost.out";
-  std::string program = base + "/bin/testhost";
-  std::vector<std::string> args = {program, "--virtual-clock", "--board", "0", "--module", "4:1", "--cpu", "3:0", "chk_mixed"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  setenv("KRT32_BENCH", (base + "/bench/stations/t-m01.json").c_str(), 1);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  unsetenv("KRT32_BENCH");
-  int status = -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * krt::testing::kWaitMs);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the test host did not end";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling the child's end
-  }
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.str();
-  EXPECT_NE(text.str().find("test completed, no errors found"), std::string::npos) << text.str();
+  const chktest::HostRun host = chktest::RunTestHost(home(), "bench/stations/t-m01.json",
+                                                     {"--board", "0", "--module", "4:1", "--cpu", "3:0", "chk_mixed"});
+  ASSERT_TRUE(host.ended) << "the test host did not end";
+  EXPECT_TRUE(WIFEXITED(host.status) && WEXITSTATUS(host.status) == 0) << host.text;
+  EXPECT_NE(host.text.find("test completed, no errors found"), std::string::npos) << host.text;
 }
 
 }  // namespace
