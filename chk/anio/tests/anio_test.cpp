@@ -289,7 +289,8 @@ TEST_F(AnioTest, ToleranceThatCannotEndASweepStopsTheRunFirst) {
 }
 
 // The driver's calibration on the station: input 2's range 102 refuses its normal opening,
-// opens in calibration mode and, after 101 and 102, opens normally; output 2 in range 102
+// opens in calibration mode and, after 101 and 102 (at two voltages on its pin), opens
+// normally; output 2 in range 102
 // the same after 101 to 104; a range not listed opens at once.
 TEST_F(AnioTest, UncalibratedRangeOpensAfterItsCalibration) {
   bench::UseBenchJson(Station());
@@ -308,7 +309,21 @@ TEST_F(AnioTest, UncalibratedRangeOpensAfterItsCalibration) {
   EXPECT_EQ(open({514, 2, 2, 0, 1, 0, 102}, &h), bench::orb::kNotCalibrated);
   orb_clear_error();
   ASSERT_EQ(open({514, 2, 2, 4, 1, 0, 102}, &h), 0u);
+  // The operator's source on the input's pin A21 gives the two points.
+  auto source = [](double volts) {
+    std::string error;
+    EXPECT_TRUE(bench::ChangeWiring(0, 4, 0, [&](std::vector<bench::PinLoad>& w) {
+      w.clear();
+      bench::PinLoad l;
+      l.a = "A21";
+      l.ohms = 1;
+      l.volts = volts;
+      w.push_back(l);
+    }, &error)) << error;
+  };
+  source(-7.5);
   EXPECT_EQ(control(h, 101, -7500000), 0u);
+  source(7.5);
   EXPECT_EQ(control(h, 102, 7500000), 0u);
   orb_close_channel(&h);
   EXPECT_EQ(open({514, 2, 2, 0, 1, 0, 102}, &h), 0u);
