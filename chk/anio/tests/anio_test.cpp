@@ -288,6 +288,27 @@ TEST_F(AnioTest, ToleranceThatCannotEndASweepStopsTheRunFirst) {
   }
 }
 
+// An adapter whose calibration block cannot be read: the frame's lines, and the default
+// 10.0 ohms for both sense resistors serve the currents (the adapter's own are 10 ohms):
+// a sound module passes, and 20 kohm between A1 and A11 reads about 0.25 mA through the second.
+TEST_F(AnioTest, UnreadableAdapterCalibrationServesTheDefaults) {
+  for (const char* pins : {"", R"("pins": {"leaks": [{"a": "A1", "b": "A11", "ohms": 20000}]})"}) {
+    SCOPED_TRACE(pins);
+    std::string json = Station(4, pins);
+    const std::string at = "\"serial\": 128071,";
+    json.replace(json.find(at), at.size(), at + " \"adapter\": {\"calibration\": false},");
+    PluginRun& r = RunAnio(json);
+    EXPECT_EQ(r.CountPrefix("**Could not read calibration data from EEPROM! ("), 2) << "the self-test's and the frame's";
+    EXPECT_EQ(r.Count("**Using default values\n"), 2) << r.All();
+    if (*pins) {
+      EXPECT_EQ(r.CountPrefix("detected current flow between A1 and A11 of 0.2"), 1) << r.All();
+      EXPECT_EQ(r.params.result, 21u);
+    } else {
+      EXPECT_EQ(r.params.result, 0u) << r.All();
+    }
+  }
+}
+
 // The driver's calibration on the station: input 2's range 102 refuses its normal opening,
 // opens in calibration mode and, after 101 and 102 (at two voltages on its pin), opens
 // normally; output 2 in range 102
