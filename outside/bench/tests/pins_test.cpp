@@ -323,6 +323,9 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
       {R"({"bothEdges": 1})", "/boards/0/modules/1/pins/bothEdges: true or false is expected"},
       {R"({"referenceIgnored": 1})", "/boards/0/modules/1/pins/referenceIgnored: a list of outputs is expected"},
       {R"({"silentBuffers": [64]})", "/boards/0/modules/1/pins/silentBuffers/0: a number from 0 to 63 is expected"},
+      {R"({"referenceVolts": 31})", "/boards/0/modules/1/pins/referenceVolts: a number from -30 to 30 is expected"},
+      {R"({"saturatedInputs": 2})", "/boards/0/modules/1/pins/saturatedInputs: a list of inputs is expected"},
+      {R"({"outputGain": {"16": 0.1}})", "/boards/0/modules/1/pins/outputGain/16: outputs are 0 to 15"},
   };
   for (const auto& x : bad) {
     std::string error;
