@@ -127,6 +127,23 @@ bool MeasureInputPoint(MixedState& s, std::optional<INT32> approach, INT32 v, IN
   return false;
 }
 
+bool RouteInputToDac(MixedState& s, int k) {
+  s.WriteRelays(s.RouteSet({{chk::PinName(kAinPins[2 * k]), "DAC1"}, {chk::PinName(kAinPins[2 * k + 1]), "RGND"}}));
+  s.SetAdapterDacs(0, 0);
+  if (s.OpenAdapterAdc(7, 100)) return true;
+  s.CountError();
+  return false;
+}
+
+bool OpenSweptInput(MixedState& s, const std::vector<WORD>& words, int k, const CalibrationPoints& points) {
+  s.CheckAbortRequest();
+  s.CloseQuietly(&s.hCHad);
+  if (Failed(s.Open(words, &s.hCHad)) && !CalibrateInput(s, words, k, points)) return false;
+  INT32 discarded = 0;
+  for (int n = 0; n < 4; ++n) orb_read_channel_long(s.hCHad, &discarded);
+  return true;
+}
+
 void CheckInternalChannels(MixedState& s) {
   s.BeginSection("reading internal measurement channels...");
   const bool tm01 = s.variant.module == MixedVariant::TM01;
@@ -287,6 +304,12 @@ void RampLine(MixedState& s, int i, int bit) {
 }
 
 // The T-M02's group of line i opened as inputs (kind 257) or outputs (258); its first line.
+// The T-M01's one digital channel of all lines, opened as inputs or outputs for a section.
+void OpenAllLines(MixedState& s, WORD kind) {
+  DWORD code = s.Open(AllLines(s.Descriptor(kind, 0, 1, 1, kind == kKindDout ? 1 : 0, 0)), &s.hCHdio);
+  if (Failed(code)) s.ReportDriverError(code, "orb_open_channel(hCHdio): %s\n");
+}
+
 WORD OpenGroup(MixedState& s, WORD kind, int i) {
   WORD first = 0, last = 0;
   DioGroup(i, &first, &last);
@@ -302,10 +325,7 @@ WORD OpenGroup(MixedState& s, WORD kind, int i) {
 void CheckDinThresholds(MixedState& s) {
   s.BeginSection("testing functionality of DIN channels...");
   const bool one = s.variant.oneDigitalChannel;
-  if (one) {
-    DWORD code = s.Open(AllLines(s.Descriptor(kKindDin, 0, 1, 1, 0, 0)), &s.hCHdio);
-    if (Failed(code)) s.ReportDriverError(code, "orb_open_channel(hCHdio): %s\n");
-  }
+  if (one) OpenAllLines(s, kKindDin);
   s.OpenAdapterAdc(7, 100);
   s.SetAdapterDacs(0, 0);
   for (int i = 0; i < kLines; ++i) {
@@ -345,10 +365,7 @@ bool WriteLines(MixedState& s, DWORD value) {
 void CheckDoutLevels(MixedState& s) {
   s.BeginSection("testing functionality of DOUT channels...");
   const bool one = s.variant.oneDigitalChannel;
-  if (one) {
-    DWORD code = s.Open(AllLines(s.Descriptor(kKindDout, 0, 1, 1, 1, 0)), &s.hCHdio);
-    if (Failed(code)) s.ReportDriverError(code, "orb_open_channel(hCHdio): %s\n");
-  }
+  if (one) OpenAllLines(s, kKindDout);
   s.SetAdapterDacs(0, 0);
   for (int i = 0; i < kLines; ++i) {
     s.CheckAbortRequest();

@@ -123,6 +123,14 @@ struct CalibrationPoints {
 bool CalibrateInput(MixedState& s, std::vector<WORD> words, int channel, const CalibrationPoints& points);
 bool CalibrateOutput(MixedState& s, std::vector<WORD> words, int channel, const CalibrationPoints& points);
 
+// Input k's pins on the adapter for a sweep (the input to DAC1, its return to RGND), the
+// DACs at 0 V and the adapter's ADC on DAC1's voltage; false (counted) when the ADC does
+// not open.
+bool RouteInputToDac(MixedState& s, int k);
+// Input k's channel `words` opened for a sweep, calibrated first where its normal opening
+// fails, and four readings discarded; false when the calibration failed.
+bool OpenSweptInput(MixedState& s, const std::vector<WORD>& words, int k, const CalibrationPoints& points);
+
 // The procedure frame's set-up for a mixed module, the T-M02/u's refusing a "Tolerance"
 // that would not let its sweeps advance.
 chk::FrameSetup MixedSetup(const MixedVariant& v, WORD moduleMdd, const char* versionLine);

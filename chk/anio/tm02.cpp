@@ -62,21 +62,11 @@ void CheckAinVoltageRanges(MixedState& s) {
   s.BeginSection("testing functionality of AIN channels...");
   for (int k = 0; k < kInputs; ++k) {
     s.CheckAbortRequest();
-    s.WriteRelays(s.RouteSet({{chk::PinName(kAinPins[2 * k]), "DAC1"}, {chk::PinName(kAinPins[2 * k + 1]), "RGND"}}));
-    s.SetAdapterDacs(0, 0);
-    if (!s.OpenAdapterAdc(7, 100)) {
-      s.CountError();
-      break;
-    }
+    if (!RouteInputToDac(s, k)) break;
     for (const VoltageRange& r : kVoltageRanges) {
-      s.CheckAbortRequest();
-      s.CloseQuietly(&s.hCHad);
       const std::vector<WORD> words = s.Descriptor(kKindInput, static_cast<WORD>(k), 0, 1, 0, r.code);
-      if (Failed(s.Open(words, &s.hCHad)) &&
-          !CalibrateInput(s, words, k, {FirstPoint(r), static_cast<INT32>(0.75 * r.upper), 200, 3, 1, OffsetCorrected, false}))
+      if (!OpenSweptInput(s, words, k, {FirstPoint(r), static_cast<INT32>(0.75 * r.upper), 200, 3, 1, OffsetCorrected, false}))
         break;
-      INT32 discarded = 0;
-      for (int n = 0; n < 4; ++n) orb_read_channel_long(s.hCHad, &discarded);
       SweepInputRange(s, k, r, static_cast<INT32>(r.upper * s.tolerance()));
       s.CloseQuietly(&s.hCHad);
     }

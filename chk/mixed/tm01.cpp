@@ -41,20 +41,9 @@ void CheckAinFullRange(MixedState& s) {
   s.BeginSection("testing functionality of AIN channels...");
   for (int k = 0; k < kInputs; ++k) {
     s.CheckAbortRequest();
-    s.WriteRelays(s.RouteSet({{chk::PinName(kAinPins[2 * k]), "DAC1"}, {chk::PinName(kAinPins[2 * k + 1]), "RGND"}}));
-    s.SetAdapterDacs(0, 0);
-    if (!s.OpenAdapterAdc(7, 100)) {
-      s.CountError();
-      break;
-    }
-    s.CheckAbortRequest();
-    s.CloseQuietly(&s.hCHad);
+    if (!RouteInputToDac(s, k)) break;
     const std::vector<WORD> words = s.Descriptor(kKindInput, static_cast<WORD>(k), 0, 1, 0, kRange);
-    if (Failed(s.Open(words, &s.hCHad)) &&
-        !CalibrateInput(s, words, k, {-7500000, 7500000, 200, 3, 1, OffsetCorrected, false}))
-      break;
-    INT32 discarded = 0;
-    for (int n = 0; n < 4; ++n) orb_read_channel_long(s.hCHad, &discarded);
+    if (!OpenSweptInput(s, words, k, {-7500000, 7500000, 200, 3, 1, OffsetCorrected, false})) break;
     SweepInput(s, k);
     s.CloseQuietly(&s.hCHad);
     s.CloseAdc();

@@ -10,6 +10,7 @@
 
 namespace {
 
+using chktest::ExpectSectionsPass;
 using chktest::PluginRun;
 using chktest::WithFaults;
 using chktest::WithModule;
@@ -46,17 +47,6 @@ class AnioTest : public chktest::PluginTest {
     closed_ = bench::Bench::Current()->OpenChannels(0, slot, 0).empty() &&
               bench::Bench::Current()->OpenChannels(0, slot, 1).empty();
     return r;
-  }
-
-  template <size_t N>
-  static void ExpectSectionsPass(const PluginRun& r, const char* const (&sections)[N]) {
-    size_t last = 0;
-    for (const char* s : sections) {
-      size_t at = r.Index(s, last);
-      ASSERT_NE(at, std::string::npos) << s << "\n" << r.All();
-      EXPECT_EQ(r.Verdict(s), "OK\n") << s << "\n" << r.All();
-      last = at;
-    }
   }
 
   bool closed_ = false;

@@ -50,13 +50,7 @@ TEST_F(MixedTest, StationPassesEverySection) {
   EXPECT_EQ(r.returned, 0) << r.All();
   EXPECT_EQ(r.params.result, 0u);
   EXPECT_EQ(r.params.moduleType, 112);
-  size_t last = 0;
-  for (const char* s : kSections) {
-    size_t at = r.Index(s, last);
-    ASSERT_NE(at, std::string::npos) << s << "\n" << r.All();
-    EXPECT_EQ(r.Verdict(s), "OK\n") << s << "\n" << r.All();
-    last = at;
-  }
+  chktest::ExpectSectionsPass(r, kSections);
   EXPECT_EQ(r.Count("Module T-M01/B10:\n"), 1);
   EXPECT_EQ(r.CountPrefix("T-M01 MDD: version "), 1);
   EXPECT_EQ(r.Count("INFO: temperature on module is 25.0 \xB0" "C\n"), 1) << r.All();

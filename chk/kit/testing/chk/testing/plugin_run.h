@@ -137,6 +137,18 @@ inline std::string WithFaults(const std::string& json, const std::string& faults
   return "{ \"faults\": [" + faults + "], " + json.substr(json.find('{') + 1);
 }
 
+// The run's sections: each heading in this order, each with "OK\n".
+template <size_t N>
+void ExpectSectionsPass(const PluginRun& r, const char* const (&sections)[N]) {
+  size_t last = 0;
+  for (const char* s : sections) {
+    const size_t at = r.Index(s, last);
+    ASSERT_NE(at, std::string::npos) << s << "\n" << r.All();
+    EXPECT_EQ(r.Verdict(s), "OK\n") << s << "\n" << r.All();
+    last = at;
+  }
+}
+
 // Texts a run printed: each prefix exactly `count` times (-1: at least once).
 using ExpectedTexts = std::vector<std::pair<std::string, int>>;
 inline void ExpectTexts(const PluginRun& r, const ExpectedTexts& texts) {
