@@ -245,6 +245,30 @@ TEST_F(AnioTest, CurrentOutputsTakeTwentyFourCurrents) {
   }
 }
 
+// The driver's failures the procedures leave open: an internal point whose read failed is
+// judged on 0 (the reference then fails its window, the ground passes); a noise channel
+// that does not open ends the run with result 6 and its channels closed. (The T-M02/i's
+// module channels opened before its noise channel: four internal points, 18 digital
+// groups each way, four inputs.)
+TEST_F(AnioTest, FailedInternalReadIsJudgedOnZeroAndAFailedNoiseChannelEndsTheRun) {
+  const std::string readFault = R"({"call": "orb_read_channel_long", "code": 1028, "count": 1, "slot": 4, "layer": 1})";
+  PluginRun& internal = RunAnio(WithFaults(Station(), readFault));
+  EXPECT_EQ(internal.CountPrefix("orb_read_channel_long(hCHad): "), 1) << internal.All();
+  EXPECT_EQ(internal.Count("reference voltage is not 2.5V (0.00V)\n"), 1) << internal.All();
+  EXPECT_FALSE(internal.Has("AGND is not 0V"));
+  EXPECT_EQ(internal.Count("test completed, 2 errors found\n"), 1);
+
+  const std::string openFault =
+      R"({"call": "orb_open_channel", "code": 1028, "count": 1, "skip": 44, "slot": 5, "layer": 1})";
+  PluginRun& noise = RunAnio(WithFaults(Station(), openFault), 5);
+  EXPECT_EQ(noise.params.result, 6u) << noise.All();
+  EXPECT_EQ(noise.CountPrefix("orb_open_channel(hCHad): "), 1);
+  EXPECT_NE(noise.Index("orb_open_channel(hCHad): ", noise.Index("AIN statistics")), std::string::npos);
+  EXPECT_FALSE(noise.Has("testing AOUT channels..."));
+  EXPECT_FALSE(noise.Has("test completed"));
+  EXPECT_TRUE(closed_);
+}
+
 // A T-M02/u input that reads saturated (0xF700 and above) has its samples discarded: its
 // reads end after 30,000 with one failure, and the run goes on to the outputs.
 TEST_F(AnioTest, SaturatedInputEndsItsNoiseSamplingWithOneFailure) {

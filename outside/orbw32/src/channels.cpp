@@ -652,8 +652,11 @@ int64_t OutputReading(const Board& bd, const Module& m, const Channel& ch) {
 }
 
 // The modules whose lines are inputs until an output channel drives them: the digital I/O
-// family, and the mixed modules, whose lines go back to inputs when it closes.
-bool LinesSwitchToOutput(const Module& m) { return DigitalFamily(m) || MixedModule(m); }
+// family, and the mixed modules on a test adapter, whose lines go back to inputs when it
+// closes.
+bool LinesSwitchToOutput(const Board& bd, const Module& m) {
+  return DigitalFamily(m) || (MixedModule(m) && AdapterUnder(bd, m));
+}
 
 // One reading of a channel, as a signed 64-bit value.
 Code ReadOne(const Channel& ch, const Module& m, const Board& bd, int64_t& v) {
@@ -668,7 +671,7 @@ Code ReadOne(const Channel& ch, const Module& m, const Board& bd, int64_t& v) {
   return 0;
 }
 
-Code WriteOne(Channel& ch, Module& m, int64_t v) {
+Code WriteOne(Channel& ch, Module& m, const Board& bd, int64_t v) {
   const Desc& s = ch.desc;
   if (AnalogIn(s) || s.kind == 0x101) return orb::kChannelKind;
   if (AnalogOut(s)) {
@@ -677,7 +680,7 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
     if (s.first < 64) {
       uint64_t mask = static_cast<uint64_t>(LineMask(s)) << s.first;
       m.digitalOut = (m.digitalOut & ~mask) | ((static_cast<uint64_t>(static_cast<uint32_t>(v)) << s.first) & mask);
-      if (s.kind == 0x102 && LinesSwitchToOutput(m)) m.outputLines |= mask;  // an output port drives its lines
+      if (s.kind == 0x102 && LinesSwitchToOutput(bd, m)) m.outputLines |= mask;  // an output port drives its lines
     }
   } else if (Led(s)) {
     if (s.first >= m.leds.size()) return orb::kBadParameter;
@@ -748,7 +751,7 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
 DWORD WriteTyped(const char* call, DWORD handle, int64_t value) {
   if (IsCanChannel(handle)) return CanWriteValue(call, handle, static_cast<DWORD>(value));
   return OnChannel(call, handle, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
-    Code c = WriteOne(ch, m, value);
+    Code c = WriteOne(ch, m, bd, value);
     if (!c) Remember(handle, ch);
     return c;
   });
@@ -859,7 +862,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       // The digital I/O family's inputs channel makes its lines inputs.
       bb.ChangeVolatile(place->board, [&](Board& bd) -> Code {
         Module* m = bd.ModuleAt(place->slot, place->layer);
-        if (!m || !LinesSwitchToOutput(*m)) return 0;
+        if (!m || !LinesSwitchToOutput(bd, *m)) return 0;
         m->outputLines &= ~(static_cast<uint64_t>(LineMask(ch.desc)) << ch.desc.first);
         SettleStations(bd);
         ch.seenEdges = m->interruptEdges;
@@ -1151,7 +1154,7 @@ KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const 
     } else if (Digital(s) || Counting(s)) {
       uint32_t v = 0;
       for (uint32_t i = 0; i < n && i < 4; ++i) v |= static_cast<uint32_t>(d[i]) << (8 * i);
-      if (Code c = WriteOne(ch, m, v)) return c;
+      if (Code c = WriteOne(ch, m, bd, v)) return c;
       Remember(channel, ch);
     } else {
       ch.block.assign(d, d + n);
