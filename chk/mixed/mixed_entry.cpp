@@ -1,12 +1,13 @@
 // chk_mixed: test of the mixed-signal module T-M01.
 #include "chk/entry.h"
+#include "tm01.h"
 
 namespace {
 
 const char* const kVariants[] = {"B10"};
 
 const chk::DispatchEntry kTable[] = {
-    {112, 0, 0, "Module T-M01/%s:\n", kVariants, 1},
+    {112, 0, 0, "Module T-M01/%s:\n", kVariants, 1, &mixed::TestTM01Module},
 };
 
 const chk::EntrySpec kSpec = {

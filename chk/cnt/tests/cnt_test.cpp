@@ -151,12 +151,13 @@ TEST_F(CntTest, MddTestAndAnUnknownVariant) {
 
 // The test host runs the installation's station with its answers file and exits 0.
 TEST_F(CntTest, TheTestHostRunsTheStation) {
-  std::string text;
-  const int status = RunTestHostProgram({"--virtual-clock", "--board", "0", "--module", "4:1", "--cpu", "3:0",
-                                         "--answers", krt::testing::BuildDir() + "/bench/stations/tc01.answers", "chk_cnt"},
-                                        "t-c01.json", &text);
-  EXPECT_EQ(status, 0) << text;
-  EXPECT_NE(text.find("test completed, no errors found"), std::string::npos) << text;
+  const chktest::HostRun host = chktest::RunTestHost(
+      home(), "bench/stations/t-c01.json",
+      {"--board", "0", "--module", "4:1", "--cpu", "3:0", "--answers",
+       krt::testing::BuildDir() + "/bench/stations/tc01.answers", "chk_cnt"});
+  ASSERT_TRUE(host.ended) << "the test host did not end";
+  EXPECT_TRUE(WIFEXITED(host.status) && WEXITSTATUS(host.status) == 0) << host.text;
+  EXPECT_NE(host.text.find("test completed, no errors found"), std::string::npos) << host.text;
 }
 
 }  // namespace

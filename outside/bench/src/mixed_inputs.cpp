@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "bench/bench.h"
+#include "mixed_faults.h"
+#include "model.h"
 
 namespace bench {
 
@@ -14,8 +16,9 @@ constexpr uint16_t kTM02U = 44, kTM02I = 45, kTM01 = 112;
 
 char VersionLetter(const Module& m) { return static_cast<char>(m.version & 0xFF); }
 
-// Full scale of an input range (millionths of the unit); 0 for a code the inputs lack.
-double FullScale(uint16_t range, bool* unipolar) {
+}  // namespace
+
+double MixedFullScale(uint16_t range, bool* unipolar) {
   *unipolar = true;
   switch (range) {
     case 36: return 2.5e6;
@@ -32,14 +35,14 @@ double FullScale(uint16_t range, bool* unipolar) {
   }
 }
 
-}  // namespace
-
 bool MixedModule(const Module& m) { return !m.adapter && (m.type == kTM02U || m.type == kTM02I || m.type == kTM01); }
 
 std::optional<int32_t> MixedInternalPoint(const Module& m, uint16_t index) {
   if (!MixedModule(m) || index < 4 || index > 7) return std::nullopt;
   switch (index) {
-    case 4: return m.type != kTM01 && VersionLetter(m) == 'B' ? 5000000 : 2500000;  // the reference
+    case 4:  // the reference; a bench file may give its value (a module built with the 5.0 V one)
+      if (std::optional<double> v = ReferenceVolts(m)) return static_cast<int32_t>(std::llround(*v * 1e6));
+      return m.type != kTM01 && VersionLetter(m) == 'B' ? 5000000 : 2500000;
     case 5: return 3300000;
     case 6: return 0;
     default: break;
@@ -53,10 +56,14 @@ std::optional<int32_t> MixedInternalPoint(const Module& m, uint16_t index) {
 
 bool MixedInputRangeOffered(const Module& m, uint16_t index, uint16_t range) {
   const bool internal = index >= 4;
+  // The production tests read the temperature (point 7) in range 37, and the T-M02/I's
+  // points 4 to 6 in range 102 below version letter 'F' and in 37 from 'F'.
+  const bool temperature = index == 7 && range == 37;
+  const bool testedPoint = index >= 4 && index <= 6 && range == (VersionLetter(m) < 'F' ? 102 : 37);
   switch (m.type) {
-    case kTM02U: return internal ? range == 102 : range == 37 || range == 38 || range == 101 || range == 102;
-    case kTM02I: return internal ? range == (VersionLetter(m) == 'B' ? 37 : 36) : range == 129;
-    case kTM01: return range == 102;
+    case kTM02U: return internal ? range == 102 || temperature : range == 37 || range == 38 || range == 101 || range == 102;
+    case kTM02I: return internal ? range == (VersionLetter(m) == 'B' ? 37 : 36) || temperature || testedPoint : range == 129;
+    case kTM01: return range == 102 || temperature;
     default: return false;
   }
 }
@@ -65,7 +72,7 @@ uint32_t MixedRawCode(const Module& m, uint16_t range, int64_t uncorrected) {
   const int bits = m.type == kTM01 ? 14 : 12;
   const double steps = std::ldexp(1.0, bits);
   bool unipolar = false;
-  const double fs = FullScale(range, &unipolar);
+  const double fs = MixedFullScale(range, &unipolar);
   if (fs == 0) return 0;
   const double v = static_cast<double>(uncorrected);
   if (unipolar) return static_cast<uint32_t>(std::clamp(std::round(v / fs * steps), 0.0, steps - 1));

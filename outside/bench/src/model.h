@@ -20,6 +20,7 @@ extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), f
 extern const ModuleModel kModelTA07;  // analog-input module T-A07 (type 20), four isolated inputs with reference and DIN
 extern const ModuleModel kModelTF04;  // CAN module T-F04 (type 58), two isolated channels
 extern const ModuleModel kModelTS03;  // synchronous-serial module T-S03 (type 84), two ESCC channels
+extern const ModuleModel kModelMixed;  // mixed modules T-M02/u, T-M02/i (types 44, 45) and T-M01 (type 112)
 
 // Outputs that follow voltages of the module's own pins (the T-O05's reference mode): the
 // station's loads with those outputs' sources set from a first solution `s`; false when
@@ -43,6 +44,10 @@ bool CanTransmitsListened();
 // The T-S03's ports "A" and "B" (bench/serial_module.h).
 void DeclareSerialModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 void NotifyCanTransmits(const std::vector<CanTransmitNote>& notes);
+
+// Full scale of a mixed module's input range (millionths of the unit; *unipolar set for
+// the ranges from 0), 0 for a code its inputs lack.
+double MixedFullScale(uint16_t range, bool* unipolar);
 
 // Helpers of the models.
 const std::string& PinName(int pin);  // "A1".. "A40"

@@ -16,8 +16,8 @@ namespace bench {
 
 namespace {
 
-const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTA07, &kModelTD,   &kModelTX03,
-                                      &kModelTD10, &kModelTC01, &kModelTO05, &kModelTF04, &kModelTS03};
+const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTA07, &kModelTD,   &kModelTX03,  &kModelTD10,
+                                      &kModelTC01, &kModelTO05, &kModelTF04, &kModelTS03, &kModelMixed};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;

@@ -6,6 +6,7 @@
 #include "adapter_internal.h"
 #include "bench/can_controller.h"
 #include "bench/output_modes.h"
+#include "mixed_faults.h"
 
 namespace bench {
 
@@ -199,6 +200,18 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
     for (size_t i = 0; i < f->size(); ++i)
       SetCanFixedTermination(m, static_cast<int>(r.Number((*f)[i], "/fixedTermination/" + std::to_string(i), 0, 1)));
   }
+  std::optional<double> reference;
+  r.Get(j, "referenceVolts", reference, -30, 30);
+  if (reference) SetReferenceVolts(m, *reference);
+  if (auto s = j.find("saturatedInputs"); s != j.end()) {
+    if (!s->is_array()) r.Fail("/saturatedInputs", "a list of inputs is expected");
+    for (size_t i = 0; i < s->size(); ++i)
+      SetSaturatedInput(m, static_cast<uint16_t>(r.Number((*s)[i], "/saturatedInputs/" + std::to_string(i), 0, 31)));
+  }
+  r.Channels(j, "outputGain", [&](uint16_t c, const json& v, const std::string& at) {
+    if (c > 15) r.Fail(at, "outputs are 0 to 15");
+    SetOutputGain(m, c, r.Number(v, at, -1, 10));
+  });
 }
 
 }  // namespace bench

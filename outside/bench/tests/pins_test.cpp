@@ -407,6 +407,9 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
       {R"({"stuckTransceiver": {"2": 0}})", "/boards/0/modules/1/pins/stuckTransceiver/2: channel 0 or 1 is expected"},
       {R"({"stuckTransceiver": {"0": 2}})", "/boards/0/modules/1/pins/stuckTransceiver/0: 0 or 1 is expected"},
       {R"({"fixedTermination": [2]})", "/boards/0/modules/1/pins/fixedTermination/0: a number from 0 to 1 is expected"},
+      {R"({"referenceVolts": 31})", "/boards/0/modules/1/pins/referenceVolts: a number from -30 to 30 is expected"},
+      {R"({"saturatedInputs": 2})", "/boards/0/modules/1/pins/saturatedInputs: a list of inputs is expected"},
+      {R"({"outputGain": {"16": 0.1}})", "/boards/0/modules/1/pins/outputGain/16: outputs are 0 to 15"},
   };
   for (const auto& x : bad) {
     std::string error;

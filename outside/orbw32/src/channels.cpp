@@ -664,11 +664,27 @@ Code CalibrationPoint(Channel& ch, Module& m, const Board& bd, DWORD command, in
   }
 }
 
+// What reading an output gives: a mixed module on a test adapter measures its pin, any
+// other output gives the value it holds.
+int64_t OutputReading(const Board& bd, const Module& m, const Channel& ch) {
+  AnalogReading r;
+  if (MixedModule(m) && ReadAnalogPins(bd, m, AnalogRequest{ch.desc.kind, ch.desc.first, ch.desc.flags, 0}, &r))
+    return r.value;
+  return m.held.count(ch.desc.first) ? m.held.at(ch.desc.first) : 0;
+}
+
+// The modules whose lines are inputs until an output channel drives them: the digital I/O
+// family, and the mixed modules on a test adapter, whose lines go back to inputs when it
+// closes.
+bool LinesSwitchToOutput(const Board& bd, const Module& m) {
+  return DigitalFamily(m) || (MixedModule(m) && AdapterUnder(bd, m));
+}
+
 // One reading of a channel, as a signed 64-bit value.
 Code ReadOne(const Channel& ch, const Module& m, const Board& bd, int64_t& v) {
   const Desc& s = ch.desc;
   if (AnalogIn(s)) v = InputValue(bd, m, ch);
-  else if (AnalogOut(s)) v = m.held.count(s.first) ? m.held.at(s.first) : 0;
+  else if (AnalogOut(s)) v = OutputReading(bd, m, ch);
   else if (Digital(s)) v = Lines(bd, m, s);
   else if (Led(s)) v = m.pins.ledReadback ? *m.pins.ledReadback : s.first < m.leds.size() ? m.leds[s.first] : 0;
   else if (Timer(s)) v = TimerReading(m, ch, ch.reads);
@@ -677,7 +693,7 @@ Code ReadOne(const Channel& ch, const Module& m, const Board& bd, int64_t& v) {
   return 0;
 }
 
-Code WriteOne(Channel& ch, Module& m, int64_t v) {
+Code WriteOne(Channel& ch, Module& m, const Board& bd, int64_t v) {
   const Desc& s = ch.desc;
   if (AnalogIn(s) || s.kind == 0x101) return orb::kChannelKind;
   if (AnalogOut(s)) {
@@ -686,7 +702,7 @@ Code WriteOne(Channel& ch, Module& m, int64_t v) {
     if (s.first < 64) {
       uint64_t mask = static_cast<uint64_t>(LineMask(s)) << s.first;
       m.digitalOut = (m.digitalOut & ~mask) | ((static_cast<uint64_t>(static_cast<uint32_t>(v)) << s.first) & mask);
-      if (s.kind == 0x102 && DigitalFamily(m)) m.outputLines |= mask;  // an output port drives its lines
+      if (s.kind == 0x102 && LinesSwitchToOutput(bd, m)) m.outputLines |= mask;  // an output port drives its lines
     }
   } else if (Led(s)) {
     if (s.first >= m.leds.size()) return orb::kBadParameter;
@@ -775,7 +791,7 @@ DWORD WriteTyped(const char* call, DWORD handle, int64_t value) {
   if (IsCanChannel(handle)) return CanWriteValue(call, handle, static_cast<DWORD>(value));
   if (IsSerialChannel(handle)) return SerialTyped(call, handle);
   return OnChannel(call, handle, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
-    Code c = WriteOne(ch, m, value);
+    Code c = WriteOne(ch, m, bd, value);
     if (!c) Remember(handle, ch);
     return c;
   });
@@ -891,7 +907,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       // The digital I/O family's inputs channel makes its lines inputs.
       bb.ChangeVolatile(place->board, [&](Board& bd) -> Code {
         Module* m = bd.ModuleAt(place->slot, place->layer);
-        if (!m || !DigitalFamily(*m)) return 0;
+        if (!m || !LinesSwitchToOutput(bd, *m)) return 0;
         m->outputLines &= ~(static_cast<uint64_t>(LineMask(ch.desc)) << ch.desc.first);
         SettleStations(bd);
         ch.seenEdges = m->interruptEdges;
@@ -950,6 +966,16 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
       Module* m = bd.ModuleAt(place.slot, place.layer);
       if (!m || !WatchdogModule(*m) || !m->watchdogReleased) return 0;
       m->watchdogReleased = false;
+      SettleStations(bd);
+      return 0;
+    });
+  }
+  if (closed.desc.kind == 0x102 && closed.desc.first < 64) {
+    // A mixed module's lines are inputs again once no output channel drives them.
+    b->ChangeVolatile(place.board, [&](Board& bd) -> Code {
+      Module* m = bd.ModuleAt(place.slot, place.layer);
+      if (!m || !MixedModule(*m)) return 0;
+      m->outputLines &= ~(static_cast<uint64_t>(LineMask(closed.desc)) << closed.desc.first);
       SettleStations(bd);
       return 0;
     });
@@ -1188,7 +1214,7 @@ KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const 
     } else if (Digital(s) || Counting(s)) {
       uint32_t v = 0;
       for (uint32_t i = 0; i < n && i < 4; ++i) v |= static_cast<uint32_t>(d[i]) << (8 * i);
-      if (Code c = WriteOne(ch, m, v)) return c;
+      if (Code c = WriteOne(ch, m, bd, v)) return c;
       Remember(channel, ch);
     } else {
       ch.block.assign(d, d + n);

@@ -226,7 +226,7 @@ const PluginCase& PluginCaseAt(size_t i) {
          "Module type not yet supported"},
       {"chk_cnt", ModuleBench(R"("kind": "T-D02")"), "Board: Type f0h", "Module type not supported"},
       {"chk_opto", ModuleBench(R"("type": 29, "variant": 1)"), "Board: Type f0h", "Module type not supported"},
-      {"chk_anio", ModuleBench(R"("kind": "T-M02")"), "Board: Type f0h", "Module type not supported"},
+      {"chk_anio", ModuleBench(R"("kind": "T-M02", "type": 46)"), "Board: Type f0h", "Module type not supported"},
       {"chk_mixed", ModuleBench(R"("kind": "T-M01", "variant": 1)"), "Board: Type f0h",
          "Module sub-type not supported"},
       {"chk_aout", ModuleBench(R"("kind": "T-O05", "variant": 6)"), "Board: Type f0h", "Module variant not supported"},

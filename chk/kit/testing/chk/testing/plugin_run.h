@@ -4,12 +4,12 @@
 // modules' faults and the installation's tolerance files, on the kit's procedure test.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/bench.h"
@@ -31,6 +32,7 @@
 #include "chk/testing/procedure_test.h"
 #include "chk/testing/run_texts.h"
 #include "testing/home.h"
+#include "testing/wait.h"
 #include "win32/format.h"
 
 extern char** environ;
@@ -92,47 +94,6 @@ class PluginTest : public chk::testing::ProcedureTest {
     return s.str();
   }
 
-  // Runs the installation's test host program with `args` on the station file `station`
-  // (its name in the installation's stations), what it prints into *output. Returns its
-  // exit status, -1 when it did not end in time (it is then killed).
-  int RunTestHostProgram(const std::vector<std::string>& args, const std::string& station, std::string* output) {
-    const std::string base = krt::testing::BuildDir();
-    const std::string out = home() + "/testhost.out";
-    std::string program = base + "/bin/testhost";
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    setenv("KRT32_BENCH", (base + "/bench/stations/" + station).c_str(), 1);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    unsetenv("KRT32_BENCH");
-    if (spawned != 0) return -1;
-    int status = -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * krt::testing::kWaitMs);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        status = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling the child's end
-    }
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    *output = text.str();
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
   // Runs `plugin` on the module above the adapter at (adapterSlot, 0) of board 0 of the
   // bench `json` (CPU module at 3:0). `prepare` sees the block before the call.
   PluginRun& Run(const std::string& plugin, const std::string& json, WORD adapterSlot,
@@ -168,6 +129,84 @@ inline std::string WithModule(std::string json, int slot, const std::string& mem
   size_t end = json.find('}', json.find("\"production\"", at));  // the production block's end
   json.insert(end + 1, ", " + members);
   return json;
+}
+
+// A station's text with bench-file faults of the driver's calls (the top level's "faults",
+// e.g. `{"call": "orb_write_channel_long", "code": 1028, "count": 1, "slot": 4, "layer": 1}`).
+inline std::string WithFaults(const std::string& json, const std::string& faults) {
+  return "{ \"faults\": [" + faults + "], " + json.substr(json.find('{') + 1);
+}
+
+// The run's sections: each heading in this order, each with "OK\n".
+template <size_t N>
+void ExpectSectionsPass(const PluginRun& r, const char* const (&sections)[N]) {
+  size_t last = 0;
+  for (const char* s : sections) {
+    const size_t at = r.Index(s, last);
+    ASSERT_NE(at, std::string::npos) << s << "\n" << r.All();
+    EXPECT_EQ(r.Verdict(s), "OK\n") << s << "\n" << r.All();
+    last = at;
+  }
+}
+
+// Texts a run printed: each prefix exactly `count` times (-1: at least once).
+using ExpectedTexts = std::vector<std::pair<std::string, int>>;
+inline void ExpectTexts(const PluginRun& r, const ExpectedTexts& texts) {
+  for (const auto& [text, count] : texts) {
+    if (count < 0) {
+      EXPECT_GE(r.CountPrefix(text), 1) << text << "\n" << r.All();
+    } else {
+      EXPECT_EQ(r.CountPrefix(text), count) << text << "\n" << r.All();
+    }
+  }
+}
+
+// One run of the installation's test host program, on the virtual clock, with the
+// installation's bench file `benchFile` (relative to its base) and `args` (options and the
+// plug-in); its exit status and everything it printed. A host that does not end within
+// the wait's limit is killed and `ended` is false.
+struct HostRun {
+  bool ended = false;
+  int status = -1;
+  std::string text;
+};
+inline HostRun RunTestHost(const std::string& home, const std::string& benchFile, const std::vector<std::string>& args) {
+  HostRun run;
+  const std::string base = krt::testing::BuildDir();
+  const std::string out = home + "/testhost.out";
+  std::string program = base + "/bin/testhost";
+  std::vector<std::string> all = {program, "--virtual-clock"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  setenv("KRT32_BENCH", (base + "/" + benchFile).c_str(), 1);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  unsetenv("KRT32_BENCH");
+  if (spawned != 0) return run;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * krt::testing::kWaitMs);
+  run.ended = true;
+  while (waitpid(pid, &run.status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &run.status, 0);
+      run.ended = false;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling the child's end
+  }
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  run.text = text.str();
+  return run;
 }
 
 }  // namespace chktest
