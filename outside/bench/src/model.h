@@ -17,6 +17,7 @@ extern const ModuleModel kModelTX03;  // signal-conditioning interface T-X03 (ty
 extern const ModuleModel kModelTD10;  // relay module T-D10 (type 16)
 extern const ModuleModel kModelTC01;  // counter module T-C01 (type 54): its inputs and outputs
 extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), four isolated outputs
+extern const ModuleModel kModelTN;    // network modules T-N02, T-N03 (types 81, 80): the transformer
 
 // Outputs that follow voltages of the module's own pins (the T-O05's reference mode): the
 // station's loads with those outputs' sources set from a first solution `s`; false when
@@ -32,6 +33,8 @@ void TerminatorLoads(const Module& m, std::vector<PinLoad>& out);
 // The T-F04's ports "CAN0" and "CAN1" (a shipped declarer of the wires), and the report of
 // a send's frames to the process's listeners (bench/can_controller.h).
 void DeclareCanModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+// The network modules' port "ETH" (bench/eth_controller.h).
+void DeclareEthModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 struct CanTransmitNote;
 bool CanTransmitsListened();
 void NotifyCanTransmits(const std::vector<CanTransmitNote>& notes);

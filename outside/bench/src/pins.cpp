@@ -16,7 +16,7 @@ namespace bench {
 
 namespace {
 
-const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD, &kModelTX03, &kModelTD10, &kModelTC01, &kModelTO05};
+const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD, &kModelTX03, &kModelTD10, &kModelTC01, &kModelTO05, &kModelTN};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;

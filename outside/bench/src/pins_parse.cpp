@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "adapter_internal.h"
+#include "bench/eth_controller.h"
 #include "bench/output_modes.h"
 
 namespace bench {
@@ -178,6 +179,26 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
   if (auto b = j.find("bothEdges"); b != j.end()) {
     if (!b->is_boolean()) r.Fail("/bothEdges", "true or false is expected");
     p.bothEdges = b->get<bool>();
+  }
+  // The network modules' faults (bench/eth_controller.h).
+  if (auto w = j.find("openWindings"); w != j.end()) {
+    if (!w->is_array()) r.Fail("/openWindings", "a list of windings (\"TX\", \"RX\") is expected");
+    for (size_t i = 0; i < w->size(); ++i) {
+      const json& x = (*w)[i];
+      if (x == "TX") SetOpenWindings(m, kOpenTxWinding);
+      else if (x == "RX") SetOpenWindings(m, kOpenRxWinding);
+      else r.Fail("/openWindings/" + std::to_string(i), "\"TX\" or \"RX\" is expected");
+    }
+  }
+  if (auto v = j.find("registerValues"); v != j.end()) {
+    if (!v->is_object()) r.Fail("/registerValues", "an object of index registers is expected");
+    for (auto& [k, value] : v->items()) {
+      const std::string at = "/registerValues/" + k;
+      char* end = nullptr;
+      const unsigned long index = std::strtoul(k.c_str(), &end, 0);
+      if (k.empty() || *end || index > 0x1FF) r.Fail(at, "an index register 0 to 0x1FF is expected");
+      SetEthRegisterValue(m, static_cast<uint16_t>(index), static_cast<uint16_t>(r.Number(value, at, 0, 0xFFFF)));
+    }
   }
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 std::mutex g_modelsMutex;
 std::vector<PortDeclarer>& Models() {
-  static std::vector<PortDeclarer> models = {DeclareCanModulePorts};  // the shipped models' declarers come first
+  static std::vector<PortDeclarer> models = {DeclareCanModulePorts, DeclareEthModulePorts};  // the shipped models' declarers come first
   return models;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/eth_controller.h"
 #include "bench/pins.h"
 #include "bench/registers.h"
 #include "driver.h"
@@ -963,18 +964,29 @@ const Module* DecodingWindow(const Board& bd, DWORD address, uint16_t* offset) {
 DWORD ReadIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t* value) {
   return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
     if (p.pc) return orb::kNotCpu;
-    return b.View(p.board, [&](const Board* bd) -> Code {
+    bool changes = false;  // a controller's read takes what it gives (a received frame's words)
+    Code c = b.View(p.board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
       if (Code c = RunningCpu(bd, p, &m)) return c;
       if (address > 0xFFFF) return orb::kBadParameter;
       uint16_t offset = 0;
       if (const Module* window = DecodingWindow(*bd, address, &offset)) {
+        changes = bench::IsEthController(*window);
+        if (changes) return 0;
         bench::ReadRegister(*window, offset, width, value);
         return 0;
       }
       auto it = m->cpu->io.find(address);
       *value = it == m->cpu->io.end() ? 0 : it->second;
       if (width == 1) *value &= 0xFF;
+      return 0;
+    });
+    if (c || !changes) return c;
+    return b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
+      uint16_t offset = 0;
+      const Module* m = DecodingWindow(bd, address, &offset);
+      if (!m) return orb::kPortAddress;  // disabled meanwhile by another process
+      *value = bench::EthControllerRead(bd, *bd.ModuleAt(m->slot, m->layer), offset, width);
       return 0;
     });
   });
@@ -999,7 +1011,9 @@ DWORD WriteIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t va
         uint16_t offset = 0;
         const Module* m = DecodingWindow(bd, address, &offset);
         if (!m) return orb::kPortAddress;  // disabled meanwhile by another process
-        bench::WriteRegister(*bd.ModuleAt(m->slot, m->layer), offset, width, value);
+        Module& target = *bd.ModuleAt(m->slot, m->layer);
+        if (bench::IsEthController(target)) bench::EthControllerWrite(bd, target, offset, width, value);
+        else bench::WriteRegister(target, offset, width, value);
         bench::SettleStations(bd);
         return 0;
       });
