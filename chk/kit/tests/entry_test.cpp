@@ -174,7 +174,7 @@ TEST_F(EntryTest, EveryPluginIdentifiesItsItemAndRejectsWhatItDoesNotTest) {
        "Module type not supported in this library\n", false, true},
       {"chk_cpu", "1.A.008", ModuleBench(R"("kind": "ORB-P12", "variant": 3)"),
        "Module type not supported in this library\n", false, true},
-      {"chk_lan", "1.A.003", ModuleBench(R"("kind": "T-N02")"), "Module type not supported in this library\n",
+      {"chk_lan", "1.A.003", ModuleBench(R"("kind": "T-N02", "type": 79)"), "Module type not supported in this library\n",
        false, true},
       {"chk_brd", "2.A.004", ChipBench("ORB-242", R"("eeprom": {"words": {"7": 1}})"), "ORB-S type not supported in this library\n",
        false, true},

@@ -50,11 +50,11 @@ inline std::filesystem::path InstallationBase() {
 }
 
 // Runs `plugin`'s test of the module above the T-X01 at 4:0 (or `adapterSlot`:0) of board 0
-// (CPU module at 3:0) on `benchFile` (relative to the installation's base; empty: the
-// default bench) once per iteration, the operator's answers from `answer`; a run that does
-// not pass ends the benchmark with an error.
+// (CPU module at 3:0, or `cpuSlot`:0) on `benchFile` (relative to the installation's base;
+// empty: the default bench) once per iteration, the operator's answers from `answer`; a run
+// that does not pass ends the benchmark with an error.
 inline void WholeTest(benchmark::State& state, const char* plugin, const std::string& benchFile, int64_t goalMs,
-                      WORD adapterSlot = 4, Answerer answer = nullptr) {
+                      WORD adapterSlot = 4, Answerer answer = nullptr, WORD cpuSlot = 3) {
   RunAnswerer() = answer;
   const std::filesystem::path base = InstallationBase();
   std::filesystem::path home =
@@ -78,7 +78,8 @@ inline void WholeTest(benchmark::State& state, const char* plugin, const std::st
     p.adapterLayer = 0;
     p.output = &KeepLastText;
     p.done = &IgnoreDone;
-    if (orb_connect_cpu(0, 3, 0, nullptr, &p.cpuHandle) & 0xFFFF) {
+    p.cpuSlot = cpuSlot;
+    if (orb_connect_cpu(0, cpuSlot, 0, nullptr, &p.cpuHandle) & 0xFFFF) {
       state.SkipWithError("no CPU connection on the bench");
       break;
     }
