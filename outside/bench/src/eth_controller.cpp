@@ -98,7 +98,6 @@ void Send(const Board& board, Module& m) {
     const uint32_t word = Get(m, kTxData + i / 2);
     f.payload[i] = static_cast<uint8_t>(i % 2 ? word >> 8 : word);
   }
-  f.payload.resize(std::max<uint32_t>(length, 46));
   EthSend(PortOf(board, m), f);
   m.ports[kTxArmed] = 0;
 }
