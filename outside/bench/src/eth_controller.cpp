@@ -122,7 +122,9 @@ void WriteData(const Board& board, Module& m, uint16_t value) {
 
 bool Handles(const Module& m) { return !m.adapter && (m.type == 80 || m.type == 81); }
 
-void Loads(const Module& m, std::vector<PinLoad>& out) {
+}  // namespace
+
+void EthTransformerLoads(const Module& m, std::vector<PinLoad>& out) {
   const uint32_t open = OpenWindings(m);
   auto winding = [&](int a, int b) {
     PinLoad& l = out.emplace_back();
@@ -134,7 +136,7 @@ void Loads(const Module& m, std::vector<PinLoad>& out) {
   if (!(open & kOpenRxWinding)) winding(3, 4);
 }
 
-}  // namespace
+PortSpec EthPortSpec() { return {"ETH", PortKind::Ethernet, {{"TX+", 1}, {"TX-", 2}, {"RX+", 3}, {"RX-", 4}}, 16}; }
 
 bool IsEthController(const Module& m) { return Handles(m); }
 
@@ -156,15 +158,15 @@ void SetEthRegisterValue(Module& m, uint16_t index, uint16_t value) { m.ports[kV
 void SetOpenWindings(Module& m, uint32_t windings) { m.ports[kWindingPort] |= windings; }
 uint32_t OpenWindings(const Module& m) { return Get(m, kWindingPort); }
 
-bool HasMacChannel(const Module& m) { return Handles(m); }
+bool HasMacChannel(const Module& m) { return Handles(m) || (m.IsCpu() && m.type == 12); }
 
 void DeclareEthModulePorts(const Board&, const Module* module, std::vector<PortSpec>& out) {
   if (!module || !IsEthController(*module)) return;
-  out.push_back({"ETH", PortKind::Ethernet, {{"TX+", 1}, {"TX-", 2}, {"RX+", 3}, {"RX-", 4}}, 16});
+  out.push_back(EthPortSpec());
 }
 
 // The window's registers through the port calls: plain stored words (the controller
 // answers the CPU connection's I/O calls, which pass the board).
-const ModuleModel kModelTN = {Handles, Loads, nullptr, nullptr, StoredRegister, StoreRegister};
+const ModuleModel kModelTN = {Handles, EthTransformerLoads, nullptr, nullptr, StoredRegister, StoreRegister};
 
 }  // namespace bench

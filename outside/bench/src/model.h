@@ -18,6 +18,7 @@ extern const ModuleModel kModelTD10;  // relay module T-D10 (type 16)
 extern const ModuleModel kModelTC01;  // counter module T-C01 (type 54): its inputs and outputs
 extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), four isolated outputs
 extern const ModuleModel kModelTN;    // network modules T-N02, T-N03 (types 81, 80): the transformer
+extern const ModuleModel kModelOrbP1x;  // CPU modules ORB-P11, ORB-P12 (types 11, 12)
 
 // Outputs that follow voltages of the module's own pins (the T-O05's reference mode): the
 // station's loads with those outputs' sources set from a first solution `s`; false when
@@ -35,6 +36,11 @@ void TerminatorLoads(const Module& m, std::vector<PinLoad>& out);
 void DeclareCanModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 // The network modules' port "ETH" (bench/eth_controller.h).
 void DeclareEthModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+// An Ethernet port "ETH" on A1-A4 and the windings of its transformer (1 ohm each).
+PortSpec EthPortSpec();
+void EthTransformerLoads(const Module& m, std::vector<PinLoad>& out);
+// The ORB-P11's and ORB-P12's serial port "COM" (bench/cpu_io.h), the ORB-P12's "ETH".
+void DeclareCpuModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 struct CanTransmitNote;
 bool CanTransmitsListened();
 void NotifyCanTransmits(const std::vector<CanTransmitNote>& notes);

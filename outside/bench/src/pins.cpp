@@ -16,7 +16,8 @@ namespace bench {
 
 namespace {
 
-const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD, &kModelTX03, &kModelTD10, &kModelTC01, &kModelTO05, &kModelTN};
+const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD, &kModelTX03, &kModelTD10, &kModelTC01, &kModelTO05, &kModelTN,
+                                      &kModelOrbP1x};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;

@@ -23,7 +23,8 @@ namespace {
 
 std::mutex g_modelsMutex;
 std::vector<PortDeclarer>& Models() {
-  static std::vector<PortDeclarer> models = {DeclareCanModulePorts, DeclareEthModulePorts};  // the shipped models' declarers come first
+  static std::vector<PortDeclarer> models = {DeclareCanModulePorts, DeclareEthModulePorts,
+                                                DeclareCpuModulePorts};  // the shipped models' declarers come first
   return models;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/cpu_io.h"
 #include "bench/eth_controller.h"
 #include "bench/pins.h"
 #include "bench/registers.h"
@@ -965,6 +966,7 @@ DWORD ReadIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t* va
   return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
     if (p.pc) return orb::kNotCpu;
     bool changes = false;  // a controller's read takes what it gives (a received frame's words)
+    bool own = false;      // one of the CPU module's own devices
     Code c = b.View(p.board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
       if (Code c = RunningCpu(bd, p, &m)) return c;
@@ -976,12 +978,19 @@ DWORD ReadIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t* va
         bench::ReadRegister(*window, offset, width, value);
         return 0;
       }
+      own = bench::CpuIoDecodes(*m, address);
+      if (own) return 0;
       auto it = m->cpu->io.find(address);
       *value = it == m->cpu->io.end() ? 0 : it->second;
       if (width == 1) *value &= 0xFF;
       return 0;
     });
-    if (c || !changes) return c;
+    if (c || (!changes && !own)) return c;
+    if (own)
+      return b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
+        *value = bench::CpuIoRead(bd, *bd.ModuleAt(p.slot, p.layer), address, width);
+        return 0;
+      });
     return b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
       uint16_t offset = 0;
       const Module* m = DecodingWindow(bd, address, &offset);
@@ -996,16 +1005,23 @@ DWORD ReadIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t* va
 DWORD WriteIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t value) {
   return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
     if (p.pc) return orb::kNotCpu;
-    bool window = false;
+    bool window = false, own = false;
     Code c = b.View(p.board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
       if (Code e = RunningCpu(bd, p, &m)) return e;
       if (address > 0xFFFF) return orb::kBadParameter;
       uint16_t offset = 0;
       window = DecodingWindow(*bd, address, &offset) != nullptr;
+      own = !window && bench::CpuIoDecodes(*m, address);
       return 0;
     });
     if (c) return c;
+    if (own)
+      return b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
+        bench::CpuIoWrite(bd, *bd.ModuleAt(p.slot, p.layer), address, width, value);
+        bench::SettleStations(bd);
+        return 0;
+      });
     if (window)
       return b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
         uint16_t offset = 0;
