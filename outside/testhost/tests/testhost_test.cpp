@@ -640,6 +640,22 @@ TEST_F(TesthostTest, TheLanStationPasses) {
   }
 }
 
+// chk_cpu on its installed station with the installed answers (the FLASH test, the cable
+// unplugged for the loop-back test and plugged for the packet test): the ORB-P12 passes all
+// its steps.
+TEST_F(TesthostTest, TheCpuStationPasses) {
+  Child child({"--board", "0", "--module", "1:1", "--cpu", "1:1", "--all-steps", "--answers",
+               BuildDir() + "/bench/stations/orbp12.answers", "--report", report(), "chk_cpu"},
+              BuildDir() + "/bench/stations/cpu.json");
+  EXPECT_EQ(child.Finish(100000), 0) << child.output();
+  const std::string& out = child.output();
+  EXPECT_EQ(Count(out, "FAILED"), 0) << out;
+  EXPECT_EQ(Count(out, "RAM test...OK\n"), 1) << out;
+  EXPECT_EQ(Count(out, "[action] !plug eth1\n[answer] acknowledged\nOK\n"), 1) << out;  // the packet test
+  EXPECT_EQ(Count(out, "test completed, no errors found\n"), 1) << out;
+  EXPECT_EQ(Count(out, "[done] result 0, status 3\n"), 1) << out;
+}
+
 // chk_aout on its installed station with the installed answers: the iT-O02/Ui passes without
 // the endurance run, the iT-O02/F at 5:1 passes; with the endurance answers the run goes
 // on until the STOP sixty seconds of the platform's clock after its start, and the

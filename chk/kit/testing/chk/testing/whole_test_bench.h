@@ -53,8 +53,10 @@ inline std::filesystem::path InstallationBase() {
 // (CPU module at 3:0, or `cpuSlot`:0) on `benchFile` (relative to the installation's base;
 // empty: the default bench) once per iteration, the operator's answers from `answer`; a run
 // that does not pass ends the benchmark with an error.
+// `prepare` sets what the host's options put into the block (a step selector).
 inline void WholeTest(benchmark::State& state, const char* plugin, const std::string& benchFile, int64_t goalMs,
-                      WORD adapterSlot = 4, Answerer answer = nullptr, WORD cpuSlot = 3) {
+                      WORD adapterSlot = 4, Answerer answer = nullptr, WORD cpuSlot = 3, WORD cpuLayer = 0,
+                      void (*prepare)(TestParams&) = nullptr) {
   RunAnswerer() = answer;
   const std::filesystem::path base = InstallationBase();
   std::filesystem::path home =
@@ -79,7 +81,9 @@ inline void WholeTest(benchmark::State& state, const char* plugin, const std::st
     p.output = &KeepLastText;
     p.done = &IgnoreDone;
     p.cpuSlot = cpuSlot;
-    if (orb_connect_cpu(0, cpuSlot, 0, nullptr, &p.cpuHandle) & 0xFFFF) {
+    p.cpuLayer = cpuLayer;
+    if (prepare) prepare(p);
+    if (orb_connect_cpu(0, cpuSlot, cpuLayer, nullptr, &p.cpuHandle) & 0xFFFF) {
       state.SkipWithError("no CPU connection on the bench");
       break;
     }
