@@ -3,6 +3,7 @@
 // tolerance file, the operator's answers and cable actions and the virtual clock.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -27,7 +28,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 class CpuTest : public chktest::PluginTest {
  protected:
-  CpuTest() : PluginTest({"orbp11.tst"}) {}
+  CpuTest() : PluginTest({"orbp11.tst", "orbp14.tst"}) {}
 
   // A run on `json` of the CPU module at slot:1, connected to it; the ORB-P12 with the
   // all-steps marker. The operator unplugs "eth1" for the loop-back test and plugs it in for
@@ -90,6 +91,10 @@ const FaultCase kFaults[] = {
     {"DataPinLeak", 3, R"("pins": {"leaks": [{"a": "A2", "b": "GND", "ohms": 1000}]})", true,
      "A2 seems to have connection to GND (I="},
     {"OpenGround", 3, R"("pins": {"openGround": ["A9"]})", true, "A9 does not seem to have connection to GND\n"},
+    {"GpioPinStuckLow", 5, R"("pins": {"stuckOutputs": {"28": false}})", true, "voltage at pin A23 too low for log. 1 ("},
+    {"TerminationTooHigh", 5, R"("pins": {"terminationOhms": 300})", true, "resistance between A1 and A3 too high ("},
+    {"OrbP14OpenRxWinding", 5, R"("pins": {"openWindings": ["RX"]})", true,
+     "RX pins of transformer are not OK (resistance to high)\n"},
 };
 
 class CpuFaultTest : public CpuTest, public ::testing::WithParamInterface<size_t> {};
@@ -200,6 +205,40 @@ TEST_F(CpuTest, NegativeSupplyReadingPasses) {
   PluginRun& r = RunCpu(json, 1);
   EXPECT_EQ(r.Verdict("testing 3.3V pin..."), "OK\n") << r.All();
   EXPECT_EQ(r.params.result, 0u) << r.All();
+}
+
+// The ORB-P14 writes its network record from the production record's serial number
+// (140066 = 0x22322: 0x2320 after the fold) and prints its MAC address; run again, it keeps
+// the stored record (an EEPROM write would now fail) and prints its address. Serial 0x12345
+// folds to 0x2344.
+TEST_F(CpuTest, OrbP14NetworkRecord) {
+  PluginRun& r = RunCpu(Cpu(), 5);
+  EXPECT_EQ(r.returned, 0) << r.All();
+  EXPECT_EQ(r.params.result, 0u);
+  for (const char* s : {"testing 3.3V pin...", "testing GND pins...", "testing ethernet transformer...",
+                        "testing CPU GPIO...", "testing FPGA GPIO...", "testing RS232..."})
+    EXPECT_EQ(r.Verdict(s), "OK\n") << s << "\n" << r.All();
+  EXPECT_EQ(r.Count("MAC address is: 40:4b:52:e:20:23\n"), 1) << r.All();
+  BYTE record[36] = {};
+  DWORD length = 36;
+  ASSERT_EQ(orb_open_eeprom(0, 5, 1, 0) & 0xFFFF, 0u);
+  ASSERT_EQ(orb_read_eeprom_area(0, 5, 1, 40, 0, length, record, 0) & 0xFFFF, 0u);
+  orb_close_eeprom(0, 5, 1, 0);
+  const BYTE head[] = {0xEF, 1, 0x0E, 0x80, 1, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(record, head, sizeof head), 0);
+  const BYTE address[] = {0xDD, 0, 0xA8, 0xC0, 0, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(std::memcmp(record + 12, address, sizeof address), 0);
+  EXPECT_EQ(record[30], 4);
+  EXPECT_EQ(record[32], 4);
+
+  PluginRun& again = RunCpu(Cpu(), 5, true, [](PluginRun&) {
+    bench::Bench::Current()->Inject(bench::Fault{"orb_write_eeprom_area", 0xA3E0, -1, 0, 0, 5, 1});
+  });
+  EXPECT_EQ(again.params.result, 0u) << again.All();
+  EXPECT_EQ(again.Count("MAC address is: 40:4b:52:e:20:23\n"), 1) << again.All();
+
+  PluginRun& other = RunCpu(chktest::WithModule(Cpu(), 5, R"("production": {"version": 4, "serial": 74565})"), 5);
+  EXPECT_EQ(other.Count("MAC address is: 40:4b:52:e:44:23\n"), 1) << other.All();
 }
 
 }  // namespace

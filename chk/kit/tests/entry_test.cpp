@@ -172,7 +172,7 @@ TEST_F(EntryTest, EveryPluginIdentifiesItsItemAndRejectsWhatItDoesNotTest) {
        "Module type not supported in this library\n", true, true},
       {"chk_enc", "1.A.006", ModuleBench(R"("kind": "T-S07", "variant": 4)"),
        "Module type not supported in this library\n", false, true},
-      {"chk_cpu", "1.A.008", ModuleBench(R"("kind": "ORB-P12", "variant": 3)"),
+      {"chk_cpu", "1.A.008", ModuleBench(R"("kind": "ORB-P12", "type": 13)"),
        "Module type not supported in this library\n", false, true},
       {"chk_lan", "1.A.003", ModuleBench(R"("kind": "T-N02", "type": 79)"), "Module type not supported in this library\n",
        false, true},

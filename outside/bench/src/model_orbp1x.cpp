@@ -18,6 +18,11 @@
 
 namespace bench {
 
+double PinVolts(const Board& board, const Module& m, int pin) {
+  if (!AdapterUnder(board, m)) return 0;
+  return SolveStation(board, m.slot, static_cast<uint16_t>(m.layer - 1)).Pin(pin);
+}
+
 namespace {
 
 constexpr uint32_t kRegisterKeys = 0x3000;  // + I/O address & 0xFFF: a device register as written
@@ -29,7 +34,7 @@ constexpr uint32_t kChipsetPort = 0x22;
 
 constexpr double kSupplyOhms = 1, kGroundOhms = 0.05, kInputOhms = 1e6;
 constexpr double kLptDataOhms = 10e3, kLptControlOhms = 1e3, kModemOhms = 300;
-constexpr double kLptThreshold = 1.4, kModemThreshold = 1.5, kModemVolts = 6;
+constexpr double kLptThreshold = 1.4, kModemVolts = 6;
 
 constexpr int kLptDataPins[8] = {25, 27, 29, 31, 33, 35, 37, 39};
 constexpr int kLptStatusPins[8] = {0, 0, 0, 26, 38, 36, 32, 34};  // by bit; 3..7
@@ -99,31 +104,30 @@ void Loads(const Module& m, std::vector<PinLoad>& out) {
   if (m.type == 12) EthTransformerLoads(m, out);
 }
 
-// The voltage at a pin of the module on its adapter (0 V off an adapter).
-double PinVolts(const Board& board, const Module& m, int pin) {
-  if (!AdapterUnder(board, m)) return 0;
-  return SolveStation(board, m.slot, static_cast<uint16_t>(m.layer - 1)).Pin(pin);
-}
-
 std::string ComPort(const Board& board, const Module& m) { return PortAddress(board, m, "COM"); }
 
-// The serial line's settings from the divisor (115200 / divisor baud) and line control.
-void ApplyLineSettings(const Board& board, Module& m) {
-  const uint8_t lcr = Reg(m, kUart + 3);
-  const uint32_t divisor = Get(m, kRegisterKeys + 0xF00, 0) | Get(m, kRegisterKeys + 0xF01, 0) << 8;
+constexpr UartSpec kP1xUart = {kRegisterKeys + kUart, 115200};
+
+}  // namespace
+
+// The serial line's settings from the divisor (clock / divisor baud) and line control.
+namespace {
+void ApplyLineSettings(const Board& board, Module& m, const UartSpec& u) {
+  const uint8_t lcr = static_cast<uint8_t>(Get(m, u.keys + 3));
+  const uint32_t divisor = Get(m, u.keys + 8) | Get(m, u.keys + 9) << 8;
   SerialSettings s;
-  s.baud = 115200 / std::max<uint32_t>(divisor, 1);
+  s.baud = u.clock / std::max<uint32_t>(divisor, 1);
   s.dataBits = static_cast<uint8_t>(5 + (lcr & 3));
   s.stopHalves = (lcr & 4) ? ((lcr & 3) == 0 ? 3 : 4) : 2;
   s.parity = !(lcr & 8) ? Parity::None : (lcr & 0x20) ? ((lcr & 0x10) ? Parity::Space : Parity::Mark)
                                                         : ((lcr & 0x10) ? Parity::Even : Parity::Odd);
   SetSerialSettings(ComPort(board, m), s);
 }
+}  // namespace
 
-uint8_t UartRead(const Board& board, Module& m, uint32_t address) {
-  const bool dlab = Reg(m, kUart + 3) & 0x80;
-  const uint32_t reg = address - kUart;
-  if (dlab && reg < 2) return static_cast<uint8_t>(Get(m, kRegisterKeys + 0xF00 + reg));
+uint8_t UartRead(const Board& board, Module& m, const UartSpec& u, uint32_t reg, const int* modemStatusPins) {
+  const bool dlab = Get(m, u.keys + 3) & 0x80;
+  if (dlab && reg < 2) return static_cast<uint8_t>(Get(m, u.keys + 8 + reg));
   switch (reg) {
     case 0: {
       std::vector<SerialChar> c = SerialReceive(ComPort(board, m), 1);
@@ -133,30 +137,30 @@ uint8_t UartRead(const Board& board, Module& m, uint32_t address) {
     case 5: return static_cast<uint8_t>(0x60 | (SerialPending(ComPort(board, m)) ? 1 : 0));
     case 6: {
       uint8_t msr = 0;
-      const Layout& l = LayoutOf(m);
-      for (int b = 0; b < 4; ++b)
-        if (l.modemStatus[b] && PinVolts(board, m, l.modemStatus[b]) > kModemThreshold) msr |= static_cast<uint8_t>(0x10 << b);
+      for (int b = 0; modemStatusPins && b < 4; ++b)
+        if (modemStatusPins[b] && PinVolts(board, m, modemStatusPins[b]) > kModemThreshold) msr |= static_cast<uint8_t>(0x10 << b);
       return msr;
     }
-    default: return Reg(m, address);
+    default: return static_cast<uint8_t>(Get(m, u.keys + reg));
   }
 }
 
-void UartWrite(const Board& board, Module& m, uint32_t address, uint8_t value) {
-  const bool dlab = Reg(m, kUart + 3) & 0x80;
-  const uint32_t reg = address - kUart;
+void UartWrite(const Board& board, Module& m, const UartSpec& u, uint32_t reg, uint8_t value) {
+  const bool dlab = Get(m, u.keys + 3) & 0x80;
   if (dlab && reg < 2) {
-    m.ports[kRegisterKeys + 0xF00 + reg] = value;
-    return ApplyLineSettings(board, m);
+    m.ports[u.keys + 8 + reg] = value;
+    return ApplyLineSettings(board, m, u);
   }
   if (reg == 0) {
     SerialSend(ComPort(board, m), &value, 1);
     return;
   }
-  SetReg(m, address, value);
-  if (reg == 3) ApplyLineSettings(board, m);
+  m.ports[u.keys + reg] = value;
+  if (reg == 3) ApplyLineSettings(board, m, u);
   if (reg == 4) SetModemOutputs(ComPort(board, m), value & 2, value & 1);
 }
+
+namespace {
 
 uint8_t LptStatus(const Board& board, const Module& m) {
   uint8_t status = 0;
@@ -182,7 +186,7 @@ bool CpuIoDecodes(const Module& cpu, uint32_t address) {
 
 uint16_t CpuIoRead(const Board& board, Module& cpu, uint32_t address, int width) {
   if (address >= kEthBase && address <= kEthEnd) return EthControllerRead(board, cpu, static_cast<uint16_t>(address - kEthBase), width);
-  if (address >= kUart) return UartRead(board, cpu, address);
+  if (address >= kUart) return UartRead(board, cpu, kP1xUart, address - kUart, LayoutOf(cpu).modemStatus);
   if (address == kLptStatus) return LptStatus(board, cpu);
   return Reg(cpu, address);
 }
@@ -190,13 +194,14 @@ uint16_t CpuIoRead(const Board& board, Module& cpu, uint32_t address, int width)
 void CpuIoWrite(const Board& board, Module& cpu, uint32_t address, int width, uint16_t value) {
   if (address >= kEthBase && address <= kEthEnd)
     return EthControllerWrite(board, cpu, static_cast<uint16_t>(address - kEthBase), width, value);
-  if (address >= kUart) return UartWrite(board, cpu, address, static_cast<uint8_t>(value));
+  if (address >= kUart) return UartWrite(board, cpu, kP1xUart, address - kUart, static_cast<uint8_t>(value));
   if (address == kLptStatus) return;
   if (address == kLptData) cpu.ports[kLptWritten] = 1;
   SetReg(cpu, address, static_cast<uint8_t>(value));
 }
 
-void DeclareCpuModulePorts(const Board&, const Module* module, std::vector<PortSpec>& out) {
+void DeclareCpuModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out) {
+  if (module && module->type == 14) return DeclareCpuP14Ports(board, module, out);
   if (!module || !module->IsCpu() || (module->type != 11 && module->type != 12)) return;
   const Layout& l = LayoutOf(*module);
   out.push_back({"COM", PortKind::Serial, {{"TxD", l.txd}, {"RxD", l.rxd}}, 16});

@@ -17,7 +17,7 @@ namespace bench {
 namespace {
 
 const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05, &kModelTD, &kModelTX03, &kModelTD10, &kModelTC01, &kModelTO05, &kModelTN,
-                                      &kModelOrbP1x};
+                                      &kModelOrbP1x, &kModelOrbP14};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;

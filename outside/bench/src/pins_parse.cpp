@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "adapter_internal.h"
+#include "bench/cpu_io.h"
 #include "bench/eth_controller.h"
 #include "bench/output_modes.h"
 
@@ -190,6 +191,7 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
       else r.Fail("/openWindings/" + std::to_string(i), "\"TX\" or \"RX\" is expected");
     }
   }
+  if (auto t = j.find("terminationOhms"); t != j.end()) SetTerminationOhms(m, r.Number(*t, "/terminationOhms", 1, 1e6));
   if (auto v = j.find("registerValues"); v != j.end()) {
     if (!v->is_object()) r.Fail("/registerValues", "an object of index registers is expected");
     for (auto& [k, value] : v->items()) {

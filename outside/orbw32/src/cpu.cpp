@@ -834,7 +834,39 @@ KRT_API DWORD WINAPI orb_get_ram_info(DWORD cpu, DWORD* info) {
   });
 }
 
+namespace {
+// A memory access that one of the CPU module's own devices decodes (its registers, volatile
+// state); nullopt when none does.
+std::optional<DWORD> DeviceMemory(const char* call, DWORD cpu, DWORD address, void* length, void* buffer, bool write) {
+  Bench* bench = Bench::Current();
+  std::optional<Place> place = bench ? CpuOf(cpu) : std::nullopt;
+  if (!place || place->pc) return std::nullopt;
+  bool own = false;
+  bench->View(place->board, [&](const Board* bd) -> Code {
+    const Module* m = nullptr;
+    if (!RunningCpu(bd, *place, &m)) own = bench::CpuMemoryDecodes(*m, address);
+    return 0;
+  });
+  if (!own) return std::nullopt;
+  return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
+    if (!length || (Get16(length) && !buffer)) return orb::kBadParameter;
+    const uint16_t n = Get16(length);
+    return b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
+      Module& m = *bd.ModuleAt(p.slot, p.layer);
+      if (write) {
+        bench::CpuMemoryWrite(bd, m, address, n, static_cast<const uint8_t*>(buffer));
+        bench::SettleStations(bd);
+      } else {
+        bench::CpuMemoryRead(bd, m, address, n, static_cast<uint8_t*>(buffer));
+      }
+      return 0;
+    });
+  });
+}
+}  // namespace
+
 KRT_API DWORD WINAPI orb_read_memory(DWORD cpu, DWORD address, void* length, void* buffer) {
+  if (std::optional<DWORD> device = DeviceMemory("orb_read_memory", cpu, address, length, buffer, false)) return *device;
   return ViewCpu("orb_read_memory", cpu, [&](const Module&, const Cpu& c) -> Code {
     if (!length) return orb::kBadParameter;
     uint16_t n = Get16(length);
@@ -851,6 +883,9 @@ KRT_API DWORD WINAPI orb_read_memory(DWORD cpu, DWORD address, void* length, voi
 }
 
 KRT_API DWORD WINAPI orb_write_memory(DWORD cpu, DWORD address, void* length, const void* data) {
+  if (std::optional<DWORD> device =
+          DeviceMemory("orb_write_memory", cpu, address, length, const_cast<void*>(data), true))
+    return *device;
   return ChangeCpu("orb_write_memory", cpu, [&](Module&, Cpu& c) -> Code {
     if (!length) return orb::kBadParameter;
     uint16_t n = Get16(length);

@@ -237,7 +237,7 @@ const PluginCase& PluginCaseAt(size_t i) {
          "Module variant not supported"},
       {"chk_fbus", ModuleBench(R"("kind": "T-F05", "variant": 2)"), "Board: Type f0h", "Module type not supported"},
       {"chk_enc", ModuleBench(R"("kind": "T-S07")"), "Board: Type f0h", "Module type not supported"},
-      {"chk_cpu", ModuleBench(R"("kind": "ORB-P14")"), "Board: Type f0h", "Module type not supported"},
+      {"chk_cpu", ModuleBench(R"("kind": "ORB-P14", "type": 13)"), "Board: Type f0h", "Module type not supported"},
       {"chk_lan", ModuleBench(R"("kind": "T-N03", "type": 79)"), "Board: Type f0h", "Module type not supported"},
       {"chk_brd", ChipBench("ORB-238", R"("variant": 0)"), "Board: Type eeh", "type not supported in this library"},
       {"chk_box243", ChipBench("ORB-244", R"("variant": 7)"), "CPU: Zox version",

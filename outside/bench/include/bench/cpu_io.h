@@ -23,6 +23,16 @@ namespace bench {
 struct Board;
 struct Module;
 
+// The ORB-P14's registers on its memory bus (bench/cpu_io.h's memory part): the processor's
+// peripherals from 0x40000000 (GPIO at 0x40E00000, the serial port at 0x40100000, whose line
+// is the module's port "COM": TxD A8, RxD A6) and the FPGA's GPIO at 0x040000C0.
+bool CpuMemoryDecodes(const Module& cpu, uint32_t address);
+void CpuMemoryRead(const Board& board, Module& cpu, uint32_t address, uint32_t length, uint8_t* out);
+void CpuMemoryWrite(const Board& board, Module& cpu, uint32_t address, uint32_t length, const uint8_t* in);
+
+// A fault of the bench file: the ORB-P14's termination between its Ethernet pairs.
+void SetTerminationOhms(Module& m, double ohms);
+
 // Whether one of the CPU module's own devices decodes the I/O address (durable state: the
 // chipset's indexed registers).
 bool CpuIoDecodes(const Module& cpu, uint32_t address);
