@@ -10,6 +10,7 @@
 #include "chk/eeprom_records.h"
 #include "chk/procedure.h"
 #include "chk/report.h"
+#include "cpu_common.h"
 #include "eth.h"
 #include "orbw32.h"
 #include "tcpu/ip_config_record.h"
@@ -42,9 +43,6 @@ namespace {
 
 bool Failed(DWORD code) { return (code & 0xFFFF) != 0; }
 
-constexpr chk::TstKey kKeys[] = {{"Leak", 0.1},    {"DINCurrent", 0.1}, {"LevelTrue", 1.0},
-                                 {"LevelFalse", 1.0}, {"RS232True", 1.0},  {"RS232False", 1.0}};
-enum Key { kLeak, kDinCurrent, kLevelTrue, kLevelFalse };
 constexpr DWORD kResultNoCpu = 2, kResultRead = 9, kResultWrite = 10, kResultChecks = 21;
 constexpr DWORD kMask = 0xFFFFFF00;
 constexpr WORD kOwner = 0x800E;
@@ -52,7 +50,7 @@ constexpr WORD kOwner = 0x800E;
 struct P14State : eth::EthState {
   using EthState::EthState;
   DWORD slot7 = 0;  // the connection to the CPU at slot 7, through which the adapter's driver loads
-  double tstValue(Key k) const { return tst[k]; }
+  double tstValue(CpuKey k) const { return tst[k]; }
 };
 
 // A register access of the module (4 bytes); a failure reports and ends the loop it is in.
@@ -115,17 +113,6 @@ void NetworkCheck(P14State& s) {
   s.Print("OK\n");
   s.Print("MAC address is: %x:%x:%x:%x:%x:%x\n", bytes[24], bytes[25], bytes[26], bytes[27], bytes[28], bytes[29]);
   chk::PrintSeparator(p);
-}
-
-void SupplyTest(P14State& s) {
-  s.BeginSection("testing 3.3V pin...");
-  s.WriteRelays(s.RouteSet({{"A21", "INA1"}}));
-  s.CloseAdc();
-  s.OpenAdapterAdc(12, 300);
-  const double volts = std::abs(s.ReadAdc()) * 1e-6;
-  if (volts < 3.0 || volts > 3.5) s.Fail("voltage at pin A21 is not 3.3V (%0.2fV)\n", volts);
-  s.EndSection();
-  s.CloseAdc();
 }
 
 // The port pins' pairs: each against the other pair's pins and A5.
@@ -294,8 +281,8 @@ DWORD TestOrbP14Module(TestParams* p) {
   P14State s(p);
   chk::FrameSetup setup;
   setup.tstFile = "orbp14.tst";
-  setup.keys = kKeys;
-  setup.keyCount = std::size(kKeys);
+  setup.keys = kCpuKeys;
+  setup.keyCount = std::size(kCpuKeys);
   setup.groundResistance2 = true;
   setup.readAdcOffset = true;
   setup.afterTstRead = [&](chk::ProcedureState&) {
@@ -310,7 +297,7 @@ DWORD TestOrbP14Module(TestParams* p) {
   };
   const DWORD result = chk::RunProcedure(s, setup, [&] {
     NetworkCheck(s);
-    SupplyTest(s);
+    SupplyPinTest(s);
     s.GroundPinCheck("testing GND pins...", {5, 40}, s.leak(), 100, true);
     s.SetAdapterDacs(0, 0);
     s.CloseAdc();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chk/report.h"
+#include "cpu_common.h"
 #include "eth.h"
 #include "orbw32.h"
 #include "win32/sync.h"
@@ -18,9 +19,6 @@ namespace {
 
 bool Failed(DWORD code) { return (code & 0xFFFF) != 0; }
 
-constexpr chk::TstKey kKeys[] = {{"Leak", 0.1},    {"DINCurrent", 0.1}, {"LevelTrue", 1.0},
-                                 {"LevelFalse", 1.0}, {"RS232True", 1.0},  {"RS232False", 1.0}};
-enum Key { kLeak, kDinCurrent, kLevelTrue, kLevelFalse, kRs232True, kRs232False };
 
 constexpr DWORD kPattern = 0x0BADF00D;
 constexpr DWORD kPage = 0x1000;
@@ -54,7 +52,7 @@ const Design kP12 = {true, 5, {6, 9, 26, 32, 34, 36}, {{1, 7}}, {{4, 9}}, {14, 3
 struct CpuState : eth::EthState {
   using EthState::EthState;
   WORD conversion = 100;  // of every later opening of hCHadc
-  double tstValue(Key k) const { return tst[k]; }
+  double tstValue(CpuKey k) const { return tst[k]; }
   // Reopens hCHadc on `selector` with the conversion word in force.
   void ReopenAdc(WORD selector) {
     CloseAdc();
@@ -90,17 +88,6 @@ INT32 ReadOutput(CpuState& s, chk::ConnectionSet set) {
   s.WriteRelays(s.RouteSet(set));
   s.ReopenAdc(s.RoutedInaSide() == 0 ? 12 : 14);
   return s.ReadAdc();
-}
-
-void SupplyTest(CpuState& s) {
-  s.BeginSection("testing 3.3V pin...");
-  s.WriteRelays(s.RouteSet({{"A21", "INA1"}}));
-  s.conversion = 300;
-  s.ReopenAdc(12);
-  const double volts = std::abs(s.ReadAdc()) * 1e-6;
-  if (volts < 3.0 || volts > 3.5) s.Fail("voltage at pin A21 is not 3.3V (%0.2fV)\n", volts);
-  s.EndSection();
-  s.CloseAdc();
 }
 
 void GroundTest(CpuState& s, const Design& d) {
@@ -299,8 +286,8 @@ DWORD TestOrbP1xModule(TestParams* p, const Design& d) {
   CpuState s(p);
   chk::FrameSetup setup;
   setup.tstFile = "orbp11.tst";
-  setup.keys = kKeys;
-  setup.keyCount = std::size(kKeys);
+  setup.keys = kCpuKeys;
+  setup.keyCount = std::size(kCpuKeys);
   setup.readAdcOffset = true;
   if (d.p12) eth::EthBase[0] = 0x300;
   return chk::RunProcedure(s, setup, [&] {
@@ -316,7 +303,10 @@ DWORD TestOrbP1xModule(TestParams* p, const Design& d) {
     const DWORD selector = chk::ReadParamWord(p, chk::kStepSelectorOffset);
     const bool all = !d.p12 || chk::ReadParamWord(p, chk::kAllStepsOffset) == chk::kAllStepsMarker;
     auto step = [&](DWORD n) { return all || selector == n; };
-    if (step(0)) SupplyTest(s);
+    if (step(0)) {
+      s.conversion = 300;
+      SupplyPinTest(s);
+    }
     if (step(1)) GroundTest(s, d);
     if (step(2)) InsulationTest(s, d);
     if (step(3)) RamTest(s, d);
