@@ -1,11 +1,12 @@
 // chk_lan: tests of the Ethernet modules T-N02 and T-N03.
 #include "chk/entry.h"
+#include "tn.h"
 
 namespace {
 
 const chk::DispatchEntry kTable[] = {
-    {80, 0, chk::kAnyVariant, "Module T-N03:\n"},
-    {81, 0, chk::kAnyVariant, "Module T-N02:\n"},
+    {80, 0, chk::kAnyVariant, "Module T-N03:\n", nullptr, 0, &lan::TestTN03Module},
+    {81, 0, chk::kAnyVariant, "Module T-N02:\n", nullptr, 0, &lan::TestTN02Module},
 };
 
 const chk::EntrySpec kSpec = {

@@ -21,6 +21,9 @@ extern const ModuleModel kModelTA07;  // analog-input module T-A07 (type 20), fo
 extern const ModuleModel kModelTF04;  // CAN module T-F04 (type 58), two isolated channels
 extern const ModuleModel kModelTS03;  // synchronous-serial module T-S03 (type 84), two ESCC channels
 extern const ModuleModel kModelMixed;  // mixed modules T-M02/u, T-M02/i (types 44, 45) and T-M01 (type 112)
+extern const ModuleModel kModelTN;    // network modules T-N02, T-N03 (types 81, 80): the transformer
+extern const ModuleModel kModelOrbP1x;  // CPU modules ORB-P11, ORB-P12 (types 11, 12)
+extern const ModuleModel kModelOrbP14;  // CPU module ORB-P14 (type 14)
 
 // Outputs that follow voltages of the module's own pins (the T-O05's reference mode): the
 // station's loads with those outputs' sources set from a first solution `s`; false when
@@ -39,6 +42,14 @@ void TerminatorLoads(const Module& m, std::vector<PinLoad>& out);
 void DeclareCanModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 // The T-F05's port "DP" (bench/dp_slave.h).
 void DeclareDpSlavePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+// The network modules' port "ETH" (bench/eth_controller.h).
+void DeclareEthModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+// An Ethernet port "ETH" on A1-A4 and the windings of its transformer (1 ohm each).
+PortSpec EthPortSpec();
+void EthTransformerLoads(const Module& m, std::vector<PinLoad>& out);
+// The ORB-P11's and ORB-P12's serial port "COM" (bench/cpu_io.h), the ORB-P12's "ETH".
+void DeclareCpuModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+void DeclareCpuP14Ports(const Board& board, const Module* module, std::vector<PortSpec>& out);  // its "COM"
 struct CanTransmitNote;
 bool CanTransmitsListened();
 // The T-S03's ports "A" and "B" (bench/serial_module.h).
@@ -48,8 +59,20 @@ void NotifyCanTransmits(const std::vector<CanTransmitNote>& notes);
 // Full scale of a mixed module's input range (millionths of the unit; *unipolar set for
 // the ranges from 0), 0 for a code its inputs lack.
 double MixedFullScale(uint16_t range, bool* unipolar);
+// A CPU module's 16550-style serial port (registers 0..7; its state in the module's ports
+// from `keys`, the divisor at keys + 8 and + 9), its line the module's port "COM" at clock /
+// divisor baud; modem status bits 4..7 from the voltages at four pins (0: none; null: none).
+struct UartSpec {
+  uint32_t keys;
+  uint32_t clock;
+};
+uint8_t UartRead(const Board& board, Module& m, const UartSpec& u, uint32_t reg, const int* modemStatusPins);
+void UartWrite(const Board& board, Module& m, const UartSpec& u, uint32_t reg, uint8_t value);
+constexpr double kModemThreshold = 1.5;  // volts: a modem status input reads 1 above
 
 // Helpers of the models.
+// The voltage at a pin of a module on its adapter (0 V off an adapter).
+double PinVolts(const Board& board, const Module& m, int pin);
 const std::string& PinName(int pin);  // "A1".. "A40"
 // A resistor from a pin to the bus ground, made in place (the loads a solve asks for most).
 inline void PinToGround(std::vector<PinLoad>& out, int pin, double ohms) {

@@ -5,6 +5,8 @@
 
 #include "adapter_internal.h"
 #include "bench/can_controller.h"
+#include "bench/cpu_io.h"
+#include "bench/eth_controller.h"
 #include "bench/output_modes.h"
 #include "mixed_faults.h"
 
@@ -212,6 +214,27 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
     if (c > 15) r.Fail(at, "outputs are 0 to 15");
     SetOutputGain(m, c, r.Number(v, at, -1, 10));
   });
+  // The network modules' faults (bench/eth_controller.h).
+  if (auto w = j.find("openWindings"); w != j.end()) {
+    if (!w->is_array()) r.Fail("/openWindings", "a list of windings (\"TX\", \"RX\") is expected");
+    for (size_t i = 0; i < w->size(); ++i) {
+      const json& x = (*w)[i];
+      if (x == "TX") SetOpenWindings(m, kOpenTxWinding);
+      else if (x == "RX") SetOpenWindings(m, kOpenRxWinding);
+      else r.Fail("/openWindings/" + std::to_string(i), "\"TX\" or \"RX\" is expected");
+    }
+  }
+  if (auto t = j.find("terminationOhms"); t != j.end()) SetTerminationOhms(m, r.Number(*t, "/terminationOhms", 1, 1e6));
+  if (auto v = j.find("registerValues"); v != j.end()) {
+    if (!v->is_object()) r.Fail("/registerValues", "an object of index registers is expected");
+    for (auto& [k, value] : v->items()) {
+      const std::string at = "/registerValues/" + k;
+      char* end = nullptr;
+      const unsigned long index = std::strtoul(k.c_str(), &end, 0);
+      if (k.empty() || *end || index > 0x1FF) r.Fail(at, "an index register 0 to 0x1FF is expected");
+      SetEthRegisterValue(m, static_cast<uint16_t>(index), static_cast<uint16_t>(r.Number(value, at, 0, 0xFFFF)));
+    }
+  }
 }
 
 }  // namespace bench

@@ -104,6 +104,28 @@ void ApplyByteMap(std::map<uint32_t, std::vector<uint8_t>>& m, const json& j, si
   }
 }
 
+// CPU memory pages without their trailing zero bytes (a test pattern touches a few words
+// of many pages); a shorter page reads back padded with zeros.
+json PageMap(const std::map<uint32_t, std::vector<uint8_t>>& m) {
+  json j = json::object();
+  for (const auto& [k, v] : m) {
+    size_t used = v.size();
+    while (used && v[used - 1] == 0) --used;
+    j[std::to_string(k)] = Hex(v.data(), used);
+  }
+  return j;
+}
+
+void ApplyPageMap(std::map<uint32_t, std::vector<uint8_t>>& m, const json& j, size_t size) {
+  m.clear();
+  for (auto& [key, v] : j.items()) {
+    auto bytes = Unhex(v.get<std::string>());
+    if (bytes.size() > size) continue;
+    bytes.resize(size, 0);
+    m[static_cast<uint32_t>(std::stoul(key))] = std::move(bytes);
+  }
+}
+
 template <class K, class V>
 json NumberMap(const std::map<K, V>& m) {
   json j = json::object();
@@ -264,7 +286,7 @@ std::string SerializeState(const Board& b) {
       json indexed = json::object();
       for (const auto& [key, value] : c.indexed) indexed[std::to_string(key)] = value;
       cj["indexed"] = indexed;
-      cj["memory"] = ByteMap(c.memory);
+      cj["memory"] = PageMap(c.memory);
       cj["io"] = NumberMap(c.io);
       cj["nextHostBlock"] = c.nextHostBlock;
       cj["rtc"] = {c.rtcSeconds, c.rtcAt, c.rtcStatus};
@@ -350,7 +372,7 @@ void ApplyState(Board& b, const std::string& text) {
         c.indexed.clear();
         if (cj.contains("indexed"))
           for (auto& [key, v] : cj["indexed"].items()) c.indexed[static_cast<uint32_t>(std::stoul(key))] = v.get<uint8_t>();
-        if (cj.contains("memory")) ApplyByteMap(c.memory, cj["memory"], 4096);
+        if (cj.contains("memory")) ApplyPageMap(c.memory, cj["memory"], 4096);
         if (cj.contains("io")) ApplyNumberMap(c.io, cj["io"]);
         c.nextHostBlock = cj.value("nextHostBlock", c.nextHostBlock);
         c.systemIns = cj.value("systemIns", c.systemIns);

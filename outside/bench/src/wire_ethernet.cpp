@@ -55,6 +55,8 @@ WireResult EthSend(const std::string& port, const EthFrame& frame, uint64_t* don
     s.txFreeNs = end;
     if (doneNs) *doneNs = end;
     std::vector<const PortInfo*> segment = w.Members(*p);
+    const bool looped = w.LoopedBack(*p);  // the adapter joins its pairs: it receives itself
+    if (looped) segment.push_back(p);
     if (FaultLost(*p, s) || p->faults.deadDriver || segment.size() < 2) return;
     EthFrame arrived = frame;
     arrived.atNs = end;

@@ -23,8 +23,9 @@ namespace {
 
 std::mutex g_modelsMutex;
 std::vector<PortDeclarer>& Models() {
-  static std::vector<PortDeclarer> models = {DeclareCanModulePorts, DeclareSerialModulePorts,
-                                             DeclareDpSlavePorts};  // the shipped models' declarers come first
+  // the shipped models' declarers come first
+  static std::vector<PortDeclarer> models = {DeclareCanModulePorts, DeclareSerialModulePorts, DeclareDpSlavePorts,
+                                             DeclareEthModulePorts, DeclareCpuModulePorts};
   return models;
 }
 

@@ -157,6 +157,10 @@ class Wires {
   ModemInputs Modem(const PortInfo& p);
   // The ports on p's CAN bus or Ethernet segment, p first.
   std::vector<const PortInfo*> Members(const PortInfo& p);
+  // Whether the adapter's nets join an Ethernet port's TX pair with its own RX pair.
+  bool LoopedBack(const PortInfo& p) const {
+    return Joined(p, "TX+", p, "RX+") && Joined(p, "TX-", p, "RX-");
+  }
 
   const uint64_t now;
   bool changed = false;

@@ -36,6 +36,7 @@
 #include <type_traits>
 
 #include "bench/adapter.h"
+#include "bench/eth_controller.h"
 #include "bench/output_modes.h"
 #include "bench/pins.h"
 #include "bench/pulses.h"
@@ -1171,6 +1172,9 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
       for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     } else if (Led(s)) {
       out.assign(m.leds.begin() + std::min<size_t>(s.first, m.leds.size()), m.leds.end());
+    } else if (s.kind == 0x401 && bench::HasMacChannel(m)) {
+      out.assign(6, 0);
+      if (Code c = m.eeprom.Read(bench::kMacEepromOffset, 6, out.data())) return c;
     } else if (s.kind == 0x401 && !m.rangeCodes.empty()) {
       for (uint16_t code : m.rangeCodes) out.insert(out.end(), {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8)});
     } else {
@@ -1183,11 +1187,40 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
   });
 }
 
+namespace {
+// A network module's MAC address channel (kind 1025), whose address its EEPROM keeps.
+// Every block write asks, so the channel's kind is looked at before the board.
+bool IsMacChannel(DWORD handle) {
+  Place place;
+  {
+    std::lock_guard lock(g_mutex);
+    auto it = g_channels.find(handle);
+    if (it == g_channels.end() || it->second.desc.kind != 0x401) return false;
+    place = it->second.place;
+  }
+  Bench* b = Bench::Current();
+  if (!b) return false;
+  bool mac = false;
+  b->View(place.board, [&](const Board* bd) -> Code {
+    const Module* m = bd ? bd->ModuleAt(place.slot, place.layer) : nullptr;
+    mac = m && bench::HasMacChannel(*m);
+    return 0;
+  });
+  return mac;
+}
+}  // namespace
+
 // A zero-length write with no data is a command to the channel and changes nothing.
 KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const void* data) {
   if (IsCanChannel(channel)) return CanWriteBlock(channel, length, data);
   if (IsSerialChannel(channel)) return SerialWriteBlock(channel, length, data);
   if (IsDpChannel(channel)) return DpWriteBlock(channel, length, data);
+  if (IsMacChannel(channel))
+    return OnChannel("orb_write_channel_block", channel, Access::kDurable, [&](Channel&, Module& m, const Board&) -> Code {
+      if (!length || (Get16(length) && !data)) return orb::kBadParameter;
+      const uint32_t n = std::min<uint32_t>(Get16(length), 6);
+      return n ? m.eeprom.Write(bench::kMacEepromOffset, n, static_cast<const uint8_t*>(data)) : Code{0};
+    });
   return OnChannel("orb_write_channel_block", channel, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
     if (m.adapter) {

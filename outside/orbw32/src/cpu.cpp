@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/cpu_io.h"
+#include "bench/eth_controller.h"
 #include "bench/pins.h"
 #include "bench/registers.h"
 #include "driver.h"
@@ -832,7 +834,39 @@ KRT_API DWORD WINAPI orb_get_ram_info(DWORD cpu, DWORD* info) {
   });
 }
 
+namespace {
+// A memory access that one of the CPU module's own devices decodes (its registers, volatile
+// state); nullopt when none does.
+std::optional<DWORD> DeviceMemory(const char* call, DWORD cpu, DWORD address, void* length, void* buffer, bool write) {
+  Bench* bench = Bench::Current();
+  std::optional<Place> place = bench ? CpuOf(cpu) : std::nullopt;
+  if (!place || place->pc) return std::nullopt;
+  bool own = false;
+  bench->View(place->board, [&](const Board* bd) -> Code {
+    const Module* m = nullptr;
+    if (!RunningCpu(bd, *place, &m)) own = bench::CpuMemoryDecodes(*m, address);
+    return 0;
+  });
+  if (!own) return std::nullopt;
+  return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
+    if (!length || (Get16(length) && !buffer)) return orb::kBadParameter;
+    const uint16_t n = Get16(length);
+    return b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
+      Module& m = *bd.ModuleAt(p.slot, p.layer);
+      if (write) {
+        bench::CpuMemoryWrite(bd, m, address, n, static_cast<const uint8_t*>(buffer));
+        bench::SettleStations(bd);
+      } else {
+        bench::CpuMemoryRead(bd, m, address, n, static_cast<uint8_t*>(buffer));
+      }
+      return 0;
+    });
+  });
+}
+}  // namespace
+
 KRT_API DWORD WINAPI orb_read_memory(DWORD cpu, DWORD address, void* length, void* buffer) {
+  if (std::optional<DWORD> device = DeviceMemory("orb_read_memory", cpu, address, length, buffer, false)) return *device;
   return ViewCpu("orb_read_memory", cpu, [&](const Module&, const Cpu& c) -> Code {
     if (!length) return orb::kBadParameter;
     uint16_t n = Get16(length);
@@ -849,6 +883,9 @@ KRT_API DWORD WINAPI orb_read_memory(DWORD cpu, DWORD address, void* length, voi
 }
 
 KRT_API DWORD WINAPI orb_write_memory(DWORD cpu, DWORD address, void* length, const void* data) {
+  if (std::optional<DWORD> device =
+          DeviceMemory("orb_write_memory", cpu, address, length, const_cast<void*>(data), true))
+    return *device;
   return ChangeCpu("orb_write_memory", cpu, [&](Module&, Cpu& c) -> Code {
     if (!length) return orb::kBadParameter;
     uint16_t n = Get16(length);
@@ -963,18 +1000,37 @@ const Module* DecodingWindow(const Board& bd, DWORD address, uint16_t* offset) {
 DWORD ReadIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t* value) {
   return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
     if (p.pc) return orb::kNotCpu;
-    return b.View(p.board, [&](const Board* bd) -> Code {
+    bool changes = false;  // a controller's read takes what it gives (a received frame's words)
+    bool own = false;      // one of the CPU module's own devices
+    Code c = b.View(p.board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
       if (Code c = RunningCpu(bd, p, &m)) return c;
       if (address > 0xFFFF) return orb::kBadParameter;
       uint16_t offset = 0;
       if (const Module* window = DecodingWindow(*bd, address, &offset)) {
+        changes = bench::IsEthController(*window);
+        if (changes) return 0;
         bench::ReadRegister(*window, offset, width, value);
         return 0;
       }
+      own = bench::CpuIoDecodes(*m, address);
+      if (own) return 0;
       auto it = m->cpu->io.find(address);
       *value = it == m->cpu->io.end() ? 0 : it->second;
       if (width == 1) *value &= 0xFF;
+      return 0;
+    });
+    if (c || (!changes && !own)) return c;
+    if (own)
+      return b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
+        *value = bench::CpuIoRead(bd, *bd.ModuleAt(p.slot, p.layer), address, width);
+        return 0;
+      });
+    return b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
+      uint16_t offset = 0;
+      const Module* m = DecodingWindow(bd, address, &offset);
+      if (!m) return orb::kPortAddress;  // disabled meanwhile by another process
+      *value = bench::EthControllerRead(bd, *bd.ModuleAt(m->slot, m->layer), offset, width);
       return 0;
     });
   });
@@ -984,22 +1040,31 @@ DWORD ReadIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t* va
 DWORD WriteIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t value) {
   return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
     if (p.pc) return orb::kNotCpu;
-    bool window = false;
+    bool window = false, own = false;
     Code c = b.View(p.board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
       if (Code e = RunningCpu(bd, p, &m)) return e;
       if (address > 0xFFFF) return orb::kBadParameter;
       uint16_t offset = 0;
       window = DecodingWindow(*bd, address, &offset) != nullptr;
+      own = !window && bench::CpuIoDecodes(*m, address);
       return 0;
     });
     if (c) return c;
+    if (own)
+      return b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
+        bench::CpuIoWrite(bd, *bd.ModuleAt(p.slot, p.layer), address, width, value);
+        bench::SettleStations(bd);
+        return 0;
+      });
     if (window)
       return b.ChangeVolatile(p.board, [&](Board& bd) -> Code {
         uint16_t offset = 0;
         const Module* m = DecodingWindow(bd, address, &offset);
         if (!m) return orb::kPortAddress;  // disabled meanwhile by another process
-        bench::WriteRegister(*bd.ModuleAt(m->slot, m->layer), offset, width, value);
+        Module& target = *bd.ModuleAt(m->slot, m->layer);
+        if (bench::IsEthController(target)) bench::EthControllerWrite(bd, target, offset, width, value);
+        else bench::WriteRegister(target, offset, width, value);
         bench::SettleStations(bd);
         return 0;
       });

@@ -29,12 +29,16 @@ const char kUsageHead[] =
     "  --type N             preset the type word (chk_dig: 43 tests as T-D01)\n"
     "  --aux N              auxiliary word (8: EEPROM dump of the board level)\n"
     "Run:\n"
-    "  --tester NAME        name of the person testing\n"
+    "  --tester NAME        name of the person testing (up to 257 characters: the field's\n"
+    "                       last bytes hold the step selector and the all-steps marker)\n"
     "  --serial TEXT        serial number of the item under test\n"
     "  --state TEXT         production state of the item under test\n"
     "  --statistics         print input statistics\n"
     "  --mdd-test           MDD-TEST run (shortened procedures)\n"
     "  --calibrator-port N  COM port 1..4 of the process calibrator (default 1)\n"
+    "  --step N             step selector of the run (u32 at byte 1052 of the parameter\n"
+    "                       block; chk_cpu's ORB-P12 test runs the one of its first steps)\n"
+    "  --all-steps          all-steps marker (1068 at byte 1056): every step runs\n"
     "  --answers FILE       answers to the run's prompts, one a line, in order\n"
     "  --report FILE        test report file (default: a new file in $KRT32_HOME/reports)\n"
     "  --tst DIR            folder of the tests' tolerance files (*.tst); the run has it\n"
@@ -113,6 +117,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     if (arg == "--statistics") { o.statistics = true; continue; }
     if (arg == "--mdd-test") { o.mddTest = true; continue; }
     if (arg == "--virtual-clock") { o.virtualClock = true; continue; }
+    if (arg == "--all-steps") { o.allSteps = true; continue; }
     if (arg.rfind("--", 0) != 0) {
       if (!o.plugin.empty()) return fail("more than one plug-in given: " + o.plugin + ", " + arg);
       o.plugin = arg;
@@ -165,6 +170,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     } else if (arg == "--calibrator-port") {
       if (!number(4) || n < 1) return fail("--calibrator-port: a COM port 1..4: " + value);
       o.calibratorPort = static_cast<BYTE>(n);
+    } else if (arg == "--step") {
+      if (!number(0xFFFFFFFFull)) return fail("--step: not a step number (0 to 4294967295): " + value);
+      o.step = static_cast<DWORD>(n);
     } else if (arg == "--answers") {
       o.answersFile = value;
     } else if (arg == "--report") {

@@ -34,6 +34,8 @@ struct Options {
   std::string answersFile;  // empty: answers from standard input
   std::string reportFile;   // empty: a new file under $KRT32_HOME/reports
   std::string tstFolder;    // empty: the installation's tst folder, when there is one
+  std::optional<DWORD> step;  // the step selector of the parameter block
+  bool allSteps = false;      // the all-steps marker
   bool virtualClock = false;  // the run on the virtual clock
   bool help = false;
 };

@@ -38,6 +38,8 @@ void FillParams(TestParams& p, const Options& o, DWORD cpuHandle, TestOutputCall
   CopyField(p.serialNumber, sizeof p.serialNumber, o.serial);
   CopyField(p.productionState, sizeof p.productionState, o.state);
   CopyField(p.testerName, chk::kTesterNameRoom, o.tester);
+  if (o.step) chk::WriteParamWord(&p, chk::kStepSelectorOffset, *o.step);
+  if (o.allSteps) chk::WriteParamWord(&p, chk::kAllStepsOffset, chk::kAllStepsMarker);
   p.output = output;
   p.done = done;
   p.auxiliary = o.auxiliary;

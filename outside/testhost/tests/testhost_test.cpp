@@ -237,8 +237,8 @@ const PluginCase& PluginCaseAt(size_t i) {
          "Module variant not supported"},
       {"chk_fbus", ModuleBench(R"("kind": "T-F05", "variant": 2)"), "Board: Type f0h", "Module type not supported"},
       {"chk_enc", ModuleBench(R"("kind": "T-S07")"), "Board: Type f0h", "Module type not supported"},
-      {"chk_cpu", ModuleBench(R"("kind": "ORB-P14")"), "Board: Type f0h", "Module type not supported"},
-      {"chk_lan", ModuleBench(R"("kind": "T-N03")"), "Board: Type f0h", "Module type not supported"},
+      {"chk_cpu", ModuleBench(R"("kind": "ORB-P14", "type": 13)"), "Board: Type f0h", "Module type not supported"},
+      {"chk_lan", ModuleBench(R"("kind": "T-N03", "type": 79)"), "Board: Type f0h", "Module type not supported"},
       {"chk_brd", ChipBench("ORB-238", R"("variant": 0)"), "Board: Type eeh", "type not supported in this library"},
       {"chk_box243", ChipBench("ORB-244", R"("variant": 7)"), "CPU: Zox version",
          "ORB-243 variant not supported in this library"},
@@ -340,6 +340,8 @@ TEST_F(TesthostTest, RunsThatCannotBeMadeExitWith2) {
       {{}, "testhost: no test plug-in given\n"},
       {{"chk_ain", "--adapter", "4:15"}, "testhost: --adapter: layers are 0 to 15 and the module under test sits"},
       {{"chk_ain", "--module", "4:16"}, "testhost: --module: layers are 0 to 15 and the module under test sits"},
+      {{"chk_cpu", "--step"}, "testhost: option --step needs a value\n"},
+      {{"chk_cpu", "--step", "4294967296"}, "testhost: --step: not a step number (0 to 4294967295): 4294967296\n"},
   };
   std::string bench = Bench(ModuleBench(R"("kind": "T-D10")"));
   for (const Case& c : cases) {
@@ -634,6 +636,38 @@ TEST_F(TesthostTest, TheT_X03StationPasses) {
   const std::string& out = child.output();
   EXPECT_EQ(Count(out, "test completed, no errors found\n"), 1) << out;
   EXPECT_EQ(Count(out, "[verdict] passed\n"), 1) << out;
+  EXPECT_EQ(Count(out, "[done] result 0, status 3\n"), 1) << out;
+}
+
+// chk_lan on its installed station with the installed answers, which unplug and plug the
+// partners' cables at the test's instructions: the T-N03 and the T-N02 pass.
+TEST_F(TesthostTest, TheLanStationPasses) {
+  for (const auto& [module, answers] : {std::pair{"1:1", "tn03.answers"}, std::pair{"3:1", "tn02.answers"}}) {
+    SCOPED_TRACE(module);
+    Child child({"--board", "0", "--module", module, "--cpu", "7:0", "--answers",
+                 BuildDir() + "/bench/stations/" + answers, "--report", report(), "chk_lan"},
+                BuildDir() + "/bench/stations/lan.json");
+    EXPECT_EQ(child.Finish(100000), 0) << child.output();
+    const std::string& out = child.output();
+    EXPECT_EQ(Count(out, "FAILED"), 0) << out;
+    EXPECT_EQ(Count(out, "test completed, no errors found\n"), 1) << out;
+    EXPECT_EQ(Count(out, "[done] result 0, status 3\n"), 1) << out;
+  }
+}
+
+// chk_cpu on its installed station with the installed answers (the FLASH test, the cable
+// unplugged for the loop-back test and plugged for the packet test): the ORB-P12 passes all
+// its steps.
+TEST_F(TesthostTest, TheCpuStationPasses) {
+  Child child({"--board", "0", "--module", "1:1", "--cpu", "1:1", "--all-steps", "--answers",
+               BuildDir() + "/bench/stations/orbp12.answers", "--report", report(), "chk_cpu"},
+              BuildDir() + "/bench/stations/cpu.json");
+  EXPECT_EQ(child.Finish(100000), 0) << child.output();
+  const std::string& out = child.output();
+  EXPECT_EQ(Count(out, "FAILED"), 0) << out;
+  EXPECT_EQ(Count(out, "RAM test...OK\n"), 1) << out;
+  EXPECT_EQ(Count(out, "[action] !plug eth1\n[answer] acknowledged\nOK\n"), 1) << out;  // the packet test
+  EXPECT_EQ(Count(out, "test completed, no errors found\n"), 1) << out;
   EXPECT_EQ(Count(out, "[done] result 0, status 3\n"), 1) << out;
 }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "win32/types.h"
@@ -82,6 +83,16 @@ namespace chk {
 constexpr size_t kTesterNameRoom = 258;
 constexpr size_t kStepSelectorOffset = 1052;
 constexpr size_t kAllStepsOffset = 1056;
+constexpr DWORD kAllStepsMarker = 1068;  // at kAllStepsOffset: every step runs
+// A u32 of the block at a byte offset (the step selector, the all-steps marker).
+inline DWORD ReadParamWord(const TestParams* p, size_t offset) {
+  DWORD v = 0;
+  std::memcpy(&v, reinterpret_cast<const BYTE*>(p) + offset, sizeof v);
+  return v;
+}
+inline void WriteParamWord(TestParams* p, size_t offset, DWORD v) {
+  std::memcpy(reinterpret_cast<BYTE*>(p) + offset, &v, sizeof v);
+}
 
 constexpr BYTE kFlagStatistics = 0x01;  // print the input statistics' histograms
 constexpr BYTE kFlagMddTest = 0x02;     // MDD-TEST run: shortened procedures

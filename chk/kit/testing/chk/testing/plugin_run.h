@@ -95,7 +95,7 @@ class PluginTest : public chk::testing::ProcedureTest {
   }
 
   // Runs `plugin` on the module above the adapter at (adapterSlot, 0) of board 0 of the
-  // bench `json` (CPU module at 3:0). `prepare` sees the block before the call.
+  // bench `json` (CPU module at cpuSlot:cpuLayer). `prepare` sees the block before the call.
   PluginRun& Run(const std::string& plugin, const std::string& json, WORD adapterSlot,
                  const std::function<void(PluginRun&)>& prepare = {}) {
     runs_.emplace_back(std::make_unique<PluginRun>());
@@ -111,9 +111,11 @@ class PluginTest : public chk::testing::ProcedureTest {
     std::snprintf(p.serialNumber, sizeof p.serialNumber, "%s", "S-1");
     std::snprintf(p.productionState, sizeof p.productionState, "%s", "Passed");
     if (prepare) prepare(r);
-    r.returned = CallTestFunction(plugin.c_str(), p);
+    r.returned = CallTestFunction(plugin.c_str(), p, cpuSlot, cpuLayer);
     return r;
   }
+
+  WORD cpuSlot = 3, cpuLayer = 0;  // the CPU module the runs connect to
 
  private:
   std::vector<std::string> tstFiles_;

@@ -40,10 +40,12 @@ class ProcedureTest : public krt::testing::VirtualClockTest {
   }
 
   // One TestFunction call of `plugin` with `p` (its other fields filled by the caller),
-  // connected to the CPU module at 3:0 of board 0 as the host connects. Returns what the
-  // call returned, -1 when the plug-in did not load.
-  static int CallTestFunction(const char* plugin, TestParams& p) {
-    EXPECT_EQ(orb_connect_cpu(0, 3, 0, nullptr, &p.cpuHandle) & 0xFFFF, 0u);
+  // connected to the CPU module at cpuSlot:cpuLayer (3:0) of board 0 as the host connects.
+  // Returns what the call returned, -1 when the plug-in did not load.
+  static int CallTestFunction(const char* plugin, TestParams& p, WORD cpuSlot = 3, WORD cpuLayer = 0) {
+    p.cpuSlot = cpuSlot;
+    p.cpuLayer = cpuLayer;
+    EXPECT_EQ(orb_connect_cpu(0, cpuSlot, cpuLayer, nullptr, &p.cpuHandle) & 0xFFFF, 0u);
     HMODULE module = LoadLibraryA(plugin);
     EXPECT_NE(module, nullptr) << w32::LastLoadErrorText();
     auto fn = module ? reinterpret_cast<int (*)(TestParams*)>(GetProcAddress(module, "TestFunction")) : nullptr;

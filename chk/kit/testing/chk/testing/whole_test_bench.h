@@ -50,11 +50,13 @@ inline std::filesystem::path InstallationBase() {
 }
 
 // Runs `plugin`'s test of the module above the T-X01 at 4:0 (or `adapterSlot`:0) of board 0
-// (CPU module at 3:0) on `benchFile` (relative to the installation's base; empty: the
-// default bench) once per iteration, the operator's answers from `answer`; a run that does
-// not pass ends the benchmark with an error.
+// (CPU module at 3:0, or `cpuSlot`:0) on `benchFile` (relative to the installation's base;
+// empty: the default bench) once per iteration, the operator's answers from `answer`; a run
+// that does not pass ends the benchmark with an error.
+// `prepare` sets what the host's options put into the block (a step selector).
 inline void WholeTest(benchmark::State& state, const char* plugin, const std::string& benchFile, int64_t goalMs,
-                      WORD adapterSlot = 4, Answerer answer = nullptr) {
+                      WORD adapterSlot = 4, Answerer answer = nullptr, WORD cpuSlot = 3, WORD cpuLayer = 0,
+                      void (*prepare)(TestParams&) = nullptr) {
   RunAnswerer() = answer;
   const std::filesystem::path base = InstallationBase();
   std::filesystem::path home =
@@ -78,7 +80,10 @@ inline void WholeTest(benchmark::State& state, const char* plugin, const std::st
     p.adapterLayer = 0;
     p.output = &KeepLastText;
     p.done = &IgnoreDone;
-    if (orb_connect_cpu(0, 3, 0, nullptr, &p.cpuHandle) & 0xFFFF) {
+    p.cpuSlot = cpuSlot;
+    p.cpuLayer = cpuLayer;
+    if (prepare) prepare(p);
+    if (orb_connect_cpu(0, cpuSlot, cpuLayer, nullptr, &p.cpuHandle) & 0xFFFF) {
       state.SkipWithError("no CPU connection on the bench");
       break;
     }
