@@ -52,7 +52,8 @@ class Qv2 : public QvxPluginTest {
   // (not through KRT32, which closes its own) ends here, with its channels.
   void TearDown() override {
     for (const std::string* caption : {&kDoutCaption, &kDinCaption, &kAoutCaption, &kAinCaption})
-      while (HWND w = Window(*caption)) ::DestroyWindow(w);
+      for (HWND w = Window(*caption); w && ::DestroyWindow(w); w = Window(*caption)) {
+      }
     QvxPluginTest::TearDown();
   }
   void StartLab(int cardKind, const std::string& more = kSignals) {
