@@ -675,6 +675,33 @@ class Reader {
       }
     }
     b.flash = q.flash.present;
+    QvxLabBlock(v, p, q.lab);
+  }
+
+  // The lab board's own I/O: levels at its digital inputs, signals at its analog inputs
+  // (AIN-0 to AIN-15, millionths of a volt) and its converter's error.
+  void QvxLabBlock(const json& v, const std::string& p, QvxLabIo& lab) const {
+    if (auto d = v.find("digitalIn"); d != v.end()) lab.digitalIn = static_cast<uint16_t>(Number(*d, p + "/digitalIn", 0xFFFF));
+    if (auto s = v.find("signals"); s != v.end()) {
+      const std::string sp = p + "/signals";
+      for (auto& [key, value] : Object(*s, sp).items()) {
+        const auto input = static_cast<uint16_t>(Number(json(key), sp + "/" + key, 15));
+        const bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= INT32_MAX
+                          : value.is_number_integer() && value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX;
+        if (!fits)
+          Fail(sp + "/" + key, "a whole number of microvolts is expected");
+        lab.signals[input] = value.get<int32_t>();
+      }
+    }
+    if (auto e = v.find("analogError"); e != v.end()) {
+      const std::string ep = p + "/analogError";
+      Object(*e, ep);
+      if (auto g = e->find("gain"); g != e->end()) {
+        if (!g->is_number()) Fail(ep + "/gain", "a number is expected");
+        lab.gainError = g->get<double>();
+      }
+      Get(*e, ep, "offset", lab.offsetError);
+    }
   }
 
   // Programs the board runs from the start: [{ "task", "program", "irq", "flags", "dataSize",

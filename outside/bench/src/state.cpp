@@ -173,6 +173,8 @@ json QvxState(const QvxBoard& q) {
   f["jobs"] = jobs;
   f["lastJob"] = q.flash.lastJob;
   j["flash"] = f;
+  j["lab"] = {{"digitalIn", q.lab.digitalIn}, {"signals", NumberMap(q.lab.signals)}, {"control", q.lab.control},
+              {"dout", q.lab.doutWritten}, {"held", NumberMap(q.lab.held)}, {"outputs", NumberMap(q.lab.outputs)}};
   return j;
 }
 
@@ -231,6 +233,15 @@ void ApplyQvx(QvxBoard& q, const json& j) {
       q.serial[i].rx = Unhex(j["serial"][i][1].get<std::string>());
       q.serial[i].busyUntilMs = j["serial"][i][2].get<uint64_t>();
     }
+  if (j.contains("lab")) {
+    const json& lab = j["lab"];
+    q.lab.digitalIn = lab.value("digitalIn", q.lab.digitalIn);
+    if (lab.contains("signals")) ApplyNumberMap(q.lab.signals, lab["signals"]);
+    q.lab.control = lab.value("control", q.lab.control);
+    q.lab.doutWritten = lab.value("dout", q.lab.doutWritten);
+    if (lab.contains("held")) ApplyNumberMap(q.lab.held, lab["held"]);
+    if (lab.contains("outputs")) ApplyNumberMap(q.lab.outputs, lab["outputs"]);
+  }
   q.clockSet = j.contains("clock") && j["clock"].size() == 2;
   if (q.clockSet) {
     q.clockSeconds = j["clock"][0].get<int64_t>();

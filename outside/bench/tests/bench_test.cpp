@@ -118,6 +118,15 @@ TEST_F(BenchFile, BrokenFilesNameTheirPlace) {
        ": /boards/0/modules/0/fpgaVersion: a byte (0 to 0xFF) is expected"},
       {R"({"boards": [{"board": 0, "kind": "QVX-8", "modules": [{"slot": 10, "kind": "V-44", "startMode": "0x4G"}]}]})",
        ": /boards/0/modules/0/startMode: a byte (0 to 0xFF) is expected"},
+      {R"({"boards": [{"board": 0, "kind": "QVX-2", "qvx": {"digitalIn": "0x10000"}}]})",
+       ": /boards/0/qvx/digitalIn: the number 65536 is larger than 65535"},
+      {R"({"boards": [{"board": 0, "kind": "QVX-2", "qvx": {"signals": {"16": 1000}}}]})",
+       ": /boards/0/qvx/signals/16: the number 16 is larger than 15"},
+      {R"({"boards": [{"board": 0, "kind": "QVX-2", "qvx": {"signals": {"0": "2.5 V"}}}]})",
+       ": /boards/0/qvx/signals/0: a whole number of microvolts is expected"},
+      {R"({"boards": [{"board": 0, "kind": "QVX-2", "qvx": {"signals": [1]}}]})", ": /boards/0/qvx/signals: an object is expected"},
+      {R"({"boards": [{"board": 0, "kind": "QVX-2", "qvx": {"analogError": {"gain": "1%"}}}]})",
+       ": /boards/0/qvx/analogError/gain: a number is expected"},
   };
   for (const auto& c : cases) {
     std::string path = Write("broken.json", c.text);

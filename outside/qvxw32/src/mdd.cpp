@@ -10,6 +10,7 @@
 
 #include "bench/pulses.h"
 #include "driver.h"
+#include "lab_board.h"
 
 using namespace bench;
 using namespace qvxw32;
@@ -340,6 +341,7 @@ std::optional<std::vector<int32_t>> AnalogCounts(DWORD handle) {
   if (!b) return std::nullopt;
   return b->View(ch.board, [&](const Board* bd) -> std::optional<std::vector<int32_t>> {
     if (!bd) return std::nullopt;
+    if (auto lab = LabInputCounts(*bd, ch)) return lab;
     const Task* t = FindTask(*bd, ch.task);
     const Module* m = bd->ModuleAt(ch.task, 0);
     if (!t || !m ||
@@ -634,6 +636,7 @@ DWORD Open(const char* call, WORD task, WORD size, const void* set, DWORD c, DWO
         if (Code e = DescribeCounterChannel(bd, task, ch, &diag)) return e;
       if (t->program == kV09Program)
         if (Code e = RefuseMissingV09Output(bd, task, ch, &diag)) return e;
+      if (Code e = DescribeLabChannel(bd, task, ch, &diag)) return e;
       CountChannels(bd, task, +1);
       return 0;
     });
@@ -682,6 +685,7 @@ T ReadValue(const char* call, DWORD handle) {
   std::optional<std::vector<int32_t>> counts = AnalogCounts(handle);
   std::optional<int32_t> held = HeldOutput(handle);
   std::optional<uint64_t> counter = CounterChannelRead(handle);
+  std::optional<uint32_t> lab = LabChannelRead(handle);
   std::optional<uint32_t> modelled;
   WithModule(handle, false, [&](const Module& m, const Channel& ch) { modelled = ReadModule(m, ch); });
   std::optional<uint32_t> clock;
@@ -709,6 +713,10 @@ T ReadValue(const char* call, DWORD handle) {
     }
     if (held) {
       v = static_cast<T>(*held);
+      return 0;
+    }
+    if (lab) {
+      v = static_cast<T>(*lab);
       return 0;
     }
     if (counter) {
@@ -750,6 +758,7 @@ WORD WriteValue(const char* call, DWORD handle, uint32_t value) {
     BaseDeviceWrite(written, value);
   if (!r) DriveOutput(handle, static_cast<int16_t>(value));
   if (!r) CounterChannelWrite(handle, value);
+  if (!r) LabChannelWrite(handle, value);
   return r;
 }
 

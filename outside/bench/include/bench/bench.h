@@ -20,6 +20,7 @@
 #include "bench/adapter.h"
 #include "bench/display_panel.h"
 #include "bench/pins.h"
+#include "bench/qvx_lab_io.h"
 #include "bench/wires.h"
 #include "win32/export.h"
 
@@ -388,6 +389,7 @@ struct QvxBoard {
   int64_t clockSeconds = 0;       // the time set, in seconds since 1970-01-01 00:00 of its calendar
   uint64_t clockSetAtMs = 0;      // the bench clock when it was set
   QvxFlash flash;
+  QvxLabIo lab;                   // the lab board's own I/O (bench/qvx_lab_io.h)
 };
 
 struct Board {

@@ -1,6 +1,7 @@
 // The plug-in's application object, its slot tables, texts, boxes and filter: what every
 // older-family module plug-in holds, with or without a module object.
 #include "qvx_module/plugin_app.h"
+#include "qvx_module/routines.h"
 
 // KRT1 after windows.h, whose definitions it shares.
 #include "krt1.h"
@@ -48,7 +49,4 @@ void CPluginApp::Message(const CString& text) {
   AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION | (Get().constants.taskModalBoxes ? MB_TASKMODAL : 0u));
 }
 
-BOOL CPluginApp::FilterMessage(MSG* msg) {
-  AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  return msg != nullptr && AfxPreTranslateMessage(msg);
-}
+BOOL CPluginApp::FilterMessage(MSG* msg) { return qvxmod::FilterMessage(msg); }

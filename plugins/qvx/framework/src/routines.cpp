@@ -5,3 +5,8 @@ void qvxmod::OnCancelKillTimer(CWnd* dialog) {
   dialog->KillTimer(1);
   dialog->DestroyWindow();
 }
+
+BOOL qvxmod::FilterMessage(MSG* msg) {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return msg != nullptr && AfxPreTranslateMessage(msg);
+}

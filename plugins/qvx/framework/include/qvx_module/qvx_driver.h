@@ -24,6 +24,8 @@ QVXMOD_DRIVER_PROC(mdd8_write_channel_byte);
 QVXMOD_DRIVER_PROC(mdd8_write_channel_short);
 QVXMOD_DRIVER_PROC(mdd8_read_channel_block);
 QVXMOD_DRIVER_PROC(mdd8_trigger_channel);
+QVXMOD_DRIVER_PROC(mdd8_read_channel_word);
+QVXMOD_DRIVER_PROC(qv2_card_check);
 #undef QVXMOD_DRIVER_PROC
 
 // Whether the driver library is there at all.

@@ -10,4 +10,9 @@ namespace qvxmod {
 // window.
 void OnCancelKillTimer(CWnd* dialog);
 
+// The library's message filter: under its own module state, its current thread object's
+// pre-translation of a message of the caller's loop (non-zero: consumed), which gives its
+// modeless dialogs their dialog keys.
+BOOL FilterMessage(MSG* msg);
+
 }  // namespace qvxmod
