@@ -126,7 +126,9 @@ int WINAPI StringToDAValue(const char* text, WORD format, WORD range, WORD bits)
     std::string t = text;
     for (char& c : t)
       if (c == ',') c = '.';  // a decimal comma is taken too
-    code = std::llround(std::strtod(t.c_str(), nullptr) * s.counts / r->fullScale);
+    // Limited before it is rounded: a value beyond 64 bits would not round to a code.
+    const double v = std::strtod(t.c_str(), nullptr) * s.counts / r->fullScale;
+    code = !(v > static_cast<double>(s.low)) ? s.low : v >= static_cast<double>(s.high) ? s.high : std::llround(v);
   }
   if (code < s.low) code = s.low;
   if (code > s.high) code = s.high;

@@ -11,6 +11,7 @@
 #include "dp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -42,6 +43,7 @@ constexpr uint64_t kIdleLookMs = 100;
 
 std::mutex g_mutex;
 std::map<DWORD, DpChannel> g_channels;
+std::atomic<bool> g_anyChannel{false};  // spares the other channels' calls the lock
 bool g_running = false;  // a run of the stations is queued
 
 std::optional<DpChannel> Find(DWORD h) {
@@ -147,6 +149,7 @@ std::optional<DWORD> OpenDpChannel(const Place& place, DWORD size, const void* d
     {
       std::lock_guard lock(g_mutex);
       g_channels[h] = ch;
+      g_anyChannel.store(true, std::memory_order_release);
       ScheduleLocked();
     }
     bb.NoteChannelOpened(h, place.board, place.slot, place.layer, std::vector<uint8_t>(d, d + size));
@@ -156,6 +159,7 @@ std::optional<DWORD> OpenDpChannel(const Place& place, DWORD size, const void* d
 }
 
 bool IsDpChannel(DWORD handle) {
+  if (!g_anyChannel.load(std::memory_order_acquire)) return false;
   std::lock_guard lock(g_mutex);
   return g_channels.count(handle) != 0;
 }
@@ -169,6 +173,7 @@ DWORD CloseDpChannel(DWORD* handle) {
   {
     std::lock_guard lock(g_mutex);
     g_channels.erase(*handle);
+    g_anyChannel.store(!g_channels.empty(), std::memory_order_release);
   }
   QuietChannel(*handle);  // no callback of the channel runs or comes after this
   if (ch->kind == DpKind::kSlave) CloseDpSlave(ch->port, ch->channel);
@@ -182,6 +187,7 @@ void CloseAllDpChannels() {
   {
     std::lock_guard lock(g_mutex);
     closed.swap(g_channels);
+    g_anyChannel.store(false, std::memory_order_release);
   }
   for (const auto& [h, ch] : closed) {
     QuietChannel(h);

@@ -11,6 +11,7 @@
 #include "serial.h"
 
 #include <cstring>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -35,6 +36,7 @@ constexpr int64_t kReleaseLookMs = 1;
 
 std::mutex g_mutex;
 std::map<DWORD, SerialChannel> g_channels;
+std::atomic<bool> g_anyChannel{false};  // spares the other channels' calls the lock
 
 std::optional<SerialChannel> Find(DWORD h) {
   std::lock_guard lock(g_mutex);
@@ -131,6 +133,7 @@ std::optional<DWORD> OpenSerialChannel(const Place& place, DWORD size, const voi
     {
       std::lock_guard lock(g_mutex);
       g_channels[h] = ch;
+      g_anyChannel.store(true, std::memory_order_release);
     }
     bb.NoteChannelOpened(h, place.board, place.slot, place.layer, std::vector<uint8_t>(d, d + size));
     *channel = h;
@@ -139,6 +142,7 @@ std::optional<DWORD> OpenSerialChannel(const Place& place, DWORD size, const voi
 }
 
 bool IsSerialChannel(DWORD handle) {
+  if (!g_anyChannel.load(std::memory_order_acquire)) return false;
   std::lock_guard lock(g_mutex);
   return g_channels.count(handle) != 0;
 }
@@ -153,6 +157,7 @@ DWORD CloseSerialChannel(DWORD* handle) {
   {
     std::lock_guard lock(g_mutex);
     g_channels.erase(*handle);
+    g_anyChannel.store(!g_channels.empty(), std::memory_order_release);
   }
   QuietChannel(*handle);
   if (!shared)  // the line stays as it is while another handle has it
@@ -170,6 +175,7 @@ void CloseAllSerialChannels() {
   {
     std::lock_guard lock(g_mutex);
     closed.swap(g_channels);
+    g_anyChannel.store(false, std::memory_order_release);
   }
   for (const auto& [h, ch] : closed) QuietChannel(h);
 }
