@@ -125,12 +125,12 @@ TEST_F(StatisticsTest, PerPluginARunListsTheHistogramOfTheConverterAndGivesTheCh
                "Minimum X-Value:\t\t-1224.00 (0xFFFFFB38)", "Maximum X-Value:\t\t2440.00 (0x988)",
                "Range X-Axis:\t\t3664.00 (0xE50)", " ", "Minimum Y-Value:\t\t1", "Maximum Y-Value:\t\t2", " ",
                "Amount of measured Values:\t6", "Amount of different Values:\t3", " "})},
-      // The T-A07's unsigned 32-bit codes: one step below 0 sorts above 0.
+      // The T-A07's 24-bit offset codes, 0x800000 at 0 V, read as unsigned values.
       {"a_ta07", R"({"slot": 1, "kind": "T-A07", "variant": 0, "analogError": {"noise": [0, -1]}})",
        4, "AIN-3", 0, 1, 6,
-       Header({"Mean Value: \t\t2147483540.50 (0x7FFFFF94)", "Standart Deviation:\t\t2352450354.01 (0x8C378B32)", " ",
-               "Minimum X-Value:\t\t0 (0x0)", "Maximum X-Value:\t\t4294967081 (0xFFFFFF29)",
-               "Range X-Axis:\t\t4294967081 (0xFFFFFF29)", " ", "Minimum Y-Value:\t\t1", "Maximum Y-Value:\t\t3", " ",
+       Header({"Mean Value: \t\t8388607.50 (0x7FFFFF)", "Standart Deviation:\t\t0.55 (0x1)", " ",
+               "Minimum X-Value:\t\t8388607 (0x7FFFFF)", "Maximum X-Value:\t\t8388608 (0x800000)",
+               "Range X-Axis:\t\t1 (0x1)", " ", "Minimum Y-Value:\t\t1", "Maximum Y-Value:\t\t3", " ",
                "Amount of measured Values:\t6", "Amount of different Values:\t2", " "})},
       // The T-A05's offset-binary codes, averaged by integer division: (32771 + 32772) / 2.
       {"a_ta05", R"({"slot": 1, "kind": "T-A05", "variant": 0, "analogError": {"noise": [3, 4]}})",
@@ -144,7 +144,7 @@ TEST_F(StatisticsTest, PerPluginARunListsTheHistogramOfTheConverterAndGivesTheCh
                            {"3 (0x3)\t\t2"},
                            {"-8388608 (0xFF800000)\t\t1"},
                            {"-1224 (0xFFFFFB38)\t\t2", "1216 (0x4C0)\t\t2", "2440 (0x988)\t\t2"},
-                           {"0 (0x0)\t\t3", "-215 (0xFFFFFF29)\t\t3"},
+                           {"8388607 (0x7FFFFF)\t\t3", "8388608 (0x800000)\t\t3"},
                            {"32771 (0x8003)\t\t4"}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
