@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "bench/boot_monitor.h"
+#include "bench/call_hooks.h"
 #include "internal.h"
 #include "flash_store.h"
 #include "wires_internal.h"
@@ -491,6 +492,7 @@ Code Bench::CheckSectors(const std::string& call, uint16_t board, uint16_t slot,
 Code Bench::Match(const std::string& call, uint16_t board, std::optional<uint16_t> slot,
                   std::optional<uint16_t> layer, std::optional<std::pair<uint32_t, uint32_t>> sectors,
                   uint16_t* detail) {
+  RunCallHooks(call);
   if (!impl_->faultCount.load(std::memory_order_acquire)) return 0;
   std::unique_lock lock(Lock());
   for (auto& s : impl_->faults) {

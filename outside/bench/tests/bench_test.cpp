@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "bench/bench.h"
+#include "bench/call_hooks.h"
 #include "testing/home.h"
 #include "win32/error.h"
 #include "win32/module.h"
@@ -325,6 +326,27 @@ TEST(BenchFaults, CountSkipAndPlace) {
   EXPECT_EQ(b->Check("orb_read_eeprom", 0, 1, 0), 0);
   b->Inject({"*", 0x0777, 1, 0, {}, {}, {}});
   EXPECT_EQ(b->Check("anything", 3), 0x0777);
+}
+
+// A hook runs once, at the call of its name after the skipped ones, before the call's fault.
+TEST(BenchFaults, ACallHookRunsOnceAtItsCall) {
+  std::string error;
+  auto b = Bench::FromText(R"({"boards": [{"board": 0, "kind": "ORB-238"}]})", "(hooks)", &error);
+  ASSERT_TRUE(b) << error;
+  std::vector<std::string> ran;
+  bench::OnCall("orb_read_channel_long", 2, [&] { ran.push_back("read"); });
+  bench::OnCall("orb_close_channel", 0, [&] { ran.push_back("close"); });
+  b->Inject({"orb_close_channel", 0x0106, 1, 0, {}, {}, {}});
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(b->Check("orb_read_channel_long", 0), 0);
+  EXPECT_EQ(ran, std::vector<std::string>{});
+  EXPECT_EQ(b->Check("orb_close_channel", 0), 0x0106);
+  EXPECT_EQ(ran, std::vector<std::string>{"close"});
+  for (int i = 0; i < 3; ++i) b->Check("orb_read_channel_long", 0);
+  EXPECT_EQ(ran, (std::vector<std::string>{"close", "read"}));
+  bench::OnCall("orb_read_channel_long", 0, [&] { ran.push_back("again"); });
+  bench::ClearCallHooks();
+  b->Check("orb_read_channel_long", 0);
+  EXPECT_EQ(ran.size(), 2u);
 }
 
 }  // namespace

@@ -2,16 +2,23 @@
 // benches built in the tests whose converters add known steps to successive conversions
 // ("analogError": {"noise": [...]}): per plug-in a statistics run's list, the record it
 // opens, the uncorrected box, the AIN page's channel given back after every run; the
-// T-A06's input messages, read, open and close failures, "Abort", a sum past 2^31 and the
-// filter's effect on the deviation; the T-A06's frequency sweep.
+// T-A06's input messages, read, open and close failures, "Abort" before and during a run, a
+// sum past 2^31 and the filter's effect on the deviation; the T-A06's frequency sweep; the
+// graphs as the screen shows them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ain_plugin_test.h"
 #include "bench/bench.h"
+#include "bench/call_hooks.h"
+#include "gdi/surface.h"
+#include "user/driver.h"
 #include "commctrl.h"
 #include "testing/ui_driver.h"
 #include "testing/wait.h"
@@ -21,10 +28,93 @@ namespace {
 constexpr int kStatisticsTab = 4, kFrequencyTab = 5;
 constexpr int kRunChannel = 4005, kStart = 4006, kThreshold = 4007, kOversampling = 4008, kAmount = 4009;
 constexpr int kResult = 4010, kFrequency = 4011, kStatus = 4013;
-constexpr int kLower = 4018, kUpper = 4019, kStep = 4025, kPoint = 4032;
+constexpr int kLower = 4018, kUpper = 4019, kStep = 4025, kLine = 4031, kPoint = 4032, kCross = 4033;
 
 using Lines = std::vector<std::string>;
 const std::string kDashes(53, '-');
+constexpr COLORREF kWhite = RGB(255, 255, 255), kMarker = RGB(128, 0, 0);
+
+// The nearest integer as the graph rounds (an exact half to the lower one).
+int Round(double v) { return int(std::ceil(v - 0.5)); }
+
+// A page's graph window (the child over its placeholder 8004) as the screen shows it, and
+// where its x-y plot puts a point for the bounds a run gave it (the y labels' width moves
+// the plot's left edge: 6 x (digits beyond the first + 4), no decimals).
+class GraphView {
+ public:
+  GraphView(HWND page, double xLow, double xHigh, double yLow, double yHigh)
+      : xLow_(xLow), xHigh_(xHigh), yLow_(yLow), yHigh_(yHigh) {
+    HWND frame = ::GetDlgItem(page, 8004);
+    RECT want{};
+    ::GetWindowRect(frame, &want);
+    for (HWND c = ::GetWindow(page, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+      RECT r{};
+      ::GetWindowRect(c, &r);
+      if (c != frame && ::GetDlgCtrlID(c) == 0 && r.left == want.left && r.top == want.top && r.right == want.right &&
+          r.bottom == want.bottom)
+        graph_ = c;
+    }
+    if (!graph_) return;
+    ::UpdateWindow(graph_);
+    RECT client{};
+    ::GetClientRect(graph_, &client);
+    top = 12, bottom = client.bottom - 25, right = client.right - 10;
+    auto digits = [](double b) { return b == 0 ? 0 : std::abs(int(std::trunc(std::log10(std::fabs(b))))); };
+    left = 6 * (std::max(digits(yLow), digits(yHigh)) + 4);
+    root_ = ::GetAncestor(graph_, GA_ROOT);
+    surface_ = user::WindowSurface(root_);
+  }
+  bool Shown() const { return graph_ && surface_; }
+  int Px(double x) const { return Round((x - xLow_) * double(right - left) / (xHigh_ - xLow_) + left); }
+  int Py(double y) const { return Round(bottom - (y - yLow_) * double(bottom - top) / (yHigh_ - yLow_)); }
+  COLORREF At(int x, int y) const {
+    POINT p{x, y};
+    ::ClientToScreen(graph_, &p);
+    RECT outer{};
+    ::GetWindowRect(root_, &outer);
+    return surface_ ? surface_->PixelColor(p.x - outer.left, p.y - outer.top) & 0xFFFFFF : CLR_INVALID;
+  }
+  // The rows inside the plot box off the grid's three rows.
+  std::vector<int> Rows() const {
+    std::vector<int> rows;
+    const int middle = (top + bottom) / 2, quarter = (bottom - top) / 4;
+    for (int y = top + 1; y < bottom; ++y)
+      if (y != middle && y != middle - quarter && y != middle + quarter) rows.push_back(y);
+    return rows;
+  }
+  // How many of those rows of a column have this colour.
+  int InColumn(int x, COLORREF colour) const {
+    int n = 0;
+    for (int y : Rows()) n += At(x, y) == colour;
+    return n;
+  }
+  // The columns inside the plot box with any pixel of this colour.
+  std::set<int> Columns(COLORREF colour) const {
+    std::set<int> out;
+    for (int x = left + 1; x < right; ++x)
+      if (InColumn(x, colour)) out.insert(x);
+    return out;
+  }
+  int left = 0, top = 0, right = 0, bottom = 0;
+
+ private:
+  double xLow_, xHigh_, yLow_, yHigh_;
+  HWND graph_ = nullptr, root_ = nullptr;
+  std::shared_ptr<gdi::Surface> surface_;
+};
+
+// Presses "Abort" of the run's progress dialog once the dialog shows (its worker serves the click).
+void PressAbort() {
+  krt::testing::UiDriver ui;
+  HWND progress = nullptr;
+  EXPECT_TRUE(krt::testing::WaitUntil([&] {
+    progress = ui.FindByCaption("Processing Query");
+    return progress && krt::testing::UiDriver::Visible(progress) && ::GetDlgItem(progress, IDCANCEL);
+  }));
+  if (progress) ::SendMessageA(::GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
+}
+// The same from within the driver's (skip + 1)-th call of that name.
+void AbortAt(const char* call, int skip) { bench::OnCall(call, skip, PressAbort); }
 
 class StatisticsTest : public AinPluginTest {
  protected:
@@ -32,6 +122,10 @@ class StatisticsTest : public AinPluginTest {
   void SetUp() override {
     AinPluginTest::SetUp();
     bench::ResetAnalogNoise();
+  }
+  void TearDown() override {
+    bench::ClearCallHooks();
+    AinPluginTest::TearDown();
   }
   // KRT32 at the supervisor level on a bench of this module at slot 1; the sheet's page at `tab`.
   HWND StartAt(const std::string& module, int tab = kStatisticsTab) {
@@ -252,14 +346,7 @@ TEST_F(StatisticsTest, UncorrectedChannelsShowTheirBoxAndAbortEndsTheRun) {
     bool abort = false;
     boxes.SetFallback([&](const krt::testing::Box&) {
       during = OpenDescriptors();
-      if (abort) {
-        HWND progress = nullptr;
-        EXPECT_TRUE(krt::testing::WaitUntil([&] {
-          progress = ui.FindByCaption("Processing Query");
-          return progress && UiDriver::Visible(progress) && ::GetDlgItem(progress, IDCANCEL);
-        }));
-        if (progress) ::SendMessageA(::GetDlgItem(progress, IDCANCEL), BM_CLICK, 0, 0);
-      }
+      if (abort) PressAbort();
       return IDOK;
     });
     NewBoxes();
@@ -290,6 +377,68 @@ TEST_F(StatisticsTest, UncorrectedChannelsShowTheirBoxAndAbortEndsTheRun) {
     }
     Restart();
   }
+}
+
+// The histogram as the page draws it: a cross per entry over x from the smallest to the
+// largest value and y from 1 to the largest count + 2, the mean's solid line over the whole
+// plot and the deviation's dashed one (mean + deviation lies right of the plot). One sample
+// stands in the middle of x widened by 1 on either side, y from 0, under its mean's line
+// and without deviation lines (the deviation is not a number).
+TEST_F(StatisticsTest, TheHistogramIsDrawnOverTheRunsScale) {
+  struct Case {
+    std::string module;
+    int threshold, amount;
+    double xLow, xHigh, yLow, yHigh;
+    std::vector<std::pair<double, double>> crosses;
+    double mean, deviation;
+  } cases[] = {
+      {R"({"slot": 1, "kind": "T-A06", "variant": 2, "converterBits": 24, "analogError": {"noise": [13, 15, -13]}})", 3, 6,
+       -16, 8, 1, 6, {{-16, 2}, {8, 4}}, 0, std::sqrt(768.0 / 5)},
+      {R"({"slot": 1, "kind": "T-A06", "variant": 2, "converterBits": 24, "signals": {"0": -10000000}})", 0, 1,
+       -8388609, -8388607, 0, 3, {{-8388608, 1}}, -8388608, std::nan("")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    HWND page = StartAt(c.module);
+    Select(page, kThreshold, c.threshold);
+    SetText(page, kAmount, std::to_string(c.amount));
+    ASSERT_FALSE(RunStart(page).empty());
+    const GraphView g(page, c.xLow, c.xHigh, c.yLow, c.yHigh);
+    ASSERT_TRUE(g.Shown());
+    for (const auto& [x, y] : c.crosses) {  // the arms right of the centre (the mean's line may cover it)
+      EXPECT_EQ(g.At(g.Px(x) + 1, g.Py(y) - 1), kWhite) << x;
+      EXPECT_EQ(g.At(g.Px(x) + 1, g.Py(y) + 1), kWhite) << x;
+    }
+    for (int column : g.Columns(kWhite)) {
+      bool nearCross = false;
+      for (const auto& cross : c.crosses) nearCross |= std::abs(column - g.Px(cross.first)) <= 2;
+      EXPECT_TRUE(nearCross) << column;
+    }
+    const int mean = g.Px(c.mean);
+    EXPECT_EQ(g.InColumn(mean, kMarker), int(g.Rows().size()));
+    std::set<int> lines = {mean - 1, mean, mean + 1};
+    if (std::isfinite(c.deviation)) {
+      const int dashed = g.Px(c.mean - c.deviation);
+      EXPECT_GT(g.InColumn(dashed, kMarker), 0);
+      EXPECT_LT(g.InColumn(dashed, kMarker), int(g.Rows().size()));
+      lines.insert({dashed - 1, dashed, dashed + 1});
+    }
+    for (int column : g.Columns(kMarker)) EXPECT_TRUE(lines.count(column)) << column;
+    Restart();
+  }
+}
+
+// "Abort" pressed during the sixth reading ends the T-A06's run there: the six samples read
+// are evaluated, the dialog is gone and the AIN page has its channel back.
+TEST_F(StatisticsTest, AbortDuringARunEvaluatesTheSamplesRead) {
+  HWND page = StartAt(R"({"slot": 1, "kind": "T-A06", "variant": 2, "converterBits": 24, "analogError": {"noise": [5, 7]}})");
+  SetText(page, kAmount, "100");
+  AbortAt("orb_read_channel_long", 5);
+  const Lines lines = RunStart(page);
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(lines[10], "Amount of measured Values:\t6");
+  EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{"5 (0x5)\t\t3", "7 (0x7)\t\t3"}));
+  ExpectChannelsGivenBack();
 }
 
 // The sums of a run of 100,000 samples whose mean lies 21,500 codes above the smallest pass
@@ -335,6 +484,15 @@ class FrequencyTest : public StatisticsTest {
   static Lines Frequencies(const Lines& lines) {
     Lines out;
     for (size_t i = 6; i < lines.size(); ++i) out.push_back(lines[i].substr(0, lines[i].find('\t')));
+    return out;
+  }
+  // The listed points: frequency and reading.
+  static std::vector<std::pair<int, int>> Points(const Lines& lines) {
+    std::vector<std::pair<int, int>> out;
+    for (size_t i = 6; i < lines.size(); ++i) {
+      int f = 0, v = 0;
+      if (std::sscanf(lines[i].c_str(), "%d\t\t\t%d", &f, &v) == 2) out.push_back({f, v});
+    }
     return out;
   }
 };
@@ -384,6 +542,96 @@ TEST_F(FrequencyTest, TheSweepMeasuresEveryStepUpToTheUpperLimit) {
     EXPECT_EQ(Sweep(page, r.lower, r.upper, r.step), Lines{r.line});
     EXPECT_EQ(UiDriver::Text(Item(page, r.edit)), r.editAfter);
     EXPECT_EQ(OpenDescriptors(), opened_);
+  }
+}
+
+// A channel that will not open calibrated opens uncorrected with its box at every point.
+// "Abort" pressed during the second point's reading ends the sweep after that point: the
+// two points measured are listed, the dialog is gone and the channel given back.
+TEST_F(FrequencyTest, TheUncorrectedBoxAtEveryPointAndAbort) {
+  HWND page = StartAt(R"({"slot": 1, "kind": "T-A06", "variant": 2, "converterBits": 24, "signals": {"0": 1192}})",
+                      kFrequencyTab);
+  // The calibrated open of each point fails (opens 1, 3, 5, ...), its uncorrected one not.
+  auto refuseCalibratedOpens = [](int points) {
+    for (int i = 0; i < points; ++i)
+      bench::Bench::Current()->Inject(bench::Fault{.call = "orb_open_channel", .code = 0x0106, .count = 1, .skip = i});
+  };
+  const std::string uncorrected = " Channel AN-0 was opened in UNCORRECTED MODE \n because it is not calibrated yet.";
+  NewBoxes();
+  refuseCalibratedOpens(3);
+  EXPECT_EQ(Frequencies(Sweep(page, "1000", "1200", "100")), (Lines{"1000", "1100", "1200"}));
+  EXPECT_EQ(NewBoxes(), Lines(3, uncorrected));
+  ExpectChannelsGivenBack();
+  bench::Bench::Current()->ClearFaults();
+  refuseCalibratedOpens(2);
+  AbortAt("orb_read_channel_long", 1);
+  EXPECT_EQ(Frequencies(Sweep(page, "1000", "2000", "100")), (Lines{"1000", "1100"}));
+  EXPECT_EQ(NewBoxes(), Lines(2, uncorrected));
+  ExpectChannelsGivenBack();
+}
+
+// The sweep as the page draws it, over x from the lower to the upper limit and y from the
+// smallest to the largest reading widened by a fiftieth of their range: a range of 20 has
+// no margin; 21 grid lines spaced by the span's 21st raised to a multiple of the step
+// (41000 / 21 = 1952, raised to 2100 for a step of 700; those beyond 42000 lie right of the
+// plot); the points as crosses, dots or a line (the page starts with "Line").
+TEST_F(FrequencyTest, TheSweepIsDrawnOverItsGridByDisplayType) {
+  HWND page = StartAt(R"({"slot": 1, "kind": "T-A06", "variant": 2, "converterBits": 24, "analogError": {"noise": [0, 10, 20]}})",
+                      kFrequencyTab);
+  EXPECT_EQ(UiDriver::CheckState(Item(page, kLine)), BST_CHECKED);
+  ::SendMessageA(Item(page, kCross), BM_CLICK, 0, 0);
+  auto points = Points(Sweep(page, "1000", "42000", "700"));
+  ASSERT_EQ(points.size(), 59u);
+  {
+    const GraphView g(page, 1000, 42000, 0, 20);
+    ASSERT_TRUE(g.Shown());
+    std::set<int> grid, drawn;
+    for (int i = 0; i <= 20; ++i) {
+      const int x = g.Px(1000 + 2100 * i);
+      if (x > g.left && x < g.right) grid.insert(x);
+    }
+    EXPECT_EQ(grid.size(), 19u);
+    for (int x : g.Columns(kMarker))
+      if (g.InColumn(x, kMarker) > int(g.Rows().size()) / 2) drawn.insert(x);
+    EXPECT_EQ(drawn, grid);
+    for (const auto& [f, v] : points) {
+      EXPECT_EQ(g.At(g.Px(f), g.Py(v)), kWhite) << f;
+      EXPECT_EQ(g.At(g.Px(f) + 1, g.Py(v) + 1), kWhite) << f;
+    }
+  }
+  Restart();
+  // A range of 200: y from -4 to 204.
+  page = StartAt(R"({"slot": 1, "kind": "T-A06", "variant": 2, "converterBits": 24, "analogError": {"noise": [0, 100, 200]}})",
+                 kFrequencyTab);
+  struct Type {
+    int button;
+    bool dots, arms, joined;  // centres drawn, cross arms, points joined
+  } types[] = {{kPoint, true, false, false}, {kCross, true, true, false}, {kLine, false, false, true}};
+  for (const Type& t : types) {
+    SCOPED_TRACE(t.button);
+    ::SendMessageA(Item(page, t.button), BM_CLICK, 0, 0);
+    points = Points(Sweep(page, "1000", "1200", "100"));
+    ASSERT_EQ(points.size(), 3u);
+    int low = points[0].second, high = low;
+    for (const auto& p : points) low = std::min(low, p.second), high = std::max(high, p.second);
+    ASSERT_EQ(high - low, 200);
+    const GraphView g(page, 1000, 1200, low - 4, high + 4);
+    ASSERT_TRUE(g.Shown());
+    for (size_t k = 0; k + 1 < points.size(); ++k) {
+      const int px = g.Px(points[k].first), py = g.Py(points[k].second);
+      if (t.dots) {
+        EXPECT_EQ(g.At(px, py), kWhite) << k;
+      }
+      if (!t.joined) {
+        EXPECT_EQ(g.At(px + 1, py - 1) == kWhite, t.arms) << k;
+      }
+      // Between two points a line has white in the middle column, between their heights.
+      const int mx = (px + g.Px(points[k + 1].first)) / 2;
+      const int next = g.Py(points[k + 1].second), y0 = std::min(py, next), y1 = std::max(py, next);
+      bool white = false;
+      for (int y = y0; y <= y1; ++y) white |= g.At(mx, y) == kWhite;
+      EXPECT_EQ(white, t.joined) << k;
+    }
   }
 }
 
