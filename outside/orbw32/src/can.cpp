@@ -36,6 +36,7 @@
 
 #include "bench/can_controller.h"
 #include "bench/wires.h"
+#include "channel_table.h"
 #include "deliveries.h"
 
 using namespace bench;
@@ -74,17 +75,12 @@ constexpr uint32_t kLineError = 4, kStuffError = 1, kAckError = 3;
 constexpr uint16_t kWarningLevel = 96;
 constexpr DWORD kBusTag = 0xFFFFFFFFu;  // the driver thread's actions for the buses
 
-std::mutex g_mutex;
-std::map<DWORD, CanChannel> g_channels;
-std::atomic<bool> g_anyChannel{false};  // spares the other channels' calls the lock
+ChannelTable<CanChannel> g_table;
+std::mutex& g_mutex = g_table.mutex;
+std::map<DWORD, CanChannel>& g_channels = g_table.Locked();
 std::map<std::string, Node> g_nodes;
 
-std::optional<CanChannel> Find(DWORD h) {
-  std::lock_guard lock(g_mutex);
-  auto it = g_channels.find(h);
-  if (it == g_channels.end()) return std::nullopt;
-  return it->second;
-}
+std::optional<CanChannel> Find(DWORD h) { return g_table.Find(h); }
 
 std::optional<CanKind> KindOf(const uint8_t* d) {
   const uint16_t kind = Get16(d, 0), w1 = Get16(d, 2), w2 = Get16(d, 4);
@@ -302,8 +298,7 @@ std::optional<DWORD> OpenCanChannel(DWORD driver, const Place& place, DWORD size
     const DWORD h = NewHandle();
     {
       std::lock_guard lock(g_mutex);
-      g_channels[h] = ch;
-      g_anyChannel.store(true, std::memory_order_release);
+      g_table.AddLocked(h, ch);
     }
     bb.NoteChannelOpened(h, place.board, place.slot, place.layer, std::vector<uint8_t>(d, d + size));
     (void)driver;
@@ -312,11 +307,7 @@ std::optional<DWORD> OpenCanChannel(DWORD driver, const Place& place, DWORD size
   });
 }
 
-bool IsCanChannel(DWORD handle) {
-  if (!g_anyChannel.load(std::memory_order_acquire)) return false;
-  std::lock_guard lock(g_mutex);
-  return g_channels.count(handle) != 0;
-}
+bool IsCanChannel(DWORD handle) { return g_table.Has(handle); }
 
 DWORD CloseCanChannel(DWORD* handle) {
   Bench* b = Bench::Current();
@@ -326,8 +317,7 @@ DWORD CloseCanChannel(DWORD* handle) {
   if (Code c = b->Check("orb_close_channel", ch->place.board, ch->place.slot, ch->place.layer)) return Finish(b, c);
   {
     std::lock_guard lock(g_mutex);
-    g_channels.erase(*handle);
-    g_anyChannel.store(!g_channels.empty(), std::memory_order_release);
+    g_table.EraseLocked(*handle);
     for (auto& [port, node] : g_nodes)
       std::erase_if(node.sending, [&](const auto& s) { return s.second == *handle; });
   }
@@ -342,8 +332,7 @@ void CloseAllCanChannels() {
   std::map<DWORD, CanChannel> closed;
   {
     std::lock_guard lock(g_mutex);
-    closed.swap(g_channels);
-    g_anyChannel.store(false, std::memory_order_release);
+    closed = g_table.TakeAllLocked();
     g_nodes.clear();
   }
   for (const auto& [h, ch] : closed) {

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "bench/dp_slave.h"
+#include "channel_table.h"
 #include "deliveries.h"
 
 using namespace bench;
@@ -41,17 +42,12 @@ constexpr DWORD kStationsTag = 0xFFFFFFFEu;  // the driver thread's runs of the 
 constexpr uint32_t kSlotBytes = 32;
 constexpr uint64_t kIdleLookMs = 100;
 
-std::mutex g_mutex;
-std::map<DWORD, DpChannel> g_channels;
-std::atomic<bool> g_anyChannel{false};  // spares the other channels' calls the lock
+ChannelTable<DpChannel> g_table;
+std::mutex& g_mutex = g_table.mutex;
+std::map<DWORD, DpChannel>& g_channels = g_table.Locked();
 bool g_running = false;  // a run of the stations is queued
 
-std::optional<DpChannel> Find(DWORD h) {
-  std::lock_guard lock(g_mutex);
-  auto it = g_channels.find(h);
-  if (it == g_channels.end()) return std::nullopt;
-  return it->second;
-}
+std::optional<DpChannel> Find(DWORD h) { return g_table.Find(h); }
 
 std::optional<DpKind> KindOf(const uint8_t* d) {
   switch (Get16(d, 0)) {
@@ -148,8 +144,7 @@ std::optional<DWORD> OpenDpChannel(const Place& place, DWORD size, const void* d
     const DWORD h = NewHandle();
     {
       std::lock_guard lock(g_mutex);
-      g_channels[h] = ch;
-      g_anyChannel.store(true, std::memory_order_release);
+      g_table.AddLocked(h, ch);
       ScheduleLocked();
     }
     bb.NoteChannelOpened(h, place.board, place.slot, place.layer, std::vector<uint8_t>(d, d + size));
@@ -158,11 +153,7 @@ std::optional<DWORD> OpenDpChannel(const Place& place, DWORD size, const void* d
   });
 }
 
-bool IsDpChannel(DWORD handle) {
-  if (!g_anyChannel.load(std::memory_order_acquire)) return false;
-  std::lock_guard lock(g_mutex);
-  return g_channels.count(handle) != 0;
-}
+bool IsDpChannel(DWORD handle) { return g_table.Has(handle); }
 
 DWORD CloseDpChannel(DWORD* handle) {
   Bench* b = Bench::Current();
@@ -172,8 +163,7 @@ DWORD CloseDpChannel(DWORD* handle) {
   if (Code c = b->Check("orb_close_channel", ch->place.board, ch->place.slot, ch->place.layer)) return Finish(b, c);
   {
     std::lock_guard lock(g_mutex);
-    g_channels.erase(*handle);
-    g_anyChannel.store(!g_channels.empty(), std::memory_order_release);
+    g_table.EraseLocked(*handle);
   }
   QuietChannel(*handle);  // no callback of the channel runs or comes after this
   if (ch->kind == DpKind::kSlave) CloseDpSlave(ch->port, ch->channel);
@@ -186,8 +176,7 @@ void CloseAllDpChannels() {
   std::map<DWORD, DpChannel> closed;
   {
     std::lock_guard lock(g_mutex);
-    closed.swap(g_channels);
-    g_anyChannel.store(false, std::memory_order_release);
+    closed = g_table.TakeAllLocked();
   }
   for (const auto& [h, ch] : closed) {
     QuietChannel(h);

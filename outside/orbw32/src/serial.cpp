@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/serial_module.h"
+#include "channel_table.h"
 #include "deliveries.h"
 
 using namespace bench;
@@ -34,16 +35,11 @@ constexpr Code kLineErrors = 0xA7E0;
 constexpr uint32_t kFlagsItem = 74;
 constexpr int64_t kReleaseLookMs = 1;
 
-std::mutex g_mutex;
-std::map<DWORD, SerialChannel> g_channels;
-std::atomic<bool> g_anyChannel{false};  // spares the other channels' calls the lock
+ChannelTable<SerialChannel> g_table;
+std::mutex& g_mutex = g_table.mutex;
+std::map<DWORD, SerialChannel>& g_channels = g_table.Locked();
 
-std::optional<SerialChannel> Find(DWORD h) {
-  std::lock_guard lock(g_mutex);
-  auto it = g_channels.find(h);
-  if (it == g_channels.end()) return std::nullopt;
-  return it->second;
-}
+std::optional<SerialChannel> Find(DWORD h) { return g_table.Find(h); }
 
 // Whether another handle of this process has the same line open.
 bool SharedLine(DWORD h, const SerialChannel& ch) {
@@ -132,8 +128,7 @@ std::optional<DWORD> OpenSerialChannel(const Place& place, DWORD size, const voi
     const DWORD h = NewHandle();
     {
       std::lock_guard lock(g_mutex);
-      g_channels[h] = ch;
-      g_anyChannel.store(true, std::memory_order_release);
+      g_table.AddLocked(h, ch);
     }
     bb.NoteChannelOpened(h, place.board, place.slot, place.layer, std::vector<uint8_t>(d, d + size));
     *channel = h;
@@ -141,11 +136,7 @@ std::optional<DWORD> OpenSerialChannel(const Place& place, DWORD size, const voi
   });
 }
 
-bool IsSerialChannel(DWORD handle) {
-  if (!g_anyChannel.load(std::memory_order_acquire)) return false;
-  std::lock_guard lock(g_mutex);
-  return g_channels.count(handle) != 0;
-}
+bool IsSerialChannel(DWORD handle) { return g_table.Has(handle); }
 
 DWORD CloseSerialChannel(DWORD* handle) {
   Bench* b = Bench::Current();
@@ -156,8 +147,7 @@ DWORD CloseSerialChannel(DWORD* handle) {
   const bool shared = SharedLine(*handle, *ch);
   {
     std::lock_guard lock(g_mutex);
-    g_channels.erase(*handle);
-    g_anyChannel.store(!g_channels.empty(), std::memory_order_release);
+    g_table.EraseLocked(*handle);
   }
   QuietChannel(*handle);
   if (!shared)  // the line stays as it is while another handle has it
@@ -174,8 +164,7 @@ void CloseAllSerialChannels() {
   std::map<DWORD, SerialChannel> closed;
   {
     std::lock_guard lock(g_mutex);
-    closed.swap(g_channels);
-    g_anyChannel.store(false, std::memory_order_release);
+    closed = g_table.TakeAllLocked();
   }
   for (const auto& [h, ch] : closed) QuietChannel(h);
 }
