@@ -91,8 +91,6 @@ struct MixedState : chk::ProcedureState {
   bool ReadAdcTimes(int times, INT32* value);
   // hCHadc on another selector, failures cleared without a report.
   void ReopenAdcQuietly(WORD selector);
-  // The ADC selector of the INA line the last route to INA ended on.
-  WORD InaSelector() const { return RoutedInaSide() == 0 ? 12 : 14; }
 };
 
 // One point of an input sweep: DAC1 set to `v` (after `approach` where given), the input

@@ -63,8 +63,6 @@ struct AoutState : chk::ProcedureState {
     CloseQuietly(&hCHda);
     CloseAdc();
   }
-  // The ADC selector of the INA line the last route to INA ended on.
-  WORD InaSelector() const { return RoutedInaSide() == 0 ? 12 : 14; }
 };
 
 // The ground-pin walk: each ground pin against its group's return pin, DAC1 at 5 V (hCHadc

@@ -144,7 +144,6 @@ struct Tf04State : chk::ProcedureState {
     WriteAdapterDacs(dac1, 0);
     return WriteAdapterDacs(dac1, 0);
   }
-  WORD InaSelector() const { return RoutedInaSide() == 0 ? 12 : 14; }
 };
 
 // A current in milliamperes between a reading and the zero.

@@ -79,7 +79,6 @@ struct Tx03State : chk::ProcedureState {
     CloseAdc();
     if (!OpenAdapterAdc(selector, kConversion) && ends) throw chk::ProcedureEnded{chk::kResultDriverCall};
   }
-  WORD InaSelector() const { return RoutedInaSide() == 0 ? 12 : 14; }
   // A failure that ends the procedure at once with result 6.
   [[noreturn]] void EndWith(DWORD code, const char* format) {
     ReportDriverError(code, format);

@@ -184,7 +184,7 @@ void GpioSection(P14State& s, const GpioFamily& f) {
     if (adcFailed) return;
     s.WriteRelays(s.RouteSet({{chk::PinName(pin), "INA"}, {"A40", "RGND"}}));
     s.CloseAdc();
-    if (!s.OpenAdapterAdc(s.RoutedInaSide() == 0 ? 12 : 14, 100)) {
+    if (!s.OpenAdapterAdc(s.InaSelector(), 100)) {
       adcFailed = true;
       return;
     }

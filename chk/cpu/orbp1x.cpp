@@ -86,7 +86,7 @@ void WriteByte(CpuState& s, WORD address, BYTE value) {
 // selector 12, INA2 on 14). Microvolts.
 INT32 ReadOutput(CpuState& s, chk::ConnectionSet set) {
   s.WriteRelays(s.RouteSet(set));
-  s.ReopenAdc(s.RoutedInaSide() == 0 ? 12 : 14);
+  s.ReopenAdc(s.InaSelector());
   return s.ReadAdc();
 }
 

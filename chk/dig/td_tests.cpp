@@ -208,7 +208,7 @@ void OutputTest(DigState& s) {
       }
     }
     s.WriteRelays(s.RouteSet({{chk::PinName(c + 1), "INA"}}));
-    s.OpenAdapterAdc(s.RoutedInaSide() == 0 ? 12 : 14, 100);
+    s.OpenAdapterAdc(s.InaSelector(), 100);
     WriteLine(s, l, false);
     INT32 r = s.ReadAdc();
     if (r > levelFalse) s.Fail("voltage at Lo output channel %2d too high (%0.1f V)\n", c, r * 1e-6);

@@ -158,6 +158,8 @@ struct ProcedureState {
   INT32 MeasureConnection(ConnectionSet set);
   // Side of the INA line the last route to INA ended on (0 or 1).
   int RoutedInaSide() const { return lastIna.side; }
+  // The ADC selector of that INA line: 12 (INA1) or 14 (INA2).
+  WORD InaSelector() const { return RoutedInaSide() == 0 ? 12 : 14; }
   // DAC1 current in milliamperes of a reading of selector 9 (or 10 with the second).
   double Milliamps(INT32 reading, bool subtractOffset, bool second = false) const;
   // The size of the current through DAC2's sense resistor in milliamperes: hCHadc, open on
