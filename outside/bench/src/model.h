@@ -20,6 +20,9 @@ extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), f
 extern const ModuleModel kModelTA07;  // analog-input module T-A07 (type 20), four isolated inputs with reference and DIN
 extern const ModuleModel kModelTF04;  // CAN module T-F04 (type 58), two isolated channels
 extern const ModuleModel kModelTS03;  // synchronous-serial module T-S03 (type 84), two ESCC channels
+extern const ModuleModel kModelTS04;  // serial module T-S04 (type 82), four channels
+extern const ModuleModel kModelTS10;  // serial module T-S10 (type 88), eight isolated channels
+extern const ModuleModel kModelTS01;  // serial module T-S01 (type 253), eight channels with Vcc
 extern const ModuleModel kModelMixed;  // mixed modules T-M02/u, T-M02/i (types 44, 45) and T-M01 (type 112)
 extern const ModuleModel kModelTN;    // network modules T-N02, T-N03 (types 81, 80): the transformer
 extern const ModuleModel kModelOrbP1x;  // CPU modules ORB-P11, ORB-P12 (types 11, 12)
@@ -54,6 +57,8 @@ struct CanTransmitNote;
 bool CanTransmitsListened();
 // The T-S03's ports "A" and "B" (bench/serial_module.h).
 void DeclareSerialModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+// The T-S04's, T-S10's and T-S01's channel ports "A".. (bench/serial_ports.h).
+void DeclarePortSerialModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 void NotifyCanTransmits(const std::vector<CanTransmitNote>& notes);
 
 // Full scale of a mixed module's input range (millionths of the unit; *unipolar set for

@@ -8,6 +8,7 @@
 #include "bench/cpu_io.h"
 #include "bench/eth_controller.h"
 #include "bench/output_modes.h"
+#include "bench/serial_ports.h"
 #include "mixed_faults.h"
 
 namespace bench {
@@ -234,6 +235,20 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
       if (k.empty() || *end || index > 0x1FF) r.Fail(at, "an index register 0 to 0x1FF is expected");
       SetEthRegisterValue(m, static_cast<uint16_t>(index), static_cast<uint16_t>(r.Number(value, at, 0, 0xFFFF)));
     }
+  }
+  // The T-S01's faults (bench/serial_ports.h): channels 0..7, pins A1..A40.
+  r.Channels(j, "vccVolts", [&](uint16_t c, const json& v, const std::string& at) {
+    if (c > 7) r.Fail(at, "channels are 0 to 7");
+    SetTs01VccVolts(m, c, r.Number(v, at, -30, 30));
+  });
+  if (auto c = j.find("missingClamps"); c != j.end()) {
+    if (!c->is_array()) r.Fail("/missingClamps", "a list of pins is expected");
+    for (size_t i = 0; i < c->size(); ++i) SetTs01MissingClamp(m, r.Pin((*c)[i], "/missingClamps/" + std::to_string(i)));
+  }
+  if (auto w = j.find("weakRts"); w != j.end()) {
+    if (!w->is_array()) r.Fail("/weakRts", "a list of channels is expected");
+    for (size_t i = 0; i < w->size(); ++i)
+      SetTs01WeakRts(m, static_cast<int>(r.Number((*w)[i], "/weakRts/" + std::to_string(i), 0, 7)));
   }
 }
 

@@ -44,6 +44,7 @@
 #include "bench/station.h"
 #include "can.h"
 #include "serial.h"
+#include "serial_ports.h"
 #include "dp.h"
 #include "deliveries.h"
 #include "driver.h"
@@ -752,6 +753,7 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
     return code;
   }
   if (IsSerialChannel(handle)) return SerialTyped(call, handle);
+  if (IsPortSerialChannel(handle)) return PortSerialRefused(call, handle);
   return OnChannel(call, handle, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!out) return orb::kBadParameter;
     if (m.adapter) return AdapterRead(bd, m, ch, out);
@@ -791,6 +793,7 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
 DWORD WriteTyped(const char* call, DWORD handle, int64_t value) {
   if (IsCanChannel(handle)) return CanWriteValue(call, handle, static_cast<DWORD>(value));
   if (IsSerialChannel(handle)) return SerialTyped(call, handle);
+  if (IsPortSerialChannel(handle)) return PortSerialRefused(call, handle);
   return OnChannel(call, handle, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     Code c = WriteOne(ch, m, bd, value);
     if (!c) Remember(handle, ch);
@@ -813,6 +816,7 @@ void CloseAllChannels() {
   }
   CloseAllCanChannels();
   CloseAllSerialChannels();
+  CloseAllPortSerialChannels();
   CloseAllDpChannels();
   if (Bench* b = Bench::Current()) b->ForgetChannels();
 }
@@ -830,6 +834,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
   if (!place) return Finish(b, orb::kInvalidHandle);
   if (std::optional<DWORD> can = OpenCanChannel(driver, *place, size, descriptor, callback, user, channel)) return *can;
   if (std::optional<DWORD> line = OpenSerialChannel(*place, size, descriptor, channel)) return *line;
+  if (std::optional<DWORD> port = OpenPortSerialChannel(*place, size, descriptor, channel)) return *port;
   if (std::optional<DWORD> dp = OpenDpChannel(*place, size, descriptor, callback, user, channel)) return *dp;
   return Run("orb_open_channel", place->board, place->slot, place->layer, [&](Bench& bb) -> Code {
     if (!channel || !descriptor || size < 4) return orb::kBadParameter;
@@ -943,6 +948,7 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
   if (!channel) return Finish(b, orb::kBadParameter);
   if (IsCanChannel(*channel)) return CloseCanChannel(channel);
   if (IsSerialChannel(*channel)) return CloseSerialChannel(channel);
+  if (IsPortSerialChannel(*channel)) return ClosePortSerialChannel(channel);
   if (IsDpChannel(*channel)) return CloseDpChannel(channel);
   Channel closed;
   {
@@ -993,6 +999,7 @@ KRT_API DWORD WINAPI orb_close_channel(DWORD* channel) {
 KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD size, void* data) {
   if (IsCanChannel(channel)) return CanControl(channel, command, size, data);
   if (IsSerialChannel(channel)) return SerialControl(channel, command);
+  if (IsPortSerialChannel(channel)) return PortSerialControl(channel, command, size, data);
   if (IsDpChannel(channel)) return DpControl(channel, command);
   Access access = command == 105 || command == 148 ? Access::kDurable : Access::kVolatile;
   if (command >= 101 && command <= 104) {
@@ -1068,6 +1075,7 @@ KRT_API DWORD WINAPI orb_channel_control(DWORD channel, DWORD command, DWORD siz
 // lines answer their own flags: serial.cpp).
 KRT_API DWORD WINAPI orb_channel_info(DWORD channel, DWORD item, void* size, void* value) {
   if (IsSerialChannel(channel)) return SerialInfo(channel, item, size, value);
+  if (IsPortSerialChannel(channel)) return PortSerialRefused("orb_channel_info", channel);
   if (IsDpChannel(channel)) return DpInfo(channel, item, size, value);
   return OnChannel("orb_channel_info", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!size || !value) return orb::kBadParameter;
@@ -1139,6 +1147,7 @@ KRT_API DWORD WINAPI orb_write_channel_ulong(DWORD channel, DWORD value) {
 KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* buffer) {
   if (IsCanChannel(channel)) return CanReadBlock(channel, length, buffer);
   if (IsSerialChannel(channel)) return SerialReadBlock(channel, length, buffer);
+  if (IsPortSerialChannel(channel)) return PortSerialReadBlock(channel, length, buffer);
   if (IsDpChannel(channel)) return DpReadBlock(channel, length, buffer);
   return OnChannel("orb_read_channel_block", channel, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!length) return orb::kBadParameter;
@@ -1214,6 +1223,7 @@ bool IsMacChannel(DWORD handle) {
 KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const void* data) {
   if (IsCanChannel(channel)) return CanWriteBlock(channel, length, data);
   if (IsSerialChannel(channel)) return SerialWriteBlock(channel, length, data);
+  if (IsPortSerialChannel(channel)) return PortSerialWriteBlock(channel, length, data);
   if (IsDpChannel(channel)) return DpWriteBlock(channel, length, data);
   if (IsMacChannel(channel))
     return OnChannel("orb_write_channel_block", channel, Access::kDurable, [&](Channel&, Module& m, const Board&) -> Code {

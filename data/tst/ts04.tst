@@ -1,0 +1,3 @@
+Leak = 1
+DINCurrent = 10
+DOUTCurrent = 10
