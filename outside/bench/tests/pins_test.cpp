@@ -410,6 +410,9 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
       {R"({"referenceVolts": 31})", "/boards/0/modules/1/pins/referenceVolts: a number from -30 to 30 is expected"},
       {R"({"saturatedInputs": 2})", "/boards/0/modules/1/pins/saturatedInputs: a list of inputs is expected"},
       {R"({"outputGain": {"16": 0.1}})", "/boards/0/modules/1/pins/outputGain/16: outputs are 0 to 15"},
+      {R"({"vccVolts": {"8": 4.5}})", "/boards/0/modules/1/pins/vccVolts/8: channels are 0 to 7"},
+      {R"({"missingClamps": ["B2"]})", "/boards/0/modules/1/pins/missingClamps/0: a pin A1..A40 is expected"},
+      {R"({"weakRts": [8]})", "/boards/0/modules/1/pins/weakRts/0: a number from 0 to 7 is expected"},
   };
   for (const auto& x : bad) {
     std::string error;
