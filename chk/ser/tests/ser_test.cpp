@@ -133,6 +133,25 @@ TEST_F(SerTest, FaultsAreFound) {
   }
 }
 
+// A block short of its last byte is a receive timeout for the T-S04, which collects the
+// whole block, and passes on the T-S10, which judges the first byte that arrived; a block
+// whose first read failed is collected by the further reads (result 6, no failed check).
+TEST_F(SerTest, TheBlockCompletesByTheModulesRule) {
+  PluginRun& ts04 = RunSer(kTs04, R"("wireFaults": {"A": {"lostEvery": 10}})");
+  EXPECT_EQ(ts04.params.result, 21u) << ts04.All();
+  EXPECT_EQ(ts04.Count("receive timeout error on ch. A\n"), 3) << ts04.All();  // RS232, RS422, RS485 A to B
+  EXPECT_EQ(ts04.CountPrefix("transmission error"), 0);
+
+  PluginRun& ts10 = RunSer(kTs10, R"("wireFaults": {"C": {"lostEvery": 10}})");
+  EXPECT_EQ(ts10.params.result, 0u) << ts10.All();
+
+  PluginRun& read = RunSer(kTs04, "", R"({"call": "orb_read_channel_block", "code": 1028, "count": 1, "slot": 4, "layer": 1})");
+  EXPECT_EQ(read.params.result, 6u) << read.All();
+  EXPECT_EQ(read.CountPrefix("orb_read_channel_block(hCHcom...): "), 1);
+  EXPECT_EQ(read.CountPrefix("receive timeout"), 0);
+  EXPECT_EQ(read.Count("test completed, no errors found\n"), 1);
+}
+
 // T-S01 pins routed over one and over two relays are held to half and a quarter of the
 // limiter current: the same leak without a limiter (0.4 mA at 8 V) fails A8, routed over one
 // relay, and passes A3, routed over two.
