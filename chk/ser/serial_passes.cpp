@@ -139,4 +139,31 @@ void RunTransferPasses(chk::ProcedureState& s, DWORD sender, DWORD receiver, BYT
   }
 }
 
+void RunLoopTest(chk::ProcedureState& s, ChannelRecord& record, DWORD* handles, const LoopTest& t) {
+  s.BeginSection(t.heading);
+  FillRecord(record, *t.column);
+  for (int ch = 0; ch < t.channels; ++ch) {
+    s.CheckAbortRequest();
+    s.WriteRelays(t.relays[ch]);
+    SetRecordChannel(record, ch);
+    if (DWORD code = OpenRecord(s, record, &handles[ch]); Failed(code))
+      s.ReportDriverError(code, "orb_open_channel(hMDDcom...): %s\n");
+    if (t.purgeBefore) {
+      Control(s, handles[ch], kPurgeReceive, ch, true);
+      Control(s, handles[ch], kPurgeTransmit, ch, true);
+    }
+    RunTransferPasses(s, handles[ch], handles[ch], 0xCB, *t.passes, ch, ch);
+    if (t.purgeAfter) {
+      Control(s, handles[ch], kPurgeTransmit, ch, true);
+      Control(s, handles[ch], kPurgeReceive, ch, true);
+    }
+    if (t.reportClose) {
+      s.CloseQuietly(&handles[ch]);
+    } else {
+      orb_close_channel(&handles[ch]);
+      handles[ch] = 0;
+    }
+  }
+}
+
 }  // namespace ser

@@ -33,6 +33,8 @@ constexpr RecordColumn kTs10Rs232 = {1, 4, 9600, 0, 0, 0, 0, 0, 100, 100};
 constexpr RecordColumn kTs10Rs422 = {2, 1, 9600, 0, 0, 0, 0, 0, 100, 100};
 constexpr RecordColumn kTs10Rs485 = {4, 1, 14400, 0, 0, 0, 0, 0, 100, 100};
 
+// Writes every field of the record: the column's, the fixed ones and zeros (the channel
+// fields stay).
 void FillRecord(ChannelRecord& r, const RecordColumn& c);
 void SetRecordChannel(ChannelRecord& r, int channel);  // both channel-number fields
 DWORD OpenRecord(const chk::ProcedureState& s, const ChannelRecord& r, DWORD* handle);
@@ -67,5 +69,20 @@ void ControlAt(chk::ProcedureState& s, DWORD handle, DWORD code, int ch, int lin
 // sender before every pass.
 void RunTransferPasses(chk::ProcedureState& s, DWORD sender, DWORD receiver, BYTE first, const TransferParams& t,
                        int from, int to, bool eachPass = false);
+
+// A test of every channel looped back to itself by its relay list: the heading, then channel
+// after channel the list written, the channel opened, the passes run and the channel closed;
+// the caller ends the section.
+struct LoopTest {
+  const char* heading;
+  const RecordColumn* column;
+  const std::vector<WORD>* relays;  // by channel
+  int channels;
+  const TransferParams* passes;
+  bool purgeBefore;   // 190, 191 after opening
+  bool purgeAfter;    // 191, 190 before closing
+  bool reportClose;   // false: the close's result is not examined (nor cleared)
+};
+void RunLoopTest(chk::ProcedureState& s, ChannelRecord& record, DWORD* handles, const LoopTest& t);
 
 }  // namespace ser

@@ -73,34 +73,14 @@ void CheckLeakage(Ts04State& s) {
 }
 
 void Rs232(Ts04State& s) {
-  s.BeginSection("testing RS232 communication...");
-  s.record.fill(0);
-  FillRecord(s.record, kTs04Rs232);
-  for (int ch = 0; ch < 4; ++ch) {
-    s.CheckAbortRequest();
-    s.WriteRelays(kRs232Relays[ch]);
-    s.Open(ch, "orb_open_channel(hMDDcom...): %s\n");
-    Control(s, s.hCHcom[ch], kPurgeReceive, ch, true);
-    Control(s, s.hCHcom[ch], kPurgeTransmit, ch, true);
-    RunTransferPasses(s, s.hCHcom[ch], s.hCHcom[ch], 0xCB, kTs04Rs232Passes, ch, ch);
-    s.CloseQuietly(&s.hCHcom[ch]);
-  }
+  RunLoopTest(s, s.record, s.hCHcom,
+              {"testing RS232 communication...", &kTs04Rs232, kRs232Relays, 4, &kTs04Rs232Passes, true, false, true});
   s.EndSection();
 }
 
 void Rs422(Ts04State& s) {
-  s.BeginSection("testing RS422 communication...");
-  FillRecord(s.record, kTs04Rs422);
-  for (int ch = 0; ch < 2; ++ch) {
-    s.CheckAbortRequest();
-    s.WriteRelays(kRs422Relays[ch]);
-    s.Open(ch, "orb_open_channel(hMDDcom...): %s\n");
-    Control(s, s.hCHcom[ch], kPurgeReceive, ch, true);
-    Control(s, s.hCHcom[ch], kPurgeTransmit, ch, true);
-    RunTransferPasses(s, s.hCHcom[ch], s.hCHcom[ch], 0xCB, kTs04Rs422Passes, ch, ch);
-    orb_close_channel(&s.hCHcom[ch]);
-    s.hCHcom[ch] = 0;
-  }
+  RunLoopTest(s, s.record, s.hCHcom,
+              {"testing RS422 communication...", &kTs04Rs422, kRs422Relays, 2, &kTs04Rs422Passes, true, false, false});
   s.EndSection();
 }
 

@@ -78,34 +78,14 @@ void CheckChannelInsulation(Ts10State& s) {
 }
 
 void Rs232(Ts10State& s) {
-  s.BeginSection("testing RS232 communication...");
-  s.record.fill(0);
-  FillRecord(s.record, kTs10Rs232);
-  for (int ch = 0; ch < 8; ++ch) {
-    s.CheckAbortRequest();
-    s.WriteRelays(kRs232Relays[ch]);
-    if (DWORD code = s.Open(ch); code & 0xFFFF) s.ReportDriverError(code, "orb_open_channel(hMDDcom...): %s\n");
-    RunTransferPasses(s, s.hCHcom[ch], s.hCHcom[ch], 0xCB, kTs10Rs232Passes, ch, ch);
-    s.CloseQuietly(&s.hCHcom[ch]);
-  }
+  RunLoopTest(s, s.record, s.hCHcom,
+              {"testing RS232 communication...", &kTs10Rs232, kRs232Relays, 8, &kTs10Rs232Passes, false, false, true});
   s.EndSection();
 }
 
 void Rs422(Ts10State& s) {
-  s.BeginSection("testing RS422 communication...");
-  s.record.fill(0);
-  FillRecord(s.record, kTs10Rs422);
-  for (int ch = 0; ch < 8; ++ch) {
-    s.CheckAbortRequest();
-    s.WriteRelays(kRs422Relays[ch]);
-    if (DWORD code = s.Open(ch); code & 0xFFFF) s.ReportDriverError(code, "orb_open_channel(hMDDcom...): %s\n");
-    Control(s, s.hCHcom[ch], kPurgeReceive, ch, true);
-    Control(s, s.hCHcom[ch], kPurgeTransmit, ch, true);
-    RunTransferPasses(s, s.hCHcom[ch], s.hCHcom[ch], 0xCB, kTs10Rs422Passes, ch, ch);
-    Control(s, s.hCHcom[ch], kPurgeTransmit, ch, true);
-    Control(s, s.hCHcom[ch], kPurgeReceive, ch, true);
-    s.CloseQuietly(&s.hCHcom[ch]);
-  }
+  RunLoopTest(s, s.record, s.hCHcom,
+              {"testing RS422 communication...", &kTs10Rs422, kRs422Relays, 8, &kTs10Rs422Passes, true, true, true});
   for (DWORD& h : s.hCHcom) s.CloseQuietly(&h);
   s.EndSection();
 }

@@ -162,7 +162,7 @@ TEST_F(EntryTest, EveryPluginIdentifiesItsItemAndRejectsWhatItDoesNotTest) {
        "Module variant not supported in this library\n", false, true},
       {"chk_cond", "1.A.008", ModuleBench(R"("kind": "T-X03", "type": 47)"), "Module type not supported in this library\n",
        false, true},
-      {"chk_ser", "1.A.007", ModuleBench(R"("kind": "T-S10", "variant": 1)"),
+      {"chk_ser", "1.A.007", ModuleBench(R"("kind": "T-S10", "type": 89, "variant": 1)"),
        "Module type not supported in this library\n", true, true},
       {"chk_canb", "1.B.001", ModuleBench(R"("kind": "T-F04", "type": 59, "variant": 1)"),
        "Module type not supported in this library\n", true, true},

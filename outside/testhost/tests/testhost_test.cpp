@@ -231,7 +231,7 @@ const PluginCase& PluginCaseAt(size_t i) {
          "Module sub-type not supported"},
       {"chk_aout", ModuleBench(R"("kind": "T-O05", "variant": 6)"), "Board: Type f0h", "Module variant not supported"},
       {"chk_cond", ModuleBench(R"("kind": "T-X03", "type": 47)"), "Board: Type f0h", "Module type not supported"},
-      {"chk_ser", ModuleBench(R"("kind": "T-S04")"), "Board: Type f0h", "Module type not supported"},
+      {"chk_ser", ModuleBench(R"("kind": "T-S04", "type": 83)"), "Board: Type f0h", "Module type not supported"},
       {"chk_canb", ModuleBench(R"("kind": "T-F04", "type": 59, "variant": 3)"), "Board: Type f0h", "Module type not supported"},
       {"chk_sync", ModuleBench(R"("kind": "T-S03", "variant": 5)"), "Board: Type f0h",
          "Module variant not supported"},
