@@ -17,6 +17,7 @@ extern const ModuleModel kModelTX03;  // signal-conditioning interface T-X03 (ty
 extern const ModuleModel kModelTD10;  // relay module T-D10 (type 16)
 extern const ModuleModel kModelTC01;  // counter module T-C01 (type 54): its inputs and outputs
 extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), four isolated outputs
+extern const ModuleModel kModelTA06;  // analog-input module T-A06 (type 21), four isolated inputs with 5 V and DIN pins
 extern const ModuleModel kModelTA07;  // analog-input module T-A07 (type 20), four isolated inputs with reference and DIN
 extern const ModuleModel kModelTF04;  // CAN module T-F04 (type 58), two isolated channels
 extern const ModuleModel kModelTS03;  // synchronous-serial module T-S03 (type 84), two ESCC channels

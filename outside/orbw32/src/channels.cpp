@@ -42,6 +42,7 @@
 #include "bench/pulses.h"
 #include "bench/registers.h"
 #include "bench/station.h"
+#include "bench/ta06_inputs.h"
 #include "can.h"
 #include "serial.h"
 #include "dp.h"
@@ -272,6 +273,12 @@ double NoiseBandwidth(const Module& m, const Channel& ch) {
   return std::sqrt(static_cast<double>(f) / kNoFilterRate);
 }
 
+// The filter frequency of the 38-byte analog-input record (0 for other forms).
+uint32_t FilterFrequency(const Channel& ch) {
+  if (ch.words.size() < 12 || ch.words[0] != 1) return 0;
+  return ch.words[10] | static_cast<uint32_t>(ch.words[11]) << 16;
+}
+
 // The sample mode and oversampling of the 38-byte analog-input record (0 for other forms).
 std::pair<uint32_t, uint16_t> SampleWords(const std::vector<uint16_t>& w) {
   if (w.size() < 19 || w[0] != 1) return {0, 0};
@@ -295,6 +302,7 @@ int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t ind
   // The module's own input noise, and the steps its bench file adds to each conversion.
   const int64_t noise = std::llround(AnalogNoise(m) * NoiseBandwidth(m, ch) + AnalogNoiseCount(m) * Step(m));
   if (ReadAnalogPins(bd, m, AnalogRequest{ch.desc.kind, index, ch.desc.flags, InputRange(ch)}, &r)) {
+    if (m.type == kTA06Type) TA06Filter(m, index, FilterFrequency(ch), &r);
     if (code) *code = r.code;
     return r.value + noise;
   }
@@ -357,6 +365,12 @@ int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
     return Clamp(signal, std::numeric_limits<int32_t>::max());
   }
   // One conversion a reading: the raw one only where it is used.
+  if (RawData(ch.desc) && m.type == kTA06Type && AdapterUnder(bd, m)) {
+    // A T-A06 on an adapter delivers its converter's code in the record's sample mode.
+    std::optional<int32_t> code;
+    Signal(bd, m, ch, ch.desc.first, &code);
+    return static_cast<int32_t>(TA06RawData(code.value_or(0), SampleWords(ch.words).first));
+  }
   if (RawData(ch.desc)) return static_cast<int32_t>(RawDataCode(m, InputRange(ch), RawInput(bd, m, ch, ch.desc.first)));
   if (Uncorrected(ch.desc)) return RawInput(bd, m, ch, ch.desc.first);
   const Calibration* c = CalibrationOf(m, ch.key);

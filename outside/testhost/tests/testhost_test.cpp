@@ -219,7 +219,7 @@ struct PluginCase {
 
 const PluginCase& PluginCaseAt(size_t i) {
   static const PluginCase cases[] = {
-      {"chk_ain", ModuleBench(R"("kind": "T-A06", "variant": 2)"), "Board: Type f0h, Version B/2, Ser.no.: 240001",
+      {"chk_ain", ModuleBench(R"("kind": "T-O05", "variant": 0)"), "Board: Type f0h, Version B/2, Ser.no.: 240001",
          "Unknown module"},
       {"chk_dig", ModuleBench(R"("kind": "T-D02", "variant": 3)"), "Board: Type f0h", "Module type not supported"},
       {"chk_relay", ModuleBench(R"("kind": "T-D10", "variant": 2)"), "Board: Type f0h",
@@ -488,6 +488,22 @@ TEST_F(TesthostTest, ChkAinPassesTheTA07CStation) {
                         "test completed, no errors found\n", "[verdict] passed\n", "[done] result 0, status 3\n"})
     EXPECT_EQ(Count(out, s), 1) << s << "\n" << out;
   EXPECT_LT(out.find("T-A07 MDD: version "), out.find("T-X01 MDD: version ")) << out;
+  EXPECT_EQ(Count(out, "FAILED"), 0);
+}
+
+// chk_ain tests the T-A06/C of its installed station (6:1) on the virtual clock with the
+// shipped ta06.tst; the answers file confirms the last prompt.
+TEST_F(TesthostTest, ChkAinPassesTheTA06CStation) {
+  Child child({"--virtual-clock", "--module", "6:1", "--answers", Answers("c\n"), "--report", report(), "chk_ain"},
+              BuildDir() + "/bench/stations/t-a06.json");
+  ASSERT_EQ(child.Finish(100000), 0) << child.output();
+  const std::string& out = child.output();
+  for (const char* s : {"Module T-A06/C:\n", "checking GND pins...OK\n", "checking 5V pins...OK\n",
+                        "checking DIN pins...OK\n", "frequency dependency...OK\n", "checking AIN...OK\n",
+                        "AIN statistics...OK\n", "[answer] confirmed\n", "test completed, no errors found\n",
+                        "[verdict] passed\n", "[done] result 0, status 3\n"})
+    EXPECT_EQ(Count(out, s), 1) << s << "\n" << out;
+  EXPECT_LT(out.find("T-A06 MDD: version "), out.find("T-X01 MDD: version ")) << out;
   EXPECT_EQ(Count(out, "FAILED"), 0);
 }
 
