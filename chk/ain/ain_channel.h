@@ -41,6 +41,14 @@ struct AinState : chk::ProcedureState {
   WORD Route(int pinA, const char* b, int mode, std::vector<WORD>& relays);
   // The relay list written `times` times; a failure of the last write is reported.
   void Switch(const std::vector<WORD>& relays, int times = 1);
+  // The end of a measurement: the adapter's ADC and the module's channel closed, the DACs
+  // at 0 V, every relay open.
+  void StopMeasuring() {
+    CloseAdc();
+    CloseQuietly(&hCHad);
+    SetAdapterDacs(0, 0);
+    Switch({});
+  }
   // `n` reads of hCHadc, the last one counting; its failure is reported and the value
   // read last kept.
   INT32 AdcReading(int n);

@@ -178,8 +178,10 @@ void Checks(Ta06State& s) {
   if (v == 3) TwelveVoltLine(s);
   DigitalInputs(s);
   if (v == 3 || v == 4 || v == 5) FrequencyDependency(s);
+  if (v == 4) CurrentInputs(s);
   if (v == 3 || v == 5) VoltageAccuracy(s);
   if (v == 6 || v == 8 || v == 9) MillivoltRanges(s);
+  if (v == 1) ThermocoupleInputs(s);
   LastPrompt(s);
   InputStatistics(s);
   s.Switch({});

@@ -51,6 +51,9 @@ void DigitalInputs(Ta06State& s);
 void FrequencyDependency(Ta06State& s);
 void VoltageAccuracy(Ta06State& s);
 void MillivoltRanges(Ta06State& s);
+// The checks with the process calibrator on the PC's serial port.
+void CurrentInputs(Ta06State& s);
+void ThermocoupleInputs(Ta06State& s);
 // The last prompt and the noise statistics of the shorted inputs.
 void LastPrompt(Ta06State& s);
 void InputStatistics(Ta06State& s);

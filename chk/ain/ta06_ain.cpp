@@ -58,10 +58,7 @@ bool SweepPoint(Ta06State& s, INT32 dac1, INT32 dac2, DWORD waitMs, int adcReads
 
 // The end of an input check: ADC and module channel closed, DACs at 0, all relays open.
 void EndInputCheck(Ta06State& s) {
-  s.CloseAdc();
-  s.CloseQuietly(&s.hCHad);
-  s.SetAdapterDacs(0, 0);
-  s.Switch({});
+  s.StopMeasuring();
   s.EndSection();
 }
 

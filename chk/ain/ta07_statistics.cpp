@@ -79,10 +79,7 @@ void InputStatistics(Ta07State& s) {
     JudgeStatistics(s, SampleHistogram(buffer, k), "ch %d out of tolerance\n", c);
     s.CloseQuietly(&s.hCHad);
   }
-  s.CloseAdc();
-  s.CloseQuietly(&s.hCHad);
-  s.SetAdapterDacs(0, 0);
-  s.Switch({});
+  s.StopMeasuring();
   s.EndSection();
 }
 

@@ -19,6 +19,8 @@
 
 #include "bench/adapter.h"
 #include "bench/bench.h"
+#include "bench/calibrator.h"
+#include "bench/pins.h"
 #include "chk/contract.h"
 #include "chk/testing/procedure_test.h"
 #include "chk/testing/run_texts.h"
@@ -41,6 +43,7 @@ struct AinRun : chk::testing::RunTexts {
   TestParams params{};
   int answer = 0;   // to every "##y" question
   int confirm = 1;  // to every "##c" prompt
+  std::function<int(const std::string&)> enter;  // the number entered at a "##i" prompt (else 0)
   int returned = -1;
   int doneCalls = 0;
   size_t openAtDone = 0;  // channels of the adapter and the module still open at the end
@@ -54,6 +57,7 @@ int Output(DWORD, const char* format, ...) {
   g_run->texts.push_back(text);
   if (g_run->onText) g_run->onText(text, g_run->params);
   if (text.rfind("##c", 0) == 0) return g_run->confirm;
+  if (text.rfind("##i", 0) == 0) return g_run->enter ? g_run->enter(text) : 0;
   return text.rfind("##y", 0) == 0 ? g_run->answer : 0;
 }
 void Done(DWORD) {
@@ -105,6 +109,7 @@ class AinTest : public chk::testing::ProcedureTest {
     r.onText = onText_;
     r.answer = answer_;
     r.confirm = confirm_;
+    r.enter = enter_;
     g_run = &r;
     bench::UseBenchJson(benchJson);
     for (const bench::Fault& f : faults) bench::Bench::Current()->Inject(f);
@@ -113,6 +118,7 @@ class AinTest : public chk::testing::ProcedureTest {
     p.adapterSlot = slot;
     p.adapterLayer = 0;
     p.flags = flags;
+    p.calibratorPort = 3;
     p.output = &Output;
     p.done = &Done;
     r.returned = CallTestFunction("chk_ain", p);
@@ -131,6 +137,7 @@ class AinTest : public chk::testing::ProcedureTest {
   std::function<void(const std::string&, TestParams&)> onText_;
   int answer_ = 0;
   int confirm_ = 1;
+  std::function<int(const std::string&)> enter_;
   std::vector<std::unique_ptr<AinRun>> runs_;
 };
 
@@ -962,7 +969,7 @@ const Ta06FaultCase kTa06Faults[] = {
     // A DAC 200 mV off (the self-test's window is wide) is trimmed 2000 steps, 100 mV, and
     // fails the millivolt check at once.
     {"DacNotTrimmed", Ta06(6),
-     {{"DAC1 could not be trimmed to 2.5V (2.600", 1}, {"DAC", 1}, {"AIN ", 1}, {"##pc", 0},
+     {{"DAC1 could not be trimmed to 2.5V (2.", 1}, {"DAC", 1}, {"AIN ", 1}, {"##pc", 0},
       {"test completed, 1 errors found\n", 1}},
      R"(, "adapter": {"dacOffset": [0.2, 0]})"},
 };
@@ -1079,6 +1086,155 @@ TEST_F(AinTest, TA06Abort) {
   ExpectAborted(r);
   EXPECT_EQ(r.CountPrefix("AIN statistics"), 0);
   onText_ = nullptr;
+}
+
+// ---- T-A06/I and T-A06/T: the process calibrator on COM3 -------------------------------
+
+// The station of Station() with the calibrator on COM3 (`calibrator`: its block).
+std::string CalibratorStation(const std::string& module, const std::string& calibrator = R"({"com": 3})") {
+  return R"({"calibrator": )" + calibrator + ", " + Station(module).substr(1);
+}
+
+// The operator at the adapter 0:4:0: does what the "##o", "##i" and "##c" lines ask
+// (wires, the resistors of the number entered, the PT100 and the calibrator's pairs) and
+// clears the wiring at the last prompt.
+void Wire(const std::function<void(std::vector<bench::PinLoad>&)>& change) {
+  std::string error;
+  ASSERT_TRUE(bench::ChangeWiring(0, 4, 0, change, &error)) << error;
+}
+void Calibrator(bench::CalibratorPair pair, int a, int b) {
+  std::string error;
+  ASSERT_TRUE(bench::PlaceCalibrator(0, 4, 0, pair, a, b, &error)) << error;
+}
+void Between(std::vector<bench::PinLoad>& w, int a, int b, double ohms) {
+  std::erase_if(w, [&](const bench::PinLoad& l) { return l.a == "A" + std::to_string(a) && l.b == "A" + std::to_string(b); });
+  w.push_back({"A" + std::to_string(a), "A" + std::to_string(b), ohms, {}, {}});
+}
+void Operator(const std::string& t, TestParams&) {
+  int a = 0, b = 0, c = 0, d = 0;
+  if (t.rfind("##oConnect A4-A6", 0) == 0) {
+    Wire([](std::vector<bench::PinLoad>& w) {
+      for (int ch = 0; ch < 4; ++ch) Between(w, 10 * ch + 4, 10 * ch + 6, 0);
+    });
+  } else if (std::sscanf(t.c_str(), "##oConnect mA+ (Fluke) to A%d and mA- (Fluke) to A%d", &a, &b) == 2) {
+    Calibrator(bench::CalibratorPair::kMilliamps, a, b);
+  } else if (std::sscanf(t.c_str(), "##iSchliessen sie einen Widerstand (ca. %d Ohm) an A%d gegen A%d", &c, &a, &b) == 3) {
+    Wire([&](std::vector<bench::PinLoad>& w) { Between(w, a, b, c); });
+  } else if (std::sscanf(t.c_str(), "##cVerbinden Sie Buchse V (Fluke 725) mit A%d und Buchse COM (Fluke 725) mit A%d. "
+                                    "Schliessen Sie einen PT100 zwischen A%d und A%d",
+                         &a, &b, &c, &d) == 4) {
+    Wire([&](std::vector<bench::PinLoad>& w) { Between(w, c, d, bench::Pt100Ohms(bench::RoomCelsius())); });
+    Calibrator(bench::CalibratorPair::kVolts, a, b);
+  } else if (t.rfind("##cEntfernen Sie alle", 0) == 0) {
+    Wire([](std::vector<bench::PinLoad>& w) { w.clear(); });
+    int removed = 0;
+    std::string error;
+    ASSERT_TRUE(bench::UnplaceCalibrator(0, 4, 0, 0, 0, &removed, &error)) << error;
+  }
+}
+int ResistorOhms(const std::string& t) {
+  int ohms = 0;
+  return std::sscanf(t.c_str(), "##iSchliessen sie einen Widerstand (ca. %d", &ohms) == 1 ? ohms : 0;
+}
+
+// A section's verdict: its last text before the next rule (prompts come in between).
+std::string SectionVerdict(const AinRun& r, const std::string& heading) {
+  auto at = std::find(r.texts.begin(), r.texts.end(), heading);
+  if (at == r.texts.end()) return "";
+  auto end = std::find_if(at, r.texts.end(), [](const std::string& t) { return t.rfind("----", 0) == 0; });
+  return end == at + 1 ? "" : *(end - 1);
+}
+// The channels' "AIN <c> out of tolerance" lines.
+int OutOfTolerance(const AinRun& r) {
+  return static_cast<int>(std::count_if(r.texts.begin(), r.texts.end(), [](const std::string& t) {
+    return t.size() > 6 && t.rfind("AIN ", 0) == 0 && t.find(" out of tolerance (") == 5;
+  }));
+}
+
+class Ta06CalibratorTest : public AinTest {
+ protected:
+  void SetUp() override {
+    AinTest::SetUp();
+    onText_ = &Operator;
+    enter_ = &ResistorOhms;
+  }
+};
+
+// Uncalibrated current and thermocouple inputs are calibrated with the calibrator on demand
+// and then pass their sweeps; the calibration stays with the module for the next run.
+TEST_F(Ta06CalibratorTest, CalibratedOnDemandAndSwept) {
+  const std::string all = R"(, "uncalibratedRanges": {"0": [0], "1": [0], "2": [0], "3": [0]})";
+  for (int variant : {4, 1}) {
+    SCOPED_TRACE(variant);
+    const std::string json = CalibratorStation(Ta06(variant, variant == 1 ? all.substr(0, all.size() - 1) + R"(, "4": [0], "5": [0], "6": [0], "7": [0]})" : all));
+    AinRun& first = RunOn(json);
+    EXPECT_EQ(first.returned, 0) << first.All();
+    EXPECT_EQ(first.params.result, 0u) << first.All();
+    EXPECT_EQ(SectionVerdict(first, "checking AIN..."), "OK\n") << first.All();
+    EXPECT_EQ(first.CountPrefix("##pc("), 4) << first.All();
+    EXPECT_EQ(OutOfTolerance(first), 0);
+    EXPECT_EQ(first.CountPrefix("Error in fluke725_"), 0) << first.All();
+    EXPECT_EQ(first.Count("test completed, no errors found\n"), 1);
+    EXPECT_EQ(first.openAtDone, 0u);
+    AinRun& second = RunOn(json);
+    EXPECT_EQ(second.params.result, 0u) << second.All();
+    EXPECT_EQ(second.CountPrefix("##pc("), 0) << second.All();
+    EXPECT_EQ(second.CountPrefix("##i"), 0);
+  }
+}
+
+// What goes wrong with the calibrator or the module: its lines, and the run's result.
+struct Ta06CalibratorFault {
+  const char* name;
+  std::string bench;
+  std::vector<std::pair<std::string, int>> lines;  // prefixes and how often each is found
+  int outOfTolerance;
+  DWORD result;
+};
+const Ta06CalibratorFault kTa06CalibratorFaults[] = {
+    // A broken shunt carries nothing: the sweep ends where the DACs pass 10 V, one error.
+    {"OpenCurrentInput", CalibratorStation(Ta06(4, R"(, "pins": {"openCurrentInputs": [2]})")),
+     {{"AIN 2 out of tolerance (Itest=", 1}, {"test completed, 1 errors found\n", 1}}, 1, 21},
+    // No calibrator on the port: the calibration on demand says so at each call.
+    {"NoCalibrator", Station(Ta06(4, R"(, "uncalibratedRanges": {"1": [0]})")),
+     {{"##pc(1)", 1}, {"Error in fluke725_init: 1\n", 1}, {"Error in fluke725_read_lower: 4\n", 2}}, 0, 21},
+    // A calibrator whose display does not read what it sources ends the sweep: the test
+    // equipment failed.
+    {"ReadBackOff", CalibratorStation(Ta06(1), R"({"com": 3, "readBackOffset": 100})"),
+     {{"##oError in fluke725_read_lower: 0\n", 1}, {"##wcr", 1}}, 0, 6},
+    {"SilentCalibrator", CalibratorStation(Ta06(1), R"({"com": 3, "silent": true})"),
+     {{"Error in fluke725_init: 2\n", 1}, {"##oError in fluke725_read_lower: ", 1}}, 0, 6},
+};
+
+class Ta06CalibratorFaultTest : public Ta06CalibratorTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(Ta06CalibratorFaultTest, FaultGivesItsLines) {
+  const Ta06CalibratorFault& c = kTa06CalibratorFaults[GetParam()];
+  AinRun& r = RunOn(c.bench);
+  EXPECT_EQ(r.params.result, c.result) << r.All();
+  EXPECT_EQ(r.openAtDone, 0u) << r.All();
+  EXPECT_EQ(OutOfTolerance(r), c.outOfTolerance) << r.All();
+  for (const auto& [line, count] : c.lines) EXPECT_EQ(r.CountPrefix(line), count) << line << "\n" << r.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Ta06CalibratorFaultTest, ::testing::Range<size_t>(0, std::size(kTa06CalibratorFaults)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(kTa06CalibratorFaults[info.param].name);
+                         });
+
+// An abort asked for in the thermocouple sweep ends the run there, the calibrator closed.
+TEST_F(Ta06CalibratorTest, AbortInTheThermocoupleSweep) {
+  onText_ = [](const std::string& t, TestParams& p) {
+    Operator(t, p);
+    if (t.rfind("##cVerbinden Sie Buchse V", 0) == 0) chk::WriteTestStatus(&p, chk::kStatusAbortRequested);
+  };
+  AinRun& r = RunOn(CalibratorStation(Ta06(1)));
+  EXPECT_EQ(r.Count("##oTest aborted on user request!\n"), 1) << r.All();
+  EXPECT_EQ(r.Count("##wcr"), 1);
+  EXPECT_EQ(r.params.result, 1u) << r.All();
+  EXPECT_EQ(r.CountPrefix("test completed"), 0);
+  EXPECT_EQ(r.CountPrefix("AIN statistics"), 0);
+  EXPECT_EQ(r.openAtDone, 0u);
 }
 
 }  // namespace

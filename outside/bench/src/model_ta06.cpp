@@ -10,6 +10,12 @@
 //   +-6.25 V; /I (4) the current through the shunt in nA over +-25 mA; /V, /R, /4 (6, 8, 9)
 //   V(IN+) - V(IN-) in tenths of a uV over 1.25 x the range the test sweeps (/V +-50 mV,
 //   /4 +-4 mV, /R +-5, +-5, +-10, +-50 mV by channel).
+// The T-A06/T (1) drives 1 mA from IN+ to GND (10 V compliance) for its PT100 channels: its
+// voltage channel c (kind 0x0202, sensor 0) reads V(IN-) - V(GND) in uV over +-1.25 V, its
+// PT100 channel c + 4 the ohms between IN+ and GND over +-5000 ohm, and its thermocouple
+// channel c (kind 0x0201, sensor 6) the type K temperature of that voltage, in ten-
+// thousandths of a degree over +-1500 degrees, with its cold junction at the PT100's
+// temperature (IEC 60751); that reading applies the calibrations of both channels.
 // The noise of a reading (ta06_inputs.h) is sized so that the test's shifted statistics
 // codes spread by about one code: 1 code for /S, /R, /F, 16 for /T and /2R, 32 for /I
 // and /C, 256 for the millivolt variants.
@@ -21,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bench/calibrator.h"
 #include "bench/ta06_inputs.h"
 #include "model.h"
 
@@ -49,10 +56,14 @@ const std::string& GroupGround(int c) {
 
 bool Handles(const Module& m) { return m.type == kTA06Type && !m.adapter; }
 
+constexpr uint16_t kVariantT = 1;
+constexpr double kExcitationAmps = 1e-3, kExcitationVolts = 10;
+
 bool MillivoltVariant(uint16_t v) { return v == 6 || v == 8 || v == 9; }
 
-// Half the converter's range of channel c, in its unit.
-double FullScale(const Module& m, int c) {
+// Half the converter's range of a channel (kind, index), in its unit.
+double FullScale(const Module& m, uint16_t kind, int c) {
+  if (m.variant == kVariantT) return kind == kKindSingle ? 1.5e7 : c >= kChannels ? 5000 : 1.25e6;
   switch (m.variant) {
     case 3: return 6.25e6;
     case kVariantI: return 25e6;
@@ -65,7 +76,9 @@ double FullScale(const Module& m, int c) {
     default: return 12.5e6;
   }
 }
-double Lsb(const Module& m, int c) { return 2 * FullScale(m, c) / std::ldexp(1.0, kConverterBits); }
+double Lsb(const Module& m, uint16_t kind, int c) {
+  return 2 * FullScale(m, kind, c) / std::ldexp(1.0, kConverterBits);
+}
 
 double DefaultNoiseCodes(uint16_t variant) {
   switch (variant) {
@@ -78,12 +91,6 @@ double DefaultNoiseCodes(uint16_t variant) {
     case 5: return 32;
     default: return 256;
   }
-}
-
-template <class T>
-T ValueOf(const std::map<uint16_t, T>& values, int c, T otherwise) {
-  auto it = values.find(static_cast<uint16_t>(c));
-  return it == values.end() ? otherwise : it->second;
 }
 
 std::optional<int32_t> PortValue(const Module& m, uint32_t port) {
@@ -107,55 +114,78 @@ void Loads(const Module& m, std::vector<PinLoad>& out) {
     out.push_back({PinName(p.inPlus), ground, inputOhms, {}, {}});
     out.push_back({PinName(p.inMinus), ground, inputOhms, {}, {}});
     out.push_back({PinName(p.din), ground, kDinOhms, {}, {}});
+    if (m.variant == kVariantT)
+      out.push_back({PinName(p.inPlus), PinName(p.gnd), 1, kExcitationVolts, kExcitationAmps});
     if (m.variant == kVariantI && !m.pins.openCurrentInputs.count(static_cast<uint16_t>(c)))
       out.push_back({PinName(p.inPlus), PinName(p.inMinus), m.pins.shuntOhms.value_or(kShuntOhms), {}, {}});
   }
 }
 
-bool Analog(const Module& m, const AnalogRequest& r, const AdapterSolution& s, AnalogReading* out) {
-  if ((r.kind != kKindDifferential && r.kind != kKindSingle) || r.channel >= kChannels) return false;
-  const int c = r.channel;
+// A reading of channel `channel` (kind 0x0202) through its calibration, where it has one.
+double Calibrated(const Module& m, int channel, double raw) {
+  auto it = m.calibration.find(static_cast<uint32_t>(channel) << 16 | kKindDifferential);
+  if (it == m.calibration.end()) return raw;
+  const Calibration& k = it->second;
+  if ((k.have & 3) != 3 || k.raw1 == k.raw2) return raw;
+  return k.ref1 + (raw - k.raw1) * (static_cast<double>(k.ref2) - k.ref1) / (static_cast<double>(k.raw2) - k.raw1);
+}
+
+double Pt100Celsius(double ohms) {
+  constexpr double kA = 3.9083e-3, kB = -5.775e-7;
+  return (-kA + std::sqrt(kA * kA - 4 * kB * (1 - ohms / 100))) / (2 * kB);
+}
+
+// The T-A06/T's readings of channel c (kind, index) in millionths of the unit.
+double ThermocoupleInput(const Module& m, uint16_t kind, int index, const AdapterSolution& s) {
+  const int c = index % kChannels;
   const Pins p = PinsOf(c);
+  const double microvolts = (s.Pin(p.inMinus) - s.Pin(p.gnd)) * 1e6;
+  const double ohms = (s.Pin(p.inPlus) - s.Pin(p.gnd)) / kExcitationAmps;
+  if (kind == kKindDifferential) return index < kChannels ? microvolts : ohms;
+  const double coldJunction = Pt100Celsius(Calibrated(m, c + kChannels, ohms));
+  const double millivolts = Calibrated(m, c, microvolts) * 1e-3 + TypeKMillivolts(coldJunction);
+  return TypeKCelsius(millivolts) * 1e4;
+}
+
+bool Analog(const Module& m, const AnalogRequest& r, const AdapterSolution& s, AnalogReading* out) {
+  const int channels = m.variant == kVariantT && r.kind == kKindDifferential ? 2 * kChannels : kChannels;
+  if ((r.kind != kKindDifferential && r.kind != kKindSingle) || r.channel >= channels) return false;
+  const int c = r.channel;
+  const Pins p = PinsOf(c % kChannels);
   const double across = s.Pin(p.inPlus) - s.Pin(p.inMinus);
   double value;
-  if (m.variant == kVariantI)
+  if (m.variant == kVariantT)
+    value = ThermocoupleInput(m, r.kind, c, s);
+  else if (m.variant == kVariantI)
     value = m.pins.openCurrentInputs.count(r.channel) ? 0 : across / m.pins.shuntOhms.value_or(kShuntOhms) * 1e9;
   else if (MillivoltVariant(m.variant))
     value = across * 1e7;
   else
     value = across * 1e6;
   value *= 1 + ValueOf(m.pins.channelGain, c, 0.0);
-  const double lsb = Lsb(m, c), half = std::ldexp(1.0, kConverterBits - 1);
-  const double code = std::clamp(std::round(value / lsb), -half, half - 1);
-  out->code = static_cast<int32_t>(code);
-  out->value = std::llround(code * lsb);
+  const double lsb = Lsb(m, r.kind, c);
+  ConverterReading(value / lsb, lsb, kConverterBits, out);
   return true;
 }
 
 // The comparators of the digital inputs: DIN against its group's ground, to the millivolt.
 std::optional<uint64_t> Digital(const Module& m, const AdapterSolution& s) {
   uint64_t levels = 0;
-  for (int c = 0; c < kChannels; ++c) {
-    const uint16_t line = static_cast<uint16_t>(c);
-    const double on = ValueOf(m.pins.lineOnVolts, c, m.pins.onVolts.value_or(kOnVolts));
-    const double off = ValueOf(m.pins.lineOffVolts, c, m.pins.offVolts.value_or(kOffVolts));
-    const double v = std::round((s.Pin(PinsOf(c).din) - s.groundVolts[c]) * 1000) / 1000;
-    const bool was = (m.inputLatch >> line) & 1;
-    if (v >= on || (v > off && was)) levels |= 1ull << line;
-  }
+  for (int c = 0; c < kChannels; ++c)
+    if (ComparatorOn(m, c, std::round((s.Pin(PinsOf(c).din) - s.groundVolts[c]) * 1000) / 1000, kOnVolts, kOffVolts)) levels |= 1ull << c;
   return levels;
 }
 
 }  // namespace
 
-void TA06Filter(const Module& m, uint16_t channel, uint32_t filterHz, AnalogReading* reading) {
+void TA06Filter(const Module& m, uint16_t kind, uint16_t channel, uint32_t filterHz, AnalogReading* reading) {
   if (channel >= kChannels) return;
   const double bandwidth = filterHz >= 1 && filterHz <= kNoFilterRate ? std::sqrt(double(filterHz) / kNoFilterRate) : 1.0;
   double codes = ConverterNoise(m, channel, DefaultNoiseCodes(m.variant)) * bandwidth;
   if (filterHz > kDriftAboveHz) codes += PortValue(m, kDriftPorts + channel).value_or(0);
   const double half = std::ldexp(1.0, kConverterBits - 1);
   const double code = std::clamp(reading->code + std::round(codes), -half, half - 1);
-  reading->value += std::llround((code - reading->code) * Lsb(m, channel));
+  reading->value += std::llround((code - reading->code) * Lsb(m, kind, channel));
   reading->code = static_cast<int32_t>(code);
 }
 
