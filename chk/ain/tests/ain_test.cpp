@@ -1197,7 +1197,11 @@ const Ta06CalibratorFault kTa06CalibratorFaults[] = {
      {{"AIN 2 out of tolerance (Itest=", 1}, {"test completed, 1 errors found\n", 1}}, 1, 21},
     // No calibrator on the port: the calibration on demand says so at each call.
     {"NoCalibrator", Station(Ta06(4, R"(, "uncalibratedRanges": {"1": [0]})")),
-     {{"##pc(1)", 1}, {"Error in fluke725_init: 1\n", 1}, {"Error in fluke725_read_lower: 4\n", 2}}, 0, 21},
+     {{"##pc(1)", 1},
+      {"Error in fluke725_init: 1\n", 1},
+      {"Error in fluke725_read_lower: 4\n", 2},
+      {"orb_channel_control(hCHad, CTRL_CALIB_REFVAL2): ", 1}},
+     0, 21},
     // A calibrator whose display does not read what it sources ends the sweep: the test
     // equipment failed.
     {"ReadBackOff", CalibratorStation(Ta06(1), R"({"com": 3, "readBackOffset": 100})"),
@@ -1221,6 +1225,28 @@ INSTANTIATE_TEST_SUITE_P(Faults, Ta06CalibratorFaultTest, ::testing::Range<size_
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return std::string(kTa06CalibratorFaults[info.param].name);
                          });
+
+// An entered 0 for the 250 ohm resistor sends no second reference: the PT100 channel keeps
+// one of its two calibrations, and the thermocouple channel does not open calibrated (one
+// error, nothing swept); the next run asks again.
+TEST_F(Ta06CalibratorTest, OnePt100ReferenceLeavesTheInputUncalibrated) {
+  enter_ = [](const std::string& t) { return ResistorOhms(t) == 250 ? 0 : ResistorOhms(t); };
+  const std::string json = CalibratorStation(Ta06(1, R"(, "uncalibratedRanges": {"2": [0], "6": [0]})"));
+  AinRun& r = RunOn(json);
+  ExpectFailedWith21(r);
+  EXPECT_EQ(r.Count("##pc(2)"), 1) << r.All();
+  EXPECT_EQ(r.CountPrefix("##oorb_open_channel(hCHad): "), 1) << r.All();
+  EXPECT_EQ(r.CountPrefix("##iSchliessen sie einen Widerstand (ca. 250 Ohm) an A23 gegen A26"), 1);
+  EXPECT_EQ(r.CountPrefix("orb_channel_control("), 0) << r.All();
+  EXPECT_EQ(r.CountPrefix("##cVerbinden Sie Buchse V (Fluke 725) mit A24"), 1) << "calibrated, not swept";
+  EXPECT_EQ(r.CountPrefix("##cVerbinden Sie Buchse V (Fluke 725) mit A34"), 1);
+  EXPECT_EQ(OutOfTolerance(r), 0);
+  EXPECT_EQ(r.Count("test completed, 1 errors found\n"), 1);
+  enter_ = &ResistorOhms;
+  AinRun& again = RunOn(json);
+  EXPECT_EQ(again.Count("##pc(2)"), 1) << again.All();
+  EXPECT_EQ(again.params.result, 0u) << again.All();
+}
 
 // An abort asked for in the thermocouple sweep ends the run there, the calibrator closed.
 TEST_F(Ta06CalibratorTest, AbortInTheThermocoupleSweep) {
