@@ -79,6 +79,88 @@ DWORD AinState::ReadTimes(DWORD handle, INT32* value, int times) {
   return code;
 }
 
+WORD AinState::Route(const char* a, const char* b, int mode, std::vector<WORD>& relays) {
+  chk::MatrixCoord ca, cb;
+  chk::NodeToCoord(a, &ca);
+  chk::NodeToCoord(b, &cb);
+  const bool aIna = ca.side == chk::kNodeIna, bIna = cb.side == chk::kNodeIna;
+  WORD route[4];
+  const WORD n = chk::RouteConnection(&ca, &cb, route, mode);
+  if (aIna) lastIna = ca;
+  if (bIna) lastIna = cb;
+  relays.insert(relays.end(), route, route + n);
+  return n;
+}
+
+WORD AinState::Route(int pinA, const char* b, int mode, std::vector<WORD>& relays) {
+  return Route(chk::PinName(pinA).c_str(), b, mode, relays);
+}
+
+void AinState::Switch(const std::vector<WORD>& relays, int times) {
+  const DWORD code = SwitchRelays(relays, times);
+  if (Failed(code)) ReportDriverError(code, "orb_write_channel_block(hCHcpsa): %s\n");
+}
+
+INT32 AinState::AdcReading(int n) {
+  INT32 ignored = 0;
+  for (int i = 1; i < n; ++i)
+    if (Failed(orb_read_channel_long(hCHadc, &ignored))) ClearError();
+  return ReadAdc();
+}
+
+namespace {
+
+void PutRecordWord(Descriptor& d, size_t at, DWORD value) {
+  d[at] = static_cast<WORD>(value & 0xFFFF);
+  d[at + 1] = static_cast<WORD>(value >> 16);
+}
+
+}  // namespace
+
+Descriptor ChannelRecord(WORD kind, int channel, DWORD flags, DWORD sampleMode, WORD oversampling, DWORD filter,
+                         DWORD sensor, WORD access) {
+  const WORD c = static_cast<WORD>(channel);
+  Descriptor d(19, 0);
+  d[0] = 1;
+  d[1] = kind;
+  d[2] = d[3] = c;
+  d[4] = access;
+  PutRecordWord(d, kRecordFlagsWord, flags);
+  PutRecordWord(d, 8, sampleMode);
+  PutRecordWord(d, 10, filter);
+  PutRecordWord(d, 12, sensor);
+  d[18] = oversampling;
+  return d;
+}
+
+std::vector<chk::HistogramEntry> SampleHistogram(std::vector<DWORD>& buffer, int k) {
+  chk::SortSamples(buffer.data(), k);
+  const int d = chk::CountValueChanges(buffer.data(), k, kUnfilledSample);
+  std::vector<chk::HistogramEntry> table(static_cast<size_t>(std::max(d, 0)), chk::HistogramEntry{0, 0});
+  const DWORD base = buffer.empty() ? 0 : buffer[0];
+  size_t at = 0;
+  for (DWORD sample : buffer) {
+    if (sample == kUnfilledSample) continue;
+    if (at < table.size() && table[at].count != 0 && table[at].value != sample - base) ++at;
+    if (at < table.size()) {
+      table[at].value = sample - base;
+      ++table[at].count;
+    }
+  }
+  return table;
+}
+
+void JudgeStatistics(AinState& s, const std::vector<chk::HistogramEntry>& table, const char* failure, int channel) {
+  const DWORD entries = static_cast<DWORD>(table.size());
+  double mean = 0;
+  const double sd = chk::AinStatistics(s.params, entries, table.data(), &mean, s.params->flags & chk::kFlagStatistics);
+  if (!(sd > 0) || sd > s.adcDegression()) {
+    s.Fail(failure, channel);
+    chk::AinStatistics(s.params, entries, table.data(), &mean, s.flagsWord() ^ 1);
+    s.Print("\n");
+  }
+}
+
 chk::FrameSetup AinSetup(const char* tstFile, WORD moduleMdd, const char* moduleVersionLine) {
   chk::FrameSetup setup;
   setup.tstFile = tstFile;
@@ -119,11 +201,13 @@ void FailCalibration(AinState& s, DWORD code, bool channelPrefix, int channel, c
 }  // namespace
 
 bool CalibrateOnDemand(AinState& s, Descriptor desc, int channel, bool channelPrefix,
-                       const std::function<bool(int point, INT32* reference)>& reference) {
-  s.Print("##pc");
+                       const std::function<bool(int point, INT32* reference)>& reference, size_t modeWord,
+                       bool numbered) {
+  if (numbered) s.Print("##pc(%d)", channel);
+  else s.Print("##pc");
   s.ClearError();
   s.CloseQuietly(&s.hCHad);
-  desc[3] = 4;
+  desc[modeWord] = 4;
   DWORD code = s.OpenModule(desc);
   if (Failed(code)) {
     FailCalibration(s, code, channelPrefix, channel, "orb_open_channel(hCHad): %s\n");
@@ -143,7 +227,7 @@ bool CalibrateOnDemand(AinState& s, Descriptor desc, int channel, bool channelPr
   // Reopened corrected, the channel reads through its new calibration.
   s.ClearError();
   s.CloseQuietly(&s.hCHad);
-  desc[3] = 0;
+  desc[modeWord] = 0;
   code = s.OpenModule(desc);
   if (Failed(code)) {
     s.FailCall(code, "orb_open_channel(hCHad): %s\n");
@@ -244,14 +328,7 @@ void NoiseStatistics(AinState& s, const NoisePlan& plan) {
     for (DWORD c = 0; c < counts.size(); ++c)
       if (counts[c]) table.push_back({c, counts[c]});
     if (print) s.Print("Channel %d:\n", channel);
-    double mean = 0;
-    const DWORD entries = static_cast<DWORD>(table.size());
-    const double sd = chk::AinStatistics(s.params, entries, table.data(), &mean, print ? 1 : 0);
-    if (!(sd > 0) || sd > s.adcDegression()) {
-      s.Fail(plan.failure, channel);
-      chk::AinStatistics(s.params, entries, table.data(), &mean, s.flagsWord() ^ 1);
-      s.Print("\n");
-    }
+    JudgeStatistics(s, table, plan.failure, channel);
     s.CloseQuietly(&s.hCHad);
   }
   s.EndSection();

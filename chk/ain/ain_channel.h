@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chk/procedure.h"
+#include "chk/statistics.h"
 
 namespace ain {
 
@@ -34,6 +35,24 @@ struct AinState : chk::ProcedureState {
   DWORD SwitchRelays(const std::vector<WORD>& relays, int times);
   DWORD ReadTimes(DWORD handle, INT32* value, int times);
 
+  // One connection of a set (begun with chk::ResetMatrix) added to `relays`: the number of
+  // relays found, 0 when no route is left. Where INA was routed is kept (lastIna).
+  WORD Route(const char* a, const char* b, int mode, std::vector<WORD>& relays);
+  WORD Route(int pinA, const char* b, int mode, std::vector<WORD>& relays);
+  // The relay list written `times` times; a failure of the last write is reported.
+  void Switch(const std::vector<WORD>& relays, int times = 1);
+  // The end of a measurement: the adapter's ADC and the module's channel closed, the DACs
+  // at 0 V, every relay open.
+  void StopMeasuring() {
+    CloseAdc();
+    CloseQuietly(&hCHad);
+    SetAdapterDacs(0, 0);
+    Switch({});
+  }
+  // `n` reads of hCHadc, the last one counting; its failure is reported and the value
+  // read last kept.
+  INT32 AdcReading(int n);
+
   // A failed driver call inside a section: a failure of the section, one error.
   template <class... A>
   void FailCall(DWORD code, const char* format, A... args) {
@@ -42,6 +61,23 @@ struct AinState : chk::ProcedureState {
     CountError();
   }
 };
+
+// The 38-byte channel record of the T-A06's and T-A07's drivers, as u16 words: kind, first
+// and last channel, access mode, flags (bit 2 uncorrected), sample mode, filter frequency,
+// sensor, oversampling; the rest 0.
+Descriptor ChannelRecord(WORD kind, int channel, DWORD flags, DWORD sampleMode, WORD oversampling, DWORD filter = 0,
+                         DWORD sensor = 0, WORD access = 2);
+constexpr size_t kRecordFlagsWord = 6;  // the flags' low word in that record
+
+// The histogram of a buffer of raw samples (k taken and sorted in place, the rest the
+// marker 0xDEADBEEF): one entry per value, each less the smallest one.
+constexpr DWORD kUnfilledSample = 0xDEADBEEF;
+std::vector<chk::HistogramEntry> SampleHistogram(std::vector<DWORD>& buffer, int k);
+
+// The judgement of a channel's statistics: its deviation computed (printed where `flags`
+// asks); one not above 0 or above ADCDegression prints `failure` with the channel, then
+// the statistics once more with the print switch the other way round.
+void JudgeStatistics(AinState& s, const std::vector<chk::HistogramEntry>& table, const char* failure, int channel);
 
 // The keys of every chk_ain tolerance file: Leak (0.1 mA), Tolerance (0.01), ADCDegression
 // (0.1 codes).
@@ -56,13 +92,15 @@ chk::FrameSetup AinSetup(const char* tstFile, WORD moduleMdd, const char* module
 // measure of the point. False when a call failed (reported, one error).
 bool MeasureDacPoint(AinState& s, INT32 dac1, int writes, DWORD waitMs, int reads, INT32* reading);
 
-// Calibration of a module channel that refused to open corrected: "##pc", the channel
-// reopened uncorrected, the two reference values `reference` measures (its point 0 and 1)
-// passed with controls 101 and 102, then the channel reopened corrected. With
-// `channelPrefix` the open's and the controls' failure lines start with "(channel)". False
-// when a call failed (reported, one error); hCHad may then be open uncorrected.
+// Calibration of a module channel that refused to open corrected: "##pc" ("##pc(channel)"
+// where `numbered`), the channel reopened uncorrected (word `modeWord` of the descriptor 4),
+// the two reference values `reference` measures (its point 0 and 1) passed with controls
+// 101 and 102, then the channel reopened corrected (that word 0). With `channelPrefix` the
+// open's and the controls' failure lines start with "(channel)". False when a call failed
+// (reported, one error); hCHad may then be open uncorrected.
 bool CalibrateOnDemand(AinState& s, Descriptor desc, int channel, bool channelPrefix,
-                       const std::function<bool(int point, INT32* reference)>& reference);
+                       const std::function<bool(int point, INT32* reference)>& reference, size_t modeWord = 3,
+                       bool numbered = false);
 
 // The three pin sections: each ground pin on DAC1 (with its reference pin on RGND where
 // one is given) must draw at least 10 x Leak; each ordered pair of input pins, one on DAC1

@@ -7,10 +7,9 @@ namespace {
 const char* const kTa07[] = {"S", "T", "P", "I", "C", "V", "F", "R"};
 const char* const kTa06[] = {"S", "T", "R", "2R", "I", "C", "V", "F", "R", "4"};
 
-// The procedures not built yet answer their types as not tested.
 const chk::DispatchEntry kTable[] = {
     {20, 0, 7, "Module T-A07/%s:\n", kTa07, 8, &ain::TestTA07},
-    {21, 0, 9, "Module T-A06/%s:\n", kTa06, 10},
+    {21, 0, 9, "Module T-A06/%s:\n", kTa06, 10, &ain::TestTA06},
     {32, 0, chk::kAnyVariant, "Module T-A05:\n", nullptr, 0, &ain::TestTA05Module},
     {36, 1, 1, "Module T-A01/F:\n", nullptr, 0, &ain::TestTA01Module},
     {36, 2, 2, "Module T-A01/M:\n", nullptr, 0, &ain::TestTA01Module},

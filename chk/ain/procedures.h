@@ -13,6 +13,11 @@ DWORD TestTA01Module(TestParams* p);
 // four isolated inputs over +-7.5 V, their noise.
 DWORD TestTA05Module(TestParams* p);
 
+// The T-A06 (type 21, variants /S /T /R /2R /I /C /V /F /R /4) above the test adapter: its
+// ground, 5 V and digital-input pins, the variant's inputs against the adapter's DACs (the
+// current and thermocouple inputs with the process calibrator), their noise.
+DWORD TestTA06(TestParams* p);
+
 // The T-A07 (type 20, variants /S /T /P /I /C /V /F /R) above the test adapter: its ground,
 // reference, -12 V and digital-input pins, the variant's resistors or current sources, the
 // accuracy of its inputs (calibrated where needed) and their noise.

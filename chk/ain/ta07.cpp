@@ -32,11 +32,6 @@ constexpr WORD kRelaySets[3][kChannels][8] = {
      {385, 397, 413, 429, 401, 417, 417, 417}, {280, 281, 282, 284, 504, 505, 506, 508}},
 };
 
-void PutWord(Descriptor& d, size_t at, DWORD value) {
-  d[at] = static_cast<WORD>(value & 0xFFFF);
-  d[at + 1] = static_cast<WORD>(value >> 16);
-}
-
 }  // namespace
 
 ChannelPins TA07ChannelPins(WORD variant, int channel) {
@@ -56,51 +51,9 @@ std::vector<WORD> TA07RelaySet(char set, int channel) {
   return std::vector<WORD>(row, row + 8);
 }
 
-Descriptor ChannelRecord(WORD kind, int channel, DWORD flags, DWORD sampleMode, WORD oversampling) {
-  const WORD c = static_cast<WORD>(channel);
-  Descriptor d(19, 0);
-  d[0] = 1;
-  d[1] = kind;
-  d[2] = d[3] = c;
-  d[4] = 2;
-  PutWord(d, 6, flags);
-  PutWord(d, 8, sampleMode);
-  d[18] = oversampling;
-  return d;
-}
-
 Ta07State::Ta07State(TestParams* p) : AinState(p), variant(p->variant) {
   AddModuleChannel(&hCHvolt);
   AddModuleChannel(&hCHda);
-}
-
-WORD Ta07State::Route(const char* a, const char* b, int mode, std::vector<WORD>& relays) {
-  chk::MatrixCoord ca, cb;
-  chk::NodeToCoord(a, &ca);
-  chk::NodeToCoord(b, &cb);
-  const bool aIna = ca.side == chk::kNodeIna, bIna = cb.side == chk::kNodeIna;
-  WORD route[4];
-  const WORD n = chk::RouteConnection(&ca, &cb, route, mode);
-  if (aIna) lastIna = ca;
-  if (bIna) lastIna = cb;
-  relays.insert(relays.end(), route, route + n);
-  return n;
-}
-
-WORD Ta07State::Route(int pinA, const char* b, int mode, std::vector<WORD>& relays) {
-  return Route(chk::PinName(pinA).c_str(), b, mode, relays);
-}
-
-void Ta07State::Switch(const std::vector<WORD>& relays, int times) {
-  const DWORD code = SwitchRelays(relays, times);
-  if (Failed(code)) ReportDriverError(code, "orb_write_channel_block(hCHcpsa): %s\n");
-}
-
-INT32 Ta07State::AdcReading(int n) {
-  INT32 ignored = 0;
-  for (int i = 1; i < n; ++i)
-    if (Failed(orb_read_channel_long(hCHadc, &ignored))) ClearError();
-  return ReadAdc();
 }
 
 DWORD Ta07State::OpenVoltage(WORD selector) {

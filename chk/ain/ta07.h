@@ -1,5 +1,5 @@
 // What the parts of the T-A07's test share: the module's pins on the adapter's connector,
-// its channel record, the run's state and the measuring steps of its checks.
+// the run's state and the measuring steps of its checks.
 #pragma once
 
 #include <vector>
@@ -19,9 +19,6 @@ struct ChannelPins {
 // Channel c's pins with IN1 and IN2 as the variant uses them.
 ChannelPins TA07ChannelPins(WORD variant, int channel);
 
-// The 38-byte channel record of the module's driver, as u16 words.
-Descriptor ChannelRecord(WORD kind, int channel, DWORD flags, DWORD sampleMode, WORD oversampling);
-
 struct Ta07State : AinState {
   explicit Ta07State(TestParams* p);
   WORD variant;
@@ -31,15 +28,6 @@ struct Ta07State : AinState {
 
   ChannelPins Pins(int c) const { return TA07ChannelPins(variant, c); }
 
-  // One connection of a set (begun with chk::ResetMatrix) added to `relays`: the number of
-  // relays found, 0 when no route is left. Where INA was routed is kept (lastIna).
-  WORD Route(const char* a, const char* b, int mode, std::vector<WORD>& relays);
-  WORD Route(int pinA, const char* b, int mode, std::vector<WORD>& relays);
-  // The relay list written `times` times; a failure of the last write is reported.
-  void Switch(const std::vector<WORD>& relays, int times = 1);
-  // `n` reads of hCHadc, the last one counting; its failure is reported and the value
-  // read last kept.
-  INT32 AdcReading(int n);
   // A second ADC channel on `selector` with the current last word.
   DWORD OpenVoltage(WORD selector);
   // A current of a sense-resistor reading, amperes, the zero reading subtracted.

@@ -350,10 +350,7 @@ void InputAccuracy(Ta07State& s) {
     case kVariantV: SweepV(s); break;
     default: break;
   }
-  s.CloseAdc();
-  s.CloseQuietly(&s.hCHad);
-  s.SetAdapterDacs(0, 0);
-  s.Switch({});
+  s.StopMeasuring();
   if (asks && answer == 1) {
     const WORD word = 0;
     const DWORD code = orb_write_eeprom(s.board, s.adapterSlot, s.ModuleLayer(), 80, 2, &word);

@@ -12,7 +12,6 @@ namespace ain::ta07 {
 
 namespace {
 
-constexpr DWORD kUnfilled = 0xDEADBEEF;
 constexpr DWORD kRawData = 2;
 
 struct Input {
@@ -36,25 +35,6 @@ Input InputOf(Ta07State& s, int c) {
   }
 }
 
-// The histogram of the sorted samples of `buffer` (k taken, the rest unfilled), each value
-// less the smallest one.
-std::vector<chk::HistogramEntry> Histogram(std::vector<DWORD>& buffer, int k) {
-  chk::SortSamples(buffer.data(), k);
-  const int d = chk::CountValueChanges(buffer.data(), k, kUnfilled);
-  std::vector<chk::HistogramEntry> table(static_cast<size_t>(std::max(d, 0)), chk::HistogramEntry{0, 0});
-  const DWORD base = buffer.empty() ? 0 : buffer[0];
-  size_t at = 0;
-  for (DWORD sample : buffer) {
-    if (sample == kUnfilled) continue;
-    if (at < table.size() && table[at].count != 0 && table[at].value != sample - base) ++at;
-    if (at < table.size()) {
-      table[at].value = sample - base;
-      ++table[at].count;
-    }
-  }
-  return table;
-}
-
 }  // namespace
 
 void InputStatistics(Ta07State& s) {
@@ -76,7 +56,7 @@ void InputStatistics(Ta07State& s) {
     const DWORD opened = s.OpenModule(ChannelRecord(kKindAnalog, c, kRawData, mode, 1));
     if (Failed(opened)) s.ReportDriverError(opened, "orb_open_channel(hCHad): %s\n");
     Sleep(500);
-    std::fill(buffer.begin(), buffer.end(), kUnfilled);
+    std::fill(buffer.begin(), buffer.end(), kUnfilledSample);
     s.ClearError();
     DWORD raw = 0;
     for (int i = 0; i < 6; ++i) {
@@ -96,21 +76,10 @@ void InputStatistics(Ta07State& s) {
     }
     s.Switch({});
     s.SetAdapterDacs(0, 0);
-    const std::vector<chk::HistogramEntry> table = Histogram(buffer, k);
-    const DWORD entries = static_cast<DWORD>(table.size());
-    double mean = 0;
-    const double sigma = chk::AinStatistics(s.params, entries, table.data(), &mean, s.params->flags & chk::kFlagStatistics);
-    if (!(sigma > 0) || sigma > s.adcDegression()) {
-      s.Fail("ch %d out of tolerance\n", c);
-      chk::AinStatistics(s.params, entries, table.data(), &mean, s.flagsWord() ^ 1);
-      s.Print("\n");
-    }
+    JudgeStatistics(s, SampleHistogram(buffer, k), "ch %d out of tolerance\n", c);
     s.CloseQuietly(&s.hCHad);
   }
-  s.CloseAdc();
-  s.CloseQuietly(&s.hCHad);
-  s.SetAdapterDacs(0, 0);
-  s.Switch({});
+  s.StopMeasuring();
   s.EndSection();
 }
 

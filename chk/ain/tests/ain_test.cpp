@@ -19,11 +19,14 @@
 
 #include "bench/adapter.h"
 #include "bench/bench.h"
+#include "bench/calibrator.h"
+#include "bench/pins.h"
 #include "chk/contract.h"
 #include "chk/testing/procedure_test.h"
 #include "chk/testing/run_texts.h"
 #include "orbw32.h"
 #include "testing/home.h"
+#include "win32/clock.h"
 #include "win32/format.h"
 
 namespace {
@@ -38,7 +41,9 @@ AinRun* g_run = nullptr;
 struct AinRun : chk::testing::RunTexts {
   std::function<void(const std::string&, TestParams&)> onText;
   TestParams params{};
-  int answer = 0;  // to every "##y" question
+  int answer = 0;   // to every "##y" question
+  int confirm = 1;  // to every "##c" prompt
+  std::function<int(const std::string&)> enter;  // the number entered at a "##i" prompt (else 0)
   int returned = -1;
   int doneCalls = 0;
   size_t openAtDone = 0;  // channels of the adapter and the module still open at the end
@@ -51,6 +56,8 @@ int Output(DWORD, const char* format, ...) {
   va_end(ap);
   g_run->texts.push_back(text);
   if (g_run->onText) g_run->onText(text, g_run->params);
+  if (text.rfind("##c", 0) == 0) return g_run->confirm;
+  if (text.rfind("##i", 0) == 0) return g_run->enter ? g_run->enter(text) : 0;
   return text.rfind("##y", 0) == 0 ? g_run->answer : 0;
 }
 void Done(DWORD) {
@@ -85,6 +92,7 @@ class AinTest : public chk::testing::ProcedureTest {
     for (const char* f : {"ta01.tst", "ta02.tst", "ta03.tst", "ta04.tst"}) WriteHostFile((tst_ / f).string(), kFast);
     InstallTst("ta05.tst");  // the shipped ones
     InstallTst("ta07.tst");
+    InstallTst("ta06.tst");
   }
   void TearDown() override {
     ProcedureTest::TearDown();
@@ -100,6 +108,8 @@ class AinTest : public chk::testing::ProcedureTest {
     AinRun& r = *runs_.back();
     r.onText = onText_;
     r.answer = answer_;
+    r.confirm = confirm_;
+    r.enter = enter_;
     g_run = &r;
     bench::UseBenchJson(benchJson);
     for (const bench::Fault& f : faults) bench::Bench::Current()->Inject(f);
@@ -108,6 +118,7 @@ class AinTest : public chk::testing::ProcedureTest {
     p.adapterSlot = slot;
     p.adapterLayer = 0;
     p.flags = flags;
+    p.calibratorPort = 3;
     p.output = &Output;
     p.done = &Done;
     r.returned = CallTestFunction("chk_ain", p);
@@ -125,6 +136,8 @@ class AinTest : public chk::testing::ProcedureTest {
 
   std::function<void(const std::string&, TestParams&)> onText_;
   int answer_ = 0;
+  int confirm_ = 1;
+  std::function<int(const std::string&)> enter_;
   std::vector<std::unique_ptr<AinRun>> runs_;
 };
 
@@ -864,6 +877,390 @@ TEST_F(AinTest, TA07Abort) {
     ExpectAborted(r);
     EXPECT_EQ(r.CountPrefix("AIN statistics"), 0);
   }
+}
+
+// ---- T-A06 ----------------------------------------------------------------------------
+// Runs with the shipped ta06.tst; the last prompt is confirmed unless a test says otherwise.
+
+std::string Ta06(int variant, const std::string& more = "") {
+  return R"("kind": "T-A06", "variant": )" + std::to_string(variant) + R"(, "version": "C2")" + more;
+}
+
+const char* const kTa06PinSections[] = {"checking GND pins...", "checking 5V pins...", "checking DIN pins..."};
+
+// A sound module of each variant passes its pin checks, its own checks and the statistics
+// (the slow form waiting 125 ms a sample: 25 minutes on the virtual clock).
+struct Ta06VariantCase {
+  int variant;
+  const char* name;
+  std::vector<const char*> ownChecks;
+  bool slow;
+};
+const Ta06VariantCase kTa06Variants[] = {
+    {0, "S", {}, true},
+    {3, "2R", {"checking 12V pins...", "frequency dependency...", "checking AIN..."}, false},
+    {5, "C", {"frequency dependency...", "checking AIN..."}, false},
+    {6, "V", {"checking AIN..."}, false},
+    {8, "R", {"checking AIN..."}, false},
+    {9, "4", {"checking AIN..."}, false},
+};
+
+class Ta06VariantTest : public AinTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(Ta06VariantTest, SoundModulePasses) {
+  const Ta06VariantCase& c = kTa06Variants[GetParam()];
+  const DWORD start = GetTickCount();
+  AinRun& r = Run(Ta06(c.variant));
+  const DWORD took = GetTickCount() - start;
+  EXPECT_EQ(r.returned, 0) << r.All();
+  EXPECT_EQ(r.params.result, 0u);
+  EXPECT_EQ(r.Count(std::string("Module T-A06/") + c.name + ":\n"), 1) << r.All();
+  const std::string all = r.All();
+  EXPECT_LT(all.find("T-A06 MDD: version "), all.find("T-X01 MDD: version ")) << all;
+  for (const char* section : kTa06PinSections) EXPECT_EQ(VerdictOf(r, section), "OK\n") << section << "\n" << all;
+  for (const char* section : c.ownChecks) EXPECT_EQ(VerdictOf(r, section), "OK\n") << section << "\n" << all;
+  for (const char* other : {"checking 12V pins...", "frequency dependency...", "checking AIN..."})
+    EXPECT_EQ(r.Count(other), std::count(c.ownChecks.begin(), c.ownChecks.end(), std::string(other))) << other;
+  EXPECT_EQ(VerdictOf(r, "AIN statistics..."), "OK\n") << all;
+  EXPECT_EQ(r.Count("##cEntfernen Sie alle Widerst\xE4nde und trennen Sie die Verbindung zum Fluke 725 Kalibrator."), 1);
+  EXPECT_EQ(r.CountPrefix("##pc("), 0);
+  EXPECT_EQ(r.CountPrefix("FAILED"), 0) << all;
+  EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
+  EXPECT_EQ(r.Count("##wcg"), 1);
+  EXPECT_EQ(r.openAtDone, 0u);
+  EXPECT_EQ(took >= 4 * 3000 * 125, c.slow) << took;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, Ta06VariantTest, ::testing::Range<size_t>(0, std::size(kTa06Variants)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string("Variant") + std::to_string(kTa06Variants[info.param].variant);
+                         });
+
+// Each fault of the module is found by its check, with its lines, and nothing else fails.
+struct Ta06FaultCase {
+  const char* name;
+  std::string module;
+  std::vector<std::pair<std::string, int>> lines;  // prefixes and how often each is found
+  std::string adapter = "";
+};
+const Ta06FaultCase kTa06Faults[] = {
+    // DAC1 on a ground joined to the bus drives the bus ground in the pair measurements too.
+    {"GroundOnTheBus", Ta06(5, R"(, "pins": {"leaks": [{"a": "A16", "ohms": 1}]})"),
+     {{"GND pin A16 seems to be connected to Tarbus\n", 1}, {"GND pin A16 seems to be connected to A", 3},
+      {"GND pin ", 4}, {"test completed, 4 errors found\n", 1}}},
+    {"GroundsJoined", Ta06(5, R"(, "pins": {"leaks": [{"a": "A6", "b": "A26", "ohms": 1}]})"),
+     {{"GND pin A6 seems to be connected to A26\n", 1}, {"GND pin A26 seems to be connected to A6\n", 1},
+      {"GND pin ", 2}, {"test completed, 2 errors found\n", 1}}},
+    {"SupplyLow", Ta06(5, R"(, "pins": {"supplyVolts": {"1": 4.95}})"),
+     {{"5V pin of channel 1 out of tolerance (4.950V)\n", 1}, {"5V pin ", 1}, {"test completed, 1 errors found\n", 1}}},
+    {"DinLate", Ta06(5, R"(, "pins": {"lineOnVolts": {"2": 3.5}})"),
+     {{"DIN pin of channel 2 did switch on after 3.000V (3.500V)\n", 1}, {"DIN pin ", 1},
+      {"test completed, 1 errors found\n", 1}}},
+    {"DinNeverOn", Ta06(5, R"(, "pins": {"lineOnVolts": {"0": 6}})"),
+     {{"DIN pin of channel 0 did not switch on until (5.010V)\n", 1}, {"DIN pin ", 1},
+      {"test completed, 1 errors found\n", 1}}},
+    {"DinLowOff", Ta06(5, R"(, "pins": {"lineOffVolts": {"3": 0.5}})"),
+     {{"DIN pin of channel 3 did switch off under 1.000V (0.500V)\n", 1}, {"DIN pin ", 1},
+      {"test completed, 1 errors found\n", 1}}},
+    {"FilterDrift", Ta06(5, R"(, "pins": {"filterDrift": {"0": 2000}})"),
+     {{"AIN 0 out of tolerance (drift=", 1}, {"AIN ", 2}, {"test completed, 1 errors found\n", 1}}},
+    {"ChannelWithoutNoise", Ta06(5, R"(, "pins": {"noisyChannels": {"2": 0}})"),
+     {{"ch 2 out of tolerance\n", 1}, {"ch ", 1}, {"test completed, 1 errors found\n", 1}}},
+    // A DAC 200 mV off (the self-test's window is wide) is trimmed 2000 steps, 100 mV, and
+    // fails the millivolt check at once.
+    {"DacNotTrimmed", Ta06(6),
+     {{"DAC1 could not be trimmed to 2.5V (2.", 1}, {"DAC", 1}, {"AIN ", 1}, {"##pc", 0},
+      {"test completed, 1 errors found\n", 1}},
+     R"(, "adapter": {"dacOffset": [0.2, 0]})"},
+};
+
+class Ta06FaultTest : public AinTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(Ta06FaultTest, FaultGivesItsLines) {
+  const Ta06FaultCase& c = kTa06Faults[GetParam()];
+  AinRun& r = Run(c.module, 0, {}, c.adapter);
+  ExpectFailedWith21(r);
+  EXPECT_EQ(r.openAtDone, 0u);
+  for (const auto& [line, count] : c.lines) EXPECT_EQ(r.CountPrefix(line), count) << line << "\n" << r.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Ta06FaultTest, ::testing::Range<size_t>(0, std::size(kTa06Faults)),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(kTa06Faults[info.param].name); });
+
+// A 2 % gain error of a +-10 V input fails the points beyond the window of 1 % + 50 mV
+// (about 5 V) only, and the sweep goes on to its end; a drift of 2000 codes is what the
+// check prints.
+TEST_F(AinTest, TA06InputFaults) {
+  AinRun& gain = Run(Ta06(5, R"(, "pins": {"channelGain": {"0": 0.02}})"));
+  ExpectFailedWith21(gain);
+  const int failing = gain.CountPrefix("AIN 0 out of tolerance (Vtest=");
+  EXPECT_GE(failing, 44) << gain.All();
+  EXPECT_LE(failing, 52);
+  EXPECT_EQ(SweepFailures(gain), failing);
+  EXPECT_EQ(gain.CountPrefix("AIN 0 out of tolerance (Vtest=-10.0"), 1) << gain.All();
+  EXPECT_EQ(gain.CountPrefix("AIN 0 out of tolerance (Vtest=10.0"), 1) << gain.All();
+  for (const std::string& t : gain.texts)
+    if (t.rfind("AIN 0 out of tolerance (Vtest=", 0) == 0) {
+      EXPECT_GT(std::fabs(std::stod(t.substr(30))), 5.0) << t;
+    }
+
+  AinRun& drift = Run(Ta06(5, R"(, "pins": {"filterDrift": {"0": 2000}})"));
+  for (const std::string& t : drift.texts)
+    if (t.rfind("AIN 0 out of tolerance (drift=", 0) == 0) {
+      EXPECT_NEAR(std::stoi(t.substr(30)), 2000, 200) << t;
+    }
+
+  // The T-A06/R sweeps channels 0 and 1 over +-5 mV in 11 points of 1 mV, channel 3 over
+  // +-50 mV in 21 points of 5 mV, each within ten steps: reading 75 % too much fails the
+  // points beyond 1.3 mV (8) and 6.7 mV (18).
+  AinRun& ranges = Run(Ta06(8, R"(, "pins": {"channelGain": {"0": 0.75, "3": 0.75}})"));
+  ExpectFailedWith21(ranges);
+  EXPECT_EQ(ranges.CountPrefix("AIN 0 out of tolerance (Vtest="), 8) << ranges.All();
+  EXPECT_EQ(ranges.CountPrefix("AIN 3 out of tolerance (Vtest="), 18) << ranges.All();
+  EXPECT_EQ(SweepFailures(ranges), 26);
+}
+
+// The station's T-A06/C passes with the shipped tolerance file.
+TEST_F(AinTest, TA06PassesOnItsStation) {
+  const std::string station = krt::testing::ReadHostFile(BuildDir() + "/bench/stations/t-a06.json");
+  AinRun& r = RunOn(station, 0, {}, 6);
+  EXPECT_EQ(r.returned, 0) << r.All();
+  EXPECT_EQ(r.Count("Module T-A06/C:\n"), 1);
+  EXPECT_EQ(VerdictOf(r, "checking AIN..."), "OK\n") << r.All();
+  EXPECT_EQ(r.CountPrefix("FAILED"), 0) << r.All();
+  EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
+  EXPECT_EQ(r.Count("##wcg"), 1);
+}
+
+// An uncalibrated input is calibrated on demand once ("##pc"), its calibration kept by the
+// module; the other channels are swept at once.
+TEST_F(AinTest, TA06CalibratesOnDemand) {
+  for (int variant : {5, 9}) {
+    SCOPED_TRACE(variant);
+    const std::string json = Station(Ta06(variant, R"(, "uncalibratedRanges": {"1": [0]})"));
+    AinRun& first = RunOn(json);
+    EXPECT_EQ(first.params.result, 0u) << first.All();
+    EXPECT_EQ(first.Count("##pc(1)"), 1) << first.All();
+    EXPECT_EQ(first.CountPrefix("##pc("), 1);
+    AinRun& second = RunOn(json);
+    EXPECT_EQ(second.params.result, 0u) << second.All();
+    EXPECT_EQ(second.CountPrefix("##pc("), 0) << "the calibration stays with the module";
+  }
+}
+
+// The set-up's ends: no tolerance file (no driver loaded); a file without limits reads them
+// 0 and the run ends, failing; the module's driver not loading.
+TEST_F(AinTest, TA06SetUp) {
+  std::filesystem::rename(tst_ / "ta06.tst", tst_ / "kept.tst");
+  AinRun& missing = Run(Ta06(5));
+  EXPECT_EQ(missing.Count("Could not open the configuration file! Test aborted!\n"), 1) << missing.All();
+  EXPECT_EQ(missing.params.result, 1u);
+  EXPECT_EQ(missing.CountPrefix("T-X01 MDD") + missing.CountPrefix("T-A06 MDD"), 0);
+
+  WriteHostFile((tst_ / "ta06.tst").string(), "Leak = 1\n");
+  AinRun& zero = Run(Ta06(5));
+  ExpectFailedWith21(zero);
+  EXPECT_EQ(zero.CountPrefix("DIN pin of channel "), 4) << zero.All();
+  EXPECT_EQ(zero.CountPrefix("AIN statistics..."), 1);
+  std::filesystem::rename(tst_ / "kept.tst", tst_ / "ta06.tst");
+
+  AinRun& noDriver = Run(Ta06(5), 0, {bench::Fault{"orb_load_mdd", 0xA0E0, 1, 0, 0, 4, 1}});
+  EXPECT_EQ(noDriver.params.result, 3u) << noDriver.All();
+  EXPECT_EQ(noDriver.CountPrefix("orb_load_mdd(... 4,1,0,0x8015,NULL ...): "), 1) << noDriver.All();
+}
+
+// A cancelled last prompt aborts the run at the statistics' first poll; an abort asked for
+// in a sweep ends the run there.
+TEST_F(AinTest, TA06Abort) {
+  confirm_ = 0;
+  AinRun& cancelled = Run(Ta06(0));
+  ExpectAborted(cancelled);
+  EXPECT_EQ(cancelled.Count("AIN statistics..."), 1);
+  EXPECT_EQ(cancelled.CountPrefix("ch "), 0);
+  confirm_ = 1;
+
+  onText_ = [](const std::string& t, TestParams& p) {
+    if (t == "checking AIN...") chk::WriteTestStatus(&p, chk::kStatusAbortRequested);
+  };
+  AinRun& r = Run(Ta06(5));
+  ExpectAborted(r);
+  EXPECT_EQ(r.CountPrefix("AIN statistics"), 0);
+  onText_ = nullptr;
+}
+
+// ---- T-A06/I and T-A06/T: the process calibrator on COM3 -------------------------------
+
+// The station of Station() with the calibrator on COM3 (`calibrator`: its block).
+std::string CalibratorStation(const std::string& module, const std::string& calibrator = R"({"com": 3})") {
+  return R"({"calibrator": )" + calibrator + ", " + Station(module).substr(1);
+}
+
+// The operator at the adapter 0:4:0: does what the "##o", "##i" and "##c" lines ask
+// (wires, the resistors of the number entered, the PT100 and the calibrator's pairs) and
+// clears the wiring at the last prompt.
+void Wire(const std::function<void(std::vector<bench::PinLoad>&)>& change) {
+  std::string error;
+  ASSERT_TRUE(bench::ChangeWiring(0, 4, 0, change, &error)) << error;
+}
+void Calibrator(bench::CalibratorPair pair, int a, int b) {
+  std::string error;
+  ASSERT_TRUE(bench::PlaceCalibrator(0, 4, 0, pair, a, b, &error)) << error;
+}
+void Between(std::vector<bench::PinLoad>& w, int a, int b, double ohms) {
+  std::erase_if(w, [&](const bench::PinLoad& l) { return l.a == "A" + std::to_string(a) && l.b == "A" + std::to_string(b); });
+  w.push_back({"A" + std::to_string(a), "A" + std::to_string(b), ohms, {}, {}});
+}
+void Operator(const std::string& t, TestParams&) {
+  int a = 0, b = 0, c = 0, d = 0;
+  if (t.rfind("##oConnect A4-A6", 0) == 0) {
+    Wire([](std::vector<bench::PinLoad>& w) {
+      for (int ch = 0; ch < 4; ++ch) Between(w, 10 * ch + 4, 10 * ch + 6, 0);
+    });
+  } else if (std::sscanf(t.c_str(), "##oConnect mA+ (Fluke) to A%d and mA- (Fluke) to A%d", &a, &b) == 2) {
+    Calibrator(bench::CalibratorPair::kMilliamps, a, b);
+  } else if (std::sscanf(t.c_str(), "##iSchliessen sie einen Widerstand (ca. %d Ohm) an A%d gegen A%d", &c, &a, &b) == 3) {
+    Wire([&](std::vector<bench::PinLoad>& w) { Between(w, a, b, c); });
+  } else if (std::sscanf(t.c_str(), "##cVerbinden Sie Buchse V (Fluke 725) mit A%d und Buchse COM (Fluke 725) mit A%d. "
+                                    "Schliessen Sie einen PT100 zwischen A%d und A%d",
+                         &a, &b, &c, &d) == 4) {
+    Wire([&](std::vector<bench::PinLoad>& w) { Between(w, c, d, bench::Pt100Ohms(bench::RoomCelsius())); });
+    Calibrator(bench::CalibratorPair::kVolts, a, b);
+  } else if (t.rfind("##cEntfernen Sie alle", 0) == 0) {
+    Wire([](std::vector<bench::PinLoad>& w) { w.clear(); });
+    int removed = 0;
+    std::string error;
+    ASSERT_TRUE(bench::UnplaceCalibrator(0, 4, 0, 0, 0, &removed, &error)) << error;
+  }
+}
+int ResistorOhms(const std::string& t) {
+  int ohms = 0;
+  return std::sscanf(t.c_str(), "##iSchliessen sie einen Widerstand (ca. %d", &ohms) == 1 ? ohms : 0;
+}
+
+// A section's verdict: its last text before the next rule (prompts come in between).
+std::string SectionVerdict(const AinRun& r, const std::string& heading) {
+  auto at = std::find(r.texts.begin(), r.texts.end(), heading);
+  if (at == r.texts.end()) return "";
+  auto end = std::find_if(at, r.texts.end(), [](const std::string& t) { return t.rfind("----", 0) == 0; });
+  return end == at + 1 ? "" : *(end - 1);
+}
+// The channels' "AIN <c> out of tolerance" lines.
+int OutOfTolerance(const AinRun& r) {
+  return static_cast<int>(std::count_if(r.texts.begin(), r.texts.end(), [](const std::string& t) {
+    return t.size() > 6 && t.rfind("AIN ", 0) == 0 && t.find(" out of tolerance (") == 5;
+  }));
+}
+
+class Ta06CalibratorTest : public AinTest {
+ protected:
+  void SetUp() override {
+    AinTest::SetUp();
+    onText_ = &Operator;
+    enter_ = &ResistorOhms;
+  }
+};
+
+// Uncalibrated current and thermocouple inputs are calibrated with the calibrator on demand
+// and then pass their sweeps; the calibration stays with the module for the next run.
+TEST_F(Ta06CalibratorTest, CalibratedOnDemandAndSwept) {
+  const std::string all = R"(, "uncalibratedRanges": {"0": [0], "1": [0], "2": [0], "3": [0]})";
+  for (int variant : {4, 1}) {
+    SCOPED_TRACE(variant);
+    const std::string json = CalibratorStation(Ta06(variant, variant == 1 ? all.substr(0, all.size() - 1) + R"(, "4": [0], "5": [0], "6": [0], "7": [0]})" : all));
+    AinRun& first = RunOn(json);
+    EXPECT_EQ(first.returned, 0) << first.All();
+    EXPECT_EQ(first.params.result, 0u) << first.All();
+    EXPECT_EQ(SectionVerdict(first, "checking AIN..."), "OK\n") << first.All();
+    EXPECT_EQ(first.CountPrefix("##pc("), 4) << first.All();
+    EXPECT_EQ(OutOfTolerance(first), 0);
+    EXPECT_EQ(first.CountPrefix("Error in fluke725_"), 0) << first.All();
+    EXPECT_EQ(first.Count("test completed, no errors found\n"), 1);
+    EXPECT_EQ(first.openAtDone, 0u);
+    AinRun& second = RunOn(json);
+    EXPECT_EQ(second.params.result, 0u) << second.All();
+    EXPECT_EQ(second.CountPrefix("##pc("), 0) << second.All();
+    EXPECT_EQ(second.CountPrefix("##i"), 0);
+  }
+}
+
+// What goes wrong with the calibrator or the module: its lines, and the run's result.
+struct Ta06CalibratorFault {
+  const char* name;
+  std::string bench;
+  std::vector<std::pair<std::string, int>> lines;  // prefixes and how often each is found
+  int outOfTolerance;
+  DWORD result;
+};
+const Ta06CalibratorFault kTa06CalibratorFaults[] = {
+    // A broken shunt carries nothing: the sweep ends where the DACs pass 10 V, one error.
+    {"OpenCurrentInput", CalibratorStation(Ta06(4, R"(, "pins": {"openCurrentInputs": [2]})")),
+     {{"AIN 2 out of tolerance (Itest=", 1}, {"test completed, 1 errors found\n", 1}}, 1, 21},
+    // No calibrator on the port: the calibration on demand says so at each call.
+    {"NoCalibrator", Station(Ta06(4, R"(, "uncalibratedRanges": {"1": [0]})")),
+     {{"##pc(1)", 1},
+      {"Error in fluke725_init: 1\n", 1},
+      {"Error in fluke725_read_lower: 4\n", 2},
+      {"orb_channel_control(hCHad, CTRL_CALIB_REFVAL2): ", 1}},
+     0, 21},
+    // A calibrator whose display does not read what it sources ends the sweep: the test
+    // equipment failed.
+    {"ReadBackOff", CalibratorStation(Ta06(1), R"({"com": 3, "readBackOffset": 100})"),
+     {{"##oError in fluke725_read_lower: 0\n", 1}, {"##wcr", 1}}, 0, 6},
+    {"SilentCalibrator", CalibratorStation(Ta06(1), R"({"com": 3, "silent": true})"),
+     {{"Error in fluke725_init: 2\n", 1}, {"##oError in fluke725_read_lower: ", 1}}, 0, 6},
+};
+
+class Ta06CalibratorFaultTest : public Ta06CalibratorTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(Ta06CalibratorFaultTest, FaultGivesItsLines) {
+  const Ta06CalibratorFault& c = kTa06CalibratorFaults[GetParam()];
+  AinRun& r = RunOn(c.bench);
+  EXPECT_EQ(r.params.result, c.result) << r.All();
+  EXPECT_EQ(r.openAtDone, 0u) << r.All();
+  EXPECT_EQ(OutOfTolerance(r), c.outOfTolerance) << r.All();
+  for (const auto& [line, count] : c.lines) EXPECT_EQ(r.CountPrefix(line), count) << line << "\n" << r.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Ta06CalibratorFaultTest, ::testing::Range<size_t>(0, std::size(kTa06CalibratorFaults)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(kTa06CalibratorFaults[info.param].name);
+                         });
+
+// An entered 0 for the 250 ohm resistor sends no second reference: the PT100 channel keeps
+// one of its two calibrations, and the thermocouple channel does not open calibrated (one
+// error, nothing swept); the next run asks again.
+TEST_F(Ta06CalibratorTest, OnePt100ReferenceLeavesTheInputUncalibrated) {
+  enter_ = [](const std::string& t) { return ResistorOhms(t) == 250 ? 0 : ResistorOhms(t); };
+  const std::string json = CalibratorStation(Ta06(1, R"(, "uncalibratedRanges": {"2": [0], "6": [0]})"));
+  AinRun& r = RunOn(json);
+  ExpectFailedWith21(r);
+  EXPECT_EQ(r.Count("##pc(2)"), 1) << r.All();
+  EXPECT_EQ(r.CountPrefix("##oorb_open_channel(hCHad): "), 1) << r.All();
+  EXPECT_EQ(r.CountPrefix("##iSchliessen sie einen Widerstand (ca. 250 Ohm) an A23 gegen A26"), 1);
+  EXPECT_EQ(r.CountPrefix("orb_channel_control("), 0) << r.All();
+  EXPECT_EQ(r.CountPrefix("##cVerbinden Sie Buchse V (Fluke 725) mit A24"), 1) << "calibrated, not swept";
+  EXPECT_EQ(r.CountPrefix("##cVerbinden Sie Buchse V (Fluke 725) mit A34"), 1);
+  EXPECT_EQ(OutOfTolerance(r), 0);
+  EXPECT_EQ(r.Count("test completed, 1 errors found\n"), 1);
+  enter_ = &ResistorOhms;
+  AinRun& again = RunOn(json);
+  EXPECT_EQ(again.Count("##pc(2)"), 1) << again.All();
+  EXPECT_EQ(again.params.result, 0u) << again.All();
+}
+
+// An abort asked for in the thermocouple sweep ends the run there, the calibrator closed.
+TEST_F(Ta06CalibratorTest, AbortInTheThermocoupleSweep) {
+  onText_ = [](const std::string& t, TestParams& p) {
+    Operator(t, p);
+    if (t.rfind("##cVerbinden Sie Buchse V", 0) == 0) chk::WriteTestStatus(&p, chk::kStatusAbortRequested);
+  };
+  AinRun& r = RunOn(CalibratorStation(Ta06(1)));
+  EXPECT_EQ(r.Count("##oTest aborted on user request!\n"), 1) << r.All();
+  EXPECT_EQ(r.Count("##wcr"), 1);
+  EXPECT_EQ(r.params.result, 1u) << r.All();
+  EXPECT_EQ(r.CountPrefix("test completed"), 0);
+  EXPECT_EQ(r.CountPrefix("AIN statistics"), 0);
+  EXPECT_EQ(r.openAtDone, 0u);
 }
 
 }  // namespace

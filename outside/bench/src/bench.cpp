@@ -15,6 +15,7 @@
 
 #include "bench/boot_monitor.h"
 #include "bench/call_hooks.h"
+#include "calibrator_internal.h"
 #include "internal.h"
 #include "flash_store.h"
 #include "wires_internal.h"
@@ -98,6 +99,7 @@ void SetClockSource(std::function<uint64_t()> source) {
 Bench::Bench() : impl_(std::make_unique<Impl>()) {}
 Bench::~Bench() {
   for (const auto& [number, board] : impl_->boards) DropStationSolutions(board);
+  ForgetBenchCalibrator(this);
 }
 
 std::recursive_mutex& Bench::Lock() { return impl_->mutex; }
@@ -119,6 +121,7 @@ std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::strin
   b->impl_->qvxLibVersion = settings.qvxLibVersion;
   b->impl_->qvxDriverVersion = settings.qvxDriverVersion;
   b->impl_->cables = std::move(settings.cables);
+  NoteBenchCalibrator(b.get(), settings);
   for (const auto& f : faults) b->Inject(f);
   b->origin_ = origin;
   char id[17];
@@ -153,6 +156,7 @@ Bench* Bench::Current() {
     }
     ServeBootMonitors(g_current.get());
     ServePcPorts(g_current.get());
+    ServeCalibrator(g_current.get());
     g_installed = g_current.get();
   }
   return g_current.get();
@@ -167,6 +171,7 @@ void Bench::Install(std::unique_ptr<Bench> bench) {
   std::lock_guard lock(g_currentMutex);
   ServeBootMonitors(nullptr);
   ServePcPorts(nullptr);
+  ServeCalibrator(nullptr);
   g_installed = nullptr;
   g_current = std::move(bench);
   ForgetOutputsAsked();  // a new machine: nothing asked of its outputs yet
@@ -174,6 +179,7 @@ void Bench::Install(std::unique_ptr<Bench> bench) {
   g_loadError.clear();
   ServeBootMonitors(g_current.get());
   ServePcPorts(g_current.get());
+  ServeCalibrator(g_current.get());
   g_installed = g_current.get();
 }
 

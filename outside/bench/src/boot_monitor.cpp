@@ -1,29 +1,20 @@
 // Boot monitors served on pseudo-terminals (bench/boot_monitor.h).
 #include "bench/boot_monitor.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
-#include <pty.h>
-#include <sys/eventfd.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "bench/bench.h"
 #include "boot_monitor_internal.h"
 #include "internal.h"
+#include "pty_server.h"
 #include "win32/clock.h"
-#include "win32/serial.h"
 
 namespace bench {
 
@@ -55,146 +46,18 @@ BootMonitorSpec ReadSpec(const json& obj, const std::string& ptr, const AdapterF
   return s;
 }
 
-// The peer of a monitor's port: counts the bytes that the suite wrote and read, and makes
-// the monitor's thread count as running when bytes were written.
-class MonitorPeer final : public w32::SerialPortPeer {
- public:
-  // The port counts the monitor as running again; the monitor may already have taken these
-  // bytes and gone to sleep, so it is woken to look again and count itself blocked anew.
-  void Written(DWORD n) override {
-    written.fetch_add(n);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (presence_) {
-      presence_->Join();
-      presence_->Unblock();
-    }
-    if (wake_ >= 0) {
-      const uint64_t one = 1;
-      (void)!write(wake_, &one, sizeof one);
-    }
-  }
-  void Read(DWORD n) override { read.fetch_add(n); }
-  void AwaitIdle() override {
-    w32::BlockedScope blocked;  // a monitor between the pieces of an answer sleeps on the clock
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait_for(lock, std::chrono::seconds(20), [&] { return gone_ || processed_ >= written.load(); });
-  }
-  // The monitor has done what it does now with the first `n` bytes written.
-  void Processed(uint64_t n) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    processed_ = n;
-    idle_.notify_all();
-  }
-  void Gone() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    gone_ = true;
-    idle_.notify_all();
-  }
-  void SetPresence(w32::Presence* p, int wake) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    presence_ = p;
-    wake_ = wake;
-  }
-  std::atomic<uint64_t> written{0}, read{0};
-
- private:
-  std::mutex mutex_;
-  std::condition_variable idle_;
-  uint64_t processed_ = 0;
-  bool gone_ = false;
-  w32::Presence* presence_ = nullptr;
-  int wake_ = -1;
-};
-
-class Monitor {
+class Monitor final : public PtyServer {
  public:
   Monitor(Bench* bench, uint16_t board, std::optional<std::pair<uint16_t, uint16_t>> module, BootMonitorSpec spec)
-      : bench_(bench), board_(board), module_(module), spec_(spec), letter_(module ? 'M' : 'S') {}
-  ~Monitor() { Stop(); }
+      : PtyServer(spec.com), bench_(bench), board_(board), module_(module), spec_(spec), letter_(module ? 'M' : 'S') {}
+  ~Monitor() override { Stop(); }
 
-  bool Start() {
-    char name[256] = {};
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return false;
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    stop_ = eventfd(0, EFD_CLOEXEC);
-    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    device_ = name;
-    w32::RegisterSerialPort(spec_.com, device_, peer_);
-    thread_ = std::make_unique<std::thread>([this] { Run(); });
-    return true;
-  }
-
-  void Stop() {
-    if (!thread_) return;
-    w32::RegisterSerialPort(spec_.com, "", nullptr);
-    uint64_t one = 1;
-    (void)!write(stop_, &one, sizeof one);
-    thread_->join();
-    thread_.reset();
-    HangUp();
-    close(slave_);
-    close(stop_);
-    close(wake_);
-  }
-
-  // After fork: the thread is gone; the child forgets the monitor without joining it.
-  void Abandon() { (void)thread_.release(); }
-
-  uint16_t com() const { return spec_.com; }
-  const std::string& device() const { return device_; }
   std::atomic<bool> on{false};
 
  private:
-  void HangUp() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-    peer_->Gone();
-  }
-
-  bool Stopping() {
-    pollfd p = {stop_, POLLIN, 0};
-    return poll(&p, 1, 0) > 0;
-  }
-
-  void Run() {
-    w32::Presence& presence = w32::ThisThreadPresence();
-    peer_->SetPresence(&presence, wake_);
-    std::vector<uint8_t> in;
-    while (!Stopping()) {
-      uint8_t buffer[4096];
-      ssize_t n = master_ >= 0 ? read(master_, buffer, sizeof buffer) : -1;
-      if (n > 0) {
-        consumed_ += uint64_t(n);
-        in.insert(in.end(), buffer, buffer + n);
-        Serve(in);
-        peer_->Processed(consumed_);
-        continue;
-      }
-      if (master_ >= 0 && consumed_ < peer_->written.load()) {  // bytes on their way
-        pollfd p = {master_, POLLIN, 0};
-        poll(&p, 1, 1);
-        continue;
-      }
-      presence.Block();
-      if (master_ >= 0 && consumed_ < peer_->written.load()) {
-        presence.Unblock();
-        continue;
-      }
-      pollfd p[3] = {{stop_, POLLIN, 0}, {wake_, POLLIN, 0}, {master_, POLLIN, 0}};
-      poll(p, master_ >= 0 ? 3 : 2, -1);
-      uint64_t wakes = 0;
-      (void)!read(wake_, &wakes, sizeof wakes);
-      presence.Unblock();
-    }
-    peer_->SetPresence(nullptr, -1);
-    peer_->Gone();
-  }
-
   // Answers every whole request in `in`, dropping bytes that start none.
-  void Serve(std::vector<uint8_t>& in) {
-    while (!in.empty() && master_ >= 0) {
+  void Serve(std::vector<uint8_t>& in) override {
+    while (!in.empty() && !HungUp()) {
       MonitorFrame frame = NextMonitorFrame(in.data(), in.size());
       if (frame.kind == MonitorFrame::kIncomplete) return;
       std::vector<uint8_t> request(in.begin(), in.begin() + frame.size);
@@ -285,53 +148,13 @@ class Monitor {
     });
   }
 
-  // Writes an answer (in pieces when so configured) and returns once the port can read it.
-  void Answer(const std::vector<uint8_t>& bytes) {
-    const size_t piece = spec_.pieceBytes ? spec_.pieceBytes : bytes.size();
-    for (size_t at = 0; at < bytes.size() && master_ >= 0; at += piece) {
-      if (at && spec_.pieceMs) {
-        peer_->Processed(consumed_);  // what comes now comes later
-        Sleep(spec_.pieceMs);
-      }
-      const size_t n = std::min(piece, bytes.size() - at);
-      size_t done = 0;
-      while (done < n) {
-        ssize_t w = write(master_, bytes.data() + at + done, n - done);
-        if (w > 0) {
-          done += size_t(w);
-        } else {
-          pollfd p = {master_, POLLOUT, 0};
-          if (poll(&p, 1, 1000) <= 0 || Stopping()) return;
-        }
-      }
-      answered_ += n;
-      Settle();
-    }
-  }
-
-  // Waits (a short while at most) until everything answered so far is readable on the
-  // port or has been read from it: the terminal moves bytes from master to slave later.
-  void Settle() {
-    for (int i = 0; i < 20000 && !Stopping(); ++i) {
-      int queued = 0;
-      ioctl(slave_, FIONREAD, &queued);
-      if (uint64_t(queued) + peer_->read.load() >= answered_) return;
-      pollfd p = {slave_, POLLIN, 0};
-      poll(&p, 1, 0);
-      usleep(50);
-    }
-  }
+  void Answer(const std::vector<uint8_t>& bytes) { PtyServer::Answer(bytes, spec_.pieceBytes, spec_.pieceMs); }
 
   Bench* bench_;
   uint16_t board_;
   std::optional<std::pair<uint16_t, uint16_t>> module_;
   BootMonitorSpec spec_;
   char letter_;
-  int master_ = -1, slave_ = -1, stop_ = -1, wake_ = -1;
-  std::string device_;
-  std::shared_ptr<MonitorPeer> peer_ = std::make_shared<MonitorPeer>();
-  std::unique_ptr<std::thread> thread_;
-  uint64_t consumed_ = 0, answered_ = 0;
   uint32_t tokensOff_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/calibrator.h"
 #include "bench/bench.h"
 #include "live.h"
 #include "win32/atomic_file.h"
@@ -110,6 +111,8 @@ struct MachineSettings {
   uint32_t qvxLibVersion = 0x07430300;
   uint32_t qvxDriverVersion = 0x07430100;
   std::vector<CableSpec> cables;
+  std::optional<CalibratorSpec> calibrator;  // bench/calibrator.h
+  double roomCelsius = 22.6;
 };
 
 // Bench file reading. Throws LoadFailure with the complete message.

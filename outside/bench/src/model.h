@@ -2,6 +2,7 @@
 // per family defines its model; pins.cpp lists them.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@ extern const ModuleModel kModelTX03;  // signal-conditioning interface T-X03 (ty
 extern const ModuleModel kModelTD10;  // relay module T-D10 (type 16)
 extern const ModuleModel kModelTC01;  // counter module T-C01 (type 54): its inputs and outputs
 extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), four isolated outputs
+extern const ModuleModel kModelTA06;  // analog-input module T-A06 (type 21), four isolated inputs with 5 V and DIN pins
 extern const ModuleModel kModelTA07;  // analog-input module T-A07 (type 20), four isolated inputs with reference and DIN
 extern const ModuleModel kModelTF04;  // CAN module T-F04 (type 58), two isolated channels
 extern const ModuleModel kModelTS03;  // synchronous-serial module T-S03 (type 84), two ESCC channels
@@ -75,6 +77,12 @@ uint8_t UartRead(const Board& board, Module& m, const UartSpec& u, uint32_t reg,
 void UartWrite(const Board& board, Module& m, const UartSpec& u, uint32_t reg, uint8_t value);
 constexpr double kModemThreshold = 1.5;  // volts: a modem status input reads 1 above
 
+// Changes the module on the adapter at (board, slot, adapterLayer) in its volatile state;
+// the station's digital inputs then switch on the new pin voltages. False, with *error
+// set, when there is no bench, no such board or no module on an adapter there.
+bool ChangeStationModule(uint16_t board, uint16_t slot, uint16_t adapterLayer,
+                         const std::function<void(Module&)>& change, std::string* error);
+
 // Helpers of the models.
 // The voltage at a pin of a module on its adapter (0 V off an adapter).
 double PinVolts(const Board& board, const Module& m, int pin);
@@ -89,5 +97,18 @@ inline void PinToGround(std::vector<PinLoad>& out, int pin, double ohms) {
 void GroundPin(const Module& m, int pin, double defaultOhms, std::vector<PinLoad>& out);
 // A converter's noise for one reading of a channel, in codes.
 double ConverterNoise(const Module& m, uint16_t channel, double defaultCodes);
+// A bench file's value for channel or line c, `otherwise` where it gives none.
+template <class T>
+T ValueOf(const std::map<uint16_t, T>& values, int c, T otherwise) {
+  auto it = values.find(static_cast<uint16_t>(c));
+  return it == values.end() ? otherwise : it->second;
+}
+// A converter's reading of `codes`, rounded and clamped to the two's-complement range of
+// `bits`; its value is the code times `lsb`.
+void ConverterReading(double codes, double lsb, int bits, AnalogReading* out);
+// Digital input c's latched comparator at `volts` against its ground: on from its on level
+// rising, on above its off level while it was on (`lineOnVolts`, `onVolts`, `onDefault`;
+// the same for off).
+bool ComparatorOn(const Module& m, int c, double volts, double onDefault, double offDefault);
 
 }  // namespace bench

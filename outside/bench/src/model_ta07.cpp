@@ -81,12 +81,6 @@ const std::string& GroupGround(int c) {
   return names[c];
 }
 
-template <class T>
-T ValueOf(const std::map<uint16_t, T>& values, int c, T otherwise) {
-  auto it = values.find(static_cast<uint16_t>(c));
-  return it == values.end() ? otherwise : it->second;
-}
-
 void Loads(const Module& m, std::vector<PinLoad>& out) {
   const double inputOhms = m.pins.inputOhms.value_or(kInputOhms);
   for (int c = 0; c < kChannels; ++c) {
@@ -133,25 +127,16 @@ bool Analog(const Module& m, const AnalogRequest& r, const AdapterSolution& s, A
   value *= 1 + ValueOf(m.pins.channelGain, r.channel, 0.0);
   const double span = TA07Span(m);
   const double lsb = span / std::ldexp(1.0, kConverterBits);
-  const double half = std::ldexp(1.0, kConverterBits - 1);
   const double noise = ConverterNoise(m, r.channel, kNoiseCodes);
-  const double code = std::clamp(std::round(value / lsb + noise), -half, half - 1);
-  out->code = static_cast<int32_t>(code);
-  out->value = std::llround(code * lsb);
+  ConverterReading(value / lsb + noise, lsb, kConverterBits, out);
   return true;
 }
 
 // The comparators of the digital inputs: DIN against its group's ground.
 std::optional<uint64_t> Digital(const Module& m, const AdapterSolution& s) {
   uint64_t levels = 0;
-  for (int c = 0; c < kChannels; ++c) {
-    const uint16_t line = static_cast<uint16_t>(c);
-    const double on = ValueOf(m.pins.lineOnVolts, c, m.pins.onVolts.value_or(kOnVolts));
-    const double off = ValueOf(m.pins.lineOffVolts, c, m.pins.offVolts.value_or(kOffVolts));
-    const double v = s.Pin(PinsOf(m, c).din) - s.groundVolts[c];
-    const bool was = (m.inputLatch >> line) & 1;
-    if (v >= on || (v > off && was)) levels |= 1ull << line;
-  }
+  for (int c = 0; c < kChannels; ++c)
+    if (ComparatorOn(m, c, s.Pin(PinsOf(m, c).din) - s.groundVolts[c], kOnVolts, kOffVolts)) levels |= 1ull << c;
   return levels;
 }
 

@@ -13,6 +13,7 @@
 #include "adapter_internal.h"
 #include "fieldbus_internal.h"
 #include "boot_monitor_internal.h"
+#include "calibrator_internal.h"
 #include "internal.h"
 #include "wires_internal.h"
 
@@ -769,6 +770,7 @@ std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string&
   std::vector<CableSpec> cables =
       ReadCables(doc, out, [&r](const std::string& p, const std::string& what) { r.Fail(p, what); });
   if (settings) {
+    ReadCalibrator(doc, [&r](const std::string& p, const std::string& what) { r.Fail(p, what); }, *settings);
     settings->cables = std::move(cables);
     r.Get(doc, "", "qvxLibVersion", settings->qvxLibVersion);
     r.Get(doc, "", "qvxDriverVersion", settings->qvxDriverVersion);

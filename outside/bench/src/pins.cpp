@@ -2,12 +2,14 @@
 // settling of digital inputs and the seeded noise of the converters.
 #include "bench/pins.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <cmath>
 #include <mutex>
 
 #include "bench/bench.h"
+#include "bench/calibrator.h"
 #include "bench/station.h"
 #include "internal.h"
 #include "model.h"
@@ -19,7 +21,7 @@ namespace {
 const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05,  &kModelTA07, &kModelTD,     &kModelTX03,
                                       &kModelTD10, &kModelTC01,  &kModelTO05, &kModelTF04,   &kModelTS03,
                                       &kModelMixed, &kModelTN, &kModelOrbP1x, &kModelOrbP14,
-                                      &kModelTS04, &kModelTS10, &kModelTS01};
+                                      &kModelTS04, &kModelTS10, &kModelTS01, &kModelTA06};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;
@@ -172,6 +174,20 @@ double ConverterNoise(const Module& m, uint16_t channel, double defaultCodes) {
   return NoiseSample(m.pins.seed, stream) * sd;
 }
 
+void ConverterReading(double codes, double lsb, int bits, AnalogReading* out) {
+  const double half = std::ldexp(1.0, bits - 1);
+  const double code = std::clamp(std::round(codes), -half, half - 1);
+  out->code = static_cast<int32_t>(code);
+  out->value = std::llround(code * lsb);
+}
+
+bool ComparatorOn(const Module& m, int c, double volts, double onDefault, double offDefault) {
+  const double on = ValueOf(m.pins.lineOnVolts, c, m.pins.onVolts.value_or(onDefault));
+  const double off = ValueOf(m.pins.lineOffVolts, c, m.pins.offVolts.value_or(offDefault));
+  const bool was = (m.inputLatch >> c) & 1;
+  return volts >= on || (volts > off && was);
+}
+
 const Adapter* AdapterUnder(const Board& board, const Module& module) {
   if (module.layer == 0 || module.adapter) return nullptr;
   return AdapterAt(board, module.slot, static_cast<uint16_t>(module.layer - 1));
@@ -205,6 +221,7 @@ void PinLoadsInto(const Module& module, std::vector<PinLoad>& out) {
     for (int h = g + 1; h <= kIsolatedGroups; ++h)
       if (used[h]) out.push_back({ground, "GND" + std::to_string(h), ohms, {}, {}});
   }
+  CalibratorLoads(module, out);  // last: the calibrator reads its current source's current there
 }
 
 }  // namespace
@@ -326,8 +343,8 @@ void SettleStations(Board& board) {
   }
 }
 
-bool ChangeWiring(uint16_t board, uint16_t slot, uint16_t adapterLayer,
-                  const std::function<void(std::vector<PinLoad>&)>& change, std::string* error) {
+bool ChangeStationModule(uint16_t board, uint16_t slot, uint16_t adapterLayer,
+                         const std::function<void(Module&)>& change, std::string* error) {
   Bench* bench = Bench::Current();
   if (!bench) {
     *error = Bench::LoadError();
@@ -342,7 +359,7 @@ bool ChangeWiring(uint16_t board, uint16_t slot, uint16_t adapterLayer,
   Code code = bench->ChangeVolatile(board, [&](Board& b) -> Code {
     Module* dut = AdapterAt(b, slot, adapterLayer) ? const_cast<Module*>(ModuleOn(b, slot, adapterLayer)) : nullptr;
     if (!dut) return orb::kNoModule;
-    change(dut->wiring);
+    change(*dut);
     SettleStations(b);
     return orb::kOk;
   });
@@ -351,6 +368,11 @@ bool ChangeWiring(uint16_t board, uint16_t slot, uint16_t adapterLayer,
     return false;
   }
   return true;
+}
+
+bool ChangeWiring(uint16_t board, uint16_t slot, uint16_t adapterLayer,
+                  const std::function<void(std::vector<PinLoad>&)>& change, std::string* error) {
+  return ChangeStationModule(board, slot, adapterLayer, [&](Module& m) { change(m.wiring); }, error);
 }
 
 }  // namespace bench

@@ -9,6 +9,7 @@
 #include "bench/eth_controller.h"
 #include "bench/output_modes.h"
 #include "bench/serial_ports.h"
+#include "bench/ta06_inputs.h"
 #include "mixed_faults.h"
 
 namespace bench {
@@ -184,6 +185,15 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
     if (!b->is_boolean()) r.Fail("/bothEdges", "true or false is expected");
     p.bothEdges = b->get<bool>();
   }
+  // The T-A06's faults (bench/ta06_inputs.h): channels 0 to 3.
+  r.Channels(j, "supplyVolts", [&](uint16_t c, const json& v, const std::string& at) {
+    if (c > 3) r.Fail(at, "a channel 0..3 is expected");
+    SetTA06SupplyVolts(m, c, r.Number(v, at, 0, 30));
+  });
+  r.Channels(j, "filterDrift", [&](uint16_t c, const json& v, const std::string& at) {
+    if (c > 3) r.Fail(at, "a channel 0..3 is expected");
+    SetTA06FilterDrift(m, c, static_cast<int32_t>(r.Number(v, at, -8388608, 8388607)));
+  });
   // The T-F04's faults (bench/can_controller.h): pins by number, channels 0 and 1.
   auto pinVolts = [&](const char* key, void (*set)(Module&, int, double)) {
     r.Channels(j, key, [&](uint16_t pin, const json& v, const std::string& at) {

@@ -8,6 +8,7 @@
 
 #include "bench/bench.h"
 #include "bench/call_hooks.h"
+#include "bench/calibrator.h"
 #include "testing/home.h"
 #include "win32/error.h"
 #include "win32/module.h"
@@ -128,6 +129,11 @@ TEST_F(BenchFile, BrokenFilesNameTheirPlace) {
       {R"({"boards": [{"board": 0, "kind": "QVX-2", "qvx": {"signals": [1]}}]})", ": /boards/0/qvx/signals: an object is expected"},
       {R"({"boards": [{"board": 0, "kind": "QVX-2", "qvx": {"analogError": {"gain": "1%"}}}]})",
        ": /boards/0/qvx/analogError/gain: a number is expected"},
+      {R"({"calibrator": {"com": 0}, "boards": []})", ": /calibrator/com: the PC's port, 1 to 255, is expected"},
+      {R"({"calibrator": {"com": 3, "silent": 1}, "boards": []})", ": /calibrator/silent: true or false is expected"},
+      {R"({"calibrator": {"com": 3, "readBackOffset": 0.5}, "boards": []})",
+       ": /calibrator/readBackOffset: a whole number from -1000000000 to 1000000000 is expected"},
+      {R"({"roomCelsius": 60, "boards": []})", ": /roomCelsius: a temperature from 0 to 50 is expected"},
   };
   for (const auto& c : cases) {
     std::string path = Write("broken.json", c.text);
@@ -374,6 +380,21 @@ TEST_F(BenchFile, OutsideLibrariesStartOnlyOnALoadedBench) {
   ASSERT_NE(o, nullptr);
   EXPECT_NE(GetProcAddress(o, "orb_get_module_info"), nullptr);
   unsetenv("KRT32_LIBRARY_PATH");
+}
+
+// The calibrator's and the T-A06/T's sensor tables against their standards' values
+// (IEC 60751, ITS-90 type K), the inverse undoing the emf.
+TEST(BenchSensors, Pt100AndTypeK) {
+  EXPECT_NEAR(bench::Pt100Ohms(0), 100.0, 1e-9);
+  EXPECT_NEAR(bench::Pt100Ohms(100), 138.5055, 1e-4);
+  EXPECT_NEAR(bench::Pt100Ohms(850), 390.4811, 1e-4);
+  struct Point {
+    double celsius, millivolts;
+  } points[] = {{0, 0}, {25, 1.000}, {100, 4.096}, {500, 20.644}, {1000, 41.276}, {1372, 54.886}};
+  for (const Point& p : points) {
+    EXPECT_NEAR(bench::TypeKMillivolts(p.celsius), p.millivolts, 0.001) << p.celsius;
+    EXPECT_NEAR(bench::TypeKCelsius(bench::TypeKMillivolts(p.celsius)), p.celsius, 0.01) << p.celsius;
+  }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "bench/pulses.h"
 #include "bench/registers.h"
 #include "bench/station.h"
+#include "bench/ta06_inputs.h"
 #include "can.h"
 #include "serial.h"
 #include "serial_ports.h"
@@ -273,6 +274,12 @@ double NoiseBandwidth(const Module& m, const Channel& ch) {
   return std::sqrt(static_cast<double>(f) / kNoFilterRate);
 }
 
+// The filter frequency of the 38-byte analog-input record (0 for other forms).
+uint32_t FilterFrequency(const Channel& ch) {
+  if (ch.words.size() < 12 || ch.words[0] != 1) return 0;
+  return ch.words[10] | static_cast<uint32_t>(ch.words[11]) << 16;
+}
+
 // The sample mode and oversampling of the 38-byte analog-input record (0 for other forms).
 std::pair<uint32_t, uint16_t> SampleWords(const std::vector<uint16_t>& w) {
   if (w.size() < 19 || w[0] != 1) return {0, 0};
@@ -296,6 +303,7 @@ int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t ind
   // The module's own input noise, and the steps its bench file adds to each conversion.
   const int64_t noise = std::llround(AnalogNoise(m) * NoiseBandwidth(m, ch) + AnalogNoiseCount(m) * Step(m));
   if (ReadAnalogPins(bd, m, AnalogRequest{ch.desc.kind, index, ch.desc.flags, InputRange(ch)}, &r)) {
+    if (m.type == kTA06Type) TA06Filter(m, ch.desc.kind, index, FilterFrequency(ch), &r);
     if (code) *code = r.code;
     return r.value + noise;
   }
@@ -342,6 +350,19 @@ bool FactoryCalibrated(const Module& m, const Channel& ch) {
 }
 
 bool InputCalibrated(const Calibration* c) { return c && (c->have & 3) == 3 && c->raw1 != c->raw2; }
+
+// A T-A06/T's thermocouple input reads through the calibrations of its voltage channel c and
+// its PT100 channel c + 4: it opens corrected only when both exist (from the factory or made).
+bool TA06Thermocouple(const Module& m, const Channel& ch) {
+  return m.type == kTA06Type && m.variant == kTA06ThermocoupleVariant && ch.desc.kind == 0x201;
+}
+bool TA06ThermocoupleCalibrated(const Module& m, uint16_t c) {
+  for (const uint32_t k : {uint32_t(c), uint32_t(c) + 4}) {
+    const bool factory = !m.uncalibrated && !m.withheldCalibration.count(k << 16);
+    if (!factory && !InputCalibrated(CalibrationOf(m, k << 16 | 0x202))) return false;
+  }
+  return true;
+}
 bool OutputCalibrated(const Calibration* c) { return c && c->have == 0xF && c->act1 != c->act2 && c->raw1 != c->raw2; }
 
 // Raw samples (mode 6): the converter's code where the module's model gives one.
@@ -358,6 +379,12 @@ int32_t InputValue(const Board& bd, const Module& m, const Channel& ch) {
     return Clamp(signal, std::numeric_limits<int32_t>::max());
   }
   // One conversion a reading: the raw one only where it is used.
+  if (RawData(ch.desc) && m.type == kTA06Type && AdapterUnder(bd, m)) {
+    // A T-A06 on an adapter delivers its converter's code in the record's sample mode.
+    std::optional<int32_t> code;
+    Signal(bd, m, ch, ch.desc.first, &code);
+    return static_cast<int32_t>(TA06RawData(code.value_or(0), SampleWords(ch.words).first));
+  }
   if (RawData(ch.desc)) return static_cast<int32_t>(RawDataCode(m, InputRange(ch), RawInput(bd, m, ch, ch.desc.first)));
   if (Uncorrected(ch.desc)) return RawInput(bd, m, ch, ch.desc.first);
   const Calibration* c = CalibrationOf(m, ch.key);
@@ -885,7 +912,9 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
       ch.seenEdges = m->interruptEdges;
       ch.lostLeft = m->pins.lostInterrupts;
       if (PacedInput(*bd, *m, ch)) ch.readyAt = NowMs() + ConversionMs(ch);
-      if (!FactoryCalibrated(*m, ch) && !Uncorrected(ch.desc) && !RawData(ch.desc)) {  // raw codes need no calibration
+      if (TA06Thermocouple(*m, ch) && !Uncorrected(ch.desc) && !RawData(ch.desc)) {
+        if (!TA06ThermocoupleCalibrated(*m, ch.desc.first)) return orb::kNotCalibrated;
+      } else if (!FactoryCalibrated(*m, ch) && !Uncorrected(ch.desc) && !RawData(ch.desc)) {  // raw codes need no calibration
         const Calibration* cal = CalibrationOf(*m, ch.key);
         if (AnalogIn(ch.desc) && !InputCalibrated(cal)) return orb::kNotCalibrated;
         if (AnalogOut(ch.desc) && !OutputCalibrated(cal)) return orb::kNotCalibrated;

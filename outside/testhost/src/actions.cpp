@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "bench/calibrator.h"
 #include "bench/pins.h"
 #include "bench/wires.h"
 
@@ -62,6 +63,29 @@ bool ApplyResistor(const Action& a, Station& s, std::string* error) {
   return s.AddWiring({a.args[0], a.args[1], std::strtod(a.args[2].c_str(), nullptr), {}, {}}, error);
 }
 
+// "!pt100 PIN PIN": a PT100 at the room's temperature.
+bool ApplyPt100(const Action& a, Station& s, std::string* error) {
+  return s.AddWiring({a.args[0], a.args[1], bench::Pt100Ohms(bench::RoomCelsius()), {}, {}}, error);
+}
+
+// "!calibrator mA PIN PIN" or "!calibrator V PIN PIN": connector pins only, the pair's
+// name in its usual spelling.
+std::string CheckCalibrator(std::vector<std::string>& args) {
+  const std::string pair = Upper(args[0]);
+  if (pair != "MA" && pair != "V") return "\"" + args[0] + "\" is no terminal pair (mA or V)";
+  args[0] = pair == "MA" ? "mA" : "V";
+  std::vector<std::string> pins(args.begin() + 1, args.end());
+  if (std::string e = CheckTwoPins(pins); !e.empty()) return e;
+  if (pins[0] == "GND" || pins[1] == "GND") return "the calibrator's terminals go to connector pins (A1..A40)";
+  args[1] = pins[0];
+  args[2] = pins[1];
+  return {};
+}
+
+bool ApplyCalibrator(const Action& a, Station& s, std::string* error) {
+  return s.PlaceCalibrator(a.args[0] == "mA", std::atoi(a.args[1].c_str() + 1), std::atoi(a.args[2].c_str() + 1), error);
+}
+
 bool ApplyRemove(const Action& a, Station& s, std::string* error) { return s.RemoveWiring(a.args[0], a.args[1], error); }
 
 bool ApplyClear(const Action&, Station& s, std::string* error) { return s.ClearWiring(error); }
@@ -104,6 +128,19 @@ bool Station::AddWiring(const bench::PinLoad& load, std::string* error) {
   return true;
 }
 
+bool Station::PlaceCalibrator(bool milliamps, int pinA, int pinB, std::string* error) {
+  const auto pair = milliamps ? bench::CalibratorPair::kMilliamps : bench::CalibratorPair::kVolts;
+  if (!bench::PlaceCalibrator(board_, adapter_.slot, adapter_.layer, pair, pinA, pinB, error)) return false;
+  placedCalibrator_ = true;
+  return true;
+}
+
+namespace {
+
+int PinNumber(const std::string& pin) { return pin == "GND" ? -1 : std::atoi(pin.c_str() + 1); }
+
+}  // namespace
+
 bool Station::RemoveWiring(const std::string& a, const std::string& b, std::string* error) {
   size_t removed = 0;
   if (!bench::ChangeWiring(board_, adapter_.slot, adapter_.layer,
@@ -112,6 +149,10 @@ bool Station::RemoveWiring(const std::string& a, const std::string& b, std::stri
                            },
                            error))
     return false;
+  int unplaced = 0;
+  if (!bench::UnplaceCalibrator(board_, adapter_.slot, adapter_.layer, PinNumber(a), PinNumber(b), &unplaced, error))
+    return false;
+  removed += static_cast<size_t>(unplaced);
   if (removed == 0) {
     *error = "nothing is wired between " + a + " and " + b;
     return false;
@@ -120,8 +161,10 @@ bool Station::RemoveWiring(const std::string& a, const std::string& b, std::stri
 }
 
 bool Station::ClearWiring(std::string* error) {
+  int unplaced = 0;
   return bench::ChangeWiring(board_, adapter_.slot, adapter_.layer, [](std::vector<bench::PinLoad>& w) { w.clear(); },
-                             error);
+                             error) &&
+         bench::UnplaceCalibrator(board_, adapter_.slot, adapter_.layer, 0, 0, &unplaced, error);
 }
 
 bool Station::ScheduleStop(double seconds, std::string* error) {
@@ -133,6 +176,11 @@ bool Station::ScheduleStop(double seconds, std::string* error) {
 }
 
 bool Station::RemoveRunWiring(std::string* error) {
+  if (placedCalibrator_) {
+    int unplaced = 0;
+    if (!bench::UnplaceCalibrator(board_, adapter_.slot, adapter_.layer, 0, 0, &unplaced, error)) return false;
+    placedCalibrator_ = false;
+  }
   if (added_.empty()) return true;
   bool ok = bench::ChangeWiring(board_, adapter_.slot, adapter_.layer,
                                 [&](std::vector<bench::PinLoad>& w) {
@@ -159,6 +207,11 @@ const std::vector<ActionWord>& ActionWords() {
       {"wire", "PIN PIN", "wire two pins of the module under test (A1..A40, GND) together", 2, &CheckTwoPins,
        &ApplyWire},
       {"resistor", "PIN PIN OHMS", "put a resistor of OHMS between two pins", 3, &CheckResistor, &ApplyResistor},
+      {"pt100", "PIN PIN", "put a PT100 at the room's temperature (IEC 60751) between two pins", 2, &CheckTwoPins,
+       &ApplyPt100},
+      {"calibrator", "mA|V PIN PIN",
+       "wire the calibrator's mA+ and mA- (mA), or V and COM (V), to two pins (again: moved)",
+       3, &CheckCalibrator, &ApplyCalibrator},
       {"remove", "PIN PIN", "remove what is wired between two pins", 2, &CheckTwoPins, &ApplyRemove},
       {"clear", "", "remove all wiring on the module under test's pins", 0, &CheckNothing, &ApplyClear},
       {"plug", "NAME", "plug in the bench file's cable NAME (it stays plugged after the run)", 1, &CheckCable, &ApplyPlug},

@@ -20,6 +20,8 @@ class Station {
   Station(WORD board, Position adapter) : board_(board), adapter_(adapter) {}
 
   bool AddWiring(const bench::PinLoad& load, std::string* error);
+  // The process calibrator's terminal pair (mA+ mA-, or V COM) wired to two pins.
+  bool PlaceCalibrator(bool milliamps, int pinA, int pinB, std::string* error);
   bool RemoveWiring(const std::string& a, const std::string& b, std::string* error);
   bool ClearWiring(std::string* error);
   // At the run's end: removes what the run wired and is still there (cables stay as the
@@ -36,6 +38,7 @@ class Station {
   WORD board_;
   Position adapter_;
   std::vector<bench::PinLoad> added_;
+  bool placedCalibrator_ = false;
   StopHandler stop_;
 };
 

@@ -219,7 +219,7 @@ struct PluginCase {
 
 const PluginCase& PluginCaseAt(size_t i) {
   static const PluginCase cases[] = {
-      {"chk_ain", ModuleBench(R"("kind": "T-A06", "variant": 2)"), "Board: Type f0h, Version B/2, Ser.no.: 240001",
+      {"chk_ain", ModuleBench(R"("kind": "T-O05", "variant": 0)"), "Board: Type f0h, Version B/2, Ser.no.: 240001",
          "Unknown module"},
       {"chk_dig", ModuleBench(R"("kind": "T-D02", "variant": 3)"), "Board: Type f0h", "Module type not supported"},
       {"chk_relay", ModuleBench(R"("kind": "T-D10", "variant": 2)"), "Board: Type f0h",
@@ -491,12 +491,47 @@ TEST_F(TesthostTest, ChkAinPassesTheTA07CStation) {
   EXPECT_EQ(Count(out, "FAILED"), 0);
 }
 
+// chk_ain tests the T-A06/C, /I and /T of their installed station on the virtual clock with
+// the shipped ta06.tst; the answers confirm the last prompt.
+TEST_F(TesthostTest, ChkAinPassesTheTA06Stations) {
+  struct Case {
+    const char* module;
+    std::string answers;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {"6:1", Answers("c\n"), {"Module T-A06/C:\n", "frequency dependency...OK\n", "checking AIN...OK\n"}},
+      // The operator's wiring and the calibrator on COM1 from the station's answers files.
+      {"4:1", BuildDir() + "/bench/stations/t-a06-i.answers",
+       {"Module T-A06/I:\n", "frequency dependency...OK\n", "[action] !calibrator mA A33 A34\n", "[progress] c(3)\n"}},
+      {"5:1", BuildDir() + "/bench/stations/t-a06-t.answers",
+       {"Module T-A06/T:\n", "[answer] 250\n", "[action] !calibrator V A34 A36\n", "[progress] c(0)\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    Child child({"--virtual-clock", "--module", c.module, "--answers", c.answers, "--report", report(), "chk_ain"},
+                BuildDir() + "/bench/stations/t-a06.json");
+    ASSERT_EQ(child.Finish(100000), 0) << child.output();
+    const std::string& out = child.output();
+    std::vector<const char*> lines = c.lines;
+    for (const char* s : {"checking GND pins...OK\n", "checking 5V pins...OK\n", "checking DIN pins...OK\n",
+                          "AIN statistics...OK\n", "[answer] confirmed\n", "test completed, no errors found\n",
+                          "[verdict] passed\n", "[done] result 0, status 3\n"})
+      lines.push_back(s);
+    for (const char* s : lines) EXPECT_GE(Count(out, s), 1) << s << "\n" << out;
+    EXPECT_EQ(Count(out, "[done] "), 1);
+    EXPECT_LT(out.find("T-A06 MDD: version "), out.find("T-X01 MDD: version ")) << out;
+    EXPECT_EQ(Count(out, "FAILED"), 0);
+    EXPECT_EQ(Count(out, "Error in fluke725_"), 0);
+  }
+}
+
 TEST_F(TesthostTest, HelpDocumentsTheOptionsAndExitStatus) {
   Child child({"--help"}, Bench(ModuleBench(R"("kind": "T-D10")")));
   EXPECT_EQ(child.Finish(), 0);
   for (const char* part : {"Usage: testhost [OPTIONS] PLUGIN", "--answers FILE", "--mdd-test", "--calibrator-port",
                            "--virtual-clock", "simulated time N.N s, wall time M.M s", "\n  !wire PIN PIN ",
-                           "\n  !resistor PIN PIN OHMS", "\n  !remove PIN PIN ", "\n  !clear ", "Exit status: 0"})
+                           "\n  !resistor PIN PIN OHMS", "\n  !pt100 PIN PIN ", "\n  !calibrator mA|V PIN PIN",
+                           "\n  !remove PIN PIN ", "\n  !clear ", "Exit status: 0"})
     EXPECT_NE(child.output().find(part), std::string::npos) << part;
 }
 
@@ -739,6 +774,9 @@ TEST_F(TesthostTest, BadActionsEndTheHostBeforeTheRun) {
       {"!resistor A1 A2 -5", "answers file line 3: !resistor PIN PIN OHMS: \"-5\" is no resistance in ohms"},
       {"!resistor A1 A2 1k", "answers file line 3: !resistor PIN PIN OHMS: \"1k\" is no resistance in ohms"},
       {"!clear now", "answers file line 3: !clear: takes no arguments, not 1\n"},
+      {"!pt100 A3", "answers file line 3: !pt100 PIN PIN: takes 2 arguments, not 1\n"},
+      {"!calibrator mV A4 A6", "answers file line 3: !calibrator mA|V PIN PIN: \"mV\" is no terminal pair (mA or V)\n"},
+      {"!calibrator V A4 GND", "answers file line 3: !calibrator mA|V PIN PIN: the calibrator's terminals go to connector pins"},
       {"!plug", "answers file line 3: !plug NAME: takes 1 argument, not 0\n"},
       {"!stop after", "answers file line 3: !stop after SECONDS: takes 2 arguments, not 1\n"},
       {"!stop after -1", "answers file line 3: !stop after SECONDS: \"-1\" is no number of seconds above 0\n"},
