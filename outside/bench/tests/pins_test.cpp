@@ -410,6 +410,10 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
       {R"({"referenceVolts": 31})", "/boards/0/modules/1/pins/referenceVolts: a number from -30 to 30 is expected"},
       {R"({"saturatedInputs": 2})", "/boards/0/modules/1/pins/saturatedInputs: a list of inputs is expected"},
       {R"({"outputGain": {"16": 0.1}})", "/boards/0/modules/1/pins/outputGain/16: outputs are 0 to 15"},
+      {R"({"reverseDiodes": {"20": true}})", "/boards/0/modules/1/pins/reverseDiodes/20: channels are 0 to 19"},
+      {R"({"reverseDiodes": {"3": 1}})", "/boards/0/modules/1/pins/reverseDiodes/3: true (a diode) or false (none) is expected"},
+      {R"({"slowOutputs": {"6": -1}})", "/boards/0/modules/1/pins/slowOutputs/6: a number from 0 to 1e+06 is expected"},
+      {R"({"configOutputs": [20]})", "/boards/0/modules/1/pins/configOutputs/0: a number from 0 to 19 is expected"},
   };
   for (const auto& x : bad) {
     std::string error;
