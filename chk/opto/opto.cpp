@@ -70,18 +70,6 @@ bool WriteTd12(OptoState& s, BYTE value, bool report = true) {
   return false;
 }
 
-void Insulation(OptoState& s) {
-  s.OpenAdapterAdc(9, 100);
-  s.SetAdapterDacs(5000000, -5000000);
-  s.BeginSection("testing insulation between pins (at 10V)...");
-  chk::PinPairInsulation spec;
-  spec.limitMilliamps = s.Value(kLeak);
-  spec.partners = [](int i, int j) { return (i + 1) / 2 == (j + 1) / 2; };
-  chk::CheckPinPairInsulation(s, spec);
-  s.EndSection();
-  s.CloseAdc(true);
-}
-
 // The reverse current of a channel: its second pin on DAC1, its first on DAC2.
 double Backward(OptoState& s, int c) {
   WriteThrice(s, s.RouteSet({{First(c), "DAC2"}, {Second(c), "DAC1"}}));
@@ -331,7 +319,7 @@ DWORD TestOptoModule(TestParams* p) {
       if (!t24) ConfigurationTime(s);
       return;
     }
-    Insulation(s);
+    chk::PairedPinInsulationSection(s, s.Value(kLeak), true);
     BackwardAll(s);
     if (!t24) BackwardActive(s);
     if (!t24) OutputFunction(s);

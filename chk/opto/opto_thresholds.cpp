@@ -133,29 +133,35 @@ class InputChannel {
       v_ = differential_ ? (v - s_.AdcOffset) * 1e-6 : v * 2 * 1e-6;
   }
   void Graph() { s_.Print("##g%f\t%f\t%d\n", v_, i_, state_); }
+  // One point of a ramp: the DACs written, the logic state, the current and the voltage
+  // (`voltReads` conversions, the last one counts).
+  void Point(int voltReads) {
+    s_.CheckAbortRequest();
+    WriteDacs();
+    ReadState();
+    ReadCurrent();
+    ReadVolts(voltReads);
+  }
+  // A row of the table, with two decimals from 10 V on, else three.
+  void Row(const char* twoDecimals, const char* threeDecimals) {
+    s_.Print(v_ >= 10 ? twoDecimals : threeDecimals, v_, i_, state_);
+  }
 
   void Rising(bool* accepted, bool* bounded) {
     bool first = true;
     for (;;) {
       if (v_ >= lt_) return;
-      s_.CheckAbortRequest();
-      WriteDacs();
-      ReadState();
-      ReadCurrent();
-      ReadVolts(1);
+      Point(1);
       Graph();
       if (first) RampHeader(s_, "The input voltage will be increased untill the logic switches\n");
       first = false;
-      const bool high = v_ >= 10;
       if (details_)
-        s_.Print(high ? "|      %0.2f V     |      %0.3f mA    |        %d      |\n"
-                      : "|      %0.3f V     |      %0.3f mA    |        %d      |\n",
-                 v_, i_, state_);
+        Row("|      %0.2f V     |      %0.3f mA    |        %d      |\n",
+            "|      %0.3f V     |      %0.3f mA    |        %d      |\n");
       bool done = false;
       if (state_ == 1) {
-        s_.Print(high ? "|    Von=%0.2f V   |      %0.3f mA    |        %d      |\n"
-                      : "|    Von=%0.3f V   |      %0.3f mA    |        %d      |\n",
-                 v_, i_, state_);
+        Row("|    Von=%0.2f V   |      %0.3f mA    |        %d      |\n",
+            "|    Von=%0.3f V   |      %0.3f mA    |        %d      |\n");
         if (v_ >= lf_) {
           Overshoot();
           *accepted = true;
@@ -201,22 +207,15 @@ class InputChannel {
   void Falling() {
     bool first = true, off = false, bounded = false;
     while (v_ > lf_) {
-      s_.CheckAbortRequest();
-      WriteDacs();
-      ReadState();
-      ReadCurrent();
-      ReadVolts(4);
+      Point(4);
       if (first) RampHeader(s_, "The input voltage will be decreased untill the logic switches\n");
       first = false;
-      const bool high = v_ >= 10;
       if (details_)
-        s_.Print(high ? "|      %0.2f V     |     %0.3f mA     |       %d       |\n"
-                      : "|      %0.3f V     |     %0.3f mA     |       %d       |\n",
-                 v_, i_, state_);
+        Row("|      %0.2f V     |     %0.3f mA     |       %d       |\n",
+            "|      %0.3f V     |     %0.3f mA     |       %d       |\n");
       if (state_ == 0) {
-        s_.Print(high ? "|   Voff=%0.2f V   |     %0.3f mA     |       %d       |\n"
-                      : "|   Voff=%0.3f V   |     %0.3f mA     |       %d       |\n",
-                 v_, i_, state_);
+        Row("|   Voff=%0.2f V   |     %0.3f mA     |       %d       |\n",
+            "|   Voff=%0.3f V   |     %0.3f mA     |       %d       |\n");
         off = true;
       }
       if (!off && dac1_ - 50000 < -kDacLimit) {

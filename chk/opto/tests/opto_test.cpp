@@ -157,6 +157,10 @@ TEST_F(OptoTest, DetailsPrintEveryPoint) {
   EXPECT_GT(r.CountPrefix("|      "), 12 * 20);
   EXPECT_LT(static_cast<size_t>(r.CountPrefix("|      ")), points + 12 * 20);
   EXPECT_EQ(r.Count("The input voltage will be decreased untill the logic switches\n"), 12);
+  // Only an answer of exactly 1 asks for them.
+  PluginRun& two = RunOpto(4, "", {2});
+  EXPECT_EQ(two.params.result, 0u) << two.All();
+  EXPECT_EQ(two.CountPrefix("|      "), 0);
 }
 
 // Faults of the module and the lines they give (result 21), or a run that passes.
@@ -275,6 +279,17 @@ TEST_F(OptoTest, TypesVariantsAndVersions) {
   std::filesystem::remove(tst_ / "td12-x.tst");
   PluginRun& x = RunOpto(5);
   EXPECT_EQ(x.params.result, 1u) << x.All();
+
+  // Keys missing from the file read 0: a LevelTrue of 0 ends every rising ramp at once.
+  {
+    std::ofstream tst(tst_ / "td12-l.tst");
+    tst << "Leak = 1\n";
+  }
+  PluginRun& empty = RunOpto(4);
+  EXPECT_EQ(empty.params.result, 21u) << empty.All();
+  EXPECT_EQ(empty.Count("input channel 0 did not switch on until 0.0 V\n"), 1) << empty.All();
+  EXPECT_EQ(empty.CountPrefix("##g0"), 0);
+  EXPECT_EQ(empty.Count("test completed, no errors found\n"), 0);
 }
 
 // A driver failure stays reported: a T-D09 whose first relay write of the backward
