@@ -118,19 +118,6 @@ struct CntState : chk::ProcedureState {
   }
 };
 
-void Insulation(CntState& s) {
-  s.OpenAdapterAdc(9, 100);
-  s.SetAdapterDacs(5000000, -5000000);
-  s.BeginSection("testing insulation between pins (at 10V)...");
-  chk::PinPairInsulation spec;
-  spec.limitMilliamps = s.Value(kLeak);
-  spec.conversions = 1;
-  spec.partners = [](int i, int j) { return (i + 1) / 2 == (j + 1) / 2; };
-  chk::CheckPinPairInsulation(s, spec);
-  s.EndSection();
-  s.CloseAdc();
-}
-
 // Three readings of hCHadc, the third counts: the current, made positive.
 bool BackwardCurrent(CntState& s, double* milliamps, bool counted) {
   INT32 v = 0;
@@ -620,7 +607,7 @@ DWORD TestCounterModule(TestParams* p) {
   };
   return chk::RunProcedure(s, setup, [&] {
     if (!(p->flags & chk::kFlagMddTest)) {
-      Insulation(s);
+      chk::PairedPinInsulationSection(s, s.Value(kLeak), false);
       BackwardInputs(s);
       BackwardOutputs(s);
     }

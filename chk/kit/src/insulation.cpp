@@ -32,4 +32,16 @@ void CheckPinPairInsulation(ProcedureState& s, const PinPairInsulation& spec) {
   }
 }
 
+void PairedPinInsulationSection(ProcedureState& s, double leakMilliamps, bool reportClose) {
+  s.OpenAdapterAdc(9, 100);
+  s.SetAdapterDacs(5000000, -5000000);
+  s.BeginSection("testing insulation between pins (at 10V)...");
+  PinPairInsulation spec;
+  spec.limitMilliamps = leakMilliamps;
+  spec.partners = [](int i, int j) { return (i + 1) / 2 == (j + 1) / 2; };
+  CheckPinPairInsulation(s, spec);
+  s.EndSection();
+  s.CloseAdc(reportClose);
+}
+
 }  // namespace chk

@@ -62,7 +62,9 @@ void ProcedureState::CheckAbortRequest() {
 }
 
 void ProcedureState::CloseAll() {
-  for (DWORD* h : {&hCHadc, &hCHcpsa, &hCHdac, &watchdogChannel}) CloseQuietly(h);
+  CloseQuietly(&hCHadc);
+  for (DWORD* h : adcChannels_) CloseQuietly(h);
+  for (DWORD* h : {&hCHcpsa, &hCHdac, &watchdogChannel}) CloseQuietly(h);
   for (DWORD* h : moduleChannels_) CloseQuietly(h);
 }
 
@@ -294,7 +296,7 @@ bool ProcedureState::SetUp(const FrameSetup& setup, DWORD* result) {
       *result = kResultDriverNotLoaded;
       return true;
     }
-    CheckAbortRequest();
+    if (!setup.abortAfterVersionLines) CheckAbortRequest();
     char moduleVersion[12] = {}, moduleBuild[12] = {};
     orb_get_mdd_version(moduleDevice, &version, &build);
     orb_get_version_string(version, build, moduleVersion, moduleBuild);
@@ -302,6 +304,7 @@ bool ProcedureState::SetUp(const FrameSetup& setup, DWORD* result) {
     if (setup.moduleVersionLine) Print(setup.moduleVersionLine, moduleVersion, moduleBuild);
   }
   Print("T-X01 MDD: version %s; built %s\n", adapterVersion, adapterBuild);
+  if (setup.moduleMdd && setup.abortAfterVersionLines) CheckAbortRequest();
 
   if (setup.readPortBase) {
     PortBase = 0;
@@ -345,15 +348,22 @@ bool ProcedureState::SetUp(const FrameSetup& setup, DWORD* result) {
   }
 
   if (!OpenAdapterChannel(kAdapterWatchdogChannel.words, &watchdogChannel)) orb_clear_error();
+  if (setup.abortAfterWatchdog && ReadTestStatus(params) == kStatusAbortRequested) {
+    AbortProcedure();
+    *result = kResultPassed;
+    return true;
+  }
   Sleep(1000);
   if (!OpenAdapterChannel(kAdapterRelayChannel.words, &hCHcpsa))
     ReportDriverError(lastCode_, "orb_open_channel(hCHcpsa): %s\n");
-  DWORD empty = 0;
-  orb_write_channel_block(hCHcpsa, &empty, RelayList.data());
+  if (setup.clearRelays) {
+    DWORD empty = 0;
+    orb_write_channel_block(hCHcpsa, &empty, RelayList.data());
+  }
   if (!OpenAdapterChannel(kAdapterDacChannel.words, &hCHdac))
     ReportDriverError(lastCode_, "orb_open_channel(hCHdac): %s\n");
   CheckAbortRequest();
-  SetAdapterDacs(0, 0);
+  if (setup.zeroDacs) SetAdapterDacs(0, 0);
   if (setup.readAdcOffset) ReadAdcOffset();
   return false;
 }

@@ -152,7 +152,7 @@ TEST_F(EntryTest, EveryPluginIdentifiesItsItemAndRejectsWhatItDoesNotTest) {
        false, true},
       {"chk_cnt", "2.G.003", ModuleBench(R"("kind": "T-D02", "variant": 2)"),
        "Module type not supported in this library\n", false, true},
-      {"chk_opto", "2.G.004", ModuleBench(R"("type": 26, "variant": 3)"),
+      {"chk_opto", "2.G.004", ModuleBench(R"("type": 23, "variant": 0)"),
        "Module type not supported in this library\n", false, true},
       {"chk_anio", "1.A.007", ModuleBench(R"("kind": "T-M02", "type": 46)"), "Module type not supported in this library\n",
        false, true},

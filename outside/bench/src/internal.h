@@ -35,6 +35,9 @@ void DropStationSolutions(const Board& board);
 // are made of (AdapterAffine) goes after it, unless the change set only DAC values
 // (MarkDacOnlyChange, bench/station.h), so that the next reading derives the solution.
 void DropStationReadings(const Board& board);
+// A model's loads change by themselves at bench time `atMs` (an output that switches late):
+// the solutions kept from before are solved again from then on.
+void NoteTimedLoadChange(uint64_t atMs);
 bool EndStationChange(const Board& board);  // whether the change set only DAC values
 
 // A station's solution as an affine function of its two DAC voltages, for a network

@@ -21,6 +21,12 @@ const ModuleKind kKinds[] = {
     {"T-D02", Family::Orb, 40, false},
     {"T-D03", Family::Orb, 40, false},  // variant 2 of type 40
     {"T-D10", Family::Orb, 16, false},
+    {"T-D04", Family::Orb, 29, false},  // the opto I/O modules
+    {"T-D05", Family::Orb, 28, false},
+    {"T-D06", Family::Orb, 27, false},
+    {"T-D07", Family::Orb, 26, false},
+    {"T-D08", Family::Orb, 25, false},
+    {"T-D09", Family::Orb, 24, false},
     {"T-F04", Family::Orb, 58, false},
     {"T-F05", Family::Orb, 91, false},
     {"T-M01", Family::Orb, 112, false},

@@ -21,7 +21,7 @@ namespace {
 const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05,  &kModelTA07, &kModelTD,     &kModelTX03,
                                       &kModelTD10, &kModelTC01,  &kModelTO05, &kModelTF04,   &kModelTS03,
                                       &kModelMixed, &kModelTN, &kModelOrbP1x, &kModelOrbP14,
-                                      &kModelTS04, &kModelTS10, &kModelTS01, &kModelTA06};
+                                      &kModelTS04, &kModelTS10, &kModelTS01, &kModelTA06, &kModelTD12};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;
@@ -119,6 +119,33 @@ thread_local bool t_dacOnly = false;
 }  // namespace
 
 void MarkDacOnlyChange() { t_dacOnly = true; }
+
+namespace {
+constexpr uint64_t kNever = ~0ull;
+std::atomic<uint64_t> g_nextTimedChange{kNever};  // the earliest pending one
+std::vector<uint64_t> g_timedChanges;               // under Kept().mutex
+
+// Drops every kept solution once the earliest timed change is due.
+void DropDueSolutions() {
+  if (g_nextTimedChange.load(std::memory_order_acquire) > NowMs()) return;
+  KeptSolutions& k = Kept();
+  std::lock_guard lock(k.mutex);
+  const uint64_t now = NowMs();
+  std::erase_if(g_timedChanges, [now](uint64_t at) { return at <= now; });
+  uint64_t next = kNever;
+  for (uint64_t at : g_timedChanges) next = std::min(next, at);
+  g_nextTimedChange = next;
+  for (auto& [board, stations] : k.boards) stations.clear();
+  k.affine.clear();
+}
+}  // namespace
+
+void NoteTimedLoadChange(uint64_t atMs) {
+  KeptSolutions& k = Kept();
+  std::lock_guard lock(k.mutex);
+  g_timedChanges.push_back(atMs);
+  if (atMs < g_nextTimedChange.load()) g_nextTimedChange = atMs;
+}
 
 void DropStationReadings(const Board& board) {
   t_dacOnly = false;
@@ -240,6 +267,7 @@ const AdapterSolution& Solved(const Board& board, const Adapter& a, uint16_t slo
                               std::optional<AdapterSolution>& own) {
   const uint32_t station = static_cast<uint32_t>(slot) << 16 | adapterLayer;
   const uint64_t models = g_modelsChanged.load(std::memory_order_acquire);
+  if (g_nextTimedChange.load(std::memory_order_acquire) != kNever) DropDueSolutions();
   // A kept solution stays in place until the board changes, which takes the bench's lock
   // that its reader holds.
   KeptSolutions& all = Kept();

@@ -11,6 +11,7 @@
 #include "bench/serial_ports.h"
 #include "bench/ta06_inputs.h"
 #include "mixed_faults.h"
+#include "opto_faults.h"
 
 namespace bench {
 
@@ -225,6 +226,24 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
     if (c > 15) r.Fail(at, "outputs are 0 to 15");
     SetOutputGain(m, c, r.Number(v, at, -1, 10));
   });
+  // The opto I/O modules' faults (opto_faults.h), channels 0 to 19.
+  auto optoChannel = [&](uint16_t c, const std::string& at) {
+    if (c > 19) r.Fail(at, "channels are 0 to 19");
+  };
+  r.Channels(j, "reverseDiodes", [&](uint16_t c, const json& v, const std::string& at) {
+    optoChannel(c, at);
+    if (!v.is_boolean()) r.Fail(at, "true (a diode) or false (none) is expected");
+    SetOptoReverseDiode(m, c, v.get<bool>());
+  });
+  r.Channels(j, "slowOutputs", [&](uint16_t c, const json& v, const std::string& at) {
+    optoChannel(c, at);
+    SetOptoSlowOutput(m, c, static_cast<uint32_t>(r.Number(v, at, 0, 1e6)));
+  });
+  if (auto o = j.find("configOutputs"); o != j.end()) {
+    if (!o->is_array()) r.Fail("/configOutputs", "a list of channels is expected");
+    for (size_t i = 0; i < o->size(); ++i)
+      SetOptoConfigOutput(m, static_cast<uint16_t>(r.Number((*o)[i], "/configOutputs/" + std::to_string(i), 0, 19)));
+  }
   // The network modules' faults (bench/eth_controller.h).
   if (auto w = j.find("openWindings"); w != j.end()) {
     if (!w->is_array()) r.Fail("/openWindings", "a list of windings (\"TX\", \"RX\") is expected");

@@ -413,6 +413,10 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
       {R"({"vccVolts": {"8": 4.5}})", "/boards/0/modules/1/pins/vccVolts/8: channels are 0 to 7"},
       {R"({"missingClamps": ["B2"]})", "/boards/0/modules/1/pins/missingClamps/0: a pin A1..A40 is expected"},
       {R"({"weakRts": [8]})", "/boards/0/modules/1/pins/weakRts/0: a number from 0 to 7 is expected"},
+      {R"({"reverseDiodes": {"20": true}})", "/boards/0/modules/1/pins/reverseDiodes/20: channels are 0 to 19"},
+      {R"({"reverseDiodes": {"3": 1}})", "/boards/0/modules/1/pins/reverseDiodes/3: true (a diode) or false (none) is expected"},
+      {R"({"slowOutputs": {"6": -1}})", "/boards/0/modules/1/pins/slowOutputs/6: a number from 0 to 1e+06 is expected"},
+      {R"({"configOutputs": [20]})", "/boards/0/modules/1/pins/configOutputs/0: a number from 0 to 19 is expected"},
   };
   for (const auto& x : bad) {
     std::string error;

@@ -36,6 +36,7 @@
 #include <type_traits>
 
 #include "bench/adapter.h"
+#include "bench/opto.h"
 #include "bench/eth_controller.h"
 #include "bench/output_modes.h"
 #include "bench/pins.h"
@@ -730,7 +731,9 @@ Code WriteOne(Channel& ch, Module& m, const Board& bd, int64_t v) {
   } else if (Digital(s)) {
     if (s.first < 64) {
       uint64_t mask = static_cast<uint64_t>(LineMask(s)) << s.first;
+      const uint64_t before = m.digitalOut;
       m.digitalOut = (m.digitalOut & ~mask) | ((static_cast<uint64_t>(static_cast<uint32_t>(v)) << s.first) & mask);
+      OptoOutputsWritten(m, before);
       if (s.kind == 0x102 && LinesSwitchToOutput(bd, m)) m.outputLines |= mask;  // an output port drives its lines
     }
   } else if (Led(s)) {

@@ -11,6 +11,7 @@
 
 #include "bench/cpu_io.h"
 #include "bench/eth_controller.h"
+#include "bench/opto.h"
 #include "bench/pins.h"
 #include "bench/registers.h"
 #include "driver.h"
@@ -1071,6 +1072,10 @@ DWORD WriteIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t va
     return b.Change(p.board, [&](Board& bd) -> Code {
       const Module* m = nullptr;
       if (Code e = RunningCpu(&bd, p, &m)) return e;
+      if (address == 0x40a && width == 2 && value == 4) {  // the bus into configuration time
+        bench::EnterConfigurationTime(bd);
+        return 0;
+      }
       bd.ModuleAt(p.slot, p.layer)->cpu->io[address] = value;
       return 0;
     });

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/opto.h"
 #include "bench/pins.h"
 #include "bench/registers.h"
 #include "driver.h"
@@ -233,6 +234,7 @@ KRT_API DWORD WINAPI orb_reset_board(WORD board, WORD timeout) {
       if (!bd.reacting) return orb::kTimeout;
       uint64_t now = NowMs();
       bd.readyAt = now + bd.resetMs;
+      bench::EndConfigurationTime(bd);
       for (auto& m : bd.modules) {
         DropErasedCalibration(m);
         if (m.cpu) RestartCpu(*m.cpu, bd.readyAt);

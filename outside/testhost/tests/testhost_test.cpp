@@ -225,7 +225,7 @@ const PluginCase& PluginCaseAt(size_t i) {
       {"chk_relay", ModuleBench(R"("kind": "T-D10", "variant": 2)"), "Board: Type f0h",
          "Module type not yet supported"},
       {"chk_cnt", ModuleBench(R"("kind": "T-D02")"), "Board: Type f0h", "Module type not supported"},
-      {"chk_opto", ModuleBench(R"("type": 29, "variant": 1)"), "Board: Type f0h", "Module type not supported"},
+      {"chk_opto", ModuleBench(R"("kind": "T-D04", "type": 23)"), "Board: Type f0h", "Module type not supported"},
       {"chk_anio", ModuleBench(R"("kind": "T-M02", "type": 46)"), "Board: Type f0h", "Module type not supported"},
       {"chk_mixed", ModuleBench(R"("kind": "T-M01", "variant": 1)"), "Board: Type f0h",
          "Module sub-type not supported"},

@@ -24,4 +24,10 @@ struct PinPairInsulation {
 // selector 9 again at the end.
 void CheckPinPairInsulation(ProcedureState& s, const PinPairInsulation& spec);
 
+// The insulation section of a module whose channels are the pin pairs (2k-1, 2k): the ADC on
+// the DAC1 current, 10 V between DAC1 and DAC2, heading, every ordered pair of pins that are
+// not partners, "OK" or the failures, the separator; hCHadc closed at its end (a failed
+// close reported when `reportClose`).
+void PairedPinInsulationSection(ProcedureState& s, double leakMilliamps, bool reportClose);
+
 }  // namespace chk

@@ -47,6 +47,14 @@ struct FrameSetup {
   bool groundResistance2 = false;   // take the DAC2 sense resistor from the calibration too
   bool statisticsBuffer = false;    // AdcCodeCounts for the input statistics
   bool readAdcOffset = false;       // ReadAdcOffset after the adapter channels are open
+  // Departures of a procedure's set-up: the abort check after the module's driver load made
+  // after both version lines; an abort found right after the adapter watchdog's opening
+  // ending the procedure with 0; no empty relay list at the relays' opening; no DACs set to
+  // 0 at the set-up's end.
+  bool abortAfterVersionLines = false;
+  bool abortAfterWatchdog = false;
+  bool clearRelays = true;
+  bool zeroDacs = true;
   // Runs right after the tolerance file was read, before any driver is loaded.
   std::function<void(ProcedureState&)> afterTstRead;
   // Judges the limits read, before any driver is loaded: false ends the procedure with
@@ -101,6 +109,8 @@ struct ProcedureState {
 
   // The module's channels, closed after the adapter's by the frame's end and abort.
   void AddModuleChannel(DWORD* handle) { moduleChannels_.push_back(handle); }
+  // Further adapter ADC channels of the procedure, closed right after hCHadc.
+  void AddAdcChannel(DWORD* handle) { adcChannels_.push_back(handle); }
 
   // ---- Reports ----------------------------------------------------------------------
   template <class... A>
@@ -187,6 +197,7 @@ struct ProcedureState {
   void CloseAll();
   void ReadAdapterCalibration(bool second);
   std::vector<DWORD*> moduleChannels_;
+  std::vector<DWORD*> adcChannels_;
   DWORD lastCode_ = 0;
 };
 
