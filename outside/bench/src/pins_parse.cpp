@@ -8,6 +8,7 @@
 #include "bench/cpu_io.h"
 #include "bench/eth_controller.h"
 #include "bench/output_modes.h"
+#include "bench/ta07_inputs.h"
 #include "mixed_faults.h"
 
 namespace bench {
@@ -182,6 +183,30 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
   if (auto b = j.find("bothEdges"); b != j.end()) {
     if (!b->is_boolean()) r.Fail("/bothEdges", "true or false is expected");
     p.bothEdges = b->get<bool>();
+  }
+  // The T-A07's faults (bench/ta07_inputs.h), read for a T-A07 (type 20) alone.
+  if (m.type == 20) {
+    auto channel = [&](const char* key, void (*set)(Module&, uint16_t, double), double min, double max) {
+      r.Channels(j, key, [&](uint16_t c, const json& v, const std::string& at) {
+        if (c > 3) r.Fail(at, "a channel 0..3 is expected");
+        set(m, c, r.Number(v, at, min, max));
+      });
+    };
+    channel("vrefVolts", &SetTA07VrefVolts, -30, 30);
+    channel("r1Ohms", &SetTA07R1Ohms, 1, 1e6);
+    channel("sourceMilliamps", &SetTA07SourceMilliamps, 0, 100);
+    if (auto o = j.find("openPins"); o != j.end()) {
+      if (!o->is_array()) r.Fail("/openPins", "a list of pins is expected");
+      for (size_t i = 0; i < o->size(); ++i) {
+        const std::string at = "/openPins/" + std::to_string(i);
+        if (!SetTA07OpenPin(m, r.Pin((*o)[i], at))) r.Fail(at, "a Vref, -12 V or Ic pin is expected");
+      }
+    }
+    if (auto s = j.find("silentChannels"); s != j.end()) {
+      if (!s->is_array()) r.Fail("/silentChannels", "a list of channels is expected");
+      for (size_t i = 0; i < s->size(); ++i)
+        SetTA07SilentChannel(m, static_cast<uint16_t>(r.Number((*s)[i], "/silentChannels/" + std::to_string(i), 0, 7)));
+    }
   }
   // The T-F04's faults (bench/can_controller.h): pins by number, channels 0 and 1.
   auto pinVolts = [&](const char* key, void (*set)(Module&, int, double)) {
