@@ -829,8 +829,17 @@ TEST_F(AinTest, TA07InputFaults) {
   // dropped first read's wait running out is no failure); channel 3 is calibrated and swept;
   // the silent channel's statistics fail on no samples.
   answer_ = 1;
+  uint64_t calibrating = 0, timedOut = 0;
+  onText_ = [&](const std::string& t, TestParams&) {
+    if (t == "##pc(2)") calibrating = bench::NowMs();
+    if (t == "orb_read_channel_long(hCHad): Timeout\n") timedOut = bench::NowMs();
+  };
   AinRun& silent = Run(Ta07(0, R"(, "pins": {"silentChannels": [2]})"), chk::kFlagMddTest);
   answer_ = 0;
+  onText_ = nullptr;
+  // The calibration's two waits of 300 ms, then the dropped read's and the reading's waits.
+  EXPECT_GE(timedOut - calibrating, 2 * 300 + 2 * 1000 * 11u);
+  EXPECT_LT(timedOut - calibrating, 2 * 300 + 2 * 1001 * 11u + 500);
   ExpectFailedWith21(silent);
   EXPECT_EQ(silent.Count("orb_read_channel_long(hCHad): Timeout\n"), 1) << silent.All();
   EXPECT_EQ(silent.Count("##pc(3)"), 1);
