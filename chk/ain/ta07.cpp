@@ -3,6 +3,7 @@
 // current source), the module's two -12 V pins. The frame, the pin checks and the order of
 // the checks; the inputs' accuracy and statistics follow them.
 #include "ta07.h"
+#include "ta07_limits.h"
 
 #include <cmath>
 
@@ -75,7 +76,7 @@ void GroundPins(Ta07State& s) {
       s.Switch(s.RouteSet({{chk::PinName(a), "DAC1"}, {chk::PinName(b), "DAC2"}}));
       Sleep(100);
       const INT32 r = s.AdcReading(1);
-      if (s.Milliamps(r, true) > s.leak())
+      if (!AtMost(s.Milliamps(r, true), s.leak()))
         s.Fail("possible current flow between A%d and A%d or Tarbus-GND (%0.3fmA)\n", a, b, s.Milliamps(r, false));
     }
   }
@@ -102,7 +103,7 @@ void ReferenceVoltages(Ta07State& s) {
     s.OpenAdapterAdc(side1 ? 13 : 11, s.adcWord);
     Sleep(100);
     const double d = static_cast<double>(s.AdcReading(3)) - s.AdcOffset;
-    if (d < 5000000 - band || d > 5000000 + band)
+    if (!Within(d, 5000000 - band, 5000000 + band))
       s.Fail("Vref for channel %d is out of tolerance (%0.3fV)\n", c, d * 1e-6);
     s.CloseAdc();
   }
@@ -118,7 +119,7 @@ void SupplyPins(Ta07State& s) {
     s.Switch(s.RouteSet({{chk::PinName(pin), "INB1"}, {"INA1", "DAC1"}}));
     s.OpenAdapterAdc(11, s.adcWord);
     const double v = static_cast<double>(s.AdcReading(1)) - s.AdcOffset + 700000;
-    if (v < 6000000 - band || v > 6000000 + band)
+    if (!Within(v, 6000000 - band, 6000000 + band))
       s.Fail("-12V at pin %d is out of tolerance (%0.3fV)\n", pin, (v - 10000000) * 1e-6);
     s.CloseAdc();
   }
@@ -182,7 +183,7 @@ void ResistorR1(Ta07State& s) {
     if (!CurrentAndVoltage(s, &amps, &volts)) break;
     const double k = c == 2 ? 135 : 270;
     const double r = 5 / amps - (volts / amps + k);
-    const bool inside = r25k ? r >= 23000 && r <= 30500 : r >= 2300 && r <= 2750;
+    const bool inside = r25k ? Within(r, 23000, 30500) : Within(r, 2300, 2750);
     if (!inside) s.Fail("R1 at ch %d out of tolerance (%0.2f Ohm)\n", c, r);
     s.CloseQuietly(&s.hCHvolt);
   }
@@ -205,7 +206,7 @@ void CurrentSources(Ta07State& s) {
       break;
     }
     const double milliamps = std::fabs(s.Amps(r) * 1000);
-    if (milliamps > 5 || milliamps < 3)
+    if (!Within(milliamps, 3, 5))
       s.Fail("Current source (4mA) for ch. %d out of tolerance (%0.3fmA)\n", c, milliamps);
   }
   s.CloseAdc();
@@ -252,7 +253,7 @@ void ResistorsR2R3(Ta07State& s) {
         break;
       }
       const double r = (volts - correction) / amps;
-      if (r < 150 || r > res.high) s.Fail("%s at ch %d out of tolerance (%0.2f Ohm)\n", res.name, c, r);
+      if (!Within(r, 150, res.high)) s.Fail("%s at ch %d out of tolerance (%0.2f Ohm)\n", res.name, c, r);
       s.CloseQuietly(&s.hCHvolt);
     }
   }

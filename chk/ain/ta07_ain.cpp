@@ -8,6 +8,7 @@
 
 #include "orbw32.h"
 #include "ta07.h"
+#include "ta07_limits.h"
 #include "win32/sync.h"
 
 namespace ain::ta07 {
@@ -167,7 +168,7 @@ void SweepSF(Ta07State& s, int answer) {
       double x = static_cast<double>(reading) - s.AdcOffset;
       if (!f) x *= 2;
       else if (answer == 0) x = SaturatedI32(x * 2.56978 + 16514);
-      if (std::fabs(x - t) > window)
+      if (!Agrees(x, t, window))
         s.Fail("AIN %d out of tolerance (Vtest=%0.3f|Vta07=%0.3f)\n", c, x * 1e-6, t * 1e-6);
     }
     s.CloseQuietly(&s.hCHad);
@@ -201,7 +202,7 @@ void SweepPR(Ta07State& s, int answer) {
       INT32 t = 0, reading = 0;
       if (!ModuleReading(s, &t, 11) || !SweepAdc(s, 1, &reading)) break;
       const double volts = reading * 1e-6, r = 510 - volts * 435, m = t * 0.0001;
-      if (std::fabs(r - m) > window) s.Fail("AIN %d out of tolerance (Vtest=%0.3f|ta07=%0.3f)\n", c, volts, m);
+      if (!Agrees(r, m, window)) s.Fail("AIN %d out of tolerance (Vtest=%0.3f|ta07=%0.3f)\n", c, volts, m);
     }
     s.CloseQuietly(&s.hCHad);
   }
@@ -251,11 +252,11 @@ void SweepT(Ta07State& s) {
         INT32 reading = 0;
         if (!SweepAdc(s, 1, &reading)) break;
         const double x = reading * 1e-6, tv = t * 1e-6;
-        if (pass == 0 && std::fabs(reading - static_cast<double>(t)) > window) {
+        if (pass == 0 && !Agrees(reading, t, window)) {
           s.Fail("AIN %d out of tolerance (Vtest=%0.3f|Vta07=%0.3f)\n", c, x, tv);
         } else if (pass == 1) {
           const double e = x * 0.786763 + 0.985052;
-          if (std::fabs(e - tv) > s.tolerance() * 25) s.Fail("AIN %d out of tolerance (Vtest=%0.3f|Vta07=%0.3f)\n", c, e, tv);
+          if (!Agrees(e, tv, s.tolerance() * 25)) s.Fail("AIN %d out of tolerance (Vtest=%0.3f|Vta07=%0.3f)\n", c, e, tv);
         }
       }
       s.CloseQuietly(&s.hCHad);
@@ -292,7 +293,7 @@ void SweepC(Ta07State& s) {
       INT32 t = 0, reading = 0;
       if (!ModuleReading(s, &t, 1) || !SweepAdc(s, 5, &reading)) break;
       const INT32 i = current(reading);
-      if (std::fabs(static_cast<double>(i) - t) > window)
+      if (!Agrees(i, t, window))
         s.Fail("AIN %d out of tolerance (Itest=%0.3fmA|Ita07=%0.3fmA)\n", c, i * 1e-6, t * 1e-6);
     }
     s.CloseQuietly(&s.hCHad);
@@ -325,7 +326,7 @@ void SweepV(Ta07State& s) {
         break;
       }
       if (!SweepAdc(s, 3, &reading)) break;
-      if (std::fabs(static_cast<double>(reading) - t) > window)
+      if (!Agrees(reading, t, window))
         s.Fail("AIN %d out of tolerance (Vtest=%0.3f|Vta07=%0.3f)\n", c, reading * 1e-6, t * 1e-6);
     }
     s.CloseQuietly(&s.hCHad);

@@ -25,6 +25,7 @@
 #include "chk/testing/procedure_test.h"
 #include "chk/testing/run_texts.h"
 #include "orbw32.h"
+#include "ta07_limits.h"
 #include "testing/home.h"
 #include "win32/clock.h"
 #include "win32/format.h"
@@ -706,16 +707,14 @@ const Ta07FaultCase kTa07Faults[] = {
       {"possible current flow between A29 and A17 or Tarbus-GND (", 1},
       {"possible current flow ", 2},
       {"test completed, 2 errors found\n", 1}}},
-    // A reference loaded by 1 ohm (behind its own 2 ohms): a third of 5 V.
-    {"VrefLoaded", Ta07(0, R"(, "pins": {"leaks": [{"a": "A34", "b": "GND4", "ohms": 1}]})"),
-     {{"Vref for channel 3 is out of tolerance (1.6", 1}, {"Vref for channel ", 1},
+    {"VrefHigh", Ta07(0, R"(, "pins": {"vrefVolts": {"3": 5.2}})"),
+     {{"Vref for channel 3 is out of tolerance (5.200V)\n", 1}, {"Vref for channel ", 1},
       {"test completed, 1 errors found\n", 1}}},
-    {"SupplyPinShorted", Ta07(0, R"(, "pins": {"leaks": [{"a": "A21", "ohms": 1}]})"),
+    {"SupplyPinOpen", Ta07(0, R"(, "pins": {"openPins": ["A21"]})"),
      {{"-12V at pin 21 is out of tolerance (", 1}, {"-12V at pin ", 1}, {"test completed, 1 errors found\n", 1}}},
-    {"R1Bridged", Ta07(2, R"(, "pins": {"leaks": [{"a": "A1", "b": "A3", "ohms": 1000}]})"),
+    {"R1High", Ta07(2, R"(, "pins": {"r1Ohms": {"0": 3300}})"),
      {{"R1 at ch 0 out of tolerance (", 1}, {"R1 at ch ", 1}, {"test completed, 1 errors found\n", 1}}},
-    // Of the 4 mA, 500 ohms to ground take more than the adapter's path (about 256 ohms) leaves.
-    {"CurrentSourceLeaks", Ta07(3, R"(, "pins": {"leaks": [{"a": "A30", "ohms": 500}]})"),
+    {"CurrentSourceLow", Ta07(3, R"(, "pins": {"sourceMilliamps": {"2": 2.5}})"),
      {{"Current source (4mA) for ch. 2 out of tolerance (2.", 1}, {"Current source ", 1},
       {"test completed, 1 errors found\n", 1}}},
     {"DinStaysOn", Ta07(0, R"(, "pins": {"lineOffVolts": {"1": -5}})"),
@@ -839,22 +838,29 @@ TEST_F(AinTest, TA07InputFaults) {
       EXPECT_GT(std::fabs(std::stod(t.substr(30))), 4.9) << t;
     }
 
-  // A channel that never delivers (here channel 2 from its calibration on) ends its sweep
-  // with one "Timeout" after 1,000 tries of 11 ms; the dropped first read's wait running
-  // out is no failure; channel 3 is swept.
+  // A silent channel ends its sweep with one "Timeout" after 1,000 tries of 11 ms (the
+  // dropped first read's wait running out is no failure); channel 3 is calibrated and swept;
+  // the silent channel's statistics fail on no samples.
   answer_ = 1;
-  onText_ = [](const std::string& t, TestParams&) {
-    if (t == "##pc(3)") bench::Bench::Current()->Inject(bench::Fault{"orb_read_channel_long", 0, 0, 0, 0, 4, 1});
-    if (t == "##pc(2)")  // the dropped read and the reading, each tried 1 + 1000 times
-      bench::Bench::Current()->Inject(bench::Fault{"orb_read_channel_long", 0xA8E0, 2 * 1001, 0, 0, 4, 1});
+  uint64_t calibrating = 0, timedOut = 0;
+  onText_ = [&](const std::string& t, TestParams&) {
+    if (t == "##pc(2)") calibrating = bench::NowMs();
+    if (t == "orb_read_channel_long(hCHad): Timeout\n") timedOut = bench::NowMs();
   };
-  AinRun& silent = Run(Ta07(0), chk::kFlagMddTest);
-  ExpectFailedWith21(silent);
-  EXPECT_EQ(silent.Count("orb_read_channel_long(hCHad): Timeout\n"), 1) << silent.All();
-  EXPECT_EQ(SweepFailures(silent), 0) << silent.All();
-  EXPECT_EQ(silent.Count("test completed, 1 errors found\n"), 1);
+  AinRun& silent = Run(Ta07(0, R"(, "pins": {"silentChannels": [2]})"), chk::kFlagMddTest);
   answer_ = 0;
   onText_ = nullptr;
+  // The calibration's two waits of 300 ms, then the dropped read's and the reading's waits.
+  EXPECT_GE(timedOut - calibrating, 2 * 300 + 2 * 1000 * 11u);
+  EXPECT_LT(timedOut - calibrating, 2 * 300 + 2 * 1001 * 11u + 500);
+  ExpectFailedWith21(silent);
+  EXPECT_EQ(silent.Count("orb_read_channel_long(hCHad): Timeout\n"), 1) << silent.All();
+  EXPECT_EQ(silent.Count("##pc(3)"), 1);
+  EXPECT_EQ(SweepFailures(silent), 0) << silent.All();
+  EXPECT_EQ(silent.Count("ch 2 out of tolerance\n"), 1);
+  EXPECT_EQ(silent.CountPrefix("ch "), 1);
+  EXPECT_EQ(silent.Count("0 samples got 0 different values\n"), 1) << silent.All();
+  EXPECT_EQ(silent.Count("test completed, 2 errors found\n"), 1);
 
   // Too much noise and none at all fail the statistics of that channel alone, each printed.
   for (const char* noise : {"5000", "0"}) {
@@ -864,6 +870,61 @@ TEST_F(AinTest, TA07InputFaults) {
     EXPECT_EQ(r.CountPrefix("ch "), 1) << noise;
     EXPECT_EQ(r.CountPrefix("1000 samples got "), 1) << noise;
   }
+}
+
+// The judgements are strict: a value exactly at a band's edge passes, one just beyond fails
+// (the shipped tolerance file: Leak 0.1 mA, tol 0.01).
+TEST(Ta07Limits, AValueAtAnEdgePasses) {
+  using ain::ta07::Agrees;
+  using ain::ta07::AtMost;
+  using ain::ta07::Within;
+  const double leak = 1 * 0.1, tol = 1 * 0.01;
+  const double vref = tol * 5000000, window = tol * 5000000;  // the /S sweep's
+  const struct {
+    const char* what;
+    bool passes, expected;
+  } cases[] = {
+      {"ground current at Leak", AtMost(leak, leak), true},
+      {"ground current just above Leak", AtMost(std::nextafter(leak, 1.0), leak), false},
+      {"Vref at 5 V + tol x 5 V", Within(5000000 + vref, 5000000 - vref, 5000000 + vref), true},
+      {"Vref at 5 V - tol x 5 V", Within(5000000 - vref, 5000000 - vref, 5000000 + vref), true},
+      {"Vref 1 uV above", Within(5000000 + vref + 1, 5000000 - vref, 5000000 + vref), false},
+      {"Vref 1 uV below", Within(5000000 - vref - 1, 5000000 - vref, 5000000 + vref), false},
+      {"sweep point at its window above", Agrees(1250000 + window, 1250000, window), true},
+      {"sweep point at its window below", Agrees(1250000 - window, 1250000, window), true},
+      {"sweep point 1 uV beyond", Agrees(1250000 + window + 1, 1250000, window), false},
+      {"a resistor of no current (not a number)", Within(std::nan(""), 2300, 2750), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.passes, c.expected) << c.what;
+}
+
+// An adapter whose calibration block cannot be read: both lines (the self-test's and the
+// frame's), and R1 = 10.0 ohms measures the currents: a source of 2.5 mA reads 2.5 mA,
+// the sound ones pass.
+TEST_F(AinTest, TA07UnreadableAdapterCalibration) {
+  AinRun& r = Run(Ta07(3, R"(, "pins": {"sourceMilliamps": {"2": 2.5}})"), 0, {}, R"(, "adapter": {"calibration": false})");
+  ExpectFailedWith21(r);
+  EXPECT_EQ(r.CountPrefix("**Could not read calibration data from EEPROM! ("), 2) << r.All();
+  EXPECT_EQ(r.Count("**Using default values\n"), 2);
+  const std::string line = "Current source (4mA) for ch. 2 out of tolerance (";
+  const auto at = std::find_if(r.texts.begin(), r.texts.end(), [&](const std::string& t) { return t.rfind(line, 0) == 0; });
+  ASSERT_NE(at, r.texts.end()) << r.All();
+  EXPECT_NEAR(std::stod(at->substr(line.size())), 2.5, 0.01) << *at;
+  EXPECT_EQ(r.CountPrefix("Current source "), 1);
+  EXPECT_EQ(r.Count("test completed, 1 errors found\n"), 1);
+}
+
+// A read failing after 200 samples ends that channel's sampling; the 200 are judged (and
+// pass), the other channels take their 3000.
+TEST_F(AinTest, TA07EarlyEndOfSamplingJudgesTheSamplesTaken) {
+  // Channel 0's six dropped reads, then 200 samples.
+  AinRun& r = Run(Ta07(5), chk::kFlagMddTest | chk::kFlagStatistics,
+                  {bench::Fault{"orb_read_channel_ulong", 0xA0E0, 1, 6 + 200, 0, 4, 1}});
+  EXPECT_EQ(r.params.result, 0u) << r.All();
+  EXPECT_EQ(r.CountPrefix("200 samples got "), 1) << r.All();
+  EXPECT_EQ(r.CountPrefix("3000 samples got "), 1 + 3) << "the adapter's self-test's and three channels'\n" << r.All();
+  EXPECT_EQ(r.CountPrefix("FAILED"), 0);
+  EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
 }
 
 // An abort ends the run at the next poll, in the digital inputs' check as in a sweep.

@@ -8,8 +8,9 @@
 // sources (12 V limited to 4 mA).
 //
 // The converter (kind 0x0202) reads 24 bits over the module's span (a T-A07/C whose bench
-// file sets no span over +-50,000,000 nA) with about 400 codes of noise (`noise`,
-// `noisyChannels`); by variant, in microvolts unless said:
+// file sets no span over +-50,000,000 nA); its noise, about 400 codes at oversampling 1
+// (`noise`, `noisyChannels`), comes with the channel's oversampling (TA07Oversample). By
+// variant, in microvolts unless said:
 //   /S twice V(IN1) - V(IN2); /F V(IN1) - V(IN2) (ORBW32 gives its uncorrected readings in
 //   the converter's own scale, 2.56978 x that + 16514); /P and /R (510 + 435 x U) ohms in ten-
 //   thousandths, U = V(IN1) - V(GND); /T channels 0-3 V(IN2) - V(GND), channels 4-7
@@ -21,6 +22,12 @@
 //   2: A23 A25 A26 A28 A29 A30   3: A34 A36 A37 A39 A40 A33
 // The T-A07/T takes IN1 on A3, A13, A25, A36 and IN2 on A5, A15, A27, A38; the T-A07/V has
 // IN1 and IN2 the other way round.
+//
+// Its faults (bench/ta07_inputs.h) live in the module's ports: a reference's own voltage,
+// pins of its sources left open, R1's own value, a current source's own limit, channels
+// that never deliver.
+#include "bench/ta07_inputs.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,7 +62,48 @@ constexpr double kCurrentSpan = 100e6;  // the T-A07/C's: +-50 mA of twice the c
 
 bool Handles(const Module& m) { return m.type == kType && !m.adapter; }
 
+// Ports beyond the register window's, the output modes' and the mixed modules' faults.
+constexpr uint32_t kVrefPorts = 0x4000;     // + channel: microvolts (i32)
+constexpr uint32_t kR1Ports = 0x4010;       // + channel: milliohms
+constexpr uint32_t kSourcePorts = 0x4020;   // + channel: microamperes
+constexpr uint32_t kSilentPort = 0x4030;    // bit c: channel c never delivers
+constexpr uint32_t kOpenPinPorts = 0x4040;  // + pin: present when open
+constexpr uint16_t kSilentChannels = 8;     // the T-A07/T's eight
+constexpr int kSourcePins[] = {1, 11, 23, 34, 20, 21, 8, 18, 30, 33};  // Vref, -12 V, Ic
+
+std::optional<double> PortValue(const Module& m, uint32_t port, double scale) {
+  auto it = m.ports.find(port);
+  if (it == m.ports.end()) return std::nullopt;
+  return static_cast<double>(static_cast<int32_t>(it->second)) * scale;
+}
+void SetPortValue(Module& m, uint32_t port, double value, double scale) {
+  m.ports[port] = static_cast<uint32_t>(static_cast<int32_t>(std::llround(value / scale)));
+}
+bool OpenPin(const Module& m, int pin) { return m.ports.count(kOpenPinPorts + static_cast<uint32_t>(pin)) != 0; }
+
 }  // namespace
+
+void SetTA07VrefVolts(Module& m, uint16_t channel, double volts) {
+  if (channel < kChannels) SetPortValue(m, kVrefPorts + channel, volts, 1e-6);
+}
+bool SetTA07OpenPin(Module& m, int pin) {
+  if (std::find(std::begin(kSourcePins), std::end(kSourcePins), pin) == std::end(kSourcePins)) return false;
+  m.ports[kOpenPinPorts + static_cast<uint32_t>(pin)] = 1;
+  return true;
+}
+void SetTA07R1Ohms(Module& m, uint16_t channel, double ohms) {
+  if (channel < kChannels) SetPortValue(m, kR1Ports + channel, ohms, 1e-3);
+}
+void SetTA07SourceMilliamps(Module& m, uint16_t channel, double milliamps) {
+  if (channel < kChannels) SetPortValue(m, kSourcePorts + channel, milliamps, 1e-3);
+}
+void SetTA07SilentChannel(Module& m, uint16_t channel) {
+  if (channel < kSilentChannels) m.ports[kSilentPort] |= 1u << channel;
+}
+bool TA07SilentChannel(const Module& m, uint16_t channel) {
+  auto it = m.ports.find(kSilentPort);
+  return channel < kSilentChannels && it != m.ports.end() && (it->second >> channel & 1);
+}
 
 // The converter's span (analog_inputs.cpp codes raw data over it too): the T-A07/C reads
 // twice its current in nA over +-50 mA unless the bench file sets a span.
@@ -63,6 +111,11 @@ double TA07Span(const Module& m);
 double TA07Span(const Module& m) { return m.variant == kVariantC && m.span == kDefaultSpan ? kCurrentSpan : m.span; }
 
 namespace {
+
+double Lsb(const Module& m) { return TA07Span(m) / std::ldexp(1.0, kConverterBits); }
+
+// A reading of `codes` (not yet whole) within the converter's 24 bits.
+void Convert(const Module& m, double codes, AnalogReading* out) { ConverterReading(codes, Lsb(m), kConverterBits, out); }
 
 Pins PinsOf(const Module& m, int c) {
   Pins p = kPins[c];
@@ -87,19 +140,26 @@ void Loads(const Module& m, std::vector<PinLoad>& out) {
     const Pins p = PinsOf(m, c);
     const std::string& ground = GroupGround(c);
     if (!m.pins.openGround.count(p.gnd)) out.push_back({PinName(p.gnd), ground, m.pins.groundOhms.value_or(kGroundOhms), {}, {}});
-    out.push_back({PinName(p.vref), ground, kSourceOhms, kVrefVolts, {}});
+    const double vref = PortValue(m, kVrefPorts + static_cast<uint32_t>(c), 1e-6).value_or(kVrefVolts);
+    if (!OpenPin(m, p.vref)) out.push_back({PinName(p.vref), ground, kSourceOhms, vref, {}});
     out.push_back({PinName(p.in1), ground, inputOhms, {}, {}});
     out.push_back({PinName(p.in2), ground, inputOhms, {}, {}});
     out.push_back({PinName(p.din), ground, kDinOhms, {}, {}});
-    if (m.variant == kVariantP || m.variant == kVariantR)
-      out.push_back({PinName(p.vref), PinName(p.in1), m.variant == kVariantP ? kR1Ohms : kR1OhmsR, {}, {}});
+    if (m.variant == kVariantP || m.variant == kVariantR) {
+      const double r1 = m.variant == kVariantP ? kR1Ohms : kR1OhmsR;
+      out.push_back({PinName(p.vref), PinName(p.in1), PortValue(m, kR1Ports + static_cast<uint32_t>(c), 1e-3).value_or(r1), {}, {}});
+    }
     if (m.variant == kVariantC) {
       out.push_back({PinName(p.in1), ground, kShuntOhms, {}, {}});
       out.push_back({PinName(p.in2), ground, kShuntOhms, {}, {}});
     }
-    if (m.variant == kVariantI) out.push_back({PinName(p.ic), "GND", kSourceInnerOhms, kSourceVolts, kSourceMilliamps / 1000});
+    if (m.variant == kVariantI && !OpenPin(m, p.ic)) {
+      const double limit = PortValue(m, kSourcePorts + static_cast<uint32_t>(c), 1e-3).value_or(kSourceMilliamps);
+      out.push_back({PinName(p.ic), "GND", kSourceInnerOhms, kSourceVolts, limit / 1000});
+    }
   }
-  for (int pin : kSupplyPins) out.push_back({PinName(pin), "GND", kSourceOhms, kSupplyVolts, {}});
+  for (int pin : kSupplyPins)
+    if (!OpenPin(m, pin)) out.push_back({PinName(pin), "GND", kSourceOhms, kSupplyVolts, {}});
 }
 
 double Across(const Module& m, const AdapterSolution& s, int c, bool toGround) {
@@ -125,10 +185,7 @@ bool Analog(const Module& m, const AnalogRequest& r, const AdapterSolution& s, A
     default: value = Across(m, s, c, false) * 1e6; break;  // /V, /F
   }
   value *= 1 + ValueOf(m.pins.channelGain, r.channel, 0.0);
-  const double span = TA07Span(m);
-  const double lsb = span / std::ldexp(1.0, kConverterBits);
-  const double noise = ConverterNoise(m, r.channel, kNoiseCodes);
-  ConverterReading(value / lsb + noise, lsb, kConverterBits, out);
+  Convert(m, value / Lsb(m), out);
   return true;
 }
 
@@ -141,6 +198,11 @@ std::optional<uint64_t> Digital(const Module& m, const AdapterSolution& s) {
 }
 
 }  // namespace
+
+void TA07Oversample(const Module& m, uint16_t channel, uint16_t oversampling, AnalogReading* reading) {
+  const double noise = ConverterNoise(m, channel, kNoiseCodes) / std::sqrt(std::max<double>(oversampling, 1));
+  Convert(m, reading->code + noise, reading);
+}
 
 const ModuleModel kModelTA07 = {Handles, Loads, Analog, Digital};
 

@@ -10,6 +10,7 @@
 #include "bench/output_modes.h"
 #include "bench/serial_ports.h"
 #include "bench/ta06_inputs.h"
+#include "bench/ta07_inputs.h"
 #include "mixed_faults.h"
 #include "opto_faults.h"
 
@@ -195,6 +196,30 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
     if (c > 3) r.Fail(at, "a channel 0..3 is expected");
     SetTA06FilterDrift(m, c, static_cast<int32_t>(r.Number(v, at, -8388608, 8388607)));
   });
+  // The T-A07's faults (bench/ta07_inputs.h), read for a T-A07 (type 20) alone.
+  if (m.type == 20) {
+    auto channel = [&](const char* key, void (*set)(Module&, uint16_t, double), double min, double max) {
+      r.Channels(j, key, [&](uint16_t c, const json& v, const std::string& at) {
+        if (c > 3) r.Fail(at, "a channel 0..3 is expected");
+        set(m, c, r.Number(v, at, min, max));
+      });
+    };
+    channel("vrefVolts", &SetTA07VrefVolts, -30, 30);
+    channel("r1Ohms", &SetTA07R1Ohms, 1, 1e6);
+    channel("sourceMilliamps", &SetTA07SourceMilliamps, 0, 100);
+    if (auto o = j.find("openPins"); o != j.end()) {
+      if (!o->is_array()) r.Fail("/openPins", "a list of pins is expected");
+      for (size_t i = 0; i < o->size(); ++i) {
+        const std::string at = "/openPins/" + std::to_string(i);
+        if (!SetTA07OpenPin(m, r.Pin((*o)[i], at))) r.Fail(at, "a Vref, -12 V or Ic pin is expected");
+      }
+    }
+    if (auto s = j.find("silentChannels"); s != j.end()) {
+      if (!s->is_array()) r.Fail("/silentChannels", "a list of channels is expected");
+      for (size_t i = 0; i < s->size(); ++i)
+        SetTA07SilentChannel(m, static_cast<uint16_t>(r.Number((*s)[i], "/silentChannels/" + std::to_string(i), 0, 7)));
+    }
+  }
   // The T-F04's faults (bench/can_controller.h): pins by number, channels 0 and 1.
   auto pinVolts = [&](const char* key, void (*set)(Module&, int, double)) {
     r.Channels(j, key, [&](uint16_t pin, const json& v, const std::string& at) {

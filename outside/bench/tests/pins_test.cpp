@@ -281,6 +281,15 @@ TEST_F(Pins, TA07SourcesOfItsPins) {
        [](const bench::AdapterSolution& s) { return s.Pin(3) - s.Node("GND1"); }, 5 * 1e6 / (1e6 + 2700 + 2), 1e-5},
       {"a group floats near the bus ground", R"("kind": "T-A07", "variant": 0)",
        [](const bench::AdapterSolution& s) { return s.Node("GND3"); }, 0, 1e-3},
+      // Its faults.
+      {"Vref of channel 3 at its own voltage", R"("kind": "T-A07", "variant": 0, "pins": {"vrefVolts": {"3": 5.2}})",
+       [](const bench::AdapterSolution& s) { return s.Pin(34) - s.Node("GND4"); }, 5.2, 1e-6},
+      {"an open -12 V pin floats near the bus ground", R"("kind": "T-A07", "variant": 0, "pins": {"openPins": ["A21"]})",
+       [](const bench::AdapterSolution& s) { return s.Pin(21); }, 0, 1e-3},
+      {"an open Vref pin floats near its group's ground", R"("kind": "T-A07", "variant": 0, "pins": {"openPins": ["A1"]})",
+       [](const bench::AdapterSolution& s) { return s.Pin(1) - s.Node("GND1"); }, 0, 1e-3},
+      {"R1 of its own value", R"("kind": "T-A07", "variant": 2, "pins": {"r1Ohms": {"0": 3300}})",
+       [](const bench::AdapterSolution& s) { return s.Pin(3) - s.Node("GND1"); }, 5 * 1e6 / (1e6 + 3300 + 2), 1e-5},
   };
   for (const auto& c : cases) {
     bench::UseBenchJson(Station(c.module));
@@ -299,6 +308,16 @@ TEST_F(Pins, TA07SourcesOfItsPins) {
       << error;
   bench::AdapterSolution s = View([](const Board& b, const bench::Module&) { return bench::SolveStation(b, 4, 0); });
   EXPECT_NEAR(s.Pin(8) / 100 * 1e3, 4, 1e-3);
+
+  // A source limited to its own current, and an open one.
+  for (const auto& [pins, milliamps] : {std::pair{R"({"sourceMilliamps": {"0": 2.5}})", 2.5}, {R"({"openPins": ["A8"]})", 0.0}}) {
+    bench::UseBenchJson(Station(std::string(R"("kind": "T-A07", "variant": 3, "pins": )") + pins));
+    ASSERT_TRUE(bench::ChangeWiring(0, 4, 0, [](std::vector<bench::PinLoad>& w) { w.push_back({"A8", "GND", 100, {}, {}}); },
+                                    &error))
+        << error;
+    s = View([](const Board& b, const bench::Module&) { return bench::SolveStation(b, 4, 0); });
+    EXPECT_NEAR(s.Pin(8) / 100 * 1e3, milliamps, 1e-3) << pins;
+  }
 }
 
 // DIN of channel 1 (A16) switches on at 2.5 V and off at 1 V against its group's ground,
@@ -383,6 +402,36 @@ TEST_F(IsolatedGroups, ALeakIsMeasuredAsItsResistance) {
 }  // namespace
 
 namespace {
+
+// The T-A07's own keys, read for a T-A07 alone.
+TEST(PinsBlock, TA07MistakesNameTheirPlace) {
+  struct Bad {
+    const char* pins;
+    const char* message;
+  } bad[] = {
+      {R"({"vrefVolts": {"4": 5}})", "/boards/0/modules/1/pins/vrefVolts/4: a channel 0..3 is expected"},
+      {R"({"vrefVolts": {"3": "high"}})", "/boards/0/modules/1/pins/vrefVolts/3: a number is expected"},
+      {R"({"r1Ohms": {"0": 0}})", "/boards/0/modules/1/pins/r1Ohms/0: a number from 1 to 1e+06 is expected"},
+      {R"({"sourceMilliamps": {"2": -1}})", "/boards/0/modules/1/pins/sourceMilliamps/2: a number from 0 to 100 is expected"},
+      {R"({"openPins": "A21"})", "/boards/0/modules/1/pins/openPins: a list of pins is expected"},
+      {R"({"openPins": ["A20", "A22"]})", "/boards/0/modules/1/pins/openPins/1: a Vref, -12 V or Ic pin is expected"},
+      {R"({"openPins": ["B1"]})", "/boards/0/modules/1/pins/openPins/0: a pin A1..A40 is expected"},
+      {R"({"silentChannels": [8]})", "/boards/0/modules/1/pins/silentChannels/0: a number from 0 to 7 is expected"},
+      {R"({"silentChannels": {"2": 1}})", "/boards/0/modules/1/pins/silentChannels: a list of channels is expected"},
+  };
+  for (const auto& x : bad) {
+    std::string error;
+    EXPECT_FALSE(bench::Bench::FromText(Station(R"("kind": "T-A07", "pins": )" + std::string(x.pins)), "b.json", &error))
+        << x.pins;
+    EXPECT_NE(error.find(x.message), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_TRUE(bench::Bench::FromText(
+      Station(R"("kind": "T-A07", "pins": {"vrefVolts": {"0": 5.2}, "openPins": ["A1", "A21", "A33"], "r1Ohms": {"3": 3300},
+              "sourceMilliamps": {"2": 2.5}, "silentChannels": [0, 7]})"),
+      "b.json", &error))
+      << error;
+}
 
 TEST(PinsBlock, MistakesNameTheirPlace) {
   struct Bad {

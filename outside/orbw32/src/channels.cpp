@@ -44,6 +44,7 @@
 #include "bench/registers.h"
 #include "bench/station.h"
 #include "bench/ta06_inputs.h"
+#include "bench/ta07_inputs.h"
 #include "can.h"
 #include "serial.h"
 #include "serial_ports.h"
@@ -289,7 +290,8 @@ std::pair<uint32_t, uint16_t> SampleWords(const std::vector<uint16_t>& w) {
 
 // The T-A07's converter on a test adapter: a channel opened in sample mode 8 has a value once
 // a conversion period (oversampling x 1 ms, at least 1 ms) has passed since its open or its
-// last value; before that a read answers kNotReady. Sample mode 4 delivers on every read.
+// last value; before that a read answers kNotReady. Sample mode 4 delivers on every read; a
+// silent channel never does.
 constexpr uint16_t kTA07Type = 20, kTA07FVariant = 6;
 constexpr uint32_t kSampleModeWait = 8;
 bool PacedInput(const Board& bd, const Module& m, const Channel& ch) {
@@ -305,6 +307,7 @@ int64_t Signal(const Board& bd, const Module& m, const Channel& ch, uint16_t ind
   const int64_t noise = std::llround(AnalogNoise(m) * NoiseBandwidth(m, ch) + AnalogNoiseCount(m) * Step(m));
   if (ReadAnalogPins(bd, m, AnalogRequest{ch.desc.kind, index, ch.desc.flags, InputRange(ch)}, &r)) {
     if (m.type == kTA06Type) TA06Filter(m, ch.desc.kind, index, FilterFrequency(ch), &r);
+    if (m.type == kTA07Type) TA07Oversample(m, index, SampleWords(ch.words).second, &r);
     if (code) *code = r.code;
     return r.value + noise;
   }
@@ -788,6 +791,7 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
     if (!out) return orb::kBadParameter;
     if (m.adapter) return AdapterRead(bd, m, ch, out);
     if (PacedInput(bd, m, ch)) {
+      if (TA07SilentChannel(m, ch.desc.first)) return kNotReady;
       if (SampleWords(ch.words).first == kSampleModeWait) {
         const uint64_t now = NowMs();
         std::lock_guard lock(g_mutex);

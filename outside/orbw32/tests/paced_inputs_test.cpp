@@ -1,8 +1,11 @@
 // The T-A07's converter on a test adapter, on the virtual clock: a channel opened in sample
 // mode 8 answers 43232 (no new value yet) until a conversion period (oversampling x 1 ms,
 // at least 1 ms) has passed since its open or its last value; sample mode 4 delivers on
-// every read.
+// every read; a silent channel never delivers. Its noise shrinks with the square root of
+// the oversampling.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "bench/bench.h"
 #include "orbw32.h"
@@ -13,7 +16,7 @@ namespace {
 const char* kBench = R"({"boards": [{"board": 0, "kind": "ORB-238", "modules": [
   {"slot": 3, "kind": "ORB-P11"},
   {"slot": 4, "kind": "T-X01"},
-  {"slot": 4, "layer": 1, "kind": "T-A07", "variant": 5}]}]})";
+  {"slot": 4, "layer": 1, "kind": "T-A07", "variant": 5, "pins": {"silentChannels": [3]}}]}]})";
 
 constexpr DWORD kNotReady = 43232;
 
@@ -29,17 +32,17 @@ class PacedInputs : public krt::testing::VirtualClockTest {
     orb_exit_cpu(&cpu_);
     bench::Bench::Install(nullptr);
   }
-  // Channel 0 in the 38-byte record with a sample mode and an oversampling.
-  DWORD Open(DWORD mode, WORD oversampling) {
-    WORD record[19] = {1, 0x0202, 0, 0, 2, 0, 0, 0, static_cast<WORD>(mode), 0};
+  // A channel (0 unless said) in the 38-byte record with a sample mode and an oversampling.
+  DWORD Open(DWORD mode, WORD oversampling, WORD channel = 0) {
+    WORD record[19] = {1, 0x0202, channel, channel, 2, 0, 0, 0, static_cast<WORD>(mode), 0};
     record[18] = oversampling;
     DWORD h = 0;
     EXPECT_EQ(orb_open_channel(driver_, sizeof record, record, nullptr, nullptr, &h), 0u);
     return h;
   }
-  DWORD Read(DWORD h) {
+  DWORD Read(DWORD h, INT32* value = nullptr) {
     INT32 v = 0;
-    DWORD code = orb_read_channel_long(h, &v);
+    DWORD code = orb_read_channel_long(h, value ? value : &v);
     orb_clear_error();
     return code & 0xFFFF;
   }
@@ -74,6 +77,46 @@ TEST_F(PacedInputs, SampleModeEightWaitsForItsConversion) {
   WORD length = sizeof text;
   orb_get_error_message(kNotReady, &length, text);
   EXPECT_STREQ(text, "No new value yet: the conversion in progress has not ended.");
+}
+
+TEST_F(PacedInputs, SilentChannelNeverDelivers) {
+  for (DWORD mode : {8u, 4u}) {
+    SCOPED_TRACE(mode);
+    DWORD silent = Open(mode, 1, 3), other = Open(mode, 1, 2);
+    clock_.Advance(5);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Read(silent), kNotReady) << i;
+      clock_.Advance(5);
+    }
+    EXPECT_EQ(Read(other), 0u);
+    orb_close_channel(&silent);
+    orb_close_channel(&other);
+  }
+}
+
+// The converter's noise in codes (24 bits over +-10 V) of 400 readings at an open input:
+// about 400 at oversampling 1, a quarter of that at 16, an eighth at 64.
+TEST_F(PacedInputs, NoiseShrinksWithTheOversampling) {
+  const double lsb = 20e6 / (1 << 24);
+  const struct {
+    WORD oversampling;
+    double codes;
+  } cases[] = {{1, 400}, {0, 400}, {16, 100}, {64, 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.oversampling);
+    DWORD h = Open(4, c.oversampling);
+    double sum = 0, squares = 0;
+    constexpr int kReads = 400;
+    for (int i = 0; i < kReads; ++i) {
+      INT32 v = 0;
+      ASSERT_EQ(Read(h, &v), 0u);
+      sum += v;
+      squares += static_cast<double>(v) * v;
+    }
+    const double mean = sum / kReads, sigma = std::sqrt(squares / kReads - mean * mean) / lsb;
+    EXPECT_NEAR(sigma, c.codes, c.codes * 0.12);
+    orb_close_channel(&h);
+  }
 }
 
 }  // namespace
