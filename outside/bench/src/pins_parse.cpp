@@ -8,6 +8,7 @@
 #include "bench/cpu_io.h"
 #include "bench/eth_controller.h"
 #include "bench/output_modes.h"
+#include "bench/serial_module.h"
 #include "mixed_faults.h"
 
 namespace bench {
@@ -202,6 +203,16 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
     for (size_t i = 0; i < f->size(); ++i)
       SetCanFixedTermination(m, static_cast<int>(r.Number((*f)[i], "/fixedTermination/" + std::to_string(i), 0, 1)));
   }
+  // The T-S03's faults (bench/serial_module.h): pins by number.
+  r.Channels(j, "stuckStatusBits", [&](uint16_t pin, const json& v, const std::string& at) {
+    if (pin < 1 || pin > 40) r.Fail(at, "a pin number 1..40 is expected");
+    if (!v.is_number_integer() || (v.get<int>() != 0 && v.get<int>() != 1)) r.Fail(at, "0 or 1 is expected");
+    SetSerialStuckStatus(m, pin, v.get<int>() == 1);
+  });
+  r.Channels(j, "sourceMilliamps", [&](uint16_t pin, const json& v, const std::string& at) {
+    if (pin < 1 || pin > 40) r.Fail(at, "a pin number 1..40 is expected");
+    SetSerialSourceMilliamps(m, pin, r.Number(v, at, 0, 1000));
+  });
   std::optional<double> reference;
   r.Get(j, "referenceVolts", reference, -30, 30);
   if (reference) SetReferenceVolts(m, *reference);
