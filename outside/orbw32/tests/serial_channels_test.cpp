@@ -365,8 +365,12 @@ TEST_F(EsccRegisters, BytesCrossAndInterruptOncePerByte) {
     EXPECT_EQ(status & 1, 0);
   };
   exchange(0xAA);
-  EXPECT_EQ(g_interrupts, 0) << "no interrupt asked for";
-  Set(1, {{1, 0x10}, {9, 0x08}});
+  Set(1, {{1, 0x10}});
+  exchange(0xAA);
+  Set(1, {{1, 0x00}, {9, 0x08}});
+  exchange(0xAA);
+  EXPECT_EQ(g_interrupts, 0) << "no interrupt until WR1 and WR9 both ask";
+  Set(1, {{1, 0x10}});
   for (BYTE b : {0x55, 0x01, 0x80}) exchange(b);
   EXPECT_EQ(g_interrupts, 3);
   // A typed access to a line or an interrupt is refused.
