@@ -410,6 +410,9 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
       {R"({"referenceVolts": 31})", "/boards/0/modules/1/pins/referenceVolts: a number from -30 to 30 is expected"},
       {R"({"saturatedInputs": 2})", "/boards/0/modules/1/pins/saturatedInputs: a list of inputs is expected"},
       {R"({"outputGain": {"16": 0.1}})", "/boards/0/modules/1/pins/outputGain/16: outputs are 0 to 15"},
+      {R"({"stuckStatusBits": {"41": 1}})", "/boards/0/modules/1/pins/stuckStatusBits/41: a pin number 1..40 is expected"},
+      {R"({"stuckStatusBits": {"2": 2}})", "/boards/0/modules/1/pins/stuckStatusBits/2: 0 or 1 is expected"},
+      {R"({"sourceMilliamps": {"25": -1}})", "/boards/0/modules/1/pins/sourceMilliamps/25: a number from 0 to 1000 is expected"},
   };
   for (const auto& x : bad) {
     std::string error;
