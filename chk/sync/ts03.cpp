@@ -31,8 +31,6 @@ constexpr DWORD kControl = 0x02, kStatus = 0x04, kAux = 0x08, kDcdStatus = 0x20,
 constexpr DWORD kChannelB = 0x40;
 constexpr WORD kDriversOn = 0x800, kStatusPins = 0x890, kCtsPins = 0x8F0;
 
-constexpr int kGroundPins[] = {9, 19};
-constexpr int kSourcePins[] = {25, 35, 29, 39};
 constexpr int kDinPins[] = {1, 11, 2, 12, 3, 13, 6, 16, 8, 18};
 constexpr int kDoutPins[] = {4, 14, 5, 15, 7, 17};
 
@@ -157,14 +155,16 @@ void SetUpWindow(Ts03State& s) {
 
 // ---- Pin tests ----
 
-void GroundPins(Ts03State& s) {
-  s.BeginSection("testing connection of GND pins...");
+// Each pin alone on DAC1, the current DAC1 drives judged by `check`; then the DACs at 0 V,
+// the relays open and hCHadc closed.
+template <class F>
+void PinCurrents(Ts03State& s, const char* heading, std::initializer_list<int> pins, INT32 dac1, F check) {
+  s.BeginSection(heading);
   s.OpenAdapterAdc(9, 100);
-  s.SetAdapterDacs(5000000, 0);
-  for (int pin : kGroundPins) {
+  if (dac1) s.SetAdapterDacs(dac1, 0);
+  for (int pin : pins) {
     s.CheckAbortRequest();
-    const double i = s.Milliamps(s.MeasureConnection({{chk::PinName(pin), "DAC1"}}), true);
-    if (i < 1.0) s.Fail("A%d does not seem to have connection to GND\n", pin);
+    check(pin, s.Milliamps(s.MeasureConnection({{chk::PinName(pin), "DAC1"}}), true));
   }
   s.SetAdapterDacs(0, 0);
   s.WriteRelays({});
@@ -172,18 +172,17 @@ void GroundPins(Ts03State& s) {
   s.EndSection();
 }
 
+void GroundPins(Ts03State& s) {
+  PinCurrents(s, "testing connection of GND pins...", {9, 19}, 5000000, [&](int pin, double i) {
+    if (i < 1.0) s.Fail("A%d does not seem to have connection to GND\n", pin);
+  });
+}
+
+// The T-S03/C's current sources, at DAC1's 0 V.
 void CurrentSources(Ts03State& s) {
-  s.BeginSection("testing constant current pins...");
-  s.OpenAdapterAdc(9, 100);
-  for (int pin : kSourcePins) {
-    s.CheckAbortRequest();
-    const double i = std::fabs(s.Milliamps(s.MeasureConnection({{chk::PinName(pin), "DAC1"}}), true));
-    if (i < s.sourceLimit()) s.Fail("current source at A%d is too low (I=%0.2fmA)\n", pin, i);
-  }
-  s.SetAdapterDacs(0, 0);
-  s.WriteRelays({});
-  s.CloseAdc();
-  s.EndSection();
+  PinCurrents(s, "testing constant current pins...", {25, 35, 29, 39}, 0, [&](int pin, double i) {
+    if (std::fabs(i) < s.sourceLimit()) s.Fail("current source at A%d is too low (I=%0.2fmA)\n", pin, std::fabs(i));
+  });
 }
 
 void DinLeaks(Ts03State& s) {

@@ -131,6 +131,17 @@ bool SerialModuleAt(Bench& b, const Place& place) {
   });
 }
 
+// A new handle of the table for `ch`, opened with `size` bytes of record `d`.
+DWORD AddChannel(Bench& b, const SerialChannel& ch, const uint8_t* d, DWORD size) {
+  const DWORD h = NewHandle();
+  {
+    std::lock_guard lock(g_mutex);
+    g_table.AddLocked(h, ch);
+  }
+  b.NoteChannelOpened(h, ch.place.board, ch.place.slot, ch.place.layer, std::vector<uint8_t>(d, d + size));
+  return h;
+}
+
 // An ESCC register or the receive interrupt of a channel.
 std::optional<DWORD> OpenEsccChannel(const Place& place, const uint8_t* d, OrbChannelCallback callback, void* user,
                                      DWORD* channel) {
@@ -147,13 +158,7 @@ std::optional<DWORD> OpenEsccChannel(const Place& place, const uint8_t* d, OrbCh
           return 0;
         }))
       return c;
-    const DWORD h = NewHandle();
-    {
-      std::lock_guard lock(g_mutex);
-      g_table.AddLocked(h, ch);
-    }
-    bb.NoteChannelOpened(h, place.board, place.slot, place.layer, std::vector<uint8_t>(d, d + kSerialRecordSize));
-    *channel = h;
+    *channel = AddChannel(bb, ch, d, kSerialRecordSize);
     return 0;
   });
 }
@@ -219,13 +224,7 @@ std::optional<DWORD> OpenSerialChannel(const Place& place, DWORD size, const voi
           return LineCode(OpenSerialLine(bd, m, ch.channel, d));
         }))
       return c;
-    const DWORD h = NewHandle();
-    {
-      std::lock_guard lock(g_mutex);
-      g_table.AddLocked(h, ch);
-    }
-    bb.NoteChannelOpened(h, place.board, place.slot, place.layer, std::vector<uint8_t>(d, d + size));
-    *channel = h;
+    *channel = AddChannel(bb, ch, d, size);
     return 0;
   });
 }
