@@ -207,6 +207,30 @@ TEST_F(SyncTest, AWindowThatCannotBeSetUpEndsTheRun) {
   }
 }
 
+// The host's abort request ends the pin tests at their next pass; once the communication
+// tests run it is not acted on, and the run ends through its end text.
+TEST_F(SyncTest, AnAbortStopsThePinTestsOnly) {
+  auto abortAt = [](const char* heading) {
+    return [heading](PluginRun& r) {
+      r.onText = [heading](const std::string& text, TestParams& p) {
+        if (text == heading) p.status = 1;
+      };
+    };
+  };
+  PluginRun& pins = RunSync("", abortAt(kDin));
+  EXPECT_EQ(pins.params.result, 1u) << pins.All();
+  EXPECT_EQ(pins.params.status, 4);
+  EXPECT_TRUE(pins.Has("Test aborted on user request!\n"));
+  EXPECT_FALSE(pins.Has(kDout));
+  EXPECT_TRUE(AllClosed());
+
+  PluginRun& late = RunSync("", abortAt(kRs232));
+  EXPECT_EQ(late.Verdict(kInterrupts), "OK\n") << late.All();
+  EXPECT_FALSE(late.Has("Test aborted on user request!\n"));
+  EXPECT_EQ(late.Count("test completed, no errors found\n"), 1);
+  EXPECT_TRUE(AllClosed());
+}
+
 // An MDD-TEST run goes from the set-up straight to the communication; without its
 // tolerance file the test ends before any driver is loaded.
 TEST_F(SyncTest, MddTestAndAMissingFile) {
