@@ -1,12 +1,13 @@
 // chk_sync: test of the synchronous serial module T-S03.
 #include "chk/entry.h"
+#include "ts03.h"
 
 namespace {
 
 const char* const kVariants[] = {"-", "U", "R", "C"};
 
 const chk::DispatchEntry kTable[] = {
-    {84, 0, 3, "Module T-S03/%s:\n", kVariants, 4},
+    {84, 0, 3, "Module T-S03/%s:\n", kVariants, 4, &ts03::TestTS03Module},
 };
 
 const chk::EntrySpec kSpec = {

@@ -1,9 +1,12 @@
 // The T-S03 synchronous-serial module (bench/serial_module.h): its two ESCC channels on the
 // wires' serial lines, and its model among the adapter's modules (kModelTS03).
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "bench/bench.h"
 #include "bench/record.h"
+#include "bench/registers.h"
 #include "bench/serial_module.h"
 #include "model.h"
 
@@ -116,19 +119,111 @@ SerialLineResult WireLineResult(WireResult r) {
   return r == WireResult::kOk ? SerialLineResult::kOk : SerialLineResult::kNoPort;
 }
 
-// Its pins on the connector (channel B ten pins above channel A): the RS-232 signals.
-std::map<std::string, int> Rs232Pins(int channel) {
+// Its pins on the connector (channel B ten pins above channel A): the RS-232 signals and
+// the RS-422 pairs.
+constexpr int kDcd = 1, kDsr = 2, kRxd = 3, kRts = 4, kTxd = 5, kCts = 6, kDtr = 7, kGround = 9, kRi = 8, kClkio = 10;
+std::map<std::string, int> LinePins(int channel) {
   const int b = 10 * channel;
-  return {{"DCD", 1 + b}, {"DSR", 2 + b}, {"RxD", 3 + b}, {"RTS", 4 + b}, {"TxD", 5 + b}, {"CTS", 6 + b}, {"DTR", 7 + b}};
+  return {{"DCD", kDcd + b}, {"DSR", kDsr + b}, {"RxD", kRxd + b}, {"RTS", kRts + b}, {"TxD", kTxd + b},
+          {"CTS", kCts + b}, {"DTR", kDtr + b}, {"TX+", kDtr + b},  {"TX-", kTxd + b}, {"RX+", kRxd + b},
+          {"RX-", kDcd + b}};
+}
+
+// ---- The T-S03 on the test adapter's nets ----
+
+constexpr double kReceiverOhms = 5000, kDriverOhms = 300, kDriverVolts = 6, kGroundOhms = 1;
+constexpr double kSourceAmps = 0.004, kSourceVolts = 12, kSourceOhms = 10;
+constexpr int kSourcePins[] = {25, 35, 29, 39};
+constexpr int kInputPins[] = {kDcd, kDsr, kRxd, kCts, kRi, kClkio};
+// Register offsets of channel A (channel B's 0x40 above).
+constexpr uint16_t kControl = 0x02, kStatus = 0x04, kReadRegister = 0x20, kModemOut = 0x2A, kPointer = 0x3E;
+constexpr uint16_t kChannelRegisters = 0x40;
+constexpr uint16_t kRtsBit = 1u << 1, kDtrBit = 1u << 7, kCtsSelect = 0x60;
+// Faults beside the channels' state: + pin, a stuck status level (0 or 1) and a source's
+// value (microamperes).
+constexpr uint32_t kStuckStatusPorts = 0x3800, kSourcePorts = 0x3840;
+
+uint16_t Stored(const Module& m, int channel, uint16_t offset) {
+  return StoredRegister(m, uint16_t(offset + kChannelRegisters * channel), 2);
+}
+
+bool Level(const Module& m, int pin) { return (m.inputLatch >> pin) & 1; }
+
+// Ri and CLKio read inverted on the modules of this production state.
+bool InvertedStatus(const Module& m) {
+  auto it = m.eeprom.areas.find(27);
+  if (it == m.eeprom.areas.end() || it->second.size() < 21) return false;
+  const char* text = reinterpret_cast<const char*>(it->second.data() + 10);
+  return std::string(text, strnlen(text, 11)) == "A3xooo";
+}
+
+uint16_t StatusWord(const Module& m, int channel) {
+  const int b = 10 * channel;
+  const bool cts = (Stored(m, channel, kControl) & kCtsSelect) == kCtsSelect;
+  bool bit1 = cts ? Level(m, kCts + b) : Level(m, kClkio + b);
+  bool bit2 = cts ? Level(m, kCts + b) : Level(m, kRi + b);
+  if (InvertedStatus(m)) {
+    bit1 = !bit1;
+    bit2 = !bit2;
+  }
+  return uint16_t((Level(m, kDsr + b) ? 0 : 1) | (bit1 ? 2 : 0) | (bit2 ? 4 : 0));
+}
+
+uint16_t ReadRegisterOf(const Module& m, uint16_t offset, int width) {
+  const uint16_t even = uint16_t(offset & ~1u);
+  const int channel = even >= kChannelRegisters ? 1 : 0;
+  const uint16_t local = uint16_t(even - kChannelRegisters * channel);
+  uint16_t word = StoredRegister(m, even, 2);
+  if (local == kStatus) word = StatusWord(m, channel);
+  if (local == kReadRegister)
+    word = (Stored(m, channel, kPointer) & 0x0F) == 0 && Level(m, kDcd + 10 * channel) ? 0x08 : 0;
+  if (width == 2) return word;
+  return uint16_t((offset & 1) ? word >> 8 : word & 0xFF);
+}
+
+void Loads(const Module& m, std::vector<PinLoad>& out) {
+  for (int channel = 0; channel < 2; ++channel) {
+    const int b = 10 * channel;
+    GroundPin(m, kGround + b, kGroundOhms, out);
+    for (int pin : kInputPins) PinToGround(out, pin + b, kReceiverOhms);
+    const uint16_t modem = Stored(m, channel, kModemOut);
+    for (auto [pin, high] : {std::pair{kRts, (modem & kRtsBit) != 0}, std::pair{kTxd, false},
+                             std::pair{kDtr, (modem & kDtrBit) != 0}}) {
+      if (m.pins.deadOutputs.count(uint16_t(pin + b))) continue;
+      out.push_back({PinName(pin + b), "GND", kDriverOhms, high ? kDriverVolts : -kDriverVolts, {}});
+    }
+  }
+  if (m.variant != 3) return;
+  for (int pin : kSourcePins) {
+    auto it = m.ports.find(kSourcePorts + uint32_t(pin));
+    const double amps = it == m.ports.end() ? kSourceAmps : it->second * 1e-6;
+    out.push_back({PinName(pin), "GND", kSourceOhms, kSourceVolts, amps});
+  }
+}
+
+// The receivers' levels, by pin (bit n for pin An).
+std::optional<uint64_t> Digital(const Module& m, const AdapterSolution& s) {
+  uint64_t levels = 0;
+  for (int channel = 0; channel < 2; ++channel)
+    for (int input : kInputPins) {
+      const int pin = input + 10 * channel;
+      bool high = s.Pin(pin) > kModemThreshold;
+      if (auto it = m.ports.find(kStuckStatusPorts + uint32_t(pin)); it != m.ports.end()) high = it->second != 0;
+      if (high) levels |= 1ull << pin;
+    }
+  return levels;
 }
 
 bool Handles(const Module& m) { return IsSerialModule(m); }
-// What it hangs on the adapter's pins: nothing yet beyond its lines' signals.
-void Loads(const Module&, std::vector<PinLoad>&) {}
 
 }  // namespace
 
-const ModuleModel kModelTS03 = {Handles, Loads, nullptr, nullptr};
+void SetSerialStuckStatus(Module& m, int pin, bool level) { m.ports[kStuckStatusPorts + uint32_t(pin)] = level ? 1 : 0; }
+void SetSerialSourceMilliamps(Module& m, int pin, double milliamps) {
+  m.ports[kSourcePorts + uint32_t(pin)] = uint32_t(std::lround(std::max(0.0, milliamps) * 1000));
+}
+
+const ModuleModel kModelTS03 = {Handles, Loads, nullptr, Digital, ReadRegisterOf, StoreRegister};
 
 bool IsSerialModule(const Module& m) { return m.type == kSerialModuleType && !m.adapter; }
 
@@ -136,7 +231,7 @@ std::string SerialModulePort(int channel) { return channel == 0 ? "A" : channel 
 
 void DeclareSerialModulePorts(const Board&, const Module* module, std::vector<PortSpec>& out) {
   if (!module || !IsSerialModule(*module)) return;
-  for (int c = 0; c < 2; ++c) out.push_back({SerialModulePort(c), PortKind::Serial, Rs232Pins(c), kSerialBufferBytes});
+  for (int c = 0; c < 2; ++c) out.push_back({SerialModulePort(c), PortKind::Serial, LinePins(c), kSerialBufferBytes});
 }
 
 std::optional<int> SerialLineChannel(const uint8_t* record, uint32_t size) {
@@ -244,6 +339,67 @@ uint32_t ReleaseSerialLine(const Board& board, Module& m, int channel) {
 
 uint32_t HeldSerialBytes(const Module& m, int channel) {
   return ValidChannel(channel) ? std::min(Word(m, PortOf(channel, kHeldCountOffset)), kSerialBufferBytes) : 0;
+}
+
+namespace {
+
+// The ESCC's write registers, beside the channel's state (kept over the line's close).
+constexpr uint32_t kWriteRegistersOffset = 0x340;
+uint32_t WriteRegisterPort(int channel, int reg) { return PortOf(channel, kWriteRegistersOffset + 4 * uint32_t(reg)); }
+std::optional<uint8_t> WrittenRegister(const Module& m, int channel, int reg) {
+  auto it = m.ports.find(WriteRegisterPort(channel, reg));
+  if (it == m.ports.end()) return std::nullopt;
+  return uint8_t(it->second);
+}
+uint8_t WriteRegisterValue(const Module& m, int channel, int reg) { return WrittenRegister(m, channel, reg).value_or(0); }
+
+// A character size of WR3 (bits 7-6) or WR5 (bits 6-5): 5, 7, 6, 8 bits.
+uint8_t CharacterBits(uint8_t code) { return uint8_t(code == 0 ? 5 : code == 1 ? 7 : code == 2 ? 6 : 8); }
+
+// The line's settings over `s` as the write registers give them.
+SerialSettings EsccSettings(const Module& m, int channel, SerialSettings s) {
+  const uint8_t wr4 = WriteRegisterValue(m, channel, 4);
+  if (const uint8_t stop = (wr4 >> 2) & 3) s.stopHalves = uint8_t(stop + 1);  // 0: synchronous modes
+  s.parity = !(wr4 & 1) ? Parity::None : (wr4 & 2) ? Parity::Even : Parity::Odd;
+  if (std::optional<uint8_t> wr3 = WrittenRegister(m, channel, 3)) s.dataBits = CharacterBits(uint8_t(*wr3 >> 6));
+  else if (std::optional<uint8_t> wr5 = WrittenRegister(m, channel, 5)) s.dataBits = CharacterBits(uint8_t((*wr5 >> 5) & 3));
+  if (WriteRegisterValue(m, channel, 14) & 1) {
+    static constexpr uint32_t kModes[] = {1, 16, 32, 64};
+    const uint32_t constant = WriteRegisterValue(m, channel, 12) | uint32_t(WriteRegisterValue(m, channel, 13)) << 8;
+    s.baud = kEsccClockHz / (2 * kModes[wr4 >> 6] * (constant + 2));
+  }
+  return s;
+}
+
+}  // namespace
+
+SerialLineResult WriteEsccRegister(const Board& board, Module& m, int channel, int reg, uint8_t value, uint64_t* sentNs) {
+  if (!ValidChannel(channel) || reg < 0 || reg > 15) return SerialLineResult::kBadRecord;
+  const std::string port = Address(board, m, channel);
+  if (reg == 8) return WireLineResult(SerialSend(port, &value, 1, sentNs));
+  m.ports[WriteRegisterPort(reg == 9 ? 0 : channel, reg)] = value;  // WR9 is both channels' one
+  if (reg != 3 && reg != 4 && reg != 5 && (reg < 11 || reg > 14)) return SerialLineResult::kOk;
+  const std::optional<SerialSettings> now = GetSerialSettings(port);
+  if (!now) return SerialLineResult::kNoPort;
+  const SerialSettings s = EsccSettings(m, channel, *now);
+  if (!s.baud) return SerialLineResult::kOk;  // a time constant too slow for the line
+  return WireLineResult(SetSerialSettings(port, s));
+}
+
+uint8_t ReadEsccRegister(const Board& board, const Module& m, int channel, int reg) {
+  if (!ValidChannel(channel)) return 0;
+  const std::string port = Address(board, m, channel);
+  if (reg == 8) {
+    const std::vector<SerialChar> c = SerialReceive(port, 1);
+    return c.empty() ? 0 : c.front().value;
+  }
+  if (reg == 0) return uint8_t((SerialPending(port) ? 1 : 0) | 4);
+  return 0;
+}
+
+bool EsccReceiveInterrupt(const Board& board, const Module& m, int channel) {
+  return ValidChannel(channel) && (WriteRegisterValue(m, channel, 1) & 0x18) && (WriteRegisterValue(m, 0, 9) & 0x08) &&
+         SerialPending(Address(board, m, channel)) > 0;
 }
 
 }  // namespace bench

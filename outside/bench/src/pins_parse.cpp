@@ -11,6 +11,7 @@
 #include "bench/serial_ports.h"
 #include "bench/ta06_inputs.h"
 #include "bench/ta07_inputs.h"
+#include "bench/serial_module.h"
 #include "mixed_faults.h"
 #include "opto_faults.h"
 
@@ -238,6 +239,19 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
     if (!f->is_array()) r.Fail("/fixedTermination", "a list of channels is expected");
     for (size_t i = 0; i < f->size(); ++i)
       SetCanFixedTermination(m, static_cast<int>(r.Number((*f)[i], "/fixedTermination/" + std::to_string(i), 0, 1)));
+  }
+  // The T-S03's faults (bench/serial_module.h): pins by number.
+  r.Channels(j, "stuckStatusBits", [&](uint16_t pin, const json& v, const std::string& at) {
+    if (pin < 1 || pin > 40) r.Fail(at, "a pin number 1..40 is expected");
+    if (!v.is_number_integer() || (v.get<int>() != 0 && v.get<int>() != 1)) r.Fail(at, "0 or 1 is expected");
+    SetSerialStuckStatus(m, pin, v.get<int>() == 1);
+  });
+  // A T-A07 names its current sources by channel (above), the T-S03 by pin.
+  if (m.type != 20) {
+    r.Channels(j, "sourceMilliamps", [&](uint16_t pin, const json& v, const std::string& at) {
+      if (pin < 1 || pin > 40) r.Fail(at, "a pin number 1..40 is expected");
+      SetSerialSourceMilliamps(m, pin, r.Number(v, at, 0, 1000));
+    });
   }
   std::optional<double> reference;
   r.Get(j, "referenceVolts", reference, -30, 30);

@@ -466,6 +466,9 @@ TEST(PinsBlock, MistakesNameTheirPlace) {
       {R"({"reverseDiodes": {"3": 1}})", "/boards/0/modules/1/pins/reverseDiodes/3: true (a diode) or false (none) is expected"},
       {R"({"slowOutputs": {"6": -1}})", "/boards/0/modules/1/pins/slowOutputs/6: a number from 0 to 1e+06 is expected"},
       {R"({"configOutputs": [20]})", "/boards/0/modules/1/pins/configOutputs/0: a number from 0 to 19 is expected"},
+      {R"({"stuckStatusBits": {"41": 1}})", "/boards/0/modules/1/pins/stuckStatusBits/41: a pin number 1..40 is expected"},
+      {R"({"stuckStatusBits": {"2": 2}})", "/boards/0/modules/1/pins/stuckStatusBits/2: 0 or 1 is expected"},
+      {R"({"sourceMilliamps": {"25": -1}})", "/boards/0/modules/1/pins/sourceMilliamps/25: a number from 0 to 1000 is expected"},
   };
   for (const auto& x : bad) {
     std::string error;

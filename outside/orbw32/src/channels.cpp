@@ -785,7 +785,12 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
     if (!(code & 0xFFFF) && out) *out = static_cast<T>(value);
     return code;
   }
-  if (IsSerialChannel(handle)) return SerialTyped(call, handle);
+  if (IsSerialChannel(handle)) {
+    DWORD value = 0;
+    const DWORD code = SerialReadValue(call, handle, out ? &value : nullptr);
+    if (!(code & 0xFFFF) && out) *out = static_cast<T>(value);
+    return code;
+  }
   if (IsPortSerialChannel(handle)) return PortSerialRefused(call, handle);
   return OnChannel(call, handle, Access::kRead, [&](Channel& ch, const Module& m, const Board& bd) -> Code {
     if (!out) return orb::kBadParameter;
@@ -826,7 +831,7 @@ DWORD ReadTyped(const char* call, DWORD handle, T* out) {
 
 DWORD WriteTyped(const char* call, DWORD handle, int64_t value) {
   if (IsCanChannel(handle)) return CanWriteValue(call, handle, static_cast<DWORD>(value));
-  if (IsSerialChannel(handle)) return SerialTyped(call, handle);
+  if (IsSerialChannel(handle)) return SerialWriteValue(call, handle, static_cast<DWORD>(value));
   if (IsPortSerialChannel(handle)) return PortSerialRefused(call, handle);
   return OnChannel(call, handle, Access::kVolatile, [&](Channel& ch, Module& m, const Board& bd) -> Code {
     Code c = WriteOne(ch, m, bd, value);
@@ -867,7 +872,7 @@ KRT_API DWORD WINAPI orb_open_channel(DWORD driver, DWORD size, const void* desc
   std::optional<Place> place = DriverPlace(driver);
   if (!place) return Finish(b, orb::kInvalidHandle);
   if (std::optional<DWORD> can = OpenCanChannel(driver, *place, size, descriptor, callback, user, channel)) return *can;
-  if (std::optional<DWORD> line = OpenSerialChannel(*place, size, descriptor, channel)) return *line;
+  if (std::optional<DWORD> line = OpenSerialChannel(*place, size, descriptor, callback, user, channel)) return *line;
   if (std::optional<DWORD> port = OpenPortSerialChannel(*place, size, descriptor, channel)) return *port;
   if (std::optional<DWORD> dp = OpenDpChannel(*place, size, descriptor, callback, user, channel)) return *dp;
   return Run("orb_open_channel", place->board, place->slot, place->layer, [&](Bench& bb) -> Code {

@@ -6,6 +6,11 @@
 //    while any is set, a write sends nothing and a read takes nothing: both answer 0xA7E0;
 //  - control 171 switches an RS-485 line to transmitting, 172 back to receiving; 184 (after
 //    a reception), 166, 190 and 191 are taken.
+// A 68-byte record of kind 0x0A02 (u16 channel at 2, register at 6) is one ESCC register of
+// the channel: a uchar write writes the write register, a uchar read reads the read
+// register. Kind 0x0B01 (the channel at 2) is the channel's receive interrupt: its callback
+// runs once for each character that arrives from a write of this process's register 8
+// while the ESCC asks for receive interrupts (the module's `lostInterrupts` first lost).
 // Bytes that RTS/CTS flow control holds leave as soon as CTS is up: the driver thread looks
 // every millisecond while any are held.
 #include "serial.h"
@@ -26,10 +31,19 @@ namespace orbw32 {
 
 namespace {
 
+enum class SerialRole : uint8_t { kLine, kRegister, kInterrupt };
+
 struct SerialChannel {
   Place place;
   int channel = 0;
+  SerialRole role = SerialRole::kLine;
+  int reg = 0;
+  OrbChannelCallback callback = nullptr;
+  void* user = nullptr;
+  uint32_t lostLeft = 0;
 };
+
+constexpr uint16_t kKindRegister = 0x0A02, kKindInterrupt = 0x0B01;
 
 constexpr Code kLineErrors = 0xA7E0;
 constexpr uint32_t kFlagsItem = 74;
@@ -45,7 +59,8 @@ std::optional<SerialChannel> Find(DWORD h) { return g_table.Find(h); }
 bool SharedLine(DWORD h, const SerialChannel& ch) {
   std::lock_guard lock(g_mutex);
   for (const auto& [other, o] : g_channels)
-    if (other != h && o.channel == ch.channel && o.place.board == ch.place.board && o.place.slot == ch.place.slot &&
+    if (other != h && o.role == SerialRole::kLine && o.channel == ch.channel && o.place.board == ch.place.board &&
+        o.place.slot == ch.place.slot &&
         o.place.layer == ch.place.layer)
       return true;
   return false;
@@ -107,17 +122,101 @@ void LookForRelease(DWORD handle) {
 
 }  // namespace
 
-std::optional<DWORD> OpenSerialChannel(const Place& place, DWORD size, const void* descriptor, DWORD* channel) {
-  const auto* d = static_cast<const uint8_t*>(descriptor);
-  const std::optional<int> line = SerialLineChannel(d, size);
-  if (!line) return std::nullopt;
-  Bench* b = Bench::Current();
-  if (!b) return std::nullopt;
-  const bool serial = b->View(place.board, [&](const Board* bd) {
+namespace {
+
+bool SerialModuleAt(Bench& b, const Place& place) {
+  return b.View(place.board, [&](const Board* bd) {
     const Module* m = bd ? bd->ModuleAt(place.slot, place.layer) : nullptr;
     return m && IsSerialModule(*m);
   });
-  if (!serial) return std::nullopt;
+}
+
+// A new handle of the table for `ch`, opened with `size` bytes of record `d`.
+DWORD AddChannel(Bench& b, const SerialChannel& ch, const uint8_t* d, DWORD size) {
+  const DWORD h = NewHandle();
+  {
+    std::lock_guard lock(g_mutex);
+    g_table.AddLocked(h, ch);
+  }
+  b.NoteChannelOpened(h, ch.place.board, ch.place.slot, ch.place.layer, std::vector<uint8_t>(d, d + size));
+  return h;
+}
+
+// An ESCC register or the receive interrupt of a channel.
+std::optional<DWORD> OpenEsccChannel(const Place& place, const uint8_t* d, OrbChannelCallback callback, void* user,
+                                     DWORD* channel) {
+  SerialChannel ch{place, Get16(d, 2)};
+  ch.role = Get16(d, 4) == kKindRegister ? SerialRole::kRegister : SerialRole::kInterrupt;
+  ch.reg = Get16(d, 6);
+  ch.callback = callback;
+  ch.user = user;
+  return Run("orb_open_channel", place.board, place.slot, place.layer, [&](Bench& bb) -> Code {
+    if (!channel) return orb::kBadParameter;
+    if (ch.channel > 1 || ch.reg > 15) return orb::kChannelValue;
+    if (Code c = ViewModule(bb, ch, [&](const Board&, const Module& m) -> Code {
+          ch.lostLeft = m.pins.lostInterrupts;
+          return 0;
+        }))
+      return c;
+    *channel = AddChannel(bb, ch, d, kSerialRecordSize);
+    return 0;
+  });
+}
+
+// One receive interrupt of `handle`'s channel, once the character has arrived.
+void DeliverInterrupt(DWORD handle) {
+  Bench* b = Bench::Current();
+  std::optional<SerialChannel> ch = Find(handle);
+  if (!b || !ch || !ch->callback) return;
+  bool pending = false;
+  ViewModule(*b, *ch, [&](const Board& bd, const Module& m) -> Code {
+    pending = EsccReceiveInterrupt(bd, m, ch->channel);
+    return 0;
+  });
+  if (!pending) return;
+  {
+    std::lock_guard lock(g_mutex);
+    auto it = g_channels.find(handle);
+    if (it == g_channels.end()) return;
+    if (it->second.lostLeft) {
+      --it->second.lostLeft;
+      return;
+    }
+  }
+  ch->callback(handle, ch->user, 0, nullptr);
+}
+
+// After a character left on `sender`'s module: each receive interrupt of that module looks
+// when it has arrived.
+void ScheduleInterrupts(const SerialChannel& sender, uint64_t sentNs) {
+  std::vector<DWORD> interrupts;
+  {
+    std::lock_guard lock(g_mutex);
+    for (const auto& [h, o] : g_channels)
+      if (o.role == SerialRole::kInterrupt && o.place.board == sender.place.board && o.place.slot == sender.place.slot &&
+          o.place.layer == sender.place.layer)
+        interrupts.push_back(h);
+  }
+  if (interrupts.empty()) return;
+  const uint64_t now = WireNowNs();
+  const int64_t delayMs = sentNs > now ? int64_t((sentNs - now + 999999) / 1000000) : 0;
+  for (DWORD h : interrupts) QueueDelivery(h, delayMs, [h] { DeliverInterrupt(h); });
+}
+
+}  // namespace
+
+std::optional<DWORD> OpenSerialChannel(const Place& place, DWORD size, const void* descriptor,
+                                       OrbChannelCallback callback, void* user, DWORD* channel) {
+  const auto* d = static_cast<const uint8_t*>(descriptor);
+  if (d && size == kSerialRecordSize && (Get16(d, 4) == kKindRegister || Get16(d, 4) == kKindInterrupt)) {
+    Bench* b = Bench::Current();
+    if (!b || !SerialModuleAt(*b, place)) return std::nullopt;
+    return OpenEsccChannel(place, d, callback, user, channel);
+  }
+  const std::optional<int> line = SerialLineChannel(d, size);
+  if (!line) return std::nullopt;
+  Bench* b = Bench::Current();
+  if (!b || !SerialModuleAt(*b, place)) return std::nullopt;
   return Run("orb_open_channel", place.board, place.slot, place.layer, [&](Bench& bb) -> Code {
     if (!channel) return orb::kBadParameter;
     SerialChannel ch{place, *line};
@@ -125,13 +224,7 @@ std::optional<DWORD> OpenSerialChannel(const Place& place, DWORD size, const voi
           return LineCode(OpenSerialLine(bd, m, ch.channel, d));
         }))
       return c;
-    const DWORD h = NewHandle();
-    {
-      std::lock_guard lock(g_mutex);
-      g_table.AddLocked(h, ch);
-    }
-    bb.NoteChannelOpened(h, place.board, place.slot, place.layer, std::vector<uint8_t>(d, d + size));
-    *channel = h;
+    *channel = AddChannel(bb, ch, d, size);
     return 0;
   });
 }
@@ -144,13 +237,13 @@ DWORD CloseSerialChannel(DWORD* handle) {
   std::optional<SerialChannel> ch = Find(*handle);
   if (!ch) return Finish(b, orb::kInvalidHandle);
   if (Code c = b->Check("orb_close_channel", ch->place.board, ch->place.slot, ch->place.layer)) return Finish(b, c);
-  const bool shared = SharedLine(*handle, *ch);
+  const bool shared = ch->role != SerialRole::kLine || SharedLine(*handle, *ch);
   {
     std::lock_guard lock(g_mutex);
     g_table.EraseLocked(*handle);
   }
   QuietChannel(*handle);
-  if (!shared)  // the line stays as it is while another handle has it
+  if (!shared)  // the line stays as it is while another handle has it (or for a register)
     ChangeModule(*b, *ch, [&](const Board& bd, Module& m) -> Code {
       CloseSerialLine(bd, m, ch->channel);
       return 0;
@@ -229,8 +322,28 @@ DWORD SerialControl(DWORD handle, DWORD command) {
   });
 }
 
-DWORD SerialTyped(const char* call, DWORD handle) {
-  return OnLine(call, handle, [&](Bench&, const SerialChannel&) -> Code { return orb::kChannelKind; });
+DWORD SerialReadValue(const char* call, DWORD handle, DWORD* value) {
+  return OnLine(call, handle, [&](Bench& b, const SerialChannel& ch) -> Code {
+    if (ch.role != SerialRole::kRegister) return orb::kChannelKind;
+    if (!value) return orb::kBadParameter;
+    return ViewModule(b, ch, [&](const Board& bd, const Module& m) -> Code {
+      *value = ReadEsccRegister(bd, m, ch.channel, ch.reg);
+      return 0;
+    });
+  });
+}
+
+DWORD SerialWriteValue(const char* call, DWORD handle, DWORD value) {
+  return OnLine(call, handle, [&](Bench& b, const SerialChannel& ch) -> Code {
+    if (ch.role != SerialRole::kRegister) return orb::kChannelKind;
+    uint64_t sentNs = 0;
+    if (Code c = ChangeModule(b, ch, [&](const Board& bd, Module& m) -> Code {
+          return LineCode(WriteEsccRegister(bd, m, ch.channel, ch.reg, static_cast<uint8_t>(value), &sentNs));
+        }))
+      return c;
+    if (ch.reg == 8) ScheduleInterrupts(ch, sentNs);
+    return 0;
+  });
 }
 
 }  // namespace orbw32

@@ -2,8 +2,11 @@
 // record's codes on the port's line, characters between the crossed channels after their
 // time on the line, the error flags (framing, parity, overflow, break) that stop writes and
 // reads until information 74 reads them, the RS-485 driver between controls 171 and 172,
-// RTS/CTS flow control holding bytes until CTS rises, and the lines closed with their handles.
+// RTS/CTS flow control holding bytes until CTS rises, and the lines closed with their handles;
+// the ESCC's register channels setting the line and carrying bytes, and the receive interrupt.
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <string>
 #include <vector>
@@ -288,6 +291,91 @@ TEST_F(SerialChannels, RtsCtsHoldsBytesUntilCtsRises) {
     EXPECT_EQ(bench::SerialReceive(Port(4, "B")).size(), 2u) << flow;
     ASSERT_EQ(orb_close_channel(&h), 0u);
   }
+}
+
+// An ESCC register (kind 0x0A02) or receive interrupt (0x0B01) record of a channel.
+std::vector<uint8_t> EsccRecord(WORD kind, WORD channel, WORD reg = 0) {
+  std::vector<uint8_t> r(68, 0);
+  r[2] = uint8_t(channel);
+  r[4] = uint8_t(kind);
+  r[5] = uint8_t(kind >> 8);
+  r[6] = uint8_t(reg);
+  return r;
+}
+
+std::atomic<int> g_interrupts{0};
+void CALLBACK CountInterrupt(DWORD, void*, DWORD, void*) { ++g_interrupts; }
+
+class EsccRegisters : public SerialChannels {
+ protected:
+  DWORD Register(WORD channel, WORD reg, OrbChannelCallback callback = nullptr, WORD kind = 0x0A02) {
+    std::vector<uint8_t> r = EsccRecord(kind, channel, reg);
+    DWORD h = 0;
+    EXPECT_EQ(orb_open_channel(mdd_[4], 68, r.data(), callback, nullptr, &h), 0u);
+    open_.push_back(h);
+    return h;
+  }
+  void Set(WORD channel, std::initializer_list<std::pair<WORD, BYTE>> values) {
+    for (auto [reg, v] : values) ASSERT_EQ(orb_write_channel_uchar(Register(channel, reg), v), 0u) << reg;
+  }
+};
+
+// WR4 and WR11 to WR14 give the line its rate and format (PCLK / (2 x mode x (TC + 2)));
+// WR3 or WR5 its character size. A record with baud rate 0 keeps what the registers set.
+TEST_F(EsccRegisters, TheWriteRegistersSetTheLine) {
+  using bench::LineType;
+  using bench::Parity;
+  struct Case {
+    BYTE wr4, wr12, wr13, wr5;
+    bench::SerialSettings expected;
+  } cases[] = {
+      {0x04, 0xC0, 0x00, 0x68, {LineType::Rs232, 19002, 8, Parity::None, 2, true, true}},
+      {0x4D, 0x0A, 0x00, 0x28, {LineType::Rs232, 19200, 7, Parity::Odd, 4, true, true}},
+      {0x07, 0xFE, 0x0B, 0x48, {LineType::Rs232, 1200, 6, Parity::Even, 2, true, true}},
+  };
+  Open(4, 0, {1, 1, 0, 0, 0, 0});
+  for (const Case& c : cases) {
+    Set(0, {{4, c.wr4}, {12, c.wr12}, {13, c.wr13}, {14, 0x03}, {5, c.wr5}});
+    EXPECT_EQ(bench::GetSerialSettings(Port(4, "A")), c.expected) << int(c.wr4);
+  }
+  // With the generator off (WR14 bit 0) the rate stays.
+  Set(0, {{14, 0x02}, {12, 0x00}});
+  EXPECT_EQ(bench::GetSerialSettings(Port(4, "A"))->baud, 1200u);
+}
+
+// A byte written to WR8 arrives at the crossed channel's RR8 after its time on the line;
+// RR0 bit 0 tells that one waits. Each byte that arrives calls the receive interrupt back
+// once, while WR1 and WR9 ask for it.
+TEST_F(EsccRegisters, BytesCrossAndInterruptOncePerByte) {
+  Open(4, 0, {1, 1, 0, 0, 0, 0});
+  Open(4, 1, {1, 1, 0, 0, 0, 0});
+  for (WORD c : {0, 1}) Set(c, {{4, 0x04}, {11, 0x56}, {12, 0xC0}, {13, 0}, {14, 0x03}, {3, 0xC1}, {5, 0x68}});
+  const DWORD tx = Register(0, 8), rx = Register(1, 8), rr0 = Register(1, 0);
+  g_interrupts = 0;
+  Register(1, 0, &CountInterrupt, 0x0B01);
+  auto exchange = [&](BYTE b) {
+    EXPECT_EQ(orb_write_channel_uchar(tx, b), 0u);
+    clock_.Advance(2);  // 10 bits take 0.53 ms at 19002 bit/s
+    BYTE status = 0, got = 0;
+    EXPECT_EQ(orb_read_channel_uchar(rr0, &status), 0u);
+    EXPECT_EQ(status & 1, 1);
+    EXPECT_EQ(orb_read_channel_uchar(rx, &got), 0u);
+    EXPECT_EQ(got, b);
+    EXPECT_EQ(orb_read_channel_uchar(rr0, &status), 0u);
+    EXPECT_EQ(status & 1, 0);
+  };
+  exchange(0xAA);
+  Set(1, {{1, 0x10}});
+  exchange(0xAA);
+  Set(1, {{1, 0x00}, {9, 0x08}});
+  exchange(0xAA);
+  EXPECT_EQ(g_interrupts, 0) << "no interrupt until WR1 and WR9 both ask";
+  Set(1, {{1, 0x10}});
+  for (BYTE b : {0x55, 0x01, 0x80}) exchange(b);
+  EXPECT_EQ(g_interrupts, 3);
+  // A typed access to a line or an interrupt is refused.
+  DWORD line = Open(4, 0, {1, 1, 0, 0, 0, 0});
+  EXPECT_EQ(orb_write_channel_uchar(line, 1), 0x1405u);
 }
 
 }  // namespace

@@ -11,6 +11,17 @@
 // sends waits in its transmit buffer while its CTS is low. An RS-485 channel drives its pair
 // only while switched to transmitting.
 //
+// On a test adapter its connector pins (channel B ten above channel A): inputs DCD 1, DSR 2,
+// RxD 3, CTS 6, Ri 8, CLKio 10 (receivers of 5 kohm), outputs RTS 4, TxD 5, DTR 7 (drivers
+// of +-6 V behind 300 ohms), ground 9 (1 ohm); in RS-422 mode TX+ 7, TX- 5, RX+ 3, RX- 1.
+// The T-S03/C (variant 3) has current sources of 4 mA at A25, A35, A29 and A39. Its
+// register window (bench/registers.h, disabled after reset) holds by channel (B 0x40
+// above A) the control word at 2, the status word at 4 (bit 0 the inverse of DSR; bits 1
+// and 2 CLKio and Ri, both CTS while the control word has bits 5 and 6 set; bits 1 and 2
+// inverted on a module whose production state is "A3xooo"), the ESCC's read register at
+// 0x20 that the register pointer at 0x3E selects (RR0: bit 3 DCD) and the modem output word
+// at 0x2A (bit 1 RTS, bit 7 DTR).
+//
 // What a channel was opened with, its state and its held bytes are kept with the module's
 // volatile state, so every process on the bench sees the same channel.
 #pragma once
@@ -81,6 +92,25 @@ SerialLineResult DriveSerialLine(const Board& board, const Module& m, int channe
 // Sends what the transmit buffer holds once CTS is up; the bytes still held.
 uint32_t ReleaseSerialLine(const Board& board, Module& m, int channel);
 uint32_t HeldSerialBytes(const Module& m, int channel);
+
+// The ESCC's registers of a channel, one byte each. Write register 8 sends the byte on the
+// channel's line; WR4 (clock mode, stop bits, parity), WR3 and WR5 (character size) and
+// WR11 to WR14 (the baud rate generator: PCLK / (2 x clock mode x (time constant + 2))
+// while WR14 bit 0 enables it) set the line's rate and format. Read register 8 takes the
+// next character that has arrived (0 when none); RR0 bit 0 says one has, bit 2 that the
+// transmitter is empty. `sentNs` (optional) gets when a byte WR8 sent has left.
+constexpr uint32_t kEsccClockHz = 7372800;
+SerialLineResult WriteEsccRegister(const Board& board, Module& m, int channel, int reg, uint8_t value,
+                                   uint64_t* sentNs = nullptr);
+uint8_t ReadEsccRegister(const Board& board, const Module& m, int channel, int reg);
+// A receive interrupt is pending: WR1 asks for one on received characters, WR9 enables
+// the interrupts, and a character waits in the channel's receiver.
+bool EsccReceiveInterrupt(const Board& board, const Module& m, int channel);
+
+// Faults of the bench file's "pins" block on a test adapter: the status bit of an input pin
+// that holds its level whatever the pin's voltage, and a current source's value.
+void SetSerialStuckStatus(Module& m, int pin, bool level);
+void SetSerialSourceMilliamps(Module& m, int pin, double milliamps);
 
 }  // namespace bench
 KRT_END_EXPORTS
