@@ -19,6 +19,7 @@ extern const ModuleModel kModelTC01;  // counter module T-C01 (type 54): its inp
 extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), four isolated outputs
 extern const ModuleModel kModelTA07;  // analog-input module T-A07 (type 20), four isolated inputs with reference and DIN
 extern const ModuleModel kModelTF04;  // CAN module T-F04 (type 58), two isolated channels
+extern const ModuleModel kModelTF05;  // PROFIBUS DP slave module T-F05 (type 91), two isolated planes
 extern const ModuleModel kModelTS03;  // synchronous-serial module T-S03 (type 84), two ESCC channels
 extern const ModuleModel kModelMixed;  // mixed modules T-M02/u, T-M02/i (types 44, 45) and T-M01 (type 112)
 extern const ModuleModel kModelTN;    // network modules T-N02, T-N03 (types 81, 80): the transformer
@@ -42,6 +43,10 @@ void TerminatorLoads(const Module& m, std::vector<PinLoad>& out);
 void DeclareCanModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 // The T-F05's port "DP" (bench/dp_slave.h).
 void DeclareDpSlavePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+// A V-44's port "DP" (bench/fieldbus.h).
+void DeclareFieldbusMasterPorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+// The voltage the bench file's "fiveVolts" gives a module's 5 V pin, if it gives one.
+std::optional<double> FiveVoltsFault(const Module& m, int pin);
 // The network modules' port "ETH" (bench/eth_controller.h).
 void DeclareEthModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 // An Ethernet port "ETH" on A1-A4 and the windings of its transformer (1 ohm each).

@@ -25,7 +25,8 @@ std::mutex g_modelsMutex;
 std::vector<PortDeclarer>& Models() {
   // the shipped models' declarers come first
   static std::vector<PortDeclarer> models = {DeclareCanModulePorts, DeclareSerialModulePorts, DeclareDpSlavePorts,
-                                             DeclareEthModulePorts, DeclareCpuModulePorts};
+                                             DeclareEthModulePorts, DeclareCpuModulePorts,
+                                             DeclareFieldbusMasterPorts};
   return models;
 }
 
