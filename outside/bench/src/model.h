@@ -20,6 +20,7 @@ extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), f
 extern const ModuleModel kModelTA07;  // analog-input module T-A07 (type 20), four isolated inputs with reference and DIN
 extern const ModuleModel kModelTF04;  // CAN module T-F04 (type 58), two isolated channels
 extern const ModuleModel kModelTF05;  // PROFIBUS DP slave module T-F05 (type 91), two isolated planes
+extern const ModuleModel kModelTS07;  // SSI encoder modules T-S07, T-S08, T-S07/M (type 68)
 extern const ModuleModel kModelTS03;  // synchronous-serial module T-S03 (type 84), two ESCC channels
 extern const ModuleModel kModelMixed;  // mixed modules T-M02/u, T-M02/i (types 44, 45) and T-M01 (type 112)
 extern const ModuleModel kModelTN;    // network modules T-N02, T-N03 (types 81, 80): the transformer
@@ -45,6 +46,8 @@ void DeclareCanModulePorts(const Board& board, const Module* module, std::vector
 void DeclareDpSlavePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 // A V-44's port "DP" (bench/fieldbus.h).
 void DeclareFieldbusMasterPorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+// The SSI module's register bits that read 0 (the bench file's "stuckInputs").
+void SetStuckInputs(Module& m, uint16_t bits);
 // The voltage the bench file's "fiveVolts" gives a module's 5 V pin, if it gives one.
 std::optional<double> FiveVoltsFault(const Module& m, int pin);
 // The network modules' port "ETH" (bench/eth_controller.h).

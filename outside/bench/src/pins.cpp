@@ -19,7 +19,7 @@ namespace {
 const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05,  &kModelTA07, &kModelTD,     &kModelTX03,
                                       &kModelTD10, &kModelTC01,  &kModelTO05, &kModelTF04,   &kModelTS03,
                                       &kModelMixed, &kModelTN, &kModelOrbP1x, &kModelOrbP14,
-                                      &kModelTF05};
+                                      &kModelTF05, &kModelTS07};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;

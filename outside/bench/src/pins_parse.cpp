@@ -9,6 +9,7 @@
 #include "bench/eth_controller.h"
 #include "bench/output_modes.h"
 #include "mixed_faults.h"
+#include "model.h"
 
 namespace bench {
 
@@ -201,6 +202,12 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
     if (!f->is_array()) r.Fail("/fixedTermination", "a list of channels is expected");
     for (size_t i = 0; i < f->size(); ++i)
       SetCanFixedTermination(m, static_cast<int>(r.Number((*f)[i], "/fixedTermination/" + std::to_string(i), 0, 1)));
+  }
+  // The SSI module's register bits that read 0.
+  if (auto s = j.find("stuckInputs"); s != j.end()) {
+    if (!s->is_array()) r.Fail("/stuckInputs", "a list of bits is expected");
+    for (size_t i = 0; i < s->size(); ++i)
+      SetStuckInputs(m, static_cast<uint16_t>(1u << static_cast<int>(r.Number((*s)[i], "/stuckInputs/" + std::to_string(i), 0, 15))));
   }
   std::optional<double> reference;
   r.Get(j, "referenceVolts", reference, -30, 30);
