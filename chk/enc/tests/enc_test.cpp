@@ -64,11 +64,7 @@ TEST_F(EncTest, EveryVariantPasses) {
 
 // The test host runs the installation's station and exits 0.
 TEST_F(EncTest, TheTestHostRunsTheStation) {
-  const chktest::HostRun host =
-      chktest::RunTestHost(home(), "bench/stations/t-s07.json", {"--board", "0", "--module", "4:1", "--cpu", "3:0", "chk_enc"});
-  ASSERT_TRUE(host.ended) << "the test host did not end";
-  EXPECT_TRUE(WIFEXITED(host.status) && WEXITSTATUS(host.status) == 0) << host.text;
-  EXPECT_NE(host.text.find("test completed, no errors found"), std::string::npos) << host.text;
+  chktest::ExpectHostPasses(home(), "t-s07.json", {"--board", "0", "--module", "4:1", "--cpu", "3:0", "chk_enc"});
 }
 
 // Faults and the lines they give in their section, by layout: which lines a variant and

@@ -99,14 +99,10 @@ TEST_F(FbusTest, EveryVariantPasses) {
 // The test host runs the installation's station with its answers (the cable plugged before
 // the prompt is acknowledged) and exits 0.
 TEST_F(FbusTest, TheTestHostRunsTheStation) {
-  const chktest::HostRun host = chktest::RunTestHost(
-      home(), "bench/stations/t-f05.json",
-      {"--board", "0", "--module", "4:1", "--cpu", "3:0", "--answers", krt::testing::BuildDir() + "/bench/stations/tf05.answers",
-       "chk_fbus"});
-  ASSERT_TRUE(host.ended) << "the test host did not end";
-  EXPECT_TRUE(WIFEXITED(host.status) && WEXITSTATUS(host.status) == 0) << host.text;
-  EXPECT_NE(host.text.find("Using board 1 as master"), std::string::npos) << host.text;
-  EXPECT_NE(host.text.find("test completed, no errors found"), std::string::npos) << host.text;
+  chktest::ExpectHostPasses(home(), "t-f05.json",
+                            {"--board", "0", "--module", "4:1", "--cpu", "3:0", "--answers",
+                             krt::testing::BuildDir() + "/bench/stations/tf05.answers", "chk_fbus"},
+                            "Using board 1 as master");
 }
 
 // With the cable left unplugged the master hears nothing: every byte of every channel the
