@@ -1,12 +1,13 @@
 // chk_enc: test of the SSI encoder module T-S09.
 #include "chk/entry.h"
+#include "ts07.h"
 
 namespace {
 
 const char* const kVariants[] = {"-2", "-M", "??", "??", "-2/M"};
 
 const chk::DispatchEntry kTable[] = {
-    {68, 0, chk::kAnyVariant, "Module T-S09%s:\n", kVariants, 5},
+    {68, 0, chk::kAnyVariant, "Module T-S09%s:\n", kVariants, 5, &enc::TestTS07Module},
 };
 
 const chk::EntrySpec kSpec = {

@@ -71,11 +71,7 @@ TEST_F(CanbTest, EveryVariantPasses) {
 
 // The test host runs the installation's station and exits 0.
 TEST_F(CanbTest, TheTestHostRunsTheStation) {
-  const chktest::HostRun host =
-      chktest::RunTestHost(home(), "bench/stations/t-f04.json", {"--board", "0", "--module", "4:1", "--cpu", "3:0", "chk_canb"});
-  ASSERT_TRUE(host.ended) << "the test host did not end";
-  EXPECT_TRUE(WIFEXITED(host.status) && WEXITSTATUS(host.status) == 0) << host.text;
-  EXPECT_NE(host.text.find("test completed, no errors found"), std::string::npos) << host.text;
+  chktest::ExpectHostPasses(home(), "t-f04.json", {"--board", "0", "--module", "4:1", "--cpu", "3:0", "chk_canb"});
 }
 
 // Faults of the module and the lines they give (result 21) in the section they belong to.

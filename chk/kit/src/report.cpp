@@ -11,6 +11,11 @@
 
 namespace chk {
 
+std::mutex& OutputLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 std::string DriverErrorText(DWORD code) {
   char text[80] = {};
   DWORD size = sizeof text;

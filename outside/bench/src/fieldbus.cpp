@@ -1,7 +1,9 @@
 // The V-44's fieldbus master: its bench-file keys and what it does (bench/fieldbus.h).
 #include "bench/fieldbus.h"
 
+#include "bench/dp_slave.h"
 #include "fieldbus_internal.h"
+#include "model.h"
 
 namespace bench {
 
@@ -55,6 +57,36 @@ void ReadFieldbusMaster(const nlohmann::json& j, const std::string& ptr, const A
   byte("firmware", master.firmware);
   byte("startMode", master.startMode);
   master.mode = master.startMode;
+  ReadFieldbusMasterDp(j, ptr, fail, m);
+}
+
+bool IsFieldbusMaster(const Module& m) { return m.family == Family::Qvx && m.type == kFieldbusMasterType && m.master; }
+
+void DeclareFieldbusMasterPorts(const Board&, const Module* module, std::vector<PortSpec>& out) {
+  if (module && IsFieldbusMaster(*module)) out.push_back({"DP", PortKind::Serial, {}, 1024});
+}
+
+std::string FieldbusStationName(const std::string& port) { return "v44-" + BenchDpMasterName(port); }
+
+void FollowMasterMode(const std::string& port, uint8_t mode, const std::optional<DpMasterSpec>& spec) {
+  const std::string name = FieldbusStationName(port);
+  const bool operate = mode == kMasterOperate && spec;
+  if (operate == DpMasterPresent(name)) return;
+  if (operate) StartDpMasterAt(name, port, *spec);
+  else LeaveDpMaster(name);
+}
+
+void StopFieldbusMasters(Bench& b, uint16_t board) {
+  std::vector<std::string> ports;
+  b.ChangeVolatile(board, [&](Board& bd) -> Code {
+    for (Module& m : bd.modules)
+      if (IsFieldbusMaster(m) && m.master->mode == kMasterOperate) {
+        m.master->mode = kMasterStop;
+        ports.push_back(PortAddress(bd, m, "DP"));
+      }
+    return 0;
+  });
+  for (const std::string& port : ports) LeaveDpMaster(FieldbusStationName(port));
 }
 
 }  // namespace bench

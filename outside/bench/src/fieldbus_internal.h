@@ -18,4 +18,8 @@ void ReadFieldbusMaster(const nlohmann::json& module, const std::string& ptr, co
 // module.
 void ReadDpMaster(const nlohmann::json& module, const std::string& ptr, const AdapterFail& fail, Module& m);
 
+// A V-44's "dp": its master's bus (`baud`, `cycleMs`) and its one slave (`slaves`: address,
+// config, watchdogMs, outputs), kept with the module as a T-F05's "dpMaster" is.
+void ReadFieldbusMasterDp(const nlohmann::json& module, const std::string& ptr, const AdapterFail& fail, Module& m);
+
 }  // namespace bench

@@ -21,6 +21,8 @@ extern const ModuleModel kModelTO05;  // analog-output module T-O05 (type 50), f
 extern const ModuleModel kModelTA06;  // analog-input module T-A06 (type 21), four isolated inputs with 5 V and DIN pins
 extern const ModuleModel kModelTA07;  // analog-input module T-A07 (type 20), four isolated inputs with reference and DIN
 extern const ModuleModel kModelTF04;  // CAN module T-F04 (type 58), two isolated channels
+extern const ModuleModel kModelTF05;  // PROFIBUS DP slave module T-F05 (type 91), two isolated planes
+extern const ModuleModel kModelTS07;  // SSI encoder modules T-S07, T-S08, T-S07/M (type 68)
 extern const ModuleModel kModelTS03;  // synchronous-serial module T-S03 (type 84), two ESCC channels
 extern const ModuleModel kModelTS04;  // serial module T-S04 (type 82), four channels
 extern const ModuleModel kModelTS10;  // serial module T-S10 (type 88), eight isolated channels
@@ -48,6 +50,12 @@ void TerminatorLoads(const Module& m, std::vector<PinLoad>& out);
 void DeclareCanModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 // The T-F05's port "DP" (bench/dp_slave.h).
 void DeclareDpSlavePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+// A V-44's port "DP" (bench/fieldbus.h).
+void DeclareFieldbusMasterPorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+// The SSI module's register bits that read 0 (the bench file's "stuckInputs").
+void SetStuckInputs(Module& m, uint16_t bits);
+// The voltage the bench file's "fiveVolts" gives a module's 5 V pin, if it gives one.
+std::optional<double> FiveVoltsFault(const Module& m, int pin);
 // The network modules' port "ETH" (bench/eth_controller.h).
 void DeclareEthModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 // An Ethernet port "ETH" on A1-A4 and the windings of its transformer (1 ohm each).

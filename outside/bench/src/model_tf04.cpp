@@ -68,6 +68,11 @@ bool CanTransceiverLevel(const Module& m, int channel) {
 void SetCanFiveVolts(Module& m, int pin, double volts) {
   m.ports[kFiveVoltsPorts + uint32_t(pin)] = uint32_t(int32_t(std::lround(volts * 1e6)));
 }
+std::optional<double> FiveVoltsFault(const Module& m, int pin) {
+  auto it = m.ports.find(kFiveVoltsPorts + uint32_t(pin));
+  if (it == m.ports.end()) return std::nullopt;
+  return int32_t(it->second) * 1e-6;
+}
 void SetCanIdleVolts(Module& m, int pin, double volts) {
   m.ports[kIdleVoltsPorts + uint32_t(pin)] = uint32_t(int32_t(std::lround(volts * 1e6)));
 }

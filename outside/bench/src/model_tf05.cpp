@@ -115,6 +115,7 @@ struct Station {
   uint32_t watchdogMs = 0;
   uint64_t triggeredNs = 0;
   std::map<uint16_t, std::vector<uint8_t>> slots;
+  bool stopped = false;  // control 167: passive idle, deaf to the master until the next 166
 };
 
 struct Line {
@@ -140,6 +141,7 @@ struct Master {
   uint8_t asked = 0;             // the service it waits for
   Gatherer gathered;
   std::vector<uint8_t> inputs;
+  uint64_t answeredNs = 0;  // the slave's last answer to a data exchange (0: none since the last loss)
 };
 
 std::mutex g_mutex;
@@ -267,7 +269,7 @@ void RunLine(std::vector<DpEvent>& out, const std::string& port, Line& line, uin
         Event(out, port, channel, 8, line.rateCode);
       }
       s.lastHeardNs = now;
-      if (f.destination != s.address && f.destination != kDpBroadcast) continue;
+      if ((f.destination != s.address && f.destination != kDpBroadcast) || s.stopped) continue;
       if (std::optional<std::vector<uint8_t>> a = Serve(out, port, channel, s, f, now))
         Send(port, Telegram(f.source, s.address, *a), nullptr);
     }
@@ -303,8 +305,12 @@ void RunMaster(Master& m, uint64_t now) {
         if (!done) m.nextNs = now + kRetryNs;
         break;
       case kDataExchange:
-        if (done) m.inputs.assign(f.data.begin() + 2, f.data.end());
-        else m.phase = Phase::kParameters;
+        if (done) {
+          m.inputs.assign(f.data.begin() + 2, f.data.end());
+          m.answeredNs = now;
+        } else {
+          m.phase = Phase::kParameters;
+        }
         break;
       case kNewAddress:
         if (done && m.newAddress) m.slave = *m.newAddress;
@@ -317,6 +323,7 @@ void RunMaster(Master& m, uint64_t now) {
     m.answerByNs = kNever;  // no answer: the slave is parameterised again
     if (m.phase == Phase::kExchange) m.phase = Phase::kParameters;
     m.inputs.clear();
+    m.answeredNs = 0;
   }
   if (now < m.nextNs) return;
   std::vector<uint8_t> data;
@@ -414,27 +421,46 @@ uint32_t DpBaud(uint8_t code) {
   return code < 10 ? rates[code] : 0;
 }
 
+// ---- The T-F05 on the test adapter's nets ----
+// Each fieldbus channel has a ground plane of its own (isolated group GND1 for channel 0,
+// GND2 for channel 1): ground pins A1 and A9 (A11 and A19) joined inside by 1 ohm, and its
+// 5 V supply at A2 over A1 (A12 over A11) behind 10 ohms. A T-F05-1 has channel 0 only.
+namespace {
+
+constexpr double kTf05GroundOhms = 0.5, kTf05FiveVoltOhms = 10;
+
+void Tf05Loads(const Module& m, std::vector<PinLoad>& out) {
+  for (int c = 0; c < DpSlaveChannels(m); ++c) {
+    const std::string ground = "GND" + std::to_string(c + 1);
+    const int base = 10 * c;
+    for (int pin : {base + 1, base + 9})
+      if (!m.pins.openGround.count(pin)) out.push_back({PinName(pin), ground, m.pins.groundOhms.value_or(kTf05GroundOhms), {}, {}});
+    out.push_back({PinName(base + 2), PinName(base + 1), kTf05FiveVoltOhms, FiveVoltsFault(m, base + 2).value_or(5.0), {}});
+  }
+}
+
+}  // namespace
+
+const ModuleModel kModelTF05 = {&IsDpSlaveModule, &Tf05Loads, nullptr, nullptr};
+
 void DeclareDpSlavePorts(const Board&, const Module* module, std::vector<PortSpec>& out) {
   if (!module || !IsDpSlaveModule(*module)) return;
   out.push_back({"DP", PortKind::Serial, {{"D+", 3}, {"D-", 8}}, 1024});
 }
 
-void ReadDpMaster(const nlohmann::json& j, const std::string& ptr, const AdapterFail& fail, Module& m) {
-  auto it = j.find("dpMaster");
-  if (it == j.end()) return;
-  const std::string at = ptr + "/dpMaster";
-  if (m.type != kDpSlaveModuleType) return fail(at, "only a T-F05 has a DP master on its line");
-  if (!it->is_object()) return fail(at, "an object is expected");
-  DpMasterSpec spec;
+namespace {
+
+// A master's keys of one bench-file object into `spec`.
+void ReadDpKeys(const nlohmann::json& o, const std::string& at, const AdapterFail& fail, DpMasterSpec& spec) {
   auto number = [&](const char* key, uint32_t max, auto& out) {
-    auto v = it->find(key);
-    if (v == it->end()) return;
+    auto v = o.find(key);
+    if (v == o.end()) return;
     if (!v->is_number_unsigned() || v->get<uint64_t>() > max) return fail(at + "/" + key, "a number up to " + std::to_string(max) + " is expected");
     out = static_cast<std::remove_reference_t<decltype(out)>>(v->get<uint64_t>());
   };
   auto bytes = [&](const char* key, std::vector<uint8_t>& out) {
-    auto v = it->find(key);
-    if (v == it->end()) return;
+    auto v = o.find(key);
+    if (v == o.end()) return;
     std::optional<std::vector<uint8_t>> b = v->is_string() ? HexBytes(v->get<std::string>()) : std::nullopt;
     if (!b || b->size() > 244) return fail(at + "/" + key, "hex bytes such as \"10 20\" are expected");
     out = *b;
@@ -445,6 +471,9 @@ void ReadDpMaster(const nlohmann::json& j, const std::string& ptr, const Adapter
   number("cycleMs", 10000, spec.cycleMs);
   bytes("config", spec.config);
   bytes("outputs", spec.outputs);
+}
+
+void StoreDpMaster(const DpMasterSpec& spec, Module& m) {
   m.ports[kMasterPorts] = 1;
   m.ports[kMasterPorts + 1] = spec.address;
   m.ports[kMasterPorts + 2] = spec.baudCode;
@@ -454,6 +483,40 @@ void ReadDpMaster(const nlohmann::json& j, const std::string& ptr, const Adapter
   for (size_t i = 0; i < spec.config.size(); ++i) m.ports[kMasterConfig + 1 + uint32_t(i)] = spec.config[i];
   m.ports[kMasterOutputs] = uint32_t(spec.outputs.size());
   for (size_t i = 0; i < spec.outputs.size(); ++i) m.ports[kMasterOutputs + 1 + uint32_t(i)] = spec.outputs[i];
+}
+
+}  // namespace
+
+void ReadDpMaster(const nlohmann::json& j, const std::string& ptr, const AdapterFail& fail, Module& m) {
+  auto it = j.find("dpMaster");
+  if (it == j.end()) return;
+  const std::string at = ptr + "/dpMaster";
+  if (m.type != kDpSlaveModuleType) return fail(at, "only a T-F05 has a DP master on its line");
+  if (!it->is_object()) return fail(at, "an object is expected");
+  DpMasterSpec spec;
+  ReadDpKeys(*it, at, fail, spec);
+  StoreDpMaster(spec, m);
+}
+
+void ReadFieldbusMasterDp(const nlohmann::json& j, const std::string& ptr, const AdapterFail& fail, Module& m) {
+  auto it = j.find("dp");
+  if (it == j.end()) return;
+  const std::string at = ptr + "/dp";
+  if (!it->is_object()) return fail(at, "an object is expected");
+  DpMasterSpec spec;
+  ReadDpKeys(*it, at, fail, spec);
+  for (const char* key : {"address", "config", "watchdogMs", "outputs"})
+    if (it->contains(key)) return fail(at + "/" + key, "a key of a slave (\"slaves\") is expected");
+  auto slaves = it->find("slaves");
+  if (slaves != it->end()) {
+    // The master's station serves one slave.
+    if (!slaves->is_array() || slaves->size() != 1 || !(*slaves)[0].is_object())
+      return fail(at + "/slaves", "a list of one slave is expected");
+    ReadDpKeys((*slaves)[0], at + "/slaves/0", fail, spec);
+    for (const char* key : {"baud", "cycleMs"})
+      if ((*slaves)[0].contains(key)) return fail(at + "/slaves/0/" + key, "a key of the master is expected");
+  }
+  StoreDpMaster(spec, m);
 }
 
 std::optional<DpMasterSpec> BenchDpMaster(const Module& m) {
@@ -526,6 +589,26 @@ std::vector<uint8_t> DpMasterInputs(const std::string& name) {
   OnMaster(name, [&](Master& m) { out = m.inputs; });
   return out;
 }
+void StartDpMasterAt(const std::string& name, const std::string& port, const DpMasterSpec& spec) {
+  if (DpBaud(spec.baudCode)) StartMaster(name, port, false, spec);
+}
+bool DpMasterSetOutput(const std::string& name, size_t offset, uint8_t value) {
+  return OnMaster(name, [&](Master& m) {
+    if (m.spec.outputs.size() <= offset) m.spec.outputs.resize(offset + 1);
+    m.spec.outputs[offset] = value;
+  });
+}
+bool DpMasterSlaveAnswered(const std::string& name) {
+  bool out = false;
+  const uint64_t now = WireNowNs();
+  OnMaster(name, [&](Master& m) {
+    // The last cycle: one cycle and the time an answer may take, from the last answer on.
+    const uint64_t cycleNs = uint64_t(std::max<uint32_t>(m.spec.cycleMs, 1)) * kMs;
+    const uint64_t answerNs = 2 * kMs + SerialCharNs(LineAt(m.spec.baudCode)) * 300;
+    out = m.phase == Phase::kExchange && m.answeredNs && now <= m.answeredNs + cycleNs + answerNs;
+  });
+  return out;
+}
 bool DpMasterExchanging(const std::string& name) {
   bool out = false;
   OnMaster(name, [&](Master& m) { out = m.phase == Phase::kExchange; });
@@ -549,7 +632,10 @@ WireResult OpenDpSlave(const std::string& port, int channel, uint8_t address, co
     if (master && line.master.empty()) join = line.master = BenchDpMasterName(port);
   }
   if (first) {
+    // A controller that starts anew has nothing received: what reached the port before
+    // (at the rate of an earlier search) is gone.
     SetSerialSettings(port, LineAt(0));
+    SerialReceive(port);
     ClearSerialFlags(port, 0xFF);
   }
   if (!join.empty() && !DpMasterPresent(join)) {
@@ -587,8 +673,21 @@ void WriteDpConfiguration(const std::string& port, int channel, const std::vecto
 
 void StartDpConfiguration(const std::string& port, int channel) {
   std::lock_guard lock(g_mutex);
-  if (Station* s = StationOf(port, channel)) s->config = s->written;
+  if (Station* s = StationOf(port, channel)) {
+    s->config = s->written;
+    s->stopped = false;
+  }
 }
+
+void StopDpSlave(const std::string& port, int channel) {
+  std::lock_guard lock(g_mutex);
+  if (Station* s = StationOf(port, channel)) {
+    s->stopped = true;
+    s->state = DpState::kWaitParameters;
+  }
+}
+
+int DpSlaveChannels(const Module& m) { return m.variant == 0 ? 1 : 2; }
 
 std::vector<uint8_t> DpSlaveConfiguration(const std::string& port, int channel) {
   std::lock_guard lock(g_mutex);

@@ -21,7 +21,8 @@ namespace {
 const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05,  &kModelTA07, &kModelTD,     &kModelTX03,
                                       &kModelTD10, &kModelTC01,  &kModelTO05, &kModelTF04,   &kModelTS03,
                                       &kModelMixed, &kModelTN, &kModelOrbP1x, &kModelOrbP14,
-                                      &kModelTS04, &kModelTS10, &kModelTS01, &kModelTA06, &kModelTD12};
+                                      &kModelTS04, &kModelTS10, &kModelTS01, &kModelTA06, &kModelTD12,
+                                      &kModelTF05, &kModelTS07};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;

@@ -14,6 +14,7 @@
 #include "bench/serial_module.h"
 #include "mixed_faults.h"
 #include "opto_faults.h"
+#include "model.h"
 
 namespace bench {
 
@@ -252,6 +253,12 @@ void ReadPins(const json& module, const std::string& ptr, const AdapterFail& fai
       if (pin < 1 || pin > 40) r.Fail(at, "a pin number 1..40 is expected");
       SetSerialSourceMilliamps(m, pin, r.Number(v, at, 0, 1000));
     });
+  }
+  // The SSI module's register bits that read 0.
+  if (auto s = j.find("stuckInputs"); s != j.end()) {
+    if (!s->is_array()) r.Fail("/stuckInputs", "a list of bits is expected");
+    for (size_t i = 0; i < s->size(); ++i)
+      SetStuckInputs(m, static_cast<uint16_t>(1u << static_cast<int>(r.Number((*s)[i], "/stuckInputs/" + std::to_string(i), 0, 15))));
   }
   std::optional<double> reference;
   r.Get(j, "referenceVolts", reference, -30, 30);

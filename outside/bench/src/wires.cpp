@@ -26,7 +26,7 @@ std::vector<PortDeclarer>& Models() {
   // the shipped models' declarers come first
   static std::vector<PortDeclarer> models = {DeclareCanModulePorts, DeclareSerialModulePorts, DeclareDpSlavePorts,
                                              DeclareEthModulePorts, DeclareCpuModulePorts,
-                                             DeclarePortSerialModulePorts};
+                                             DeclarePortSerialModulePorts, DeclareFieldbusMasterPorts};
   return models;
 }
 

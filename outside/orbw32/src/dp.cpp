@@ -1,6 +1,7 @@
 // ORBW32 over the bench: the T-F05's channels. Its records are 16 bytes, u16 words:
 //  - 0x0401, slave channel (0 or 1), 0, 0, address: the slave channel; a block write gives
-//    its identifier bytes, control 166 makes them its configuration, info 72 reads the SPC3
+//    its identifier bytes, control 166 makes them its configuration (and starts it), 167
+//    takes it back to passive idle, info 72 reads the SPC3
 //    status (u16); its callback gets each event of the slave as two bytes, code and
 //    parameter;
 //  - 0x0503, slave channel: its watchdog, retriggered by orb_trigger_channel;
@@ -127,6 +128,7 @@ std::optional<DWORD> OpenDpChannel(const Place& place, DWORD size, const void* d
     Code c = bb.View(place.board, [&](const Board* bd) -> Code {
       const Module* m = nullptr;
       if (Code e = ModuleUsable(bd, place.slot, place.layer, &m)) return e;
+      if (ch.channel >= DpSlaveChannels(*m)) return orb::kBadParameter;
       ch.port = PortAddress(*bd, *m, "DP");
       master = BenchDpMaster(*m);
       return 0;
@@ -219,8 +221,9 @@ DWORD DpReadBlock(DWORD handle, void* length, void* buffer) {
 
 DWORD DpControl(DWORD handle, DWORD command) {
   return OnDp("orb_channel_control", handle, [&](const DpChannel& ch) -> Code {
-    if (ch.kind != DpKind::kSlave || command != 166) return orb::kChannelCommand;
-    StartDpConfiguration(ch.port, ch.channel);
+    if (ch.kind != DpKind::kSlave || (command != 166 && command != 167)) return orb::kChannelCommand;
+    if (command == 166) StartDpConfiguration(ch.port, ch.channel);
+    else StopDpSlave(ch.port, ch.channel);
     return 0;
   });
 }

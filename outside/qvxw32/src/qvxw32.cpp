@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/fieldbus.h"
 #include "driver.h"
 #include "win32/module.h"
 #include "win32/path.h"
@@ -306,11 +307,16 @@ WORD WINAPI qv8_bib_startup(WORD) { return Bench::Current() ? 0 : Fail(QVX_ERR_N
 
 WORD WINAPI qv8_exit() {
   std::vector<uint16_t> boards;
+  int selected = -1;
   {
     std::lock_guard lock(Proc().mutex);
     for (const auto& [h, ch] : Proc().channels) boards.push_back(ch.board);
+    selected = Proc().selected;
   }
   for (uint16_t bd : boards) CloseChannels(bd);
+  // The board-side programs lose their host: a fieldbus master in operate mode stops.
+  if (Bench* b = Bench::Current(); b && selected >= 0 && b->HasBoard(static_cast<uint16_t>(selected)))
+    bench::StopFieldbusMasters(*b, static_cast<uint16_t>(selected));
   std::lock_guard lock(Proc().mutex);
   Proc().selected = -1;
   Proc().requestsAllowed = false;

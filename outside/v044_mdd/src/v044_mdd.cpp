@@ -9,7 +9,9 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/dp_slave.h"
 #include "bench/fieldbus.h"
+#include "bench/wires.h"
 #include "win32/atomic_file.h"
 #include "win32/path.h"
 
@@ -21,13 +23,22 @@ using namespace bench;
 namespace {
 
 std::atomic<bool> g_started{false};
+std::atomic<int> g_task{-1};  // the task program 809 runs at (v044_set_tasknum); -1: the slot's
 
 constexpr WORD kSlots = 11;
+
+// Where a call found the master: its DP port, mode and the bench file's block, for its
+// station in this process, which follows the mode after each call that succeeded.
+struct Found {
+  std::string port;
+  uint8_t mode = 0;
+  std::optional<DpMasterSpec> spec;
+};
 
 // The call's checks and body on the selected board's V-44 in `slot`; `change` says whether
 // the body changes the master.
 template <class F>
-WORD OnMaster(const char* call, WORD slot, bool change, F body) {
+WORD OnMaster(const char* call, WORD slot, bool change, F body, Found* found = nullptr) {
   if (!g_started) return V044_ERR_NOT_STARTED;
   Bench* b = Bench::Current();
   const WORD card = qv8_get_selected_card();
@@ -36,25 +47,47 @@ WORD OnMaster(const char* call, WORD slot, bool change, F body) {
   auto checks = [&](const Board& bd) -> Code {
     const Module* m = bd.ModuleAt(slot, 0);
     if (!m || !m->master) return V044_ERR_NO_MODULE;
-    auto t = bd.qvx.tasks.find(slot);
+    const int task = g_task.load() >= 0 ? g_task.load() : slot;
+    auto t = bd.qvx.tasks.find(static_cast<uint16_t>(task));
     if (t == bd.qvx.tasks.end() || t->second.program != kV044Program) return V044_ERR_NO_PROGRAM;
     return b->Check(call, card, slot);
+  };
+  Found where;
+  auto note = [&](const Board& bd) {
+    const Module& m = *bd.ModuleAt(slot, 0);
+    where = {PortAddress(bd, m, "DP"), m.master->mode, BenchDpMaster(m)};
   };
   Code code = 0;
   if (change) {
     code = b->ChangeVolatile(card, [&](Board& bd) -> Code {
       if (Code c = checks(bd)) return c;
-      return body(*bd.ModuleAt(slot, 0)->master, *b, card);
+      Code c = body(*bd.ModuleAt(slot, 0)->master, *b, card);
+      note(bd);
+      return c;
     });
   } else {
     code = b->View(card, [&](const Board* bd) -> Code {
       if (!bd) return V044_ERR_NO_BOARD;
       if (Code c = checks(*bd)) return c;
       FieldbusMaster copy = *bd->ModuleAt(slot, 0)->master;
+      note(*bd);
       return body(copy, *b, card);
     });
   }
+  // Outside the board's lock: the stations take their own.
+  if (code == 0 && !where.port.empty()) FollowMasterMode(where.port, where.mode, where.spec);
+  if (found) *found = where;
   return static_cast<WORD>(code);
+}
+
+// A call on the master's slave `address`: the master's checks, then `body` on its station
+// (the slave's address as the bench file's block gives it).
+template <class F>
+WORD OnSlave(const char* call, WORD slot, BYTE address, F body) {
+  Found where;
+  if (WORD c = OnMaster(call, slot, false, [](const FieldbusMaster&, Bench&, WORD) -> Code { return 0; }, &where)) return c;
+  if (!where.spec || where.spec->address != address) return V044_ERR_NO_SLAVE;
+  return static_cast<WORD>(body(FieldbusStationName(where.port)));
 }
 
 // A reset stops the master unless the bench's fault "v044_stop" keeps it from stopping.
@@ -64,6 +97,52 @@ Code Reset(FieldbusMaster& m, Bench& b, WORD card, WORD slot) {
 }
 
 }  // namespace
+
+WORD WINAPI v044_set_tasknum(WORD task) {
+  if (Bench* b = Bench::Current(); b && qv8_get_selected_card() != 0xFFFF)
+    if (Code c = b->Check("v044_set_tasknum", qv8_get_selected_card())) return static_cast<WORD>(c);
+  g_task = task;
+  return 0;
+}
+
+WORD WINAPI v044_set_master_mode(WORD slot, BYTE mode) {
+  if (mode != kMasterOperate && mode != kMasterStop) return V044_ERR_MODE;
+  return OnMaster("v044_set_master_mode", slot, true, [&](FieldbusMaster& m, Bench& b, WORD card) -> Code {
+    if (mode == kMasterStop) return Reset(m, b, card, slot);
+    if (m.mode != kMasterStop) return V044_ERR_MODE;  // operate only from stop
+    m.mode = kMasterOperate;
+    return 0;
+  });
+}
+
+WORD WINAPI v044_refresh_slave_datastruct(WORD slot) {
+  return OnMaster("v044_refresh_slave_datastruct", slot, false, [](const FieldbusMaster&, Bench&, WORD) -> Code { return 0; });
+}
+
+WORD WINAPI v044_check_slave_active(WORD slot, BYTE address, BYTE* active) {
+  if (!active) return V044_ERR_PARAMETER;
+  *active = 0;
+  return OnSlave("v044_check_slave_active", slot, address, [&](const std::string& station) -> Code {
+    *active = DpMasterSlaveAnswered(station) ? 1 : 0;
+    return 0;
+  });
+}
+
+WORD WINAPI v044_get_slave_byte(WORD slot, BYTE address, WORD offset, BYTE* bytes, WORD count) {
+  if (!bytes) return V044_ERR_PARAMETER;
+  return OnSlave("v044_get_slave_byte", slot, address, [&](const std::string& station) -> Code {
+    const std::vector<uint8_t> inputs = DpMasterInputs(station);
+    for (WORD i = 0; i < count; ++i) bytes[i] = size_t(offset) + i < inputs.size() ? inputs[size_t(offset) + i] : 0;
+    return 0;
+  });
+}
+
+WORD WINAPI v044_set_slave_byte(WORD slot, BYTE address, WORD offset, BYTE value, WORD count) {
+  if (count != 1) return V044_ERR_PARAMETER;
+  return OnSlave("v044_set_slave_byte", slot, address, [&](const std::string& station) -> Code {
+    return DpMasterSetOutput(station, offset, value) ? 0 : V044_ERR_NOT_OPERATING;
+  });
+}
 
 WORD WINAPI v044_bib_startup() {
   Bench* b = Bench::Current();

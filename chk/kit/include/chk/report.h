@@ -2,6 +2,7 @@
 // texts of failed driver calls.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "chk/contract.h"
@@ -12,11 +13,16 @@ namespace chk {
 inline constexpr const char kSeparator[] =
     "------------------------------------------------------------\n";
 
+// The plug-in's one lock around its calls of the output callback: a driver's callback
+// thread may print while the procedure does.
+std::mutex& OutputLock();
+
 // Sends one printf-style text to the host; the host formats it. Returns the callback's
 // result (the answer of a question or prompt), 0 when the host gave no callback.
 template <class... A>
 int Print(TestParams* p, const char* format, A... args) {
   if (!p->output) return 0;
+  std::lock_guard lock(OutputLock());
   return p->output(p->userData, format, args...);
 }
 

@@ -86,6 +86,13 @@ bool DpMasterMarkParametersWrong(const std::string& name, bool wrong);
 std::vector<uint8_t> DpMasterInputs(const std::string& name);
 // Whether it is in data exchange with its slave.
 bool DpMasterExchanging(const std::string& name);
+// A master that sends from a module's own port (a V-44's "DP"), not from a test port; a
+// master of that name is replaced. LeaveDpMaster takes it away.
+void StartDpMasterAt(const std::string& name, const std::string& port, const DpMasterSpec& spec);
+// Sets output byte `offset` that it sends its slave in the next data exchanges.
+bool DpMasterSetOutput(const std::string& name, size_t offset, uint8_t value);
+// Whether its slave answered in the last bus cycle (data exchange; the stations ran since).
+bool DpMasterSlaveAnswered(const std::string& name);
 // The name of the master the bench file gives the module at `port` (its DP port's address).
 std::string BenchDpMasterName(const std::string& port);
 
@@ -100,6 +107,11 @@ struct DpEvent {
 WireResult OpenDpSlave(const std::string& port, int channel, uint8_t address,
                        const std::optional<DpMasterSpec>& master = std::nullopt);
 void CloseDpSlave(const std::string& port, int channel);
+// Control 167: the slave goes back to passive idle (waits for parameters and answers no
+// telegram) until the next control 166.
+void StopDpSlave(const std::string& port, int channel);
+// How many slave channels the module has: a T-F05-1 (variant 0) channel 0 only, else two.
+int DpSlaveChannels(const Module& m);
 bool DpSlaveOpen(const std::string& port, int channel);
 // The identifier bytes the driver wrote (244 at most); control 166 makes them the
 // configuration a master's check is compared with.

@@ -211,4 +211,17 @@ inline HostRun RunTestHost(const std::string& home, const std::string& benchFile
   return run;
 }
 
+// A run of the test host on an installation's station that must pass: it ends, exits 0 and
+// prints the end text (and `also`, when given).
+inline void ExpectHostPasses(const std::string& home, const std::string& station, const std::vector<std::string>& args,
+                             const std::string& also = "") {
+  const HostRun host = RunTestHost(home, "bench/stations/" + station, args);
+  ASSERT_TRUE(host.ended) << "the test host did not end";
+  EXPECT_TRUE(WIFEXITED(host.status) && WEXITSTATUS(host.status) == 0) << host.text;
+  EXPECT_NE(host.text.find("test completed, no errors found"), std::string::npos) << host.text;
+  if (!also.empty()) {
+    EXPECT_NE(host.text.find(also), std::string::npos) << host.text;
+  }
+}
+
 }  // namespace chktest

@@ -64,6 +64,9 @@ inline void WholeTest(benchmark::State& state, const char* plugin, const std::st
   std::filesystem::remove_all(home);
   std::filesystem::create_directories(home);
   setenv("KRT32_HOME", home.c_str(), 1);
+  // The libraries a plug-in loads by name are found in the installation's bin folder, as
+  // beside the test host.
+  setenv("KRT32_LIBRARY_PATH", (base / "bin").c_str(), 1);
   if (benchFile.empty()) unsetenv("KRT32_BENCH");
   else setenv("KRT32_BENCH", (base / benchFile).c_str(), 1);
   std::filesystem::path previous = std::filesystem::current_path();
@@ -100,6 +103,7 @@ inline void WholeTest(benchmark::State& state, const char* plugin, const std::st
   std::filesystem::current_path(previous);
   bench::Bench::Install(nullptr);
   unsetenv("KRT32_BENCH");
+  unsetenv("KRT32_LIBRARY_PATH");
   std::filesystem::remove_all(home);
 }
 

@@ -1,0 +1,2 @@
+Leak = 1
+VTolerance = 5
