@@ -37,7 +37,7 @@ ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CMainPropSheet::CMainPropSheet(CWnd* parent, PortInterface* ifc)
-    : CPropertySheet("Serial interface", parent), m_ifc(ifc), m_parent(parent), m_general(*ifc), m_driver(*ifc) {
+    : CPropertySheet("Serial interface", parent), m_ifc(ifc), m_parent(parent), m_general(*ifc), m_tasklist(*ifc), m_driver(*ifc) {
   m_cancel.m_ifc = ifc;
 }
 
@@ -59,6 +59,7 @@ HWND CMainPropSheet::Show() {
   m_windowOpen = true;
   while (GetPageCount() > 0) RemovePage(0);
   AddPage(&m_general);
+  AddPage(&m_tasklist);
   if (!(m_ifc->state & kDriverKnowsDevice)) {
     // The installation wizard: its run ends the sheet.
     m_ifc->state |= kWizard;
@@ -77,6 +78,7 @@ HWND CMainPropSheet::Show() {
   }
   // Every page window made, General shown.
   SetActivePage(&m_driver);
+  SetActivePage(&m_tasklist);
   SetActivePage(&m_general);
   const HICON icon = AfxGetApp()->LoadIcon(IDI_PORTCFG);
   SendMessage(WM_SETICON, ICON_BIG, LPARAM(icon));
@@ -123,7 +125,11 @@ void CMainPropSheet::OnClose() {
       }
     } else {
       m_general.SaveToInterface();
-      // Whether the board-side programs run is the Tasklist page's to say.
+      if (!WriteIns(PORTCFG_CHECK_TASKS) &&
+          MessageBox("You have not installed the\nnecessary realtime programs yet.\nDo you really want to quit?\n",
+                     kMessageTitle, MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION) != IDYES) {
+        return;
+      }
     }
   }
   WriteConfigurationList(ifc);
@@ -147,7 +153,7 @@ void CMainPropSheet::InstallDevice() {
   m_general.SaveToInterface();
   enum class Outcome { kInstalled, kReboot, kFailed } outcome = Outcome::kReboot;
   if (WriteDeviceKey(ifc)) {
-    // The program subkeys are the Tasklist page's to write.
+    WriteIns(PORTCFG_WRITE_PROGRAM_KEYS);
     ifc.state &= ~kChanged;
     if (RestartKernelDriver(ifc)) {
       const std::string port = std::string("\\\\.\\") + std::string(ifc.comName, strnlen(ifc.comName, sizeof ifc.comName));
@@ -178,6 +184,11 @@ void CMainPropSheet::InstallDevice() {
       MessageBox("Failed to install device!", kInstallTitle, MB_OK);
       break;
   }
+}
+
+LRESULT CMainPropSheet::WriteIns(WPARAM command, LPARAM name) {
+  if (m_tasklist.m_hWnd && ::IsWindow(m_tasklist.m_hWnd)) return m_tasklist.SendMessage(UM_WRITE_INS, command, name);
+  return m_tasklist.WriteIns(command, name);
 }
 
 LRESULT CMainPropSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -58,11 +58,15 @@ class CMainPropSheet : public CPropertySheet {
   void AddButtons();
 
   CWnd* m_parent;
+  // Asks the Tasklist page (by its message when it has a window).
+  LRESULT WriteIns(WPARAM command, LPARAM name = 0);
+
   CPPageGeneral m_general;
+  CPPageZOXCom m_tasklist;
   CPPageDriver m_driver;
   CCloseSheetButton m_ok;
   CMarkCloseButton m_cancel;
-  char m_insPath[260] = {};
+  CString m_insPath;  // the generated INS file, any length
 };
 
 class CPortCfgApp : public CWinApp {
