@@ -87,4 +87,33 @@ class CPPageZOXCom : public CPropertyPage {
   bool m_settingFolder = false;  // the page itself is writing the folder edit
 };
 
+// The Onboard programs page: the programs into the flash, installed now through qvxcomld,
+// or saved as an INS file (the sheet's commands 2, 3 and 4); the starter service.
+class CPPageRTProg : public CPropertyPage {
+ public:
+  explicit CPPageRTProg(PortInterface& ifc);
+
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  BOOL OnWizardFinish() override;
+
+  // Whether qvxcomld's service is installed; when it is not and `ask`, offers to install it.
+  bool CheckStarterService(bool ask);
+  // Stops and deletes the service and unregisters qvxcomld.
+  bool RemoveStarterService();
+
+ protected:
+  afx_msg void OnFlash();
+  afx_msg void OnInstallNow();
+  afx_msg void OnSaveIns();
+  afx_msg void OnAutoload();
+  afx_msg void OnRemoveService();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  PortInterface& m_ifc;
+  bool m_servicePresent = false;
+  bool m_autoload = false;
+};
+
 }  // namespace portcfg

@@ -1,4 +1,4 @@
-// The Tasklist (130), General (131) and Driver (134) pages and the sheet's icon (143).
+// The Tasklist (130), General (131), Onboard programs (133) and Driver (134) pages and the sheet's icon (143).
 #include <windows.h>
 
 #include "portcfg_icon.h"
@@ -77,8 +77,26 @@ const user::DialogItem kTasklistItems[] = {
 const user::DialogTemplate kTasklist = {
     .style = kPageStyle, .rect = {0, 0, 260, 258}, .caption = "Tasklist", .font = kFont, .items = kTasklistItems};
 
-const user::DialogEntry kDialogs[] = {
-    {IDD_PAGE_TASKLIST, &kTasklist}, {IDD_PAGE_GENERAL, &kGeneral}, {IDD_PAGE_DRIVER, &kDriver}};
+const user::DialogItem kRtProgItems[] = {
+    LText("Press 'Flash EEPROM' or 'autostart group' to ensure that onboard programs\nare installed "
+          "automatically.\nYou need to do this only once per board!",
+          1037, {10, 10, 240, 30}),
+    PushButton("Program communication tasks into &Flash EEPROM", 1004, {30, 50, 200, 14}),
+    PushButton("&Install communication tasks now (temporarily)", 1006, {30, 75, 200, 14}),
+    PushButton("Sa&ve .INS file as...", 1007, {30, 100, 200, 14}),
+    CheckBox("use &QVXCOMLD starter service", 1005, {30, 130, 200, 10}),
+    PushButton("&Remove QVXCOMLD service", 1039, {30, 150, 200, 14}),
+};
+const user::DialogTemplate kRtProg = {.style = kPageStyle,
+                                      .rect = {0, 0, 260, 258},
+                                      .caption = "Onboard programs",
+                                      .font = kFont,
+                                      .items = kRtProgItems};
+
+const user::DialogEntry kDialogs[] = {{IDD_PAGE_TASKLIST, &kTasklist},
+                                      {IDD_PAGE_GENERAL, &kGeneral},
+                                      {IDD_PAGE_RTPROG, &kRtProg},
+                                      {IDD_PAGE_DRIVER, &kDriver}};
 const user::DataEntry kIcons[] = {{IDI_PORTCFG, {portcfg_icon_portcfg_ico, portcfg_icon_portcfg_ico_size}}};
 const user::ResourceTable kResources = {.dialogs = kDialogs, .icons = kIcons};
 KRT_RESOURCES(kResources);

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <afx.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -40,7 +42,7 @@ constexpr const char* kWizardCaption = "Properties for Quorva Communication wiza
 constexpr const char* kInstallNow = "QVXCOM driver is not present.\nInstall it now?";
 constexpr const char* kCouldNotStart = "Could not start driver!\nDo you want to reboot the system now?";
 constexpr int kGeneralPage = 131;
-constexpr int kDriverPage = 2;  // the Driver page's index in the modeless sheet
+constexpr int kDriverPage = 3;  // the Driver page's index in the modeless sheet
 
 // Board 1: a QVX-6 with a J-Port serial module (V-32, variant 7: a J-S11, revision 1, on an
 // ESCC 85130 at 18.43 MHz) in slot 2 and a V-34 in slot 1; board 2: a QVX-8 with a V-48
@@ -245,6 +247,65 @@ class PortCfgSheet : public PortCfgEntry {
   }
 
   HWND sheet_ = nullptr, other_ = nullptr;
+};
+
+// ---------------------------------------------------------------- the board-side programs
+
+constexpr UINT kWriteIns = 0x7A55;
+constexpr int kTasklist = 1;  // the Tasklist page's index in the sheet
+
+// A board's five programs, in the check's order.
+inline std::vector<std::string> FiveFiles(int type) {
+  const std::string t = std::to_string(type);
+  return {"SERLOOP.EXE", "SVCREQ.EXE", "TICKGEN.EXE", "QV" + t + "P0520.LIB", "QV" + t + "P0500.LIB"};
+}
+
+inline std::string Shipped(const std::string& name) {
+  return krt::testing::ReadHostFile(krt::testing::BuildDir() + "/driver/" + name);
+}
+
+inline void SetProgramFolder(const std::string& folder) {
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quorva\\KRT32\\COMCONF", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ::RegSetValueExA(key, "SERLOOPPATH", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   DWORD(folder.size() + 1));
+  ::RegCloseKey(key);
+}
+
+class Tasklist : public PortCfgSheet {
+ protected:
+  void SetUp() override {
+    PortCfgSheet::SetUp();
+    // C:\progs holds the board's five programs as the installation ships them.
+    for (const std::string& f : FiveFiles(6)) krt::testing::WriteHostFile(Programs(f), Shipped(f));
+    SetProgramFolder("C:\\progs\\");
+  }
+  std::string Programs(const std::string& name = "") const { return home() + "/drive_c/progs/" + name; }
+
+  static HWND TasklistPage(HWND sheet) {
+    Select(sheet, kTasklist);
+    return Page(sheet);
+  }
+  static LRESULT Ins(HWND sheet, WPARAM command, CString* name = nullptr) {
+    return ::SendMessageA(TasklistPage(sheet), kWriteIns, command, reinterpret_cast<LPARAM>(name));
+  }
+  static std::string Boxes(HWND page) {
+    std::string out;
+    for (int id : {1032, 1033, 1034, 1035, 1036})
+      out += ::SendMessageA(::GetDlgItem(page, id), BM_GETCHECK, 0, 0) == BST_CHECKED ? '1' : '0';
+    return out;
+  }
+  static std::string Tasks(HWND page) {
+    std::string out;
+    for (int id : {1001, 1014, 1013, 1012, 1011, 1020}) out += Item(page, id) + " ";
+    return out;
+  }
+  // Installs a program file of the folder on the started board.
+  static void Run(const std::string& file, WORD program, WORD task) {
+    ASSERT_EQ(qv8_transfer_and_install(("C:\\progs\\" + file).c_str(), 0, task, program, 0, 0x908, 0), 0) << file;
+  }
 };
 
 }  // namespace

@@ -1,69 +1,10 @@
 // The Tasklist page through the sheet and its private message: the programs' tasks by slot
 // and from the registry, the presence boxes and the program folder, the INS file line for
 // line, the five program subkeys, whether the programs run, and the wizard's page.
-#include <afx.h>
-
 #include "portcfg_fixture.h"
 #include "testing/drives.h"
 
 namespace {
-
-constexpr UINT kWriteIns = 0x7A55;
-constexpr int kTasklist = 1;  // the Tasklist page's index in the sheet
-
-// A board's five programs, in the check's order.
-std::vector<std::string> FiveFiles(int type) {
-  const std::string t = std::to_string(type);
-  return {"SERLOOP.EXE", "SVCREQ.EXE", "TICKGEN.EXE", "QV" + t + "P0520.LIB", "QV" + t + "P0500.LIB"};
-}
-
-std::string Shipped(const std::string& name) {
-  return krt::testing::ReadHostFile(krt::testing::BuildDir() + "/driver/" + name);
-}
-
-void SetProgramFolder(const std::string& folder) {
-  HKEY key = nullptr;
-  ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quorva\\KRT32\\COMCONF", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  ::RegSetValueExA(key, "SERLOOPPATH", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   DWORD(folder.size() + 1));
-  ::RegCloseKey(key);
-}
-
-class Tasklist : public PortCfgSheet {
- protected:
-  void SetUp() override {
-    PortCfgSheet::SetUp();
-    // C:\progs holds the board's five programs as the installation ships them.
-    for (const std::string& f : FiveFiles(6)) krt::testing::WriteHostFile(Programs(f), Shipped(f));
-    SetProgramFolder("C:\\progs\\");
-  }
-  std::string Programs(const std::string& name = "") const { return home() + "/drive_c/progs/" + name; }
-
-  static HWND TasklistPage(HWND sheet) {
-    Select(sheet, kTasklist);
-    return Page(sheet);
-  }
-  static LRESULT Ins(HWND sheet, WPARAM command, CString* name = nullptr) {
-    return ::SendMessageA(TasklistPage(sheet), kWriteIns, command, reinterpret_cast<LPARAM>(name));
-  }
-  static std::string Boxes(HWND page) {
-    std::string out;
-    for (int id : {1032, 1033, 1034, 1035, 1036})
-      out += ::SendMessageA(::GetDlgItem(page, id), BM_GETCHECK, 0, 0) == BST_CHECKED ? '1' : '0';
-    return out;
-  }
-  static std::string Tasks(HWND page) {
-    std::string out;
-    for (int id : {1001, 1014, 1013, 1012, 1011, 1020}) out += Item(page, id) + " ";
-    return out;
-  }
-  // Installs a program file of the folder on the started board.
-  static void Run(const std::string& file, WORD program, WORD task) {
-    ASSERT_EQ(qv8_transfer_and_install(("C:\\progs\\" + file).c_str(), 0, task, program, 0, 0x908, 0), 0) << file;
-  }
-};
 
 // The tasks of the interface libraries by slot and index, or from the device's existing
 // program subkeys where they hold those libraries.
