@@ -112,6 +112,12 @@ class PortCfgEntry : public bench::BenchTest {
     return shown;
   }
 
+  // The wizard is up with its General page shown (its controls exist).
+  static bool WizardShown() {
+    HWND sheet = Visible(kWizardCaption);
+    HWND page = sheet ? reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
+    return page && UiDriver::Visible(page);
+  }
   static HWND Visible(const std::string& caption) {
     for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT))
       if (::IsWindowVisible(w) && UiDriver::Text(w) == caption) return w;

@@ -226,10 +226,9 @@ TEST_F(Onboard, TheAutoloadBox) {
   ::SHDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\Device0").c_str());
   krt::testing::Machine::Reboot();
   boxes_.Answer(IDNO);
-  ui_.When([] { return Visible(kWizardCaption) != nullptr; },
+  ui_.When(WizardShown,
            [&] {
              HWND wizard = Visible(kWizardCaption);
-             if (!UiDriver::Visible(Page(wizard))) return;
              Select(wizard, kOnboard);
              ui_.ClickButton(Page(wizard), 1005);
              UiDriver::RunUntilIdle();
@@ -281,10 +280,9 @@ TEST_F(Onboard, FinishingTheWizardInstallsTheDevice) {
   ::SHDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\Device0").c_str());
   krt::testing::Machine::Reboot();
   std::vector<std::string> titles;
-  ui_.When([] { return Visible(kWizardCaption) != nullptr; },
+  ui_.When(WizardShown,
            [&] {
              HWND wizard = Visible(kWizardCaption);
-             if (!UiDriver::Visible(Page(wizard))) return;
              for (int step = 0; step < 2; ++step) {
                ::SendMessageA(wizard, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
                UiDriver::RunUntilIdle();

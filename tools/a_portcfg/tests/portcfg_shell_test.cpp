@@ -5,6 +5,7 @@
 // through qvxcomld.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,34 +30,45 @@ class PortCfgFromKrt32 : public ShellTest {
     machine.End();
     ShellTest::TearDown();
   }
+  // KRT32 with its board 0 started; its frame.
+  CMainFrame& StartKrt32() {
+    EXPECT_TRUE(Start());
+    CMainFrame& frame = Frame();
+    frame.currentBoard = 0;
+    frame.currentBoardType = App().boards[0].boardType;
+    frame.StartCurrentBoard(3);
+    UiDriver::RunUntilIdle();
+    return frame;
+  }
+  // Runs `step` with the installation wizard once it shows its General page.
+  void OnWizard(std::function<void(HWND sheet)> step) {
+    ui.When(
+        [this] {
+          HWND sheet = ui.FindByCaption(kWizard);
+          HWND page = sheet ? reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
+          return page && UiDriver::Visible(page);
+        },
+        [this, step] { step(ui.FindByCaption(kWizard)); });
+  }
+  static constexpr const char* kWizard = "Properties for Quorva Communication wizard - General";
+
   krt::testing::Machine machine;
   UiDriver ui;
 };
 
 TEST_F(PortCfgFromKrt32, ChannelCInstallsTheDriverAndShowsTheWizardsGeneralPage) {
   UseBench(kBench);
-  ASSERT_TRUE(Start());
-  CMainFrame& frame = Frame();
-  frame.currentBoard = 0;
-  frame.currentBoardType = App().boards[0].boardType;
-  frame.StartCurrentBoard(3);
-  UiDriver::RunUntilIdle();
+  CMainFrame& frame = StartKrt32();
   boxes.Answer(IDYES);  // install the driver now
   std::string texts[6];
   bool shown = false;
-  ui.When(
-      [&] {
-        HWND sheet = ui.FindByCaption("Properties for Quorva Communication wizard - General");
-        return sheet && UiDriver::Visible(sheet);
-      },
-      [&] {
-        HWND sheet = ui.FindByCaption("Properties for Quorva Communication wizard - General");
-        HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-        shown = page != nullptr;
-        const int ids[] = {1014, 1005, 1010, 1011, 1013, 1012};
-        for (int i = 0; i < 6 && page; ++i) texts[i] = UiDriver::Text(::GetDlgItem(page, ids[i]));
-        ui.ClickButton(sheet, IDCANCEL);
-      });
+  OnWizard([&](HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    shown = page != nullptr;
+    const int ids[] = {1014, 1005, 1010, 1011, 1013, 1012};
+    for (int i = 0; i < 6 && page; ++i) texts[i] = UiDriver::Text(::GetDlgItem(page, ids[i]));
+    ui.ClickButton(sheet, IDCANCEL);
+  });
   ASSERT_TRUE(ui.DoubleClickTreeItem(frame.m_wndTree.m_hWnd, "Channel C"));
   UiDriver::RunUntilIdle();
   ASSERT_TRUE(shown);
@@ -84,31 +96,20 @@ TEST_F(PortCfgFromKrt32, TheCompletedWizardInstallsTheDeviceAndQvxcomldItsProgra
   krt::testing::WriteHostFile(file, kBench);
   setenv("KRT32_BENCH", file.c_str(), 1);
   bench::Bench::Install(nullptr);
-  ASSERT_TRUE(Start());
-  CMainFrame& frame = Frame();
-  frame.currentBoard = 0;
-  frame.currentBoardType = App().boards[0].boardType;
-  frame.StartCurrentBoard(3);
-  UiDriver::RunUntilIdle();
+  CMainFrame& frame = StartKrt32();
   const std::string driverFolder = w32::HostToWindows(krt::testing::BuildDir() + "/driver");
   boxes.Answer(IDYES);  // install the kernel driver now
   bool finished = false;
-  ui.When(
-      [&] {
-        HWND sheet = ui.FindByCaption("Properties for Quorva Communication wizard - General");
-        return sheet && UiDriver::Visible(sheet);
-      },
-      [&] {
-        HWND sheet = ui.FindByCaption("Properties for Quorva Communication wizard - General");
-        ::SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
-        UiDriver::RunUntilIdle();
-        HWND tasklist = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-        ::SetWindowTextA(::GetDlgItem(tasklist, 1016), driverFolder.c_str());
-        ::SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
-        UiDriver::RunUntilIdle();
-        ::SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
-        finished = true;
-      });
+  OnWizard([&](HWND sheet) {
+    ::SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+    UiDriver::RunUntilIdle();
+    HWND tasklist = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ::SetWindowTextA(::GetDlgItem(tasklist, 1016), driverFolder.c_str());
+    ::SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+    UiDriver::RunUntilIdle();
+    ::SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+    finished = true;
+  });
   ASSERT_TRUE(ui.DoubleClickTreeItem(frame.m_wndTree.m_hWnd, "Channel C"));
   UiDriver::RunUntilIdle();
   ASSERT_TRUE(finished);

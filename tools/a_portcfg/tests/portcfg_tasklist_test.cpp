@@ -303,10 +303,9 @@ TEST_F(Tasklist, TheWizardsPage) {
 
   std::string title, shownTask, afterNext, afterRemote;
   size_t boxesAfterNext = 0;
-  ui_.When([] { return Visible(kWizardCaption) != nullptr; },
+  ui_.When(WizardShown,
            [&] {
              HWND sheet = Visible(kWizardCaption);
-             if (!UiDriver::Visible(Page(sheet))) return;
              ::SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
              UiDriver::RunUntilIdle();
              HWND page = Page(sheet);
