@@ -4,7 +4,9 @@
 #include <windows.h>
 
 // Pages and the sheet's icon.
+#define IDD_PAGE_TASKLIST 130
 #define IDD_PAGE_GENERAL 131
+#define IDD_PAGE_RTPROG 133
 #define IDD_PAGE_DRIVER 134
 #define IDI_PORTCFG 143
 
@@ -35,12 +37,22 @@
 #define IDC_SHEET_CANCEL 1001
 #define IDC_SHEET_OK 1002
 
-// To the sheet: wParam selects the command (0 install the device, 16 wizard buttons from
-// lParam, 17 title from lParam).
+// To the sheet: wParam selects the command (0 install the device, 2 the board-side programs
+// into the flash, 3 installed now through qvxcomld, 4 saved as an INS file, 16 wizard
+// buttons from lParam, 17 title from lParam).
 #define UM_INSTALL_DEVICE 0x7A54
-// To the Tasklist page.
+// To the Tasklist page: wParam 0 writes the program subkeys, 1 checks that the programs run,
+// 2 and 3 write the INS file with and without the board reset; for 2 and 3 lParam is a
+// CString* holding the file's name, which becomes its full path.
 #define UM_WRITE_INS 0x7A55
+#define PORTCFG_WRITE_PROGRAM_KEYS 0
+#define PORTCFG_CHECK_TASKS 1
+#define PORTCFG_WRITE_INS_RESET 2
+#define PORTCFG_WRITE_INS 3
 
 #define PORTCFG_INSTALL_DEVICE 0
+#define PORTCFG_PROGRAM_FLASH 2
+#define PORTCFG_INSTALL_NOW 3
+#define PORTCFG_SAVE_INS 4
 #define PORTCFG_SET_WIZARD_BUTTONS 16
 #define PORTCFG_SET_TITLE 17

@@ -4,8 +4,11 @@
 #include <afxcmn.h>
 #include <afxdlgs.h>
 
+#include <string>
+
 #include "port_registry.h"
 #include "portcfg_ids.h"
+#include "tasklist_logic.h"
 
 namespace portcfg {
 
@@ -41,6 +44,76 @@ class CPPageDriver : public CPropertyPage {
 
  private:
   PortInterface& m_ifc;
+};
+
+// The Tasklist page: the board-side programs, their folder and whether they run; it writes
+// their program subkeys and the INS file (`UM_WRITE_INS`).
+class CPPageZOXCom : public CPropertyPage {
+ public:
+  // Checks once whether the programs run.
+  explicit CPPageZOXCom(PortInterface& ifc);
+
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  BOOL OnKillActive() override;
+  LRESULT OnWizardNext() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Whether the programs run on the board (state bit 0x2000); chooses a free communication
+  // task when the interface has none.
+  bool CheckCommTasks();
+  // Shows which of the five files the folder holds; true when all of them.
+  bool RefreshPresence();
+  // `UM_WRITE_INS`: the page's commands, also when it has no window.
+  LRESULT WriteIns(WPARAM command, LPARAM name);
+
+ protected:
+  afx_msg void OnBrowse();
+  afx_msg void OnFolderChange();
+  afx_msg void OnFolderKillFocus();
+  afx_msg void OnClose();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void ShowTexts();
+  void ShowPresence(const std::string& folder, bool* all);
+  std::string EditedFolder() const;
+  void SaveFolder();
+  bool WriteInsFile(CString& name, bool reset);
+
+  PortInterface& m_ifc;
+  TaskList m_tasks;
+  std::string m_folder;
+  bool m_settingFolder = false;  // the page itself is writing the folder edit
+};
+
+// The Onboard programs page: the programs into the flash, installed now through qvxcomld,
+// or saved as an INS file (the sheet's commands 2, 3 and 4); the starter service.
+class CPPageRTProg : public CPropertyPage {
+ public:
+  explicit CPPageRTProg(PortInterface& ifc);
+
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  BOOL OnWizardFinish() override;
+
+  // Whether qvxcomld's service is installed; when it is not and `ask`, offers to install it.
+  bool CheckStarterService(bool ask);
+  // Stops and deletes the service and unregisters qvxcomld.
+  bool RemoveStarterService();
+
+ protected:
+  afx_msg void OnFlash();
+  afx_msg void OnInstallNow();
+  afx_msg void OnSaveIns();
+  afx_msg void OnAutoload();
+  afx_msg void OnRemoveService();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  PortInterface& m_ifc;
+  bool m_servicePresent = false;
+  bool m_autoload = false;
 };
 
 }  // namespace portcfg

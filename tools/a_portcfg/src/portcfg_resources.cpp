@@ -1,4 +1,4 @@
-// The General (131) and Driver (134) pages and the sheet's icon (143).
+// The Tasklist (130), General (131), Onboard programs (133) and Driver (134) pages and the sheet's icon (143).
 #include <windows.h>
 
 #include "portcfg_icon.h"
@@ -54,7 +54,49 @@ const user::DialogItem kDriverItems[] = {
 const user::DialogTemplate kDriver = {
     .style = kPageStyle, .rect = {0, 0, 260, 258}, .caption = "Driver", .font = kFont, .items = kDriverItems};
 
-const user::DialogEntry kDialogs[] = {{IDD_PAGE_GENERAL, &kGeneral}, {IDD_PAGE_DRIVER, &kDriver}};
+// The Tasklist page's check boxes only show whether a file is there.
+constexpr DWORD kShowOnly = WS_DISABLED;
+#define PROGRAM(name, task, present, y) \
+  LText("", name, {15, y, 90, 8}), LText("", task, {110, y, 40, 8}), CheckBox("", present, {160, short(y - 1), 12, 10}, kShowOnly)
+
+const user::DialogItem kTasklistItems[] = {
+    GroupBox(" Driver interface ", -1, {7, 7, 246, 52}),
+    PROGRAM(1002, 1001, 1032, 21),
+    PROGRAM(1010, 1009, 1033, 33),
+    PROGRAM(1003, 1004, 1034, 45),
+    GroupBox(" Communication tasks ", -1, {7, 65, 246, 52}),
+    PROGRAM(1014, 1013, 1035, 79),
+    PROGRAM(1012, 1011, 1036, 91),
+    LText("Interrupt number:", -1, {15, 103, 90, 8}),
+    LText("", 1020, {110, 103, 40, 8}),
+    GroupBox(" Onboard program path ", -1, {7, 123, 246, 40}),
+    EditText(1016, {15, 138, 170, 12}, 0x80u),  // ES_AUTOHSCROLL
+    PushButton("&Browse...", 1000, {192, 137, 54, 14}),
+};
+#undef PROGRAM
+const user::DialogTemplate kTasklist = {
+    .style = kPageStyle, .rect = {0, 0, 260, 258}, .caption = "Tasklist", .font = kFont, .items = kTasklistItems};
+
+const user::DialogItem kRtProgItems[] = {
+    LText("Press 'Flash EEPROM' or 'autostart group' to ensure that onboard programs\nare installed "
+          "automatically.\nYou need to do this only once per board!",
+          1037, {10, 10, 240, 30}),
+    PushButton("Program communication tasks into &Flash EEPROM", 1004, {30, 50, 200, 14}),
+    PushButton("&Install communication tasks now (temporarily)", 1006, {30, 75, 200, 14}),
+    PushButton("Sa&ve .INS file as...", 1007, {30, 100, 200, 14}),
+    CheckBox("use &QVXCOMLD starter service", 1005, {30, 130, 200, 10}),
+    PushButton("&Remove QVXCOMLD service", 1039, {30, 150, 200, 14}),
+};
+const user::DialogTemplate kRtProg = {.style = kPageStyle,
+                                      .rect = {0, 0, 260, 258},
+                                      .caption = "Onboard programs",
+                                      .font = kFont,
+                                      .items = kRtProgItems};
+
+const user::DialogEntry kDialogs[] = {{IDD_PAGE_TASKLIST, &kTasklist},
+                                      {IDD_PAGE_GENERAL, &kGeneral},
+                                      {IDD_PAGE_RTPROG, &kRtProg},
+                                      {IDD_PAGE_DRIVER, &kDriver}};
 const user::DataEntry kIcons[] = {{IDI_PORTCFG, {portcfg_icon_portcfg_ico, portcfg_icon_portcfg_ico_size}}};
 const user::ResourceTable kResources = {.dialogs = kDialogs, .icons = kIcons};
 KRT_RESOURCES(kResources);

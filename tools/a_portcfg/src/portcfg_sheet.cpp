@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "com/com.h"
+#include "com/oleauto.h"
+#include "flash_api.h"
 #include "kernel_driver.h"
 #include "portcfg_ids.h"
 
@@ -14,6 +17,8 @@ namespace {
 
 constexpr const char* kInstallTitle = "Quorva communication";  // the device installation's boxes
 constexpr DWORD kSheetStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+// qvxcomld's class `ComLoader`.
+const CLSID kComLoaderClass = {0x98B8F0DD, 0x5A1F, 0x11D3, {0xAC, 0x3E, 0x00, 0x50, 0x04, 0x37, 0xF6, 0x5B}};
 
 }  // namespace
 
@@ -37,7 +42,7 @@ ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CMainPropSheet::CMainPropSheet(CWnd* parent, PortInterface* ifc)
-    : CPropertySheet("Serial interface", parent), m_ifc(ifc), m_parent(parent), m_general(*ifc), m_driver(*ifc) {
+    : CPropertySheet("Serial interface", parent), m_ifc(ifc), m_parent(parent), m_general(*ifc), m_tasklist(*ifc), m_rtprog(*ifc), m_driver(*ifc) {
   m_cancel.m_ifc = ifc;
 }
 
@@ -59,6 +64,8 @@ HWND CMainPropSheet::Show() {
   m_windowOpen = true;
   while (GetPageCount() > 0) RemovePage(0);
   AddPage(&m_general);
+  AddPage(&m_tasklist);
+  AddPage(&m_rtprog);
   if (!(m_ifc->state & kDriverKnowsDevice)) {
     // The installation wizard: its run ends the sheet.
     m_ifc->state |= kWizard;
@@ -76,7 +83,9 @@ HWND CMainPropSheet::Show() {
     return nullptr;
   }
   // Every page window made, General shown.
+  SetActivePage(&m_rtprog);
   SetActivePage(&m_driver);
+  SetActivePage(&m_tasklist);
   SetActivePage(&m_general);
   const HICON icon = AfxGetApp()->LoadIcon(IDI_PORTCFG);
   SendMessage(WM_SETICON, ICON_BIG, LPARAM(icon));
@@ -123,7 +132,12 @@ void CMainPropSheet::OnClose() {
       }
     } else {
       m_general.SaveToInterface();
-      // Whether the board-side programs run is the Tasklist page's to say.
+      if (!WriteIns(PORTCFG_CHECK_TASKS) &&
+          MessageBox("You have not installed the\nnecessary realtime programs yet.\nDo you really want to quit?\n",
+                     kMessageTitle, MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION) != IDYES) {
+        SetActivePage(&m_rtprog);
+        return;
+      }
     }
   }
   WriteConfigurationList(ifc);
@@ -147,7 +161,7 @@ void CMainPropSheet::InstallDevice() {
   m_general.SaveToInterface();
   enum class Outcome { kInstalled, kReboot, kFailed } outcome = Outcome::kReboot;
   if (WriteDeviceKey(ifc)) {
-    // The program subkeys are the Tasklist page's to write.
+    WriteIns(PORTCFG_WRITE_PROGRAM_KEYS);
     ifc.state &= ~kChanged;
     if (RestartKernelDriver(ifc)) {
       const std::string port = std::string("\\\\.\\") + std::string(ifc.comName, strnlen(ifc.comName, sizeof ifc.comName));
@@ -158,6 +172,7 @@ void CMainPropSheet::InstallDevice() {
         outcome = Outcome::kInstalled;
       }
     }
+    if (GetPageIndex(&m_rtprog) >= 0 && m_hWnd) SetActivePage(&m_rtprog);
   } else {
     ifc.state |= kCloseQuietly;
     PostMessage(WM_CLOSE);
@@ -180,11 +195,92 @@ void CMainPropSheet::InstallDevice() {
   }
 }
 
+bool CMainPropSheet::PrepareInsFile(const char* kind, bool forFlash) {
+  m_insPath.Format("QV%d%s.INS", int(m_ifc->boardType), kind);
+  if (WriteIns(forFlash ? PORTCFG_WRITE_INS : PORTCFG_WRITE_INS_RESET, reinterpret_cast<LPARAM>(&m_insPath)))
+    return true;
+  SetActivePage(&m_tasklist);
+  return false;
+}
+
+void CMainPropSheet::ProgramFlash() {
+  if (!PrepareInsFile("FLASH", true)) return;
+  WORD result = 0;
+  {
+    CWaitCursor wait;
+    result = a_flash_program(WORD(m_ifc->boardType), WORD(m_ifc->board), "ROM", m_insPath,
+                             "Quorva AUTOMATICALLY CREATED INSTALLATION FILE");
+  }
+  if (result == 0) MessageBox("Program files successfully\nburned into Flash Eeprom", kMessageTitle, MB_OK);
+}
+
+void CMainPropSheet::InstallNow() {
+  if (CallLoadInterface()) WriteIns(PORTCFG_CHECK_TASKS);
+}
+
+bool CMainPropSheet::CallLoadInterface() {
+  ::CoInitialize(nullptr);
+  ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_NONE, RPC_C_IMP_LEVEL_IDENTIFY, nullptr,
+                         EOAC_NONE, nullptr);
+  bool invoked = false;
+  IUnknown* object = nullptr;
+  IDispatch* dispatch = nullptr;
+  DISPID id = 0;
+  OLECHAR name[] = u"LoadInterface";
+  LPOLESTR names[] = {name};
+  if (SUCCEEDED(::CoCreateInstance(kComLoaderClass, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                   reinterpret_cast<void**>(&object))) &&
+      SUCCEEDED(object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch))) &&
+      SUCCEEDED(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x400, &id))) {
+    const std::string com(m_ifc->comName, strnlen(m_ifc->comName, sizeof m_ifc->comName));
+    const std::u16string wide(com.begin(), com.end());
+    VARIANT argument;
+    ::VariantInit(&argument);
+    argument.vt = VT_BSTR;
+    argument.bstrVal = ::SysAllocString(wide.c_str());
+    DISPPARAMS parameters{&argument, nullptr, 1, 0};
+    invoked = SUCCEEDED(dispatch->Invoke(id, IID_NULL, 0x400, DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr));
+    MessageBox(invoked ? "Communication tasks\nsuccessfully installed!" : "Error installing\ncommunication tasks!",
+               kMessageTitle, MB_OK);
+    dispatch->Release();
+    dispatch = nullptr;
+    ::VariantClear(&argument);
+  } else {
+    MessageBox("Could not connect to QVXCOMLD\nPerhaps service is not installed!\n", kMessageTitle, MB_OK);
+  }
+  if (dispatch) dispatch->Release();
+  if (object) object->Release();
+  ::CoFreeUnusedLibraries();
+  return invoked;
+}
+
+void CMainPropSheet::SaveInsFile() {
+  if (!PrepareInsFile("TEMP", false)) return;
+  const CString temporary = m_insPath;
+  CFileDialog save(FALSE, "INS", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, this);
+  if (save.DoModal() == IDOK) ::CopyFileA(temporary, save.GetPathName(), FALSE);
+  ::DeleteFileA(temporary);
+}
+
+LRESULT CMainPropSheet::WriteIns(WPARAM command, LPARAM name) {
+  if (m_tasklist.m_hWnd && ::IsWindow(m_tasklist.m_hWnd)) return m_tasklist.SendMessage(UM_WRITE_INS, command, name);
+  return m_tasklist.WriteIns(command, name);
+}
+
 LRESULT CMainPropSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == UM_INSTALL_DEVICE) {
     switch (wParam) {
       case PORTCFG_INSTALL_DEVICE:
         InstallDevice();
+        return 0;
+      case PORTCFG_PROGRAM_FLASH:
+        ProgramFlash();
+        return 0;
+      case PORTCFG_INSTALL_NOW:
+        InstallNow();
+        return 0;
+      case PORTCFG_SAVE_INS:
+        SaveInsFile();
         return 0;
       case PORTCFG_SET_WIZARD_BUTTONS:
         PostMessage(PSM_SETWIZBUTTONS, 0, lParam);

@@ -42,6 +42,12 @@ class CMainPropSheet : public CPropertySheet {
   HWND Show();
   // Writes the device subkey, restarts the driver and tells the user the outcome.
   void InstallDevice();
+  // Has the Tasklist page write "QV<type><kind>.INS" into the program folder (without the
+  // board reset for the flash); m_insPath then holds its path. On failure the Tasklist
+  // page is shown.
+  bool PrepareInsFile(const char* kind, bool forFlash);
+  // qvxcomld's LoadInterface for the interface's COM name; true when the call succeeded.
+  bool CallLoadInterface();
 
   PortInterface* m_ifc;
   CMainPropSheet* m_next = nullptr;
@@ -56,13 +62,21 @@ class CMainPropSheet : public CPropertySheet {
 
  private:
   void AddButtons();
+  void ProgramFlash();
+  void InstallNow();
+  void SaveInsFile();
 
   CWnd* m_parent;
+  // Asks the Tasklist page (by its message when it has a window).
+  LRESULT WriteIns(WPARAM command, LPARAM name = 0);
+
   CPPageGeneral m_general;
+  CPPageZOXCom m_tasklist;
+  CPPageRTProg m_rtprog;
   CPPageDriver m_driver;
   CCloseSheetButton m_ok;
   CMarkCloseButton m_cancel;
-  char m_insPath[260] = {};
+  CString m_insPath;  // the generated INS file, any length
 };
 
 class CPortCfgApp : public CWinApp {

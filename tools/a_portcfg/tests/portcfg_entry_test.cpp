@@ -2,137 +2,10 @@
 // box, hardware detection, the driver check's rights and questions, the driver installed
 // from the installation or the chooser, the installation wizard's General page, and the
 // sheet of a device the driver knows: its Driver page, device installation and closing.
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "bench/bench_test.h"
-#include "krt1.h"
-#include "mfc/propsheet.h"
-#include "qvxw32.h"
-#include "testing/boxes.h"
-#include "testing/machine.h"
-#include "testing/plain_user.h"
-#include "testing/ui_driver.h"
-#include "win32/dos_devices.h"
-#include "win32/module.h"
-#include "win32/path.h"
-#include "win32/services.h"
-#include "win32/sysinfo_testing.h"
-#include "win32/tone.h"
-#include "win32/registry_tree.h"
-#include "win32/device_io.h"
-#include "bench/bench.h"
-
-extern "C" HWND WINAPI a_portcfg_start(WORD board, WORD boardType, WORD slot, WORD subSlot);
+#include "portcfg_fixture.h"
 
 namespace {
 
-using krt::testing::UiDriver;
-
-constexpr const char* kWizardCaption = "Properties for Quorva Communication wizard - General";
-constexpr const char* kInstallNow = "QVXCOM driver is not present.\nInstall it now?";
-constexpr const char* kCouldNotStart = "Could not start driver!\nDo you want to reboot the system now?";
-constexpr int kGeneralPage = 131;
-
-// Board 1: a QVX-6 with a J-Port serial module (V-32, variant 7: a J-S11, revision 1, on an
-// ESCC 85130 at 18.43 MHz) in slot 2 and a V-34 in slot 1; board 2: a QVX-8 with a V-48
-// in slot 3.
-const char* kBench = R"({"boards": [
-  {"board": 1, "kind": "QVX-6", "connection": "local", "version": 1, "serial": 600001,
-   "quorinfo": {"address": 832, "interrupt": 7, "identifier": 106},
-   "modules": [{"slot": 1, "layer": 0, "kind": "V-34", "version": 1, "serial": 34001},
-               {"slot": 2, "layer": 0, "kind": "V-32", "version": 7, "serial": 32001,
-                "eeprom": {"words": {"2": 1, "3": "0x1843", "8": 1, "9": 1}}}]},
-  {"board": 2, "kind": "QVX-8", "connection": "local", "version": 2, "serial": 800002,
-   "quorinfo": {"address": 896, "interrupt": 11, "identifier": 108},
-   "modules": [{"slot": 3, "layer": 0, "kind": "V-48", "version": 2, "serial": 48001,
-                "eeprom": {"words": {"2": "0x0301", "4": "0x0737"}}}]}
-]})";
-
-std::vector<std::pair<DWORD, DWORD>> g_tones;
-void RecordTone(DWORD frequency, DWORD duration) { g_tones.emplace_back(frequency, duration); }
-
-class PortCfgEntry : public bench::BenchTest {
- protected:
-  void SetUp() override {
-    BenchTest::SetUp();
-    UseBench(kBench);
-    g_tones.clear();
-    w32::SetToneListener(RecordTone);
-    // The installation whose driver folder holds the kernel driver.
-    install_ = home() + "/install";
-    krt::testing::WriteHostFile(install_ + "/driver/QVXCOM.SYS", "installation's driver");
-    ASSERT_EQ(SetKrt32Path(w32::HostToWindows(install_).c_str()), 0);
-  }
-  void TearDown() override {
-    qv8_exit();
-    w32::SetToneListener(nullptr);
-    w32::SetPlatformIdForTesting(0);
-    machine_.End();
-    BenchTest::TearDown();
-  }
-
-  // The entry on board 1 (a QVX-6) or 2 (a QVX-8) as KRT32 calls it once the board runs.
-  HWND Start(WORD board, WORD slot, WORD index) {
-    const WORD type = board == 1 ? 6 : 8;
-    EXPECT_EQ(board == 1 ? qv6_start(board, 0, 0, 0, 0, nullptr, 50) : qv8_start(board, 0, 0, 0, 0, nullptr, 50), 0);
-    return start_(board, type, slot, index);
-  }
-
-  // Runs the entry; `onWizard` sees the wizard's General page, which is then cancelled.
-  // Whether the wizard came.
-  bool StartWizard(WORD board, WORD slot, WORD index, const std::function<void(HWND sheet, HWND page)>& onWizard) {
-    bool shown = false;
-    ui_.When([] { return Visible(kWizardCaption) != nullptr; },
-             [&] {
-               HWND sheet = Visible(kWizardCaption);
-               HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-               if (page && UiDriver::Visible(page)) {
-                 shown = true;
-                 onWizard(sheet, page);
-               }
-               ui_.ClickButton(sheet, IDCANCEL);
-             });
-    EXPECT_EQ(Start(board, slot, index), nullptr);  // a wizard leaves KRT32 no window
-    return shown;
-  }
-
-  static HWND Visible(const std::string& caption) {
-    for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT))
-      if (::IsWindowVisible(w) && UiDriver::Text(w) == caption) return w;
-    return nullptr;
-  }
-  static std::string Item(HWND page, int id) { return UiDriver::Text(::GetDlgItem(page, id)); }
-
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> out;
-    for (const auto& b : boxes_.Boxes()) out.push_back(b.text);
-    return out;
-  }
-
-  static bool ServiceExists() {
-    SC_HANDLE manager = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = manager ? ::OpenServiceA(manager, "QvxCom", SERVICE_QUERY_STATUS) : nullptr;
-    if (service) ::CloseServiceHandle(service);
-    if (manager) ::CloseServiceHandle(manager);
-    return service != nullptr;
-  }
-  std::string DriverImage() const {
-    return krt::testing::ReadHostFile(home() + "/drive_c/WINDOWS/SYSTEM32/DRIVERS/QVXCOM.SYS");
-  }
-
-  std::string install_;
-  w32::LazyProc<decltype(a_portcfg_start)> start_{"A_PORTCFG", "a_portcfg_start"};
-  krt::testing::BoxResponder boxes_;
-  krt::testing::FileDialogResponder files_;
-  krt::testing::Machine machine_;
-  UiDriver ui_;
-};
 
 TEST_F(PortCfgEntry, TheWindows95LineGetsItsBoxAtEveryCall) {
   w32::SetPlatformIdForTesting(1);
@@ -260,98 +133,6 @@ TEST_F(PortCfgEntry, TheChoosersQvxcomSysIsInstalled) {
   EXPECT_TRUE(ServiceExists());
 }
 
-// ---------------------------------------------------------------- a device the driver knows
-
-constexpr const char* kServices = "System\\CurrentControlSet\\Services\\QvxCom";
-
-class PortCfgSheet : public PortCfgEntry {
- protected:
-  // The running driver, with the interface 1/2/index's device subkey.
-  void SetUp() override {
-    PortCfgEntry::SetUp();
-    krt::testing::WriteHostFile(home() + "/drive_c/WINDOWS/SYSTEM32/DRIVERS/QVXCOM.SYS",
-                                krt::testing::ReadHostFile(krt::testing::BuildDir() + "/driver/QVXCOM.SYS"));
-    WriteDevice("Device0", "COM5", 0);
-    SC_HANDLE manager = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    SC_HANDLE service = ::CreateServiceA(manager, "QVXCOM", "Quorva Communication driver", SERVICE_ALL_ACCESS,
-                                         SERVICE_KERNEL_DRIVER, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                                         "C:\\WINDOWS\\SYSTEM32\\DRIVERS\\QVXCOM.SYS", "Extended Base", nullptr,
-                                         nullptr, nullptr, nullptr);
-    ASSERT_NE(service, nullptr);
-    ASSERT_TRUE(::StartServiceA(service, 0, nullptr));
-    ::CloseServiceHandle(service);
-    ::CloseServiceHandle(manager);
-  }
-  void TearDown() override {
-    for (HWND w : {sheet_, other_})
-      if (w && ::IsWindow(w)) ::DestroyWindow(w);
-    PortCfgEntry::TearDown();
-  }
-
-  static void WriteDevice(const std::string& subkey, const char* com, DWORD index, DWORD board = 1) {
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\" + subkey).c_str(), 0, nullptr, 0,
-                                KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    auto dword = [&](const char* name, DWORD v) {
-      ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
-    };
-    auto text = [&](const char* name, const char* v) {
-      ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v), DWORD(std::strlen(v) + 1));
-    };
-    dword("QvxCardNumber", board);
-    dword("QvxComLd", 0);
-    dword("QvxSerLoop", 0x20);
-    text("Config", "Quorva");
-    dword("ConfigVersion", 1);
-    text("DosDevices", com);
-    dword("IfcKey", 0x10200 + index);
-    ::RegCloseKey(key);
-  }
-
-  // Does the running driver know this COM name, and under which subkey?
-  static std::string DriverKnows(const char* com) {
-    HANDLE control = ::CreateFileA("\\\\.\\QvxCom", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (control == INVALID_HANDLE_VALUE) return "no driver";
-    std::u16string name(com, com + std::strlen(com));
-    uint8_t out[512] = {};
-    DWORD got = 0;
-    const bool known = ::DeviceIoControl(control, 0x9C426004, name.data(), DWORD((name.size() + 1) * 2), out,
-                                         sizeof out, &got, nullptr);
-    ::CloseHandle(control);
-    if (!known) return "";
-    std::string path;
-    for (uint32_t i = out[30] | out[31] << 8; i + 1 < sizeof out && out[i]; i += 2) path += char(out[i]);
-    return path.substr(path.rfind('\\') + 1);
-  }
-
-  static HWND Page(HWND sheet) { return reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
-  static void Select(HWND sheet, int page) {
-    ::SendMessageA(sheet, PSM_SETCURSEL, page, 0);
-    UiDriver::RunUntilIdle();
-  }
-  // Chooses another COM name on the General page (an unsaved change once the page is left).
-  static void ChooseCom(HWND sheet, const char* com) {
-    HWND list = ::GetDlgItem(Page(sheet), 1000);
-    ::SendMessageA(list, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(com));
-  }
-  std::string Enabling(HWND sheet) {
-    Select(sheet, 1);
-    std::string out;
-    for (int id : {1007, 1008, 1009}) out += UiDriver::Enabled(::GetDlgItem(Page(sheet), id)) ? '1' : '0';
-    return out;
-  }
-  HWND OpenSheet(WORD index = 0) {
-    HWND sheet = Start(1, 2, index);
-    if (sheet) {
-      UiDriver::RunUntilIdle();
-      (index ? other_ : sheet_) = sheet;
-    }
-    return sheet;
-  }
-
-  HWND sheet_ = nullptr, other_ = nullptr;
-};
 
 TEST_F(PortCfgSheet, AKnownDeviceGetsTheModelessSheetOncePerPosition) {
   WriteDevice("Device1", "COM6", 1);
@@ -360,7 +141,7 @@ TEST_F(PortCfgSheet, AKnownDeviceGetsTheModelessSheetOncePerPosition) {
   ASSERT_NE(sheet, nullptr);
   EXPECT_TRUE(Texts().empty());
   EXPECT_TRUE(UiDriver::Visible(sheet));
-  EXPECT_EQ(::SendMessageA(::GetDlgItem(sheet, 0x3020), TCM_GETITEMCOUNT, 0, 0), 2);  // General, Driver
+  EXPECT_EQ(::SendMessageA(::GetDlgItem(sheet, 0x3020), TCM_GETITEMCOUNT, 0, 0), 4);  // General, Tasklist, Onboard programs, Driver
   EXPECT_EQ(UiDriver::Text(::GetDlgItem(sheet, 1002)), "&Ok");
   EXPECT_EQ(UiDriver::Text(::GetDlgItem(sheet, 1001)), "&Cancel");
   EXPECT_NE(::SendMessageA(sheet, WM_GETICON, ICON_BIG, 0), 0);
@@ -370,11 +151,18 @@ TEST_F(PortCfgSheet, AKnownDeviceGetsTheModelessSheetOncePerPosition) {
   HWND other = OpenSheet(1);
   ASSERT_NE(other, nullptr);
   EXPECT_NE(other, sheet);
-  ui_.ClickButton(other, 1002);  // nothing changed: no question
+  // Nothing changed: only the board-side programs, which do not run yet, are asked for.
+  boxes_.Answer(IDNO);
+  ui_.ClickButton(other, 1002);
+  UiDriver::RunUntilIdle();
+  EXPECT_TRUE(::IsWindow(other));
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "You have not installed the\nnecessary realtime programs yet.\nDo you really want to quit?\n"});
+  boxes_.Answer(IDYES);
+  ui_.ClickButton(other, 1002);
   UiDriver::RunUntilIdle();
   EXPECT_FALSE(::IsWindow(other));
   EXPECT_TRUE(::IsWindow(sheet));
-  EXPECT_TRUE(Texts().empty());
 }
 
 TEST_F(PortCfgSheet, TheSameComNameUnderAnotherSubkeyOrBoardIsNotTheDevice) {
@@ -419,11 +207,12 @@ TEST_F(PortCfgSheet, InstallDeviceWritesTheSubkeyAndTheRestartedDriverKnowsIt) {
                      nullptr);
   EXPECT_EQ(values, 7u);
   ::RegCloseKey(key);
-  // Installed: closing asks nothing.
+  // Installed: closing asks only for the board-side programs.
+  boxes_.Answer(IDYES);
   ui_.ClickButton(sheet, 1002);
   UiDriver::RunUntilIdle();
   EXPECT_FALSE(::IsWindow(sheet));
-  EXPECT_EQ(Texts().size(), 1u);
+  EXPECT_EQ(Texts().size(), 2u);
 }
 
 TEST_F(PortCfgSheet, ADriverThatWillNotStopAsksToRebootAndAFailedWriteFails) {
@@ -456,7 +245,7 @@ TEST_F(PortCfgSheet, ClosingAsksByState) {
   HWND sheet = OpenSheet();
   ASSERT_NE(sheet, nullptr);
   ChooseCom(sheet, "COM8");
-  Select(sheet, 1);
+  Select(sheet, kDriverPage);
   boxes_.Answer(IDNO);
   ui_.ClickButton(sheet, 1002);
   UiDriver::RunUntilIdle();
@@ -488,7 +277,7 @@ TEST_F(PortCfgSheet, ClosingAsksByState) {
 TEST_F(PortCfgSheet, TheRemoveButtons) {
   HWND sheet = OpenSheet();
   ASSERT_NE(sheet, nullptr);
-  Select(sheet, 1);
+  Select(sheet, kDriverPage);
   ui_.ClickButton(Page(sheet), 1008);  // remove the device
   UiDriver::RunUntilIdle();
   EXPECT_FALSE(::IsWindow(sheet));
@@ -503,7 +292,7 @@ TEST_F(PortCfgSheet, TheRemoveButtons) {
   qv8_exit();
   sheet = OpenSheet();
   ASSERT_NE(sheet, nullptr);
-  Select(sheet, 1);
+  Select(sheet, kDriverPage);
   boxes_.Answer(IDYES);
   ui_.ClickButton(Page(sheet), 1009);  // remove the driver and its devices
   UiDriver::RunUntilIdle();
