@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "flash_fixture.h"
@@ -19,11 +20,12 @@ namespace {
 using krt::testing::UiDriver;
 
 // Board 1 has 4 KB sectors (small states), board 3 the 512 KB device of 64 KB sectors,
-// board 5 no flash.
+// board 5 no flash, board 6 another maker's device of 16 KB sectors.
 const char* kBench = R"({"boards": [
   {"board": 1, "kind": "QVX-8", "qvx": {"flash": {"sectorExp": 12}}},
   {"board": 3, "kind": "QVX-8", "qvx": {"flash": {}}},
-  {"board": 5, "kind": "QVX-7"}]})";
+  {"board": 5, "kind": "QVX-7"},
+  {"board": 6, "kind": "QVX-8", "qvx": {"flash": {"maker": 194, "device": 79, "sectorExp": 14, "organisation": 33}}}]})";
 
 constexpr char kBare[] = "Quorva FLASH Assistent";
 constexpr char kTail[] = " - Quorva FLASH Assistent";
@@ -428,6 +430,205 @@ TEST_F(Assistant, DisableAndErase) {
                          "Erasing flash was successful."}));
   EXPECT_EQ(FlashBytes(1, 0, 0x70000), std::string(0x70000, '\xFF'));
   EXPECT_EQ(FlashBytes(1, 0x70000, 0x10000), zox);
+}
+
+// The ROM-Zox images of the installation, copied under C:\INS\Z.
+std::string ZoxImage(const std::string& name) {
+  return krt::testing::ReadHostFile(krt::testing::BuildDir() + "/zox/" + name);
+}
+
+// New Zox checks the image's name and size, then programs it into the top 64 KB; after a
+// reset the board runs it, as the status dialog's Zox button shows.
+TEST_F(Assistant, NewZox) {
+  const std::string image = ZoxImage("qv8-1b.04e");
+  Write("Z/qv8-1b.04e", image);
+  Write("Z/qv8-1b.04f", image);
+  Write("Z/qv8-1c.04e", std::string(70000, 'z'));
+  Write("Z/qvzox.bin", image);
+  const std::string zox = FlashBytes(1, 0x70000, 0x10000);
+  for (const char* bad : {"qv8-1b.04f", "qv8-1c.04e", "qvzox.bin", "qv8-1d.04e"}) {
+    SCOPED_TRACE(bad);
+    boxes.Answer(IDYES);
+    const size_t before = boxes.Count();
+    Run({[&] {
+      files_.Answer(std::string("C:\\INS\\Z\\") + bad);
+      Command(ID_FLASH_NEW_ZOX);
+    }});
+    const std::vector<std::string> texts = TextsFrom(before);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], std::string("The seleceted file C:\\INS\\Z\\") + bad + "  is not a correct ROM-Zox file!");
+    EXPECT_EQ(boxes.Boxes()[before].type & 0xF00u, static_cast<UINT>(MB_DEFBUTTON2));
+  }
+  EXPECT_EQ(FlashBytes(1, 0x70000, 0x10000), zox);
+  boxes.Answer(IDYES);
+  const size_t before = boxes.Count();
+  Run({[&] {
+    files_.Answer("C:\\INS\\Z\\qv8-1b.04e");
+    Command(ID_FLASH_NEW_ZOX);
+  }});
+  EXPECT_EQ(TextsFrom(before).back(), "Programming was successful!");
+  const user::FileDialogRequest asked = files_.Questions().back().request;
+  EXPECT_EQ(asked.filters, (std::vector<std::pair<std::string, std::string>>{{"Zox ", "qv?-??.??e"}}));
+  EXPECT_EQ(FlashBytes(1, 0x70000, 0x10000), image + std::string(0x10000 - image.size(), '\xFF'));
+  ASSERT_EQ(qv8_reset(1, 0, 0, 0, 0, nullptr, "ROM", 100), 0);
+  ui_.WhenShown("FLASH Status Information", [&](HWND d) {
+    Press(d, IDC_STATUS_ZOX);
+    SendMessageA(d, WM_COMMAND, IDOK, 0);
+  });
+  Run({[&] { Command(ID_FLASH_INFORMATIONS); }});
+  EXPECT_EQ(Texts().back(), "Zox Version: 1B.04R");
+}
+
+// Before the Zox is erased: a protected sector of the top 64 KB (on 16 KB sectors the last
+// four) refuses, installed tasks ask first; a failed write says the old Zox is gone.
+TEST_F(Assistant, NewZoxRefusals) {
+  Write("Z/qv8-1c.04e", ZoxImage("qv8-1c.04e"));
+  const std::string written = "Programming was successful!";
+  const std::string notReset =
+      "Error at writing new Zox!\r\nDO NOT RESET your board now, because your old Zox is already erased from flash!"
+      "\r\nCheck selected Zox-file and try again!";
+  const struct {
+    const char* name;
+    int protectedSector;
+    bool task, failWrite;
+    std::vector<int> answers;
+    std::string last;
+  } cases[] = {
+      {"sector 28 protected", 28, false, false, {IDYES}, "Error!\r\nUnable to write new Zox!\r\nFlash sector is write protected!"},
+      {"sector 27 protected", 27, false, false, {IDYES}, written},
+      {"a task installed, No", -1, true, false, {IDYES, IDYES, IDNO},
+       "Warning!\r\nSome tasks are installed at your Quorva board!\r\nPerhaps this will cause problems!\r\n\r\n"
+       "Do you want to continue?"},
+      {"a task installed, Yes", -1, true, false, {IDYES, IDYES, IDYES}, written},
+      {"the write fails", -1, false, true, {IDYES}, notReset},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bench = R"({"boards": [{"board": 6, "kind": "QVX-8", "qvx": {"flash": {"sectorExp": 14)";
+    if (c.protectedSector >= 0) bench += R"(, "protected": [)" + std::to_string(c.protectedSector) + "]";
+    UseBench(bench + "}}}]}");
+    Select(6);
+    ASSERT_EQ(qv8_reset(6, 0, 0, 0, 0, nullptr, "ROM", 100), 0);  // no task of an earlier case
+    if (c.task) {
+      ASSERT_EQ(qv8_transfer_and_install("C:\\INS\\Z\\qv8-1c.04e", 0, 0x30, 0x777, 0, 0, 0), 0);
+    }
+    if (c.failWrite) {
+      bench::Fault fault;
+      fault.call = "qv8_program_flash";
+      fault.code = QVX_ERR_FLASH_PROTECTED;
+      B().Inject(fault);
+    }
+    const std::string zox = FlashBytes(6, 0x70000, 0x10000);
+    for (int a : c.answers) boxes.Answer(a);
+    const size_t before = boxes.Count();
+    Run({[&] {
+      files_.Answer("C:\\INS\\Z\\qv8-1c.04e");
+      Command(ID_FLASH_NEW_ZOX);
+    }});
+    const std::vector<std::string> texts = TextsFrom(before);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), c.last);
+    EXPECT_EQ(FlashBytes(6, 0x70000, 0x10000) == zox, c.last != written && !c.failWrite);
+  }
+}
+
+// The status dialog of an installation: the device, the header's addresses and the flash
+// map; its buttons and the header and auto-installation dialogs.
+TEST_F(Assistant, FlashInformations) {
+  ASSERT_EQ(lib.program(8, 1, "ROM", Tasks("I").c_str(), "Info"), 0);
+  const std::string h = FlashBytes(1, 0, 256), loader = Loader();
+  auto hex8 = [](uint32_t v) {
+    char t[16];
+    std::snprintf(t, sizeof t, "0x%08Xh", v);
+    return std::string(t);
+  };
+  std::map<int, std::string> status, header;
+  std::string autoText;
+  ui_.WhenShown("FLASH Status Information", [&](HWND d) {
+    for (int id : {IDC_STATUS_MAKER, IDC_STATUS_DEVICE, IDC_STATUS_SIZE, IDC_STATUS_SECTORS, IDC_STATUS_ORGANISATION,
+                   IDC_STATUS_AUTO_START, IDC_STATUS_DEVICE_END, IDC_STATUS_HEADER_ADDRESS, IDC_STATUS_LOADER_ADDRESS,
+                   IDC_STATUS_OS_START, IDC_STATUS_USER_START, IDC_STATUS_SOFT_STATE, IDC_STATUS_IDENTIFIER,
+                   IDC_STATUS_SECTOR_SIZE, IDC_STATUS_AUTO_END, IDC_STATUS_INSTALLATION})
+      status[id] = UiDriver::Text(GetDlgItem(d, id));
+    ui_.WhenShown("FLASH Header Information", [&](HWND hd) {
+      for (int id : {IDC_HEADER_IDENTIFIER, IDC_HEADER_VERSION, IDC_HEADER_RECORD_OFFSET, IDC_HEADER_LOADER_LENGTH,
+                     IDC_HEADER_AUTO_START, IDC_HEADER_AUTO_END, IDC_HEADER_USER_START, IDC_HEADER_USER_END,
+                     IDC_HEADER_OS_START, IDC_HEADER_DATE, IDC_HEADER_COMMENT, IDC_HEADER_STATUS})
+        header[id] = UiDriver::Text(GetDlgItem(hd, id));
+      SendMessageA(hd, WM_COMMAND, IDOK, 0);
+    });
+    Press(d, IDC_STATUS_HEADER);
+    ui_.WhenShown("FLASH Auto Installation", [&](HWND ad) {
+      autoText = UiDriver::Text(GetDlgItem(ad, IDC_AUTO_INSTALL_TEXT));
+      SendMessageA(ad, WM_COMMAND, IDOK, 0);
+    });
+    Press(d, IDC_STATUS_AUTO_INSTALL);
+    for (int id : {IDC_STATUS_LOADER, IDC_STATUS_USER_AREA, IDC_STATUS_AUTO_FILES}) Press(d, id);
+    SendMessageA(d, WM_COMMAND, IDOK, 0);
+  });
+  Run({[&] { Command(ID_FLASH_INFORMATIONS); }});
+  const std::map<int, std::string> wantStatus = {
+      {IDC_STATUS_MAKER, "AMD (=01h)"},        {IDC_STATUS_DEVICE, "29F040 (=A4h)"},
+      {IDC_STATUS_SIZE, "0x00080000h"},        {IDC_STATUS_SECTORS, "128"},
+      {IDC_STATUS_ORGANISATION, "Bit, no protection"},
+      {IDC_STATUS_AUTO_START, hex8(U32(h, 10))}, {IDC_STATUS_DEVICE_END, "0xFFFFFFFFh"},
+      {IDC_STATUS_HEADER_ADDRESS, "0xFFF80000h"}, {IDC_STATUS_LOADER_ADDRESS, "0xFFF80100h"},
+      {IDC_STATUS_OS_START, "0xFFFF0000h"},    {IDC_STATUS_USER_START, hex8(U32(h, 18))},
+      {IDC_STATUS_SOFT_STATE, "0x0000h"},      {IDC_STATUS_IDENTIFIER, "0x55AAAA55h"},
+      {IDC_STATUS_SECTOR_SIZE, "0x00001000h"}, {IDC_STATUS_AUTO_END, hex8(U32(h, 14))},
+      {IDC_STATUS_INSTALLATION, "Installation File valid"}};
+  EXPECT_EQ(status, wantStatus);
+  const std::map<int, std::string> wantHeader = {
+      {IDC_HEADER_IDENTIFIER, "0x55AAAA55h"},   {IDC_HEADER_VERSION, "0x00000002h"},
+      {IDC_HEADER_RECORD_OFFSET, "0x000000EAh"}, {IDC_HEADER_LOADER_LENGTH, hex8(static_cast<uint32_t>(loader.size()))},
+      {IDC_HEADER_AUTO_START, hex8(U32(h, 10))}, {IDC_HEADER_AUTO_END, hex8(U32(h, 14))},
+      {IDC_HEADER_USER_START, hex8(U32(h, 18))}, {IDC_HEADER_USER_END, "0xFFFEFFFFh"},
+      {IDC_HEADER_OS_START, "0xFFFF0000h"},     {IDC_HEADER_DATE, h.substr(30, 10) + ", " + h.substr(40, 8)},
+      {IDC_HEADER_COMMENT, "Info"},             {IDC_HEADER_STATUS, "Installation File valid"}};
+  EXPECT_EQ(header, wantHeader);
+  EXPECT_EQ(autoText, Read("I/TASKS.inf"));
+  char loaderText[96];
+  std::snprintf(loaderText, sizeof loaderText, "LOADER.LIB: Program number 0x%X, Version %c , Revision %c", U16(loader, 4),
+                loader[6], loader[7]);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{loaderText, "Free flash memory for user applications!",
+                                               "Used flash memory for user applications!"}));
+}
+
+// An erased header: its identifier and status texts, and the buttons that need a valid one;
+// another maker's device shows its ids; an Auto Installation range 0x10000 long (16 bits:
+// 0) shows "No error" and an empty text.
+TEST_F(Assistant, ErasedAndOddHeaders) {
+  Select(6);
+  std::map<int, std::string> status;
+  auto look = [&](std::vector<int> buttons) {
+    ui_.WhenShown("FLASH Status Information", [&, buttons](HWND d) {
+      for (int id : {IDC_STATUS_MAKER, IDC_STATUS_DEVICE, IDC_STATUS_IDENTIFIER, IDC_STATUS_INSTALLATION,
+                     IDC_STATUS_ORGANISATION, IDC_STATUS_SECTORS})
+        status[id] = UiDriver::Text(GetDlgItem(d, id));
+      for (int id : buttons) Press(d, id);
+      SendMessageA(d, WM_COMMAND, IDOK, 0);
+    });
+    Run({[&] { Command(ID_FLASH_INFORMATIONS); }});
+  };
+  look({IDC_STATUS_LOADER, IDC_STATUS_USER_AREA, IDC_STATUS_AUTO_INSTALL});
+  EXPECT_EQ(status, (std::map<int, std::string>{{IDC_STATUS_MAKER, "0x00C2h"},
+                                                {IDC_STATUS_DEVICE, "0x004Fh"},
+                                                {IDC_STATUS_IDENTIFIER, "0xFFFFFFFFh"},
+                                                {IDC_STATUS_INSTALLATION, "Invalid Identifier"},
+                                                {IDC_STATUS_ORGANISATION, "Byte, top protected"},
+                                                {IDC_STATUS_SECTORS, "32"}}));
+  EXPECT_EQ(Texts(), std::vector<std::string>(3, "Flash header invalid!"));
+  const std::string start = "\x00\x01\xF8\xFF", end = "\x00\x01\xF9\xFF";  // 0xFFF80100, 0xFFF90100
+  Burn(6, {{0, "\x55\xAA\xAA\x55\x7F"}, {10, start + end}, {0x100, "M8PROC 1 2\r\n"}});
+  std::string autoText = "unread";
+  ui_.WhenShown("FLASH Auto Installation", [&](HWND ad) {
+    autoText = UiDriver::Text(GetDlgItem(ad, IDC_AUTO_INSTALL_TEXT));
+    SendMessageA(ad, WM_COMMAND, IDOK, 0);
+  });
+  look({IDC_STATUS_AUTO_INSTALL});
+  EXPECT_EQ(status[IDC_STATUS_INSTALLATION], "Flash Invalid, Code unknown");
+  EXPECT_EQ(Texts().back(), "No error");
+  EXPECT_EQ(autoText, "");
 }
 
 }  // namespace
