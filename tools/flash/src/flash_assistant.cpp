@@ -114,12 +114,11 @@ bool CFlashAssistantDialog::EnterProgramState() {
 }
 
 void CFlashAssistantDialog::OnOpenIns() {
+  CommandEnd ending{*this};
   Show("Load installation file (.INS) for flash programming.", 0);
   CFileDialog choose(TRUE, nullptr, "*.ins", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                      "INS files (*.ins)|*.ins|All files (*.*)|*.*||", this);
-  const bool chosen = choose.DoModal() == IDOK;
-  Show("", 0);
-  if (!chosen) return;
+  if (choose.DoModal() != IDOK) return;
   m_text.Empty();
   SetDlgItemText(IDC_FLASH_TEXT, m_text);
   SetBareTitle();
@@ -162,9 +161,10 @@ void CFlashAssistantDialog::OnOpenIns() {
   qv8_get_flash_info_struct(sel.selector, sel.id, &info);
   m_osSectors = info.sectorSize ? kZoxSize / info.sectorSize : 0;
   m_freeFlash = info.sectorCount > m_osSectors ? (info.sectorCount - m_osSectors) * info.sectorSize : 0;
+  if (ErrorFlag()) return;  // the callback's box said why
   const uint64_t size = uint64_t{m_loaderSize} + m_infSize + m_programsSize + kLoaderOffset;
   m_installationSize = static_cast<DWORD>(size);
-  if (ErrorFlag() || size > m_freeFlash) {
+  if (size > m_freeFlash) {
     Box("Error!\r\nNot enough flash memory for this installation file!");
     return;
   }
@@ -175,13 +175,13 @@ void CFlashAssistantDialog::OnOpenIns() {
 // text behind them in RAM, and the loader's procedure 0 executes it. A step that fails, or
 // after which the driver reported an error, ends the test.
 void CFlashAssistantDialog::OnTestRam() {
+  CommandEnd ending{*this};
   if (!FlagClear() || !LoadedOrSay()) return;
   Show("Write INF file to RAM for test", 0);
   Progress(10);
   auto failed = [&] {
     Box(kInstallationFailed, MB_ICONINFORMATION);
     SetBareTitle();
-    Show("", 0);
   };
   if (qv8_transfer_and_install("loader.lib", 0, m_loaderTask, kLoaderProgram, 0, 0, 0) || ErrorFlag()) return failed();
   Progress(20);
@@ -211,7 +211,6 @@ void CFlashAssistantDialog::OnTestRam() {
     SetDlgItemText(IDC_FLASH_TEXT, m_text);
   }
   SetWindowText(m_infPath + kTitleTail);
-  Show("", 0);
 }
 
 // Erases the installation's sectors, programs loader, programs and INF text, then the
@@ -219,10 +218,10 @@ void CFlashAssistantDialog::OnTestRam() {
 // before it failed; a driver error after a programming step is that step's failure.
 void CFlashAssistantDialog::OnWriteFlash() {
   Show("Programming flash ...", 0);
-  auto end = [&] { Show("", 0); };
-  if (!FlagClear() || !LoadedOrSay()) return end();
+  CommandEnd ending{*this};
+  if (!FlagClear() || !LoadedOrSay()) return;
   ::MessageBeep(MB_OK);
-  if (Box("The flash memory will be erased. Are You sure ?", MB_YESNO | MB_ICONQUESTION) != IDYES) return end();
+  if (Box("The flash memory will be erased. Are You sure ?", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   CWaitCursor wait;
   const Selection sel = CurrentSelection();
   FlashInfo info;
@@ -231,18 +230,17 @@ void CFlashAssistantDialog::OnWriteFlash() {
   Show("Erasing flash ...", 10);
   if (qv8_erase_all_user_sectors(sel.selector, sel.id, m_installationSize)) {
     Box("Error!\r\nErasing flash was not successful.\r\nPlease try again.");
-    return end();
+    return;
   }
   ::Sleep(1000);
   Progress(30);
-  if (!EnterProgramState()) return end();
+  if (!EnterProgramState()) return;
 
   // A failure ends programming, so that the next command finds the flash idle.
   auto installationFailed = [&] {
     Box(ErrorFlag() ? kProgrammingFailed : kInstallationFailed, ErrorFlag() ? MB_ICONSTOP : MB_ICONINFORMATION);
     qv8_set_flash_mode(sel.selector, sel.id, kModeEndProgram, 0);
     SetBareTitle();
-    end();
   };
   Show("Programming flash ...", 40);
   DWORD loaderSize = 0;
@@ -275,30 +273,29 @@ void CFlashAssistantDialog::OnWriteFlash() {
   if (headerFailed) {
     Box(kProgrammingFailed);
     SetBareTitle();
-    return end();
+    return;
   }
   if (qv8_get_flash_info(sel.selector, sel.id, kItemSoftState, 0) != 0) {
     ::Sleep(2000);
     if (qv8_get_flash_info(sel.selector, sel.id, kItemSoftState, 0) != 0) {
       Box(kProgrammingFailed);
-      return end();
+      return;
     }
   }
   Progress(100);
   Box("Flash programming successful!", MB_OK);
   ::Sleep(1000);
-  end();
 }
 
 // The whole flash into a *.bin file, written whole once every block was read: a failed
 // read leaves an existing backup as it was and no partial file.
 void CFlashAssistantDialog::OnSaveFlash() {
   Show("Backup flash to disk", 0);
-  auto end = [&] { Show("", 0); };
-  if (!FlagClear()) return end();
+  CommandEnd ending{*this};
+  if (!FlagClear()) return;
   CFileDialog choose(FALSE, nullptr, "*.bin", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                      "Binary files (*.bin)|*.bin|All files (*.*)|*.*||", this);
-  if (choose.DoModal() != IDOK) return end();
+  if (choose.DoModal() != IDOK) return;
   const CString path = choose.GetPathName();
   const Selection sel = CurrentSelection();
   FlashInfo info;
@@ -314,35 +311,34 @@ void CFlashAssistantDialog::OnSaveFlash() {
   }
   if (ErrorFlag()) {
     Box(kFlashAccess, MB_ICONINFORMATION);
-    return end();
+    return;
   }
   if (w32::ReplaceWholeFile(w32::WindowsToHost(path.GetString()), image)) {
     Box("Error!\r\nThe file " + path + " could not be written.");
-    return end();
+    return;
   }
   Progress(100);
   Box("Ready", MB_OK);
-  end();
 }
 
 void CFlashAssistantDialog::OnDisableInstallation() {
-  auto end = [&] { Show("", 0); };
-  if (!FlagClear()) return end();
+  CommandEnd ending{*this};
+  if (!FlagClear()) return;
   Show("Disable flash installation ...", 10);
   const Selection sel = CurrentSelection();
   FlashHeader header;
   qv8_read_flash_header(sel.selector, sel.id, &header);
   if (header.identifier != kHeaderIdentifier || header.status != kStatusValid) {
     Box("Flash header invalid!", MB_OK);
-    return end();
+    return;
   }
   ::MessageBeep(MB_OK);
-  if (Box("Disable installation. Are You sure?", MB_YESNO | MB_ICONQUESTION) != IDYES) return end();
+  if (Box("Disable installation. Are You sure?", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   qv8_set_flash_mode(sel.selector, sel.id, kModeEndErase, 0);
   qv8_set_flash_mode(sel.selector, sel.id, kModeProgramState, 0);
   if (qv8_get_flash_info(sel.selector, sel.id, kItemSoftState, 0) != 3) {
     Box(kNotProgramMode);
-    return end();
+    return;
   }
   Progress(100);
   const uint8_t disabled = kStatusDisabled;
@@ -350,22 +346,21 @@ void CFlashAssistantDialog::OnDisableInstallation() {
   const bool failed = ErrorFlag() != 0;  // the callback's box said so
   qv8_set_flash_mode(sel.selector, sel.id, kModeEndProgram, 0);
   if (!failed) Box("Disable installation was successful!", MB_ICONINFORMATION);
-  end();
 }
 
 void CFlashAssistantDialog::OnEraseFlash() {
-  auto end = [&] { Show("", 0); };
-  if (!FlagClear()) return end();
+  CommandEnd ending{*this};
+  if (!FlagClear()) return;
   Show("Erasing flash ...", 0);
   if (Box("The flash memory will be erased (Zox will not be erased!). Are You sure?", MB_YESNO | MB_ICONQUESTION) !=
       IDYES)
-    return end();
+    return;
   const Selection sel = CurrentSelection();
   FlashInfo info;
   qv8_get_flash_info_struct(sel.selector, sel.id, &info);
   if (ErrorFlag()) {
     Box("Error at flash access!\r\nErasing flash was not successful.\r\nPlease try again.");
-    return end();
+    return;
   }
   CWaitCursor wait;
   Progress(40);
@@ -375,7 +370,6 @@ void CFlashAssistantDialog::OnEraseFlash() {
   } else {
     Box("Flash could not be erased!");
   }
-  end();
 }
 
 CFlashCommentDialog::CFlashCommentDialog() : CDialog(IDD_FLASH_COMMENT, nullptr) {}

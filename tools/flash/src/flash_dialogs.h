@@ -56,6 +56,11 @@ class CFlashAssistantDialog : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Every command ends with an empty status line and the progress bar at 0.
+  struct CommandEnd {
+    CFlashAssistantDialog& dialog;
+    ~CommandEnd() { dialog.Show("", 0); }
+  };
   // The status line and the progress bar as a command shows them.
   void Show(const CString& status, int progress);
   void Progress(int progress);

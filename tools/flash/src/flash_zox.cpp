@@ -48,8 +48,8 @@ bool IsRomZoxFile(const CString& path) {
 // Replaces the Zox in the top 64 KB of the flash with an image file. It stops at the first
 // failed check; from the erase on the old Zox may be gone, which its last message says.
 void CFlashAssistantDialog::OnNewZox() {
-  auto end = [&] { Show("", 0); };
-  end();
+  CommandEnd ending{*this};
+  Show("", 0);
   if (Box("Warning!\r\nAn error at this process possibly will destroy your operating system on the Quorva board.\r\n"
           "In this case it will be neccessary to replace the flash!\r\nPlease make sure that no other process is "
           "accessing the Quorva board!\r\n\r\nDo you want to continue?",
@@ -73,7 +73,7 @@ void CFlashAssistantDialog::OnNewZox() {
     for (uint32_t s = (info.size - kZoxSize) / info.sectorSize; s < info.sectorCount && s < std::size(info.protection); ++s)
       if (info.protection[s]) {
         Box("Error!\r\nUnable to write new Zox!\r\nFlash sector is write protected!");
-        return end();
+        return;
       }
   }
   Show("Checking flash ...", 20);
@@ -92,9 +92,9 @@ void CFlashAssistantDialog::OnNewZox() {
         Box("Warning!\r\nSome tasks are installed at your Quorva board!\r\nPerhaps this will cause problems!\r\n\r\n"
             "Do you want to continue?",
             MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
-      return end();
+      return;
   }
-  if (ErrorFlag()) return end();
+  if (ErrorFlag()) return;
 
   CWaitCursor wait;
   Show("Programming new Zox  ...", 30);
@@ -102,13 +102,13 @@ void CFlashAssistantDialog::OnNewZox() {
   qv8_get_flash_info_struct(sel.selector, sel.id, &info);
   if (ErrorFlag()) {
     Box("Error!");
-    return end();
+    return;
   }
   const DWORD start = info.size - kZoxSize;
   qv8_set_flash_mode(sel.selector, sel.id, kModeEraseState, 0);
   if (qv8_get_flash_info(sel.selector, sel.id, kItemSoftState, 0) != 1) {
     Box("Error soft state!\r\nCould not activate erasing state");
-    return end();
+    return;
   }
   const WORD job = qv8_erase_flash_sector(sel.selector, sel.id, start, start + 0xFFFF);
   WORD status = 1;
@@ -119,7 +119,7 @@ void CFlashAssistantDialog::OnNewZox() {
   if (status || ErrorFlag()) {
     Box("Error erasing flash!\r\nCould not erase flash correctly");
     qv8_set_flash_mode(sel.selector, sel.id, kModeEndErase, 0);
-    return end();
+    return;
   }
   qv8_set_flash_mode(sel.selector, sel.id, kModeEndErase, 0);
   Progress(60);
@@ -131,7 +131,7 @@ void CFlashAssistantDialog::OnNewZox() {
   }
   if (!programState) {
     Box("Error soft state!\r\nCould not activate programming state.");
-    return end();
+    return;
   }
   Progress(70);
   DWORD size = 0;
@@ -144,7 +144,6 @@ void CFlashAssistantDialog::OnNewZox() {
         "\r\nCheck selected Zox-file and try again!");
   }
   qv8_set_flash_mode(sel.selector, sel.id, kModeEndProgram, 0);
-  end();
 }
 
 void CFlashAssistantDialog::OnFlashInformations() {

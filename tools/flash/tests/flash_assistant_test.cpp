@@ -417,13 +417,25 @@ TEST_F(Assistant, DisableAndErase) {
   Select(1);
   const std::string zox = FlashBytes(1, 0x70000, 0x10000);
   const std::string header = FlashBytes(1, 0, 256);
+  std::vector<std::pair<std::string, int>> shownAtBoxes;  // status line and progress while a box is up
+  boxes.SetFallback([&](const krt::testing::Box& box) {
+    shownAtBoxes.emplace_back(Shown(IDC_FLASH_STATUS_LINE), UiDriver::Position(GetDlgItem(dialog_, IDC_FLASH_PROGRESS)));
+    return (box.type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+  });
   Run({[&] {
     Command(ID_FLASH_DISABLE);
     EXPECT_EQ(static_cast<uint8_t>(FlashBytes(1, 4, 1)[0]), 0);
     EXPECT_EQ(FlashBytes(1, 5, 251), header.substr(5));
     Command(ID_FLASH_DISABLE);
     Command(ID_FLASH_ERASE);
+    EXPECT_EQ(Shown(IDC_FLASH_STATUS_LINE), "");
+    EXPECT_EQ(UiDriver::Position(GetDlgItem(dialog_, IDC_FLASH_PROGRESS)), 0);
   }});
+  EXPECT_EQ(shownAtBoxes, (std::vector<std::pair<std::string, int>>{{"Disable flash installation ...", 10},
+                                                                    {"Disable flash installation ...", 100},
+                                                                    {"Disable flash installation ...", 10},
+                                                                    {"Erasing flash ...", 0},
+                                                                    {"Erasing flash ...", 100}}));
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "Disable installation. Are You sure?", "Disable installation was successful!", "Flash header invalid!",
                          "The flash memory will be erased (Zox will not be erased!). Are You sure?",
