@@ -423,6 +423,14 @@ TEST_F(Assistant, DisableAndErase) {
     return (box.type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
   });
   Run({[&] {
+    bench::Fault fault;  // a driver error while the status byte is programmed: its box alone
+    fault.call = "qv8_program_flash";
+    fault.code = QVX_ERR_FLASH_PROTECTED;
+    B().Inject(fault);
+    Command(ID_FLASH_DISABLE);
+    EXPECT_EQ(FlashBytes(1, 0, 256), header);
+  }});
+  Run({[&] {
     Command(ID_FLASH_DISABLE);
     EXPECT_EQ(static_cast<uint8_t>(FlashBytes(1, 4, 1)[0]), 0);
     EXPECT_EQ(FlashBytes(1, 5, 251), header.substr(5));
@@ -434,9 +442,14 @@ TEST_F(Assistant, DisableAndErase) {
   EXPECT_EQ(shownAtBoxes, (std::vector<std::pair<std::string, int>>{{"Disable flash installation ...", 10},
                                                                     {"Disable flash installation ...", 100},
                                                                     {"Disable flash installation ...", 10},
+                                                                    {"Disable flash installation ...", 100},
+                                                                    {"Disable flash installation ...", 10},
                                                                     {"Erasing flash ...", 0},
                                                                     {"Erasing flash ...", 100}}));
+  ASSERT_EQ(boxes.Count(), 7u);
+  EXPECT_EQ(boxes.Boxes()[1].caption, "Flash Error Handler");
   EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "Disable installation. Are You sure?", boxes.Boxes()[1].text,
                          "Disable installation. Are You sure?", "Disable installation was successful!", "Flash header invalid!",
                          "The flash memory will be erased (Zox will not be erased!). Are You sure?",
                          "Erasing flash was successful."}));
@@ -630,7 +643,7 @@ TEST_F(Assistant, ErasedAndOddHeaders) {
                                                 {IDC_STATUS_ORGANISATION, "Byte, top protected"},
                                                 {IDC_STATUS_SECTORS, "32"}}));
   EXPECT_EQ(Texts(), std::vector<std::string>(3, "Flash header invalid!"));
-  const std::string start = "\x00\x01\xF8\xFF", end = "\x00\x01\xF9\xFF";  // 0xFFF80100, 0xFFF90100
+  const std::string start("\x00\x01\xF8\xFF", 4), end("\x00\x01\xF9\xFF", 4);  // 0xFFF80100, 0xFFF90100
   Burn(6, {{0, "\x55\xAA\xAA\x55\x7F"}, {10, start + end}, {0x100, "M8PROC 1 2\r\n"}});
   std::string autoText = "unread";
   ui_.WhenShown("FLASH Auto Installation", [&](HWND ad) {
@@ -639,7 +652,7 @@ TEST_F(Assistant, ErasedAndOddHeaders) {
   });
   look({IDC_STATUS_AUTO_INSTALL});
   EXPECT_EQ(status[IDC_STATUS_INSTALLATION], "Flash Invalid, Code unknown");
-  EXPECT_EQ(Texts().back(), "No error");
+  EXPECT_EQ(Texts().back(), "No error") << ::testing::PrintToString(Texts());
   EXPECT_EQ(autoText, "");
 }
 
