@@ -386,7 +386,8 @@ TEST_F(CalibWizard, ReferenceEntries) {
     NewBoxes();
     const INT32 second = c.range == 176 || c.sent < 0 ? 5000000 : -5000000;
     if (c.box) {
-      B().Inject({"orb_channel_control", 0xA8E0, 1, 0, 0, 1, 0});
+      // A code the driver has no text for.
+      B().Inject({"orb_channel_control", 0xA9E0, 1, 0, 0, 1, 0});
       INT_PTR r = Run(false, drv, 0, c.range,
                       {Next(In(1)), Next(In(2)), Enter(In(3), IDC_AINCALIB_VALUE1, c.entry),
                        {In(3), [&](HWND, HWND) {
@@ -398,7 +399,7 @@ TEST_F(CalibWizard, ReferenceEntries) {
                         }},
                        Enter(In(3), IDC_AINCALIB_VALUE1, "0.25"),
                        {In(3), [&](HWND s, HWND) {
-                          EXPECT_EQ(NewBoxes(), std::vector<std::string>{"ERROR (0xa8e0):\n---"});
+                          EXPECT_EQ(NewBoxes(), std::vector<std::string>{"ERROR (0xa9e0):\n---"});
                           Press(s, IDCANCEL);
                         }}});
       EXPECT_EQ(r, IDCANCEL);

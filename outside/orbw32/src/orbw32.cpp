@@ -93,6 +93,7 @@ const ErrorText kErrorTexts[] = {
     {orb::kNoRtc, "No real-time clock available."},
     {orb::kRtcValue, "Date or time out of range."},
     {orb::kPortAddress, "Invalid port address."},
+    {kNotReady, "No new value yet: the conversion in progress has not ended."},
     {0xA4E0, "CAN bus busy."},
     {0xA5E0, "CAN controller is bus off."},
     {0xA6E0, "CAN controller not configured."},

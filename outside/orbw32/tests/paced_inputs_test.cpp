@@ -69,6 +69,11 @@ TEST_F(PacedInputs, SampleModeEightWaitsForItsConversion) {
   DWORD every = Open(4, 60);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Read(every), 0u) << i;
   orb_close_channel(&every);
+  // The code has a text of its own, as the procedures print it.
+  char text[100] = {};
+  WORD length = sizeof text;
+  orb_get_error_message(kNotReady, &length, text);
+  EXPECT_STREQ(text, "No new value yet: the conversion in progress has not ended.");
 }
 
 }  // namespace

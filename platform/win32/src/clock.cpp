@@ -1,6 +1,8 @@
 // The one clock: real (CLOCK_MONOTONIC) or virtual, with the stepping rules of clock.h.
 #include "win32/clock.h"
 
+#include "quiet.h"
+
 #include <linux/futex.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -172,14 +174,31 @@ void ExpireLocked(Entry* e) {
   if (e->waiter) e->waiter->Wake();
 }
 
-// Waits (real time, at most kQuietGraceMs) until no participant runs.
+// Waits until no participant runs: at most kQuietGraceMs of real time, and then on, up to
+// quiet::kCapMs, while a thread of the process is runnable but has not yet had its CPU turn
+// (quiet.h): on a loaded machine a woken thread may wait for a CPU longer than the grace.
 void AwaitQuiet(State& s) {
-  const int64_t end = HostNs(CLOCK_MONOTONIC) + kQuietGraceMs * 1000000;
+  const int64_t start = HostNs(CLOCK_MONOTONIC);
+  int64_t end = start + kQuietGraceMs * 1000000;
+  std::vector<quiet::ThreadSample> baseline;
+  bool sampled = false;
   for (;;) {
     const int32_t busy = Busy(s).load();
     if (busy <= 0 || !s.virt.load()) return;
-    const int64_t left = end - HostNs(CLOCK_MONOTONIC);
-    if (left <= 0) return;
+    const int64_t nowNs = HostNs(CLOCK_MONOTONIC);
+    if (nowNs >= end) {
+      if (nowNs - start >= quiet::kCapMs * 1000000) return;
+      const int self = static_cast<int>(::gettid());
+      if (!sampled) {
+        baseline = quiet::SampleThreads();
+        sampled = true;
+        if (!quiet::SomeThreadAwaitsCpu({}, baseline, self, INT64_MAX)) return;
+      } else if (!quiet::SomeThreadAwaitsCpu(baseline, quiet::SampleThreads(), self, kQuietGraceMs * 1000000)) {
+        return;
+      }
+      end = nowNs + quiet::kRecheckMs * 1000000;
+    }
+    const int64_t left = end - nowNs;
     timespec ts;
     ts.tv_sec = static_cast<time_t>(left / 1000000000);
     ts.tv_nsec = static_cast<long>(left % 1000000000);  // NOLINT: timespec's field type

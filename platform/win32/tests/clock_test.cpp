@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "../src/quiet.h"
 #include "testing/clock.h"
 #include "testing/threads.h"
 
@@ -16,6 +23,7 @@ using krt::testing::JoinThread;
 using krt::testing::StartThread;
 using krt::testing::WaitUntil;
 namespace clk = w32::clock;
+namespace quiet = w32::clock::quiet;
 
 namespace {
 
@@ -354,6 +362,56 @@ TEST_F(VirtualTime, SettingTheTimeIsRefusedAndChangesNothing) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PRIVILEGE_NOT_HELD);
   GetSystemTime(&after);
   EXPECT_EQ(0, memcmp(&before, &after, sizeof before));  // virtual time stood still
+}
+
+// After its grace a step waits on only for a thread that wants the CPU and has not had it.
+TEST(QuietRule, ARunnableThreadHoldsTimeUntilItHasRunItsBudget) {
+  using quiet::ThreadSample;
+  constexpr int64_t kBudget = 100000000;
+  const std::vector<ThreadSample> baseline = {{1, 'R', 0}, {2, 'R', 5000000}, {3, 'S', 0}};
+  struct Case {
+    const char* what;
+    std::vector<ThreadSample> now;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"only the stepping thread runs", {{1, 'R', 900000000}}, false},
+      {"a runnable thread that has hardly run", {{1, 'R', 0}, {2, 'R', 6000000}}, true},
+      {"a runnable thread that has run its budget", {{2, 'R', 5000000 + kBudget}}, false},
+      {"a thread that sleeps elsewhere", {{2, 'S', 5000000}, {3, 'D', 0}}, false},
+      {"a new runnable thread", {{4, 'R', 1000000}}, true},
+      {"a new thread that has computed long", {{4, 'R', 2 * kBudget}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quiet::SomeThreadAwaitsCpu(baseline, c.now, 1, kBudget), c.waits) << c.what;
+}
+
+TEST(QuietRule, SamplesSeeWhichThreadsRunAndTheirTime) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> spinnerTid{0};
+  std::thread spinner([&] {
+    spinnerTid = static_cast<int>(::gettid());
+    while (!stop.load()) {
+    }
+  });
+  while (spinnerTid.load() == 0) std::this_thread::yield();
+  auto find = [&](const std::vector<quiet::ThreadSample>& all, int tid) {
+    auto it = std::find_if(all.begin(), all.end(), [&](const quiet::ThreadSample& t) { return t.tid == tid; });
+    return it == all.end() ? quiet::ThreadSample{} : *it;
+  };
+  const quiet::ThreadSample first = find(quiet::SampleThreads(), spinnerTid);
+  quiet::ThreadSample later;
+  // The spinner's CPU time grows; wait for it (bounded) rather than for a fixed time.
+  for (int i = 0; i < 2000 && later.cpuNs <= first.cpuNs; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    later = find(quiet::SampleThreads(), spinnerTid);
+  }
+  stop = true;
+  spinner.join();
+  EXPECT_EQ(first.state, 'R');
+  EXPECT_GT(later.cpuNs, first.cpuNs);
+  // This thread is in a system call reading /proc, so it runs; a thread that has ended is gone.
+  EXPECT_EQ(find(quiet::SampleThreads(), static_cast<int>(::gettid())).state, 'R');
+  EXPECT_EQ(find(quiet::SampleThreads(), spinnerTid).tid, 0);
 }
 
 }  // namespace

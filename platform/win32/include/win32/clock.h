@@ -29,9 +29,10 @@
 // on, and the threads started by CreateThread meanwhile, until they end. A thread counts as blocked while it is in such a wait, or inside a
 // BlockedScope (the test helpers that poll for a condition use one). A participant that
 // blocks elsewhere (a host mutex, a pipe) or computes for long looks busy: the advancing
-// thread waits for it at most kQuietGraceMs of real time per step, then steps anyway, so
-// the clock never deadlocks; such a step is the one place where real timing can change
-// the order of events.
+// thread waits for it kQuietGraceMs of real time per step, and on while a thread of the
+// process is runnable but has not yet had that much CPU time (a loaded machine), then steps
+// anyway, so the clock never deadlocks; such a step is the one place where real timing can
+// change the order of events.
 //
 // Hold() stops rules 1 and 3 until Release(): then time moves only through Advance, so a
 // test can start several threads, see them all waiting, and let time go.
