@@ -24,6 +24,16 @@ constexpr char kNotProgramMode[] = "Error: Flash not in program mode!";
 constexpr char kInstallationFailed[] = "Error during installation (file not found)";
 constexpr char kProgrammingFailed[] = "Error at programming!\r\nPlease try again.";
 
+// A file's bytes as the shown text (up to a zero byte); false when it cannot be opened.
+bool ReadText(const CString& path, CString* text) {
+  CFile file;
+  if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
+  std::string bytes(static_cast<size_t>(file.GetLength()), '\0');
+  if (!bytes.empty()) bytes.resize(file.Read(bytes.data(), static_cast<UINT>(bytes.size())));
+  *text = CString(bytes.c_str());
+  return true;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFlashAssistantDialog, CDialog)
@@ -131,16 +141,10 @@ void CFlashAssistantDialog::OnOpenIns() {
     ::SetCurrentDirectoryA(folder);
   }
 
-  CFile ins;
-  if (!ins.Open(m_insPath, CFile::modeRead | CFile::shareDenyNone)) {
+  if (!ReadText(m_insPath, &m_text)) {
     Box("File could not be loaded.");
     return;
   }
-  const ULONGLONG length = ins.GetLength();
-  std::string bytes(static_cast<size_t>(length), '\0');
-  if (length) bytes.resize(ins.Read(bytes.data(), static_cast<UINT>(length)));
-  ins.Close();
-  m_text = CString(bytes.c_str());
   SetDlgItemText(IDC_FLASH_TEXT, m_text);
 
   char base[MAX_PATH + 1] = {};
@@ -203,13 +207,7 @@ void CFlashAssistantDialog::OnTestRam() {
   Progress(100);
   ::MessageBeep(MB_OK);
   Box("Installation finished!", MB_ICONINFORMATION);
-  CFile inf;
-  if (inf.Open(m_infPath, CFile::modeRead | CFile::shareDenyNone)) {
-    std::string bytes(static_cast<size_t>(inf.GetLength()), '\0');
-    if (!bytes.empty()) bytes.resize(inf.Read(bytes.data(), static_cast<UINT>(bytes.size())));
-    m_text = CString(bytes.c_str());
-    SetDlgItemText(IDC_FLASH_TEXT, m_text);
-  }
+  if (ReadText(m_infPath, &m_text)) SetDlgItemText(IDC_FLASH_TEXT, m_text);
   SetWindowText(m_infPath + kTitleTail);
 }
 

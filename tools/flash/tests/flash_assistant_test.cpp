@@ -199,12 +199,43 @@ TEST_F(Assistant, OpenInsFile) {
     EXPECT_EQ(TextsFrom(before), fits ? std::vector<std::string>{}
                                       : std::vector<std::string>{"Error!\r\nNot enough flash memory for this installation file!"});
   }
-  // A file that cannot be opened.
-  Run({[&] {
-    Open("C:\\INS\\FIT\\NONE.INS");
-    EXPECT_EQ(Title(), kBare);
-  }});
-  EXPECT_EQ(Texts().back(), "File could not be loaded.");
+}
+
+// A file that cannot be opened, one the conversion refuses (its own box) and a missing
+// loader.lib leave nothing loaded.
+TEST_F(Assistant, OpenInsFileRefused) {
+  Write("N/NOPROG.INS", "M8INST NONE.LIB 600 1 0 0 1000\r\n");
+  Write("M/A.LIB", "a");
+  Write("M/OK.INS", "M8INST A.LIB 601 11 0 0 1000\r\n");  // no loader.lib beside it
+  static const w32::LazyProc<decltype(SetKrt32Path)> setBase("krt1", "SetKrt32Path");
+  static const w32::LazyProc<decltype(GetKrt32Path)> getBase("krt1", "GetKrt32Path");
+  char base[MAX_PATH + 1] = {};
+  getBase(base);
+  const struct {
+    const char* file;
+    bool noLoader;
+    std::string last;
+  } cases[] = {
+      {"N\\NONE.INS", false, "File could not be loaded."},
+      {"N\\NOPROG.INS", false, "Error!\r\nError at opening file: NONE.LIB\r\nPlease check if file is in selected ins file directory."},
+      {"M\\OK.INS", true, "Error!\r\nCan't find 'loader.lib'! Please copy file into installation file directory!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (c.noLoader) {
+      ASSERT_EQ(setBase("C:\\EMPTY"), 0);
+    }
+    Run({[&] {
+      Open(std::string("C:\\INS\\") + c.file);
+      EXPECT_EQ(Title(), kBare);
+      Command(ID_FLASH_WRITE);
+    }});
+    setBase(base);
+    const std::vector<std::string> texts = Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], c.last);
+    EXPECT_EQ(texts.back(), "No valid INS file loaded!");
+  }
 }
 
 // Test (RAM) installs the INS file's programs and parameters from board RAM and leaves the
