@@ -1,5 +1,6 @@
 // The older family's boards: EEPROM stores, the operating system's parameter area, flash.
 #include <algorithm>
+#include <string_view>
 
 #include "internal.h"
 
@@ -24,12 +25,21 @@ const Module* ModuleInSlot(const Board& b, uint16_t slot) {
 
 namespace {
 
-// What a byte holds as delivered: erased, but the factory Zox in the top 64 KiB (printable
-// bytes, none of them erased).
+// What a byte holds as delivered: erased, but the factory Zox in the top 64 KiB: a ROM-Zox
+// image whose version line carries the board's ROM version, filled with printable bytes
+// (none of them erased).
 uint8_t Delivered(const QvxFlash& f, uint32_t offset) {
-  if (f.Size() > QvxFlash::kZoxSize && offset >= f.Size() - QvxFlash::kZoxSize)
-    return static_cast<uint8_t>(0x20 + offset % 0x5F);
-  return 0xFF;
+  if (f.Size() <= QvxFlash::kZoxSize || offset < f.Size() - QvxFlash::kZoxSize) return 0xFF;
+  static constexpr std::string_view kHead = "QVX ROM Zox image for the bench\r\nZox version: ";
+  std::string_view version = f.romVersion;
+  while (!version.empty() && version.front() == ' ') version.remove_prefix(1);
+  uint32_t at = offset - (f.Size() - QvxFlash::kZoxSize);
+  if (at < kHead.size()) return static_cast<uint8_t>(kHead[at]);
+  at -= static_cast<uint32_t>(kHead.size());
+  if (at < version.size()) return static_cast<uint8_t>(version[at]);
+  at -= static_cast<uint32_t>(version.size());
+  if (at < 2) return static_cast<uint8_t>("\r\n"[at]);
+  return static_cast<uint8_t>(0x20 + offset % 0x5F);
 }
 
 }  // namespace
@@ -133,6 +143,7 @@ void BuildQvxBoard(Board& b) {
   b.eeprom.image.assign(2u * BoardEepromWords(b.type), 0x00);
   PutU16(&b.eeprom.image[0], static_cast<uint16_t>(b.type | ((b.version & 0x0F) << 8)));
   if (b.flash) PutU16(&b.eeprom.image[54], 0x410);
+  q.flash.romVersion = q.romVersion;
   if (b.type == 6) {
     for (uint16_t a = 1; a <= 3; ++a)
       if (!ModuleInSlot(b, a)) q.areas[a].assign(16, 0);

@@ -3,9 +3,11 @@
 // 0x3FF, program 0xFF00) starts and executes the INF text the header's Auto Installation
 // range names: each MxINST line installs its program from the bytes its 'Flash line points
 // at (stored address + 0x80000 = flash offset), each MxPAR line writes its bytes into a
-// task's parameters. Lines it cannot use are passed over, as the loader does.
+// task's parameters. Lines it cannot use are passed over, as the loader does. Its procedure
+// 0 does the same for an INF text in board RAM, whose 'Flash lines give RAM addresses.
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,17 +56,13 @@ bool IsCommand(const std::string& keyword, const char* verb) {
 
 }  // namespace
 
-void RunAutoInstallation(Board& bd) {
-  QvxFlash& f = bd.qvx.flash;
-  if (!f.present || bd.type == 2) return;
-  if (FlashU32(f, 0) != kIdentifier || f.ByteAt(4) != 0xFF) return;
-  uint32_t start = FlashU32(f, 10) + kStoredBase, end = FlashU32(f, 14) + kStoredBase;
-  if (end < start || end > f.Size()) return;
-  uint16_t loaderSize = static_cast<uint16_t>(f.ByteAt(8) | f.ByteAt(9) << 8);
-  if (Install(bd, kLoaderTask, kLoaderProgram, 0, 0x1000, 0, "(flash loader)", loaderSize)) return;
+namespace {
 
-  std::string text;
-  for (uint32_t o = start; o < end; ++o) text.push_back(static_cast<char>(f.ByteAt(o)));
+// Executes an INF text as the loader does: each MxINST line installs its program from the
+// place and size its 'Flash line gives (`origin` names where the bytes lie, `inRange` says
+// whether they are there), each MxPAR line writes its bytes into a task's parameters.
+void ExecuteInf(Board& bd, const std::string& text, const char* origin,
+                const std::function<bool(uint32_t address, uint32_t size)>& inRange) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
@@ -83,12 +81,11 @@ void RunAutoInstallation(Board& bd) {
           !Hex(rest[1], &task) || !Hex(rest[2], &irq) || !Hex(rest[3], &dataSize) || !Hex(rest[4], &flags) ||
           !Hex(where[1], &address) || !Hex(where[2], &size))
         continue;
-      uint32_t offset = address + kStoredBase;
-      if (offset > f.Size() || size > f.Size() - offset) continue;
+      if (!inRange(address, size)) continue;
       std::string name = lines[i].substr(7, 12);
       while (!name.empty() && name.back() == ' ') name.pop_back();
       Install(bd, static_cast<uint16_t>(task), static_cast<uint16_t>(program), static_cast<uint16_t>(irq),
-              static_cast<uint16_t>(flags), dataSize, "(flash) " + name, size);
+              static_cast<uint16_t>(flags), dataSize, std::string(origin) + " " + name, size);
       ++i;
     } else if (IsCommand(fields[0], "PAR") && fields.size() >= 4) {
       uint32_t task, offset;
@@ -102,6 +99,40 @@ void RunAutoInstallation(Board& bd) {
       }
     }
   }
+}
+
+}  // namespace
+
+void RunAutoInstallation(Board& bd) {
+  QvxFlash& f = bd.qvx.flash;
+  if (!f.present || bd.type == 2) return;
+  if (FlashU32(f, 0) != kIdentifier || f.ByteAt(4) != 0xFF) return;
+  uint32_t start = FlashU32(f, 10) + kStoredBase, end = FlashU32(f, 14) + kStoredBase;
+  if (end < start || end > f.Size()) return;
+  uint16_t loaderSize = static_cast<uint16_t>(f.ByteAt(8) | f.ByteAt(9) << 8);
+  if (Install(bd, kLoaderTask, kLoaderProgram, 0, 0x1000, 0, "(flash loader)", loaderSize)) return;
+
+  std::string text;
+  for (uint32_t o = start; o < end; ++o) text.push_back(static_cast<char>(f.ByteAt(o)));
+  ExecuteInf(bd, text, "(flash)", [&](uint32_t address, uint32_t size) {
+    const uint32_t offset = address + kStoredBase;  // a stored address
+    return offset <= f.Size() && size <= f.Size() - offset;
+  });
+}
+
+void RunRamInstallation(Board& bd, uint32_t start, uint32_t end) {
+  const QvxBoard& q = bd.qvx;
+  auto inRam = [&](uint32_t address, uint32_t size) {
+    return address >= q.memA && address <= q.memB && size <= q.memB - address + 1;
+  };
+  if (end < start || !inRam(start, end - start)) return;
+  std::string text(end - start, '\0');
+  for (uint32_t i = 0; i < text.size(); ++i) {
+    uint8_t byte = 0;
+    BoardMemoryByte(q, start + i, &byte);
+    text[i] = static_cast<char>(byte);
+  }
+  ExecuteInf(bd, text, "(RAM)", inRam);
 }
 
 }  // namespace qvxw32

@@ -92,6 +92,13 @@ Code Install(Board& bd, uint16_t task, uint16_t program, uint16_t irq, uint16_t 
 
 // What the board's flash loader does after a reset: the flash's auto installation.
 void RunAutoInstallation(Board& bd);
+// What its procedure 0 does: the INF text at board RAM start..end run as the auto
+// installation, its 'Flash lines giving RAM addresses.
+void RunRamInstallation(Board& bd, uint32_t start, uint32_t end);
+
+// What a byte of board memory reads: RAM, or the flash through its windows; false where
+// there is no memory.
+bool BoardMemoryByte(const bench::QvxBoard& q, uint32_t address, uint8_t* out);
 
 // Closes this process's channels of a board (all tasks, or one task).
 void CloseChannels(uint16_t board, int task = -1);

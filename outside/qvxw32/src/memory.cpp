@@ -11,20 +11,6 @@ namespace {
 constexpr uint32_t kPage = 4096;
 constexpr uint32_t kFlashWindow = 0xFFF80000u, kFlashWindowOld = 0xFFF00000u;
 
-// What a byte of board memory reads: RAM, or the flash through its windows.
-bool MemoryByte(const QvxBoard& q, uint32_t a, uint8_t* out) {
-  if (a >= q.memA && a <= q.memB) {
-    auto it = q.ram.find(a / kPage);
-    *out = it == q.ram.end() ? 0 : it->second[a % kPage];
-    return true;
-  }
-  for (uint32_t base : {kFlashWindow, kFlashWindowOld})
-    if (q.flash.present && a >= base && a - base < q.flash.Size()) {
-      *out = q.flash.ByteAt(a - base);
-      return true;
-    }
-  return false;
-}
 
 // FPGA version ports answer their version bits; a bench file may give any port's value.
 bool FpgaPort(const Board& bd, uint16_t port, uint8_t* out) {
@@ -95,6 +81,20 @@ Code FlashUsable(const Board& bd, WORD sel, WORD id) {
 
 }  // namespace
 
+bool qvxw32::BoardMemoryByte(const QvxBoard& q, uint32_t a, uint8_t* out) {
+  if (a >= q.memA && a <= q.memB) {
+    auto it = q.ram.find(a / kPage);
+    *out = it == q.ram.end() ? 0 : it->second[a % kPage];
+    return true;
+  }
+  for (uint32_t base : {kFlashWindow, kFlashWindowOld})
+    if (q.flash.present && a >= base && a - base < q.flash.Size()) {
+      *out = q.flash.ByteAt(a - base);
+      return true;
+    }
+  return false;
+}
+
 // ---- EEPROM -------------------------------------------------------------------------------
 
 WORD WINAPI qv8_read_eeprom_copy(WORD slot, WORD word) {
@@ -139,7 +139,7 @@ WORD WINAPI qv8_write_eeprom_direct(WORD area, WORD word, WORD value) {
 WORD WINAPI qv8_set_ram_pointer(DWORD address) {
   return BoardCall<false>("qv8_set_ram_pointer", std::nullopt, [&](const Board& bd) -> Code {
     uint8_t dummy;
-    if (!MemoryByte(bd.qvx, address, &dummy)) return QVX_ERR_PARAM1;
+    if (!BoardMemoryByte(bd.qvx, address, &dummy)) return QVX_ERR_PARAM1;
     std::lock_guard lock(Proc().mutex);
     Proc().ramPointer = address;
     return 0;
@@ -153,7 +153,7 @@ WORD WINAPI qv8_read_ram(WORD count, void* buffer) {
     uint32_t a = Proc().ramPointer;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     for (uint32_t i = 0; i < count; ++i)
-      if (!MemoryByte(bd.qvx, a + i, out + i)) return QVX_ERR_RECEIVE_LENGTH;
+      if (!BoardMemoryByte(bd.qvx, a + i, out + i)) return QVX_ERR_RECEIVE_LENGTH;
     Proc().ramPointer = a + count;
     return 0;
   });

@@ -242,6 +242,15 @@ WORD StartBoard(const char* call, uint16_t family, WORD card, WORD flag, QvxErro
   return flag == 1 && romOs ? QVX_STATUS_ROM_OS : 0;
 }
 
+// The version of the ROM-Zox image in the top 64 KB of a flash, none when no image is there.
+std::optional<std::string> RomZoxVersion(const bench::QvxFlash& f) {
+  if (f.Size() <= bench::QvxFlash::kZoxSize) return std::nullopt;
+  const uint32_t start = f.Size() - bench::QvxFlash::kZoxSize;
+  std::string head(4096, '\0');
+  for (uint32_t i = 0; i < head.size(); ++i) head[i] = static_cast<char>(f.ByteAt(start + i));
+  return bench::ZoxImageVersion(head);
+}
+
 WORD ResetBoard(const char* call, uint16_t family, WORD card, QvxErrorCallback cb, const char* image, WORD timeout) {
   Bench* b = Bench::Current();
   if (!b) return Fail(QVX_ERR_NOT_STARTED);
@@ -272,6 +281,12 @@ WORD ResetBoard(const char* call, uint16_t family, WORD card, QvxErrorCallback c
     if (bd.resetMs > static_cast<uint32_t>(timeout) * 100u) return QVX_ERR_RESET_TIMEOUT;
     resetMs = bd.resetMs;
     QvxBoard& q = bd.qvx;
+    // A board with a flash starts its ROM Zox from the flash's top 64 KB: without an image
+    // there it does not come up.
+    if (rom && q.flash.present && bd.type != 2) {
+      imageVersion = RomZoxVersion(q.flash);
+      if (!imageVersion) return QVX_ERR_BOARD_NOT_REACTING;
+    }
     q.os = rom ? 1 : 2;
     q.zox = rom ? "ROM" : match;
     q.imageVersion = imageVersion.value_or("");
@@ -457,7 +472,7 @@ WORD WINAPI qv8_get_os_version(char* text) {
       if (Code c = Usable(bd)) return c;
       const QvxBoard& q = bd->qvx;
       const std::string& v = q.os == 2   ? (q.imageVersion.empty() ? q.ramVersion : q.imageVersion)
-                             : q.os == 1 ? q.romVersion
+                             : q.os == 1 ? (q.imageVersion.empty() ? q.romVersion : q.imageVersion)
                                          : q.miniVersion;
       size_t n = std::min<size_t>(v.size(), 88);
       std::memcpy(text, v.data(), n);

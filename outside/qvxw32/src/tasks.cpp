@@ -242,7 +242,8 @@ WORD WINAPI qv8_get_int_task(WORD irq, WORD* task, BYTE* level) {
 
 // Procedures 2 and 3 of the debugger kernel start and stop it (state byte 0): started, it
 // waits for the PC's debugger (2) and its interface program runs (2); stopped, both are
-// ready (0).
+// ready (0). Procedure 0 of the flash loader (task 0x3FF) runs the INF text that its
+// parameter dwords 0 and 4 enclose in board RAM.
 WORD WINAPI qv8_call_proc(WORD task, WORD proc) {
   return Run("qv8_call_proc", task, [&](Bench& b, uint16_t card) -> Code {
     return b.Change(card, [&](Board& bd) -> Code {
@@ -255,6 +256,8 @@ WORD WINAPI qv8_call_proc(WORD task, WORD proc) {
         for (auto& [n, other] : bd.qvx.tasks)
           if (n != 0 && other.program == 0xFF01 && !other.params.empty()) other.params[0] = state;
       }
+      if (task == 0x3FF && t->program == 0xFF00 && proc == 0 && t->params.size() >= 8)
+        RunRamInstallation(bd, Get32(t->params.data()), Get32(t->params.data() + 4));
       return 0;
     });
   });

@@ -909,6 +909,44 @@ TEST_F(Qvx, ResetRunsTheFlashAutoInstallation) {
   EXPECT_EQ(qv8_get_pgm_installed(3), 0);
 }
 
+// A board with a flash starts its ROM Zox from the flash's top 64 KB: as delivered an image
+// carrying the board's ROM version, then whatever image was programmed there; without an
+// image there the board does not come up.
+TEST_F(Qvx, RomResetStartsTheZoxInTheFlash) {
+  bench::Bench::Install(nullptr);
+  bench::UseBenchJson(R"({"boards": [{"board": 1, "kind": "QVX-8", "qvx": {"romVersion": " 2A.07R", "flash": {}}}]})");
+  auto top = [](const std::string& image) {
+    bench::Bench::Current()->Change(1, [&](bench::Board& b) -> bench::Code {
+      std::vector<uint8_t> s(65536, 0xFF);
+      std::copy(image.begin(), image.end(), s.begin());
+      b.qvx.flash.sectors[7] = s;
+      return 0;
+    });
+  };
+  char text[100] = {};
+  uint8_t head[56] = {};
+  ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 30), 0);
+  ASSERT_EQ(qv8_read_flash(0, 0x11, 0x70000, sizeof head, head), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(head), 54), "QVX ROM Zox image for the bench\r\nZox version: 2A.07R\r\n");
+  const struct {
+    const char* image;
+    WORD reset;
+    const char* version;
+  } cases[] = {
+      {nullptr, 0, " 2A.07R"},
+      {"QVX-8 ROM Zox image\r\nZox version: 1C.04R\r\n", 0, " 1C.04R"},
+      {"", QVX_ERR_BOARD_NOT_REACTING, " 1C.04R"},  // erased: the board keeps what it ran
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    if (c.image) top(c.image);
+    EXPECT_EQ(qv8_reset(1, 0, 1, 0, 0, nullptr, "ROM", 30), c.reset);
+    qv8_clear_error();
+    ASSERT_EQ(qv8_get_os_version(text), 0);
+    EXPECT_STREQ(text, c.version);
+  }
+}
+
 // Macro commands of the boards' list answer from the board; others are unknown.
 TEST_F(Qvx, MacroCommandsAnswerFromTheBoard) {
   ASSERT_EQ(qv8_start(1, 0, 0, 0, 0, nullptr, 50), 0);

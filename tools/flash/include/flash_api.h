@@ -6,6 +6,10 @@
 #include "flash_records.h"
 #include "win32/types.h"
 
+// The Flash Assistant of board `board` of type 6, 7 or 8 (the board selected in the driver):
+// the dialog's result, or 0 when the board has no flash or it cannot be read.
+KRT_API DWORD WINAPI a_flash(WORD boardType, BYTE board, const char* image);
+
 // The unattended installation: the INS file's programs, its INF text, the loader and the
 // header into the flash of board `board` of type 6, 7 or 8; 0 written, 1 failed (shown).
 KRT_API WORD WINAPI a_flash_program(WORD boardType, WORD board, const char* image, const char* insPath,

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "flash_records.h"
+
 namespace flash {
 
 // The flash selector and id that every driver flash call passes; the entries set them for
@@ -31,6 +33,16 @@ constexpr WORD kItemSoftState = 10, kItemEraseStatus = 5;
 // no icon.
 int Box(const CString& text, UINT type = MB_ICONSTOP);
 int PlainBox(const CString& text);
+
+// The INF path of an INS path: the part behind the last '.' of its file name replaced by
+// "inf"; empty when the file name has no '.'.
+CString InfPathOf(const CString& insPath);
+
+// The header of an installation written now (its date and time the local time), with an
+// empty comment field: the loader at 0x100, the INF text of `infSize` bytes at `infOffset`,
+// the programs up to `next`, the user area up to the Zox of a flash of `flashSize` bytes.
+FlashHeader MakeInstallationHeader(DWORD loaderSize, DWORD infOffset, DWORD infSize, DWORD next, DWORD flashSize,
+                                   WORD loaderTask);
 
 // The unattended installation behind a_flash_program.
 WORD ProgramFlash(WORD boardType, WORD board, const char* image, const char* insPath, const char* comment);

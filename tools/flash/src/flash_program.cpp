@@ -15,29 +15,14 @@ namespace {
 
 using ResetFn = WORD(WINAPI*)(WORD, WORD, WORD, WORD, WORD, QvxErrorCallback, const char*, WORD);
 
-// The header of an installation written now.
+// The header with the unattended installation's comment: blanks, then at most 185
+// characters with zero bytes behind them up to the 185th byte.
 FlashHeader MakeHeader(DWORD loaderSize, DWORD infOffset, DWORD infSize, DWORD next, DWORD flashSize,
                        WORD loaderTask, const char* comment) {
-  FlashHeader h;
-  h.loaderLength = static_cast<uint16_t>(loaderSize);
-  h.autoStart = StoredAddress(infOffset);
-  h.autoEnd = h.autoStart + infSize;
-  h.userStart = next - 0x7FFFF;
-  h.userEnd = flashSize - 0x90001;
-  h.osStart = flashSize - 0x90000;
-  SYSTEMTIME t;
-  ::GetLocalTime(&t);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02i.%02i.%04i", t.wDay, t.wMonth, t.wYear);
-  std::memcpy(h.date, text, sizeof h.date);
-  std::snprintf(text, sizeof text, "%02i:%02i:%02i", t.wHour, t.wMinute, t.wSecond);
-  std::memcpy(h.time, text, sizeof h.time);
-  // Blanks, then at most 185 characters with zero bytes behind them up to the 185th byte.
-  std::memset(h.comment, ' ', sizeof h.comment);
+  FlashHeader h = MakeInstallationHeader(loaderSize, infOffset, infSize, next, flashSize, loaderTask);
   const size_t n = comment ? strnlen(comment, kCommentBytes - 1) : 0;
   std::memcpy(h.comment, comment, n);
   std::memset(h.comment + n, 0, kCommentBytes - 1 - n);
-  h.record.task = loaderTask;
   return h;
 }
 
@@ -55,6 +40,27 @@ bool HasInsName(const CString& fileName) {
 }
 
 }  // namespace
+
+FlashHeader MakeInstallationHeader(DWORD loaderSize, DWORD infOffset, DWORD infSize, DWORD next, DWORD flashSize,
+                                   WORD loaderTask) {
+  FlashHeader h;
+  h.loaderLength = static_cast<uint16_t>(loaderSize);
+  h.autoStart = StoredAddress(infOffset);
+  h.autoEnd = h.autoStart + infSize;
+  h.userStart = next - 0x7FFFF;
+  h.userEnd = flashSize - 0x90001;
+  h.osStart = flashSize - 0x90000;
+  SYSTEMTIME t;
+  ::GetLocalTime(&t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02i.%02i.%04i", t.wDay, t.wMonth, t.wYear);
+  std::memcpy(h.date, text, sizeof h.date);
+  std::snprintf(text, sizeof text, "%02i:%02i:%02i", t.wHour, t.wMinute, t.wSecond);
+  std::memcpy(h.time, text, sizeof h.time);
+  std::memset(h.comment, ' ', sizeof h.comment);
+  h.record.task = loaderTask;
+  return h;
+}
 
 WORD ProgramFlash(WORD boardType, WORD board, const char* image, const char* insPath, const char* comment) {
   ErrorFlag() = 0;
@@ -97,7 +103,7 @@ WORD ProgramFlash(WORD boardType, WORD board, const char* image, const char* ins
     Box("Error .INS file.\r\nNo .INS file");
     return 1;
   }
-  const CString inf = ins.Left(cut + 1 + name.ReverseFind('.') + 1) + "inf";
+  const CString inf = InfPathOf(ins);
   qv_file_to_qv8(inf, 0, 0, &infSize, 0);
 
   Selection& sel = CurrentSelection();

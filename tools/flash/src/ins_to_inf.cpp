@@ -99,6 +99,13 @@ WORD NormalizeInsLine(CString& line) {
   return 0;
 }
 
+CString InfPathOf(const CString& ins) {
+  const int nameStart = std::max(ins.ReverseFind('\\'), ins.ReverseFind('/')) + 1;
+  const int dot = ins.ReverseFind('.');
+  if (dot < nameStart) return CString();
+  return ins.Left(dot + 1) + "inf";
+}
+
 }  // namespace flash
 
 using namespace flash;
@@ -109,13 +116,11 @@ WORD WINAPI qv8_install_flash(const char* insPath, BYTE mode, DWORD start, DWORD
   DWORD current = start;
 
   const CString ins = insPath ? insPath : "";
-  const int nameStart = std::max(ins.ReverseFind('\\'), ins.ReverseFind('/')) + 1;
-  const int dot = ins.ReverseFind('.');
-  if (dot < nameStart) {
+  const CString inf = InfPathOf(ins);
+  if (inf.IsEmpty()) {
     Box("Error!\r\nNo ins file selected.");
     return 200;
   }
-  const CString inf = ins.Left(dot + 1) + "inf";
 
   CStdioFile in, out;
   if (!in.Open(ins, CFile::modeRead | CFile::typeText)) {

@@ -20,6 +20,7 @@
 
 // The library's exports, bound by name.
 struct FlashLibrary {
+  w32::LazyProc<decltype(a_flash)> assistant{"flash", "a_flash"};
   w32::LazyProc<decltype(a_flash_program)> program{"flash", "a_flash_program"};
   w32::LazyProc<decltype(qv8_install_flash)> install{"flash", "qv8_install_flash"};
   w32::LazyProc<decltype(qv_file_to_qv8)> fileToBoard{"flash", "qv_file_to_qv8"};
@@ -84,6 +85,34 @@ class FlashTest : public bench::BenchTest {
     std::vector<std::string> out;
     for (const auto& b : boxes.Boxes()) out.push_back(b.text);
     return out;
+  }
+
+  // An INS file with two programs in `folder` under C:\INS: QV8D0600.LIB (0x123 bytes) on
+  // task 0x10, A.LIB (16 bytes) on task 0x11, and task 0x10's parameters 0x20 and 0x21.
+  static constexpr const char* kIns =
+      "' serial tasks\r\n"
+      "M8INST QV8D0600.LIB 600 10 0 0 1000\r\n"
+      "M8INST A.LIB 601 11 0 0 1000\r\n"
+      "M8PAR 10 20 AA BB\r\n";
+  // The INS file kIns with its two programs in `folder` under C:\INS.
+  std::string Tasks(const std::string& folder, const std::string& name = "TASKS.INS") {
+    Write(folder + "/QV8D0600.LIB", Bytes(0x123, 3));
+    Write(folder + "/A.LIB", Bytes(16, 5));
+    return Write(folder + "/" + name, kIns);
+  }
+  static std::string Bytes(size_t n, int seed) {
+    std::string s(n, 0);
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * seed + 1);
+    return s;
+  }
+  std::string Loader() const { return krt::testing::ReadHostFile(krt::testing::BuildDir() + "/driver/loader.lib"); }
+  static uint32_t U32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(s[at + i])) << (8 * i);
+    return v;
+  }
+  static uint16_t U16(const std::string& s, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
   }
 
   krt::testing::VirtualClock clock;

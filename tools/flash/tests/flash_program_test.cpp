@@ -14,38 +14,12 @@ const char* kBench = R"({"boards": [
   {"board": 2, "kind": "QVX-2"},
   {"board": 4, "kind": "QVX-8", "qvx": {"flash": {"sizeExp": 17, "sectorExp": 12}}}]})";
 
-const char* kIns =
-    "' serial tasks\r\n"
-    "M8INST QV8D0600.LIB 600 10 0 0 1000\r\n"
-    "M8INST A.LIB 601 11 0 0 1000\r\n"
-    "M8PAR 10 20 AA BB\r\n";
-
 class FlashProgram : public FlashTest {
  protected:
   void SetUp() override {
     FlashTest::SetUp();
     UseBench(kBench);
     ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
-  }
-  // The INS file kIns with its two programs in `folder` under C:\INS.
-  std::string Tasks(const std::string& folder, const std::string& name = "TASKS.INS") {
-    Write(folder + "/QV8D0600.LIB", Bytes(0x123, 3));
-    Write(folder + "/A.LIB", Bytes(16, 5));
-    return Write(folder + "/" + name, kIns);
-  }
-  static std::string Bytes(size_t n, int seed) {
-    std::string s(n, 0);
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * seed + 1);
-    return s;
-  }
-  std::string Loader() const { return krt::testing::ReadHostFile(krt::testing::BuildDir() + "/driver/loader.lib"); }
-  static uint32_t U32(const std::string& s, size_t at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(s[at + i])) << (8 * i);
-    return v;
-  }
-  static uint16_t U16(const std::string& s, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
   }
   // Installs the old installation's task 0x20 on the board through its flash, as a
   // previous run would have left it.

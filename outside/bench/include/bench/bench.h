@@ -314,10 +314,11 @@ struct QuorParams {  // connection details for the board list record
 
 // The older family's flash device of a board (read through the driver's flash calls and,
 // as board memory, at 0xFFF80000 + offset). Erased bytes read 0xFF; programming clears bits.
-// The top 64 KiB hold the board's Zox as it left the factory (bytes that are not erased)
-// until that part is erased.
+// The top 64 KiB hold the board's Zox as it left the factory (a ROM-Zox image carrying the
+// board's ROM version, no byte of it erased) until that part is erased.
 struct QvxFlash {
   bool present = false;
+  std::string romVersion;                // the version text of the factory Zox (the board's ROM version)
   uint8_t maker = 0x01, device = 0xA4;
   uint8_t sizeExp = 19, sectorExp = 16;  // 512 KiB of 64 KiB sectors
   uint8_t organisation = 0;
@@ -341,7 +342,7 @@ struct QvxFlash {
 struct QvxBoard {
   // What the bench file fixes.
   std::string romVersion = " 3B.01R", ramVersion = " 3B.01", miniVersion = " 1E.00";
-  std::string imageVersion;  // the version the RAM system a reset loaded carries; empty: ramVersion
+  std::string imageVersion;  // the version the system a reset loaded carries (RAM image, flash ROM Zox); empty: the bench file's
   uint8_t cardKind = 0, cardRevision = 1;  // lab board: kind 0 h, 1 a, 2 d, 3 i; revision 1 A, 2 B
   uint8_t cpuType = 4, cpuRevision = 1, manufacturer = 1, coprocessor = 4, clockMHz = 33;
   uint16_t timerKHz = 119;                 // timer clock / 10
