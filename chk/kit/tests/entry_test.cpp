@@ -166,7 +166,7 @@ TEST_F(EntryTest, EveryPluginIdentifiesItsItemAndRejectsWhatItDoesNotTest) {
        "Module type not supported in this library\n", true, true},
       {"chk_canb", "1.B.001", ModuleBench(R"("kind": "T-F04", "type": 59, "variant": 1)"),
        "Module type not supported in this library\n", true, true},
-      {"chk_sync", "1.A.008", ModuleBench(R"("kind": "T-S03", "eeprom": {"words": {"7": 2}})"),
+      {"chk_sync", "1.A.008", ModuleBench(R"("kind": "T-S03", "type": 85)"),
        "Module type not supported in this library\n", true, true},
       {"chk_fbus", "1.A.005", ModuleBench(R"("kind": "T-F05", "type": 92, "variant": 0)"),
        "Module type not supported in this library\n", true, true},

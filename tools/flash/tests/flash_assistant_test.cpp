@@ -490,7 +490,7 @@ TEST_F(Assistant, DisableAndErase) {
 
 // The ROM-Zox images of the installation, copied under C:\INS\Z.
 std::string ZoxImage(const std::string& name) {
-  return krt::testing::ReadHostFile(krt::testing::BuildDir() + "/zox/" + name);
+  return krt::testing::ReadHostFile(krt::testing::BuildDir() + "/zox/rom/" + name);
 }
 
 // New Zox checks the image's name and size, then programs it into the top 64 KB; after a
