@@ -26,8 +26,9 @@ class Onboard : public Tasklist {
    "modules": [{"slot": 3, "layer": 0, "kind": "V-48", "version": 2, "eeprom": {"words": {"2": "0x0301"}}}]}]})";
   }
   void SetUp() override {
-    const std::string file = home() + "/bench.json";
     Tasklist::SetUp();
+    // In the test's own home, which the fixture's set-up makes.
+    const std::string file = home() + "/bench.json";
     // The flash's loader ships beside the programs.
     krt::testing::WriteHostFile(Programs("loader.lib"), Shipped("loader.lib"));
     krt::testing::WriteHostFile(file, BenchText());
