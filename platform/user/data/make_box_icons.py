@@ -3,7 +3,11 @@
 asterisk) and writes them as .ico files beside this script. Run again after a change."""
 import math
 import os
-import struct
+import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "scripts"))
+import ico32  # noqa: E402
 
 SIZE = 32
 
@@ -51,25 +55,7 @@ def glyph(img, ch, cx, cy, color, scale=3):
 
 
 def write_ico(path, img):
-    xor = bytearray()
-    mask = bytearray()
-    for y in reversed(range(SIZE)):  # bottom-up rows
-        bits = 0
-        row = bytearray()
-        for x in range(SIZE):
-            c = img[y][x]
-            if c is None:
-                xor += bytes((0, 0, 0, 0))
-                bits |= 1 << (31 - x)
-            else:
-                r, g, b = c
-                xor += bytes((b, g, r, 255))
-        mask += struct.pack(">I", bits)
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    image = header + xor + mask
-    out = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, 32, len(image), 22) + image
-    with open(path, "wb") as f:
-        f.write(out)
+    ico32.write([[(0, 0, 0, 0) if c is None else (c[2], c[1], c[0], 255) for c in row] for row in img], path)
 
 
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Draws the digital plug-ins' sheet icons, 32 x 32, 32 bits: a counter's display with a
-pulse train below it (counter.ico) and a square wave over line dots (digital_io.ico)."""
-import struct
+"""Draws the Tarbus plug-ins' sheet icons, 32 x 32, 32 bits, on one small screen: a wave
+(analog_input.ico), a counter's display with a pulse train below it (counter.ico) and a square
+wave over line dots (digital_io.ico)."""
+import math
+import pathlib
 import sys
 
-W = H = 32
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "scripts"))
+import ico32  # noqa: E402
 
 
 def frame():
-    px = [[(0, 0, 0, 0)] * W for _ in range(H)]  # rows top down, (b, g, r, a)
+    px = ico32.canvas()
     for y in range(3, 29):
         for x in range(2, 30):
             edge = x in (2, 29) or y in (3, 28)
@@ -37,27 +40,28 @@ def segments(px, x0, y0, digit, colour):
             px[y0 + dy][x0 + dx] = colour
 
 
-def ico(px):
-    xor = b"".join(bytes(px[y][x]) for y in reversed(range(H)) for x in range(W))
-    mask_row = (W + 31) // 32 * 4
-    andmask = b"".join(
-        bytes(int("".join("0" if px[y][x][3] else "1" for x in range(i, i + 8)), 2) for i in range(0, W, 8)).ljust(
-            mask_row, b"\0") for y in reversed(range(H)))
-    header = struct.pack("<IiiHHIIiiII", 40, W, 2 * H, 1, 32, 0, len(xor) + len(andmask), 0, 0, 0, 0)
-    image = header + xor + andmask
-    return struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", W, H, 0, 0, 1, 32, len(image), 22) + image
-
-
 folder = sys.argv[1] if len(sys.argv) > 1 else "."
+analog = frame()
+for x in range(4, 28, 4):
+    for y in (9, 15, 21):
+        analog[y][x] = (200, 200, 0, 255)
+prev = None
+for x in range(4, 28):
+    y = round(15 - 8 * math.sin((x - 4) / 23 * 2 * math.pi))
+    for yy in range(min(y, prev if prev is not None else y), max(y, prev if prev is not None else y) + 1):
+        analog[yy][x] = (255, 255, 255, 255)
+    prev = y
+ico32.write(analog, folder + "/analog_input.ico")
+
 counter = frame()
 for i, d in enumerate("1027"):
     segments(counter, 6 + 5 * i, 6, d, (0, 64, 255, 255))
 square_wave(counter, 18, 24, 6, (255, 255, 255, 255))
-open(folder + "/counter.ico", "wb").write(ico(counter))
+ico32.write(counter, folder + "/counter.ico")
 
 digital = frame()
 square_wave(digital, 7, 15, 8, (255, 255, 255, 255))
 for x in range(5, 28, 3):
     for y in (20, 24):
         digital[y][x] = (0, 200, 0, 255) if (x // 3 + y) % 2 else (0, 64, 0, 255)
-open(folder + "/digital_io.ico", "wb").write(ico(digital))
+ico32.write(digital, folder + "/digital_io.ico")
