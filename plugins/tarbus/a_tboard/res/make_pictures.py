@@ -3,7 +3,12 @@
 central chip, connectors and name), the ORB-238's block diagram and the sheet's icon.
 Writes 16-colour BMP files and a 32 x 32 icon beside this script; run it after a change."""
 import os
+import pathlib
 import struct
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[4] / "scripts"))
+import ico32  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -209,25 +214,15 @@ def write_icon(name):
     for k in range(3):
         c.box(5 + k * 4, 10, 3, 12, WHITE, GREY)
     c.fill(6, 26, 14, 3, YELLOW)
-    xor = bytearray()
-    for y in range(size - 1, -1, -1):
+    px = []
+    for y in range(size):
+        row = []
         for x in range(size):
             r, g, b = PALETTE[c.px[y][x]]
             opaque = not (y < 6 or y > 28 or x < 2 or x > 29)
-            xor += struct.pack('<BBBB', b, g, r, 255 if opaque else 0)
-    mask = bytearray()
-    for y in range(size - 1, -1, -1):
-        bits = 0
-        for x in range(size):
-            opaque = not (y < 6 or y > 28 or x < 2 or x > 29)
-            bits = bits << 1 | (0 if opaque else 1)
-        mask += struct.pack('>I', bits)
-    info = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    image = info + xor + mask
-    header = struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', size, size, 0, 0, 1, 32, len(image), 22)
-    with open(os.path.join(HERE, name), 'wb') as f:
-        f.write(header + image)
-
+            row.append((b, g, r, 255 if opaque else 0))
+        px.append(row)
+    ico32.write(px, os.path.join(HERE, name))
 
 if __name__ == '__main__':
     write_bmp(board('ORB-238', 5), 'orb238.bmp')
