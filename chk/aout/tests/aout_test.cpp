@@ -55,18 +55,6 @@ class AoutTest : public chktest::PluginTest {
     return r;
   }
 
-  // Each of `sections` in its turn, with "OK" as its verdict.
-  static void ExpectSectionsPass(const PluginRun& r, std::initializer_list<const char*> sections) {
-    size_t last = 0;
-    for (const char* s : sections) {
-      size_t at = r.Index(s);
-      ASSERT_NE(at, std::string::npos) << s << "\n" << r.All();
-      EXPECT_GE(at, last) << s;
-      EXPECT_EQ(r.Verdict(s), "OK\n") << s << "\n" << r.All();
-      last = at;
-    }
-  }
-
   bool closed_ = false;  // every channel of the last run closed when it returned
 };
 
@@ -78,7 +66,7 @@ TEST_F(AoutTest, VoltageStationPassesEverySection) {
   EXPECT_EQ(r.params.result, 0u);
   EXPECT_EQ(r.params.moduleType, 50);
   EXPECT_EQ(r.params.variant, 0);
-  ExpectSectionsPass(r, {kSections[0], kSections[1], kSections[2], kSections[3], kSections[4], kSections[5]});
+  chktest::ExpectSectionsPass(r, {kSections[0], kSections[1], kSections[2], kSections[3], kSections[4], kSections[5]});
   EXPECT_EQ(r.Count("FAILED\n"), 0);
   EXPECT_EQ(r.CountPrefix("T-O05 MDD: version "), 1);
   EXPECT_EQ(r.Count("Module iT-O02/Ui:\n"), 1);
@@ -102,7 +90,7 @@ TEST_F(AoutTest, BufferedStationPasses) {
   EXPECT_EQ(r.returned, 0) << r.All();
   EXPECT_EQ(r.params.result, 0u);
   EXPECT_EQ(r.params.variant, 4);
-  ExpectSectionsPass(r, {kSections[0], kSections[1]});
+  chktest::ExpectSectionsPass(r, {kSections[0], kSections[1]});
   EXPECT_EQ(r.Count("Module iT-O02/F:\n"), 1);
   EXPECT_EQ(r.Count("T2"), 0) << r.All();
   EXPECT_EQ(r.CountPrefix("testing UNIOUT/BIPOUT channels (voltage)"), 0);
@@ -147,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, AoutFaultTest, ::testing::Range<size_t>(0, std:
 // A wrong LED read-back is the LED section's only failure; the sections before it pass.
 TEST_F(AoutTest, OnlyTheFaultsSectionFails) {
   PluginRun& r = RunAout(Station(4, R"("pins": {"ledReadback": 1})"));
-  ExpectSectionsPass(r, {kSections[0], kSections[1], kSections[2], kSections[3], kSections[4]});
+  chktest::ExpectSectionsPass(r, {kSections[0], kSections[1], kSections[2], kSections[3], kSections[4]});
   EXPECT_EQ(r.Verdict("testing LED..."), "FAILED\n") << r.All();
   EXPECT_EQ(r.Count("test completed, 25 errors found\n"), 1) << r.All();
 }
@@ -280,7 +268,7 @@ TEST_F(AoutTest, AbortInTheReferenceSectionAndStopInTheEnduranceRun) {
 TEST_F(AoutTest, SilentBuffersAreRefilledByTheProcedure) {
   PluginRun& r = RunAout(Station(5, R"("pins": {"silentBuffers": [0]})"), 5);
   EXPECT_EQ(r.params.result, 0u) << r.All();
-  ExpectSectionsPass(r, {kSections[0], kSections[1]});
+  chktest::ExpectSectionsPass(r, {kSections[0], kSections[1]});
   // Output 0 in its two ranges, from 0 V in 50 mV steps to between 4 V and 9 V.
   EXPECT_GE(r.Count("T2"), 2 * 81) << r.All();
   EXPECT_LE(r.Count("T2"), 2 * 181) << r.All();

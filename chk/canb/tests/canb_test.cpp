@@ -3,6 +3,8 @@
 // with faults of the module and with the other variants and versions, on the virtual clock;
 // and one run of the test host program on the station.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "chk/testing/plugin_run.h"
 
@@ -51,18 +53,12 @@ TEST_F(CanbTest, EveryVariantPasses) {
     EXPECT_EQ(r.params.moduleType, 58);
     EXPECT_EQ(r.Count(c.heading), 1);
     EXPECT_TRUE(r.Has("T-F04  MDD: version ")) << r.All();
-    size_t at = 0;
-    for (const char* s : kSections) {
-      if (!c.transceiver && std::string(s) == "testing transceiver...") {
-        EXPECT_FALSE(r.Has(s));
-        continue;
-      }
-      size_t i = r.Index(s);
-      ASSERT_NE(i, std::string::npos) << s;
-      EXPECT_GT(i, at) << s << " out of order";
-      at = i;
-      EXPECT_EQ(r.Verdict(s), "OK\n") << s << "\n" << r.All();
+    std::vector<const char*> sections(std::begin(kSections), std::end(kSections));
+    if (!c.transceiver) {
+      std::erase_if(sections, [](const char* s) { return std::string(s) == "testing transceiver..."; });
+      EXPECT_FALSE(r.Has("testing transceiver..."));
     }
+    chktest::ExpectSectionsPass(r, sections);
     EXPECT_FALSE(r.Has("orb_")) << r.All();
     EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
     EXPECT_TRUE(AllClosed());

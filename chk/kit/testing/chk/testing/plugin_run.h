@@ -20,7 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -140,15 +142,17 @@ inline std::string WithFaults(const std::string& json, const std::string& faults
 }
 
 // The run's sections: each heading in this order, each with "OK\n".
-template <size_t N>
-void ExpectSectionsPass(const PluginRun& r, const char* const (&sections)[N]) {
+inline void ExpectSectionsPass(const PluginRun& r, std::span<const char* const> sections) {
   size_t last = 0;
   for (const char* s : sections) {
     const size_t at = r.Index(s, last);
-    ASSERT_NE(at, std::string::npos) << s << "\n" << r.All();
+    ASSERT_NE(at, std::string::npos) << s << " (missing or out of order)\n" << r.All();
     EXPECT_EQ(r.Verdict(s), "OK\n") << s << "\n" << r.All();
     last = at;
   }
+}
+inline void ExpectSectionsPass(const PluginRun& r, std::initializer_list<const char*> sections) {
+  ExpectSectionsPass(r, std::span<const char* const>(sections.begin(), sections.size()));
 }
 
 // Texts a run printed: each prefix exactly `count` times (-1: at least once).
