@@ -2,7 +2,7 @@
 // bench of its own on the virtual clock: a T-A06/R (the slow statistics: 12,000 samples of
 // 125 ms) and the station's T-A06/C (pin checks, the frequency check, 404 sweep points,
 // 12,000 noise samples), and the station's T-A06/I and T-A06/T with the process calibrator
-// on COM1 (their uncalibrated channels calibrated on demand, the operator's wiring done as
+// on COM3 (their uncalibrated channels calibrated on demand, the operator's wiring done as
 // the prompts ask). The last prompt is confirmed. Goal: each under 1 s.
 #include <cstdio>
 #include <filesystem>
@@ -77,20 +77,20 @@ int Operator(const std::string& t) {
   return t.rfind("##c", 0) == 0 ? 1 : 0;
 }
 // The calibrator's library is found beside the host's programs, as in an installation.
-void CalibratorOnCom1(TestParams& p) {
-  p.calibratorPort = 1;
+void CalibratorOnCom3(TestParams& p) {
+  p.calibratorPort = 3;
   setenv("KRT32_LIBRARY_PATH", (chk::testing::InstallationBase() / "bin").c_str(), 1);
 }
 
 void BM_WholeTA06ITest(benchmark::State& state) {
   g_slot = 4;
-  chk::testing::WholeTest(state, "chk_ain", "bench/stations/t-a06.json", 1000, 4, &Operator, 3, 0, &CalibratorOnCom1);
+  chk::testing::WholeTest(state, "chk_ain", "bench/stations/t-a06.json", 1000, 4, &Operator, 3, 0, &CalibratorOnCom3);
 }
 BENCHMARK(BM_WholeTA06ITest)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_WholeTA06TTest(benchmark::State& state) {
   g_slot = 5;
-  chk::testing::WholeTest(state, "chk_ain", "bench/stations/t-a06.json", 1000, 5, &Operator, 3, 0, &CalibratorOnCom1);
+  chk::testing::WholeTest(state, "chk_ain", "bench/stations/t-a06.json", 1000, 5, &Operator, 3, 0, &CalibratorOnCom3);
 }
 BENCHMARK(BM_WholeTA06TTest)->Unit(benchmark::kMillisecond)->Iterations(1);
 

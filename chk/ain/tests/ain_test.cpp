@@ -1,8 +1,8 @@
-// chk_ain's T-A01 procedure, driven as the test host drives it: one parameter block, the
-// callbacks, a bench built in the test with a CPU module, a T-X01 and the module above it,
-// a tolerance file in the current folder and the virtual clock. The whole runs with the
-// shipped tolerance files go through the test host (testhost_test.cpp); these runs take a
-// tolerance of 10 % so that a sweep has 20 points a range.
+// chk_ain's procedures, each run through the test host's run library in the test's
+// process: the host's parameter block, callbacks and answers, a bench built in the test
+// (or an installed station) with a CPU module, a T-X01 and the module above it, a tolerance
+// file in the current folder and the virtual clock. The T-A01 runs take a tolerance of 10 %
+// so that a sweep has 20 points a range.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "chk/testing/procedure_test.h"
 #include "chk/testing/run_texts.h"
 #include "orbw32.h"
+#include "run.h"
+#include "session.h"
 #include "ta07_limits.h"
 #include "testing/home.h"
 #include "win32/clock.h"
@@ -38,33 +41,52 @@ using krt::testing::WriteHostFile;
 struct AinRun;
 AinRun* g_run = nullptr;
 
-// One run of TestFunction: every text, and a hook that sees each text as it comes.
+// One run of TestFunction through the host's session: every text the procedure printed, a
+// hook that sees each text as it comes, what the host showed and judged.
 struct AinRun : chk::testing::RunTexts {
   std::function<void(const std::string&, TestParams&)> onText;
-  TestParams params{};
+  TestParams params{};  // the session's block after the run
+  // The operator's answers when no answers file is given:
   int answer = 0;   // to every "##y" question
   int confirm = 1;  // to every "##c" prompt
   std::function<int(const std::string&)> enter;  // the number entered at a "##i" prompt (else 0)
   int returned = -1;
   int doneCalls = 0;
   size_t openAtDone = 0;  // channels of the adapter and the module still open at the end
+  WORD slot = 4;
+  std::unique_ptr<testhost::Session> session;
+  std::string shown;  // what the host showed (its transcript)
+  testhost::Outcome outcome;
 };
 
-int Output(DWORD, const char* format, ...) {
+int Output(DWORD userData, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
   std::string text = w32::FormatVa(format, ap);
   va_end(ap);
   g_run->texts.push_back(text);
-  if (g_run->onText) g_run->onText(text, g_run->params);
-  if (text.rfind("##c", 0) == 0) return g_run->confirm;
-  if (text.rfind("##i", 0) == 0) return g_run->enter ? g_run->enter(text) : 0;
-  return text.rfind("##y", 0) == 0 ? g_run->answer : 0;
+  if (!g_run->session) {  // a run made directly
+    if (g_run->onText) g_run->onText(text, g_run->params);
+    return text.rfind("##y", 0) == 0 ? g_run->answer : 0;
+  }
+  if (g_run->onText) g_run->onText(text, g_run->session->params());
+  return g_run->session->OnText(userData, text);
 }
-void Done(DWORD) {
+void Done(DWORD userData) {
   ++g_run->doneCalls;
   bench::Bench* b = bench::Bench::Current();
-  g_run->openAtDone = b->OpenChannels(0, 4, 0).size() + b->OpenChannels(0, 4, 1).size();
+  g_run->openAtDone = b->OpenChannels(0, g_run->slot, 0).size() + b->OpenChannels(0, g_run->slot, 1).size();
+  if (g_run->session) g_run->session->OnDone(userData);
+}
+
+// The operator of a run without an answers file answers as the run says; the prompt is the
+// procedure's last text.
+std::optional<std::string> Ask(const std::string& kind, const std::string&) {
+  const std::string& prompt = g_run->texts.back();
+  if (kind == "question") return g_run->answer ? "y" : "n";
+  if (kind == "prepare") return g_run->confirm ? "c" : "cancel";
+  if (kind == "number") return std::to_string(g_run->enter ? g_run->enter(prompt) : 0);
+  return "";
 }
 
 // A carrier with a CPU module at 3:0, the T-X01 at 4:0 (`adapter`: more of its members)
@@ -104,25 +126,51 @@ class AinTest : public chk::testing::ProcedureTest {
               const std::string& adapter = "") {
     return RunOn(Station(module, adapter), flags, std::move(faults));
   }
-  AinRun& RunOn(const std::string& benchJson, BYTE flags = 0, std::vector<bench::Fault> faults = {}, WORD slot = 4) {
+  // A run as the test host makes it (the calibrator on COM3), answered by the operator of
+  // the fixture or from `answers` (an answers file's text, actions and all).
+  AinRun& RunOn(const std::string& benchJson, BYTE flags = 0, std::vector<bench::Fault> faults = {}, WORD slot = 4,
+                const std::optional<std::string>& answers = std::nullopt) {
     runs_.emplace_back(std::make_unique<AinRun>());
     AinRun& r = *runs_.back();
     r.onText = onText_;
     r.answer = answer_;
     r.confirm = confirm_;
     r.enter = enter_;
+    r.slot = slot;
     g_run = &r;
     bench::UseBenchJson(benchJson);
     for (const bench::Fault& f : faults) bench::Bench::Current()->Inject(f);
-    TestParams& p = r.params;
-    p.board = 0;
-    p.adapterSlot = slot;
-    p.adapterLayer = 0;
-    p.flags = flags;
-    p.calibratorPort = 3;
-    p.output = &Output;
-    p.done = &Done;
+    testhost::Options o;
+    o.plugin = "chk_ain";
+    o.adapter = {slot, 0};
+    o.cpu = testhost::Position{3, 0};
+    o.statistics = flags & chk::kFlagStatistics;
+    o.mddTest = flags & chk::kFlagMddTest;
+    o.calibratorPort = 3;
+    o.virtualClock = true;
+    if (r.answer != 0 && r.answer != 1) {
+      // An answer to "##y" that the host never gives (it answers 1 or 0): the procedure is
+      // called directly, as another host might call it.
+      TestParams& p = r.params;
+      testhost::FillParams(p, o, 0, &Output, &Done);
+      r.returned = CallTestFunction("chk_ain", p);
+      return r;
+    }
+    std::string error;
+    std::optional<testhost::Answers> given =
+        answers ? testhost::Answers::FromText(*answers, "answers", &error) : testhost::Answers::FromFunction(&Ask);
+    EXPECT_TRUE(given) << error;
+    if (!given) return r;
+    r.session = std::make_unique<testhost::Session>(o, std::move(*given));
+    r.session->ShowTo([&r](const std::string& text) { r.shown += text; });
+    TestParams& p = r.session->params();
+    testhost::FillParams(p, o, 0, &Output, &Done);
     r.returned = CallTestFunction("chk_ain", p);
+    r.session->EndTimedActions();
+    r.session->RemoveRunWiring();
+    r.outcome.returned = r.returned;
+    testhost::Evaluate(p, *r.session, r.outcome);
+    r.params = p;
     return r;
   }
 
@@ -941,6 +989,14 @@ TEST_F(AinTest, TA07Abort) {
 }
 
 // ---- T-A06 ----------------------------------------------------------------------------
+// A section's verdict: its last text before the next rule (prompts come in between).
+std::string SectionVerdict(const AinRun& r, const std::string& heading) {
+  auto at = std::find(r.texts.begin(), r.texts.end(), heading);
+  if (at == r.texts.end()) return "";
+  auto end = std::find_if(at, r.texts.end(), [](const std::string& t) { return t.rfind("----", 0) == 0; });
+  return end == at + 1 ? "" : *(end - 1);
+}
+
 // Runs with the shipped ta06.tst; the last prompt is confirmed unless a test says otherwise.
 
 std::string Ta06(int variant, const std::string& more = "") {
@@ -1081,16 +1137,37 @@ TEST_F(AinTest, TA06InputFaults) {
   EXPECT_EQ(SweepFailures(ranges), 26);
 }
 
-// The station's T-A06/C passes with the shipped tolerance file.
-TEST_F(AinTest, TA06PassesOnItsStation) {
+// The station's modules pass with the shipped files, answered as the station's commands
+// answer them: the /C with its last prompt confirmed, the /I and the /T with their answers
+// files (the calibrator on COM3), which calibrate their uncalibrated inputs; the /I run
+// again, its current loops wired, finds its channels calibrated.
+TEST_F(AinTest, TA06StationPassesWithItsAnswersFiles) {
   const std::string station = krt::testing::ReadHostFile(BuildDir() + "/bench/stations/t-a06.json");
-  AinRun& r = RunOn(station, 0, {}, 6);
-  EXPECT_EQ(r.returned, 0) << r.All();
-  EXPECT_EQ(r.Count("Module T-A06/C:\n"), 1);
-  EXPECT_EQ(VerdictOf(r, "checking AIN..."), "OK\n") << r.All();
-  EXPECT_EQ(r.CountPrefix("FAILED"), 0) << r.All();
-  EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
-  EXPECT_EQ(r.Count("##wcg"), 1);
+  auto file = [](const char* name) { return krt::testing::ReadHostFile(BuildDir() + "/bench/stations/" + name); };
+  struct Case {
+    WORD slot;
+    std::string answers;
+    const char* module;
+    std::vector<const char*> calibrated;
+  } cases[] = {
+      {6, "c\n", "Module T-A06/C:\n", {}},
+      {4, file("t-a06-i.answers"), "Module T-A06/I:\n", {"##pc(1)", "##pc(3)"}},
+      {5, file("t-a06-t.answers"), "Module T-A06/T:\n", {"##pc(0)"}},
+      {4, "!wire A4 A6\n!wire A14 A16\n!wire A24 A26\n!wire A34 A36\n\n!clear\nc\n", "Module T-A06/I:\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    AinRun& r = RunOn(station, 0, {}, c.slot, c.answers);
+    EXPECT_EQ(r.outcome.exitCode, 0) << r.shown;
+    EXPECT_EQ(r.outcome.verdict, testhost::Verdict::Pass);
+    EXPECT_EQ(r.Count(c.module), 1) << r.shown;
+    EXPECT_EQ(SectionVerdict(r, "checking AIN..."), "OK\n") << r.shown;
+    EXPECT_EQ(r.CountPrefix("##pc("), static_cast<int>(c.calibrated.size())) << r.shown;
+    for (const char* line : c.calibrated) EXPECT_EQ(r.Count(line), 1) << line;
+    EXPECT_EQ(r.CountPrefix("Error in fluke725_") + r.CountPrefix("##oError in fluke725_"), 0) << r.shown;
+    EXPECT_EQ(r.Count("test completed, no errors found\n"), 1);
+    EXPECT_EQ(r.openAtDone, 0u);
+  }
 }
 
 // An uncalibrated input is calibrated on demand once ("##pc"), its calibration kept by the
@@ -1198,13 +1275,6 @@ int ResistorOhms(const std::string& t) {
   return std::sscanf(t.c_str(), "##iSchliessen sie einen Widerstand (ca. %d", &ohms) == 1 ? ohms : 0;
 }
 
-// A section's verdict: its last text before the next rule (prompts come in between).
-std::string SectionVerdict(const AinRun& r, const std::string& heading) {
-  auto at = std::find(r.texts.begin(), r.texts.end(), heading);
-  if (at == r.texts.end()) return "";
-  auto end = std::find_if(at, r.texts.end(), [](const std::string& t) { return t.rfind("----", 0) == 0; });
-  return end == at + 1 ? "" : *(end - 1);
-}
 // The channels' "AIN <c> out of tolerance" lines.
 int OutOfTolerance(const AinRun& r) {
   return static_cast<int>(std::count_if(r.texts.begin(), r.texts.end(), [](const std::string& t) {
@@ -1242,6 +1312,19 @@ TEST_F(Ta06CalibratorTest, CalibratedOnDemandAndSwept) {
     EXPECT_EQ(second.CountPrefix("##pc("), 0) << second.All();
     EXPECT_EQ(second.CountPrefix("##i"), 0);
   }
+}
+
+// The thermocouple sweep measures 13 points a channel, 10 to 1210 degrees a hundred apart:
+// inputs that read 50 % too much fail each of them.
+TEST_F(Ta06CalibratorTest, ThermocoupleSweepMeasuresThirteenPointsAChannel) {
+  AinRun& r = RunOn(CalibratorStation(Ta06(1, R"(, "pins": {"channelGain": {"0": 0.5, "1": 0.5, "2": 0.5, "3": 0.5}})")));
+  ExpectFailedWith21(r);
+  EXPECT_EQ(OutOfTolerance(r), 52) << r.All();
+  for (int c = 0; c < 4; ++c)
+    for (int point = 0; point < 13; ++point) {
+      const std::string line = "AIN " + std::to_string(c) + " out of tolerance (Ttest=" + std::to_string(10 + 100 * point) + ".000|";
+      EXPECT_EQ(r.CountPrefix(line), 1) << line << "\n" << r.All();
+    }
 }
 
 // What goes wrong with the calibrator or the module: its lines, and the run's result.

@@ -55,28 +55,31 @@ HANDLE OpenPort(const char* port) {
   return h;
 }
 
-// One answer line within 1 s of the platform's clock; false when none came whole.
+// One answer line within 1 s of the platform's clock; false when none came whole. A line
+// longer than an answer is read to its end (or for the time left), so that its rest is not
+// taken for the next answer, and kept too long: malformed.
 bool ReadLine(std::string* line) {
   line->clear();
   const DWORD start = GetTickCount();
-  while (line->size() < kAnswerMax) {
+  for (;;) {
     const DWORD spent = GetTickCount() - start;
-    if (spent >= kAnswerMs) return false;
+    if (spent >= kAnswerMs) return line->size() > kAnswerMax;
     COMMTIMEOUTS t{MAXDWORD, MAXDWORD, kAnswerMs - spent, 0, 1000};  // the first byte, or the time left
     SetCommTimeouts(g_port, &t);
     char c = 0;
     DWORD got = 0;
     if (!ReadFile(g_port, &c, 1, &got, nullptr)) return false;
     if (got == 0) continue;
-    line->push_back(c);
+    if (line->size() <= kAnswerMax) line->push_back(c);
     if (c == '\n') return true;
   }
-  return true;  // too long: malformed
 }
 
-// A command and its answer; *answer gets the answer when one came.
+// A command and its answer; *answer gets the answer when one came. What came before the
+// command (a late answer to one that gave up) is dropped: it answers something else.
 WORD Transact(const std::string& command, Answer* answer) {
   if (g_port == INVALID_HANDLE_VALUE) return FLUKE725_NOT_INITIALISED;
+  PurgeComm(g_port, PURGE_RXCLEAR);
   const std::string out = command + "\r\n";
   DWORD written = 0;
   if (!WriteFile(g_port, out.data(), static_cast<DWORD>(out.size()), &written, nullptr) || written != out.size())

@@ -14,12 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench.h"
 #include "bench/wires.h"
+#include "session.h"
 #include "testing/home.h"
 #include "testing/wait.h"
 #include "testing/watchdog.h"
@@ -491,25 +493,26 @@ TEST_F(TesthostTest, ChkAinPassesTheTA07CStation) {
   EXPECT_EQ(Count(out, "FAILED"), 0);
 }
 
-// chk_ain tests the T-A06/C, /I and /T of their installed station on the virtual clock with
-// the shipped ta06.tst; the answers confirm the last prompt.
-TEST_F(TesthostTest, ChkAinPassesTheTA06Stations) {
+// chk_ain tests the T-A06/C of its installed station on the virtual clock with the shipped
+// ta06.tst, and the T-A06/I with the station's answers file and the calibrator on COM3, as
+// the station's commands run them (the whole runs of every T-A06 go through the host's run
+// library in chk/ain/tests).
+TEST_F(TesthostTest, ChkAinPassesTheTA06Station) {
   struct Case {
-    const char* module;
-    std::string answers;
+    std::vector<std::string> args;
     std::vector<const char*> lines;
   } cases[] = {
-      {"6:1", Answers("c\n"), {"Module T-A06/C:\n", "frequency dependency...OK\n", "checking AIN...OK\n"}},
-      // The operator's wiring and the calibrator on COM1 from the station's answers files.
-      {"4:1", BuildDir() + "/bench/stations/t-a06-i.answers",
+      {{"--module", "6:1", "--answers", Answers("c\n")},
+       {"Module T-A06/C:\n", "frequency dependency...OK\n", "checking AIN...OK\n"}},
+      {{"--module", "4:1", "--calibrator-port", "3", "--answers", BuildDir() + "/bench/stations/t-a06-i.answers"},
        {"Module T-A06/I:\n", "frequency dependency...OK\n", "[action] !calibrator mA A33 A34\n", "[progress] c(3)\n"}},
-      {"5:1", BuildDir() + "/bench/stations/t-a06-t.answers",
-       {"Module T-A06/T:\n", "[answer] 250\n", "[action] !calibrator V A34 A36\n", "[progress] c(0)\n"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.module);
-    Child child({"--virtual-clock", "--module", c.module, "--answers", c.answers, "--report", report(), "chk_ain"},
-                BuildDir() + "/bench/stations/t-a06.json");
+    SCOPED_TRACE(c.args[1]);
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--report", "", "chk_ain"}) args.push_back(a);
+    args[args.size() - 2] = report();
+    Child child(args, BuildDir() + "/bench/stations/t-a06.json");
     ASSERT_EQ(child.Finish(100000), 0) << child.output();
     const std::string& out = child.output();
     std::vector<const char*> lines = c.lines;
@@ -641,6 +644,35 @@ TEST_F(TesthostTest, OperatorActionsApplyBetweenTheAnswers) {
   });
   bench::Bench::Install(nullptr);
   EXPECT_EQ(wires, 0u);
+}
+
+// The calibrator's terminal pairs and the PT100 that a run's answers wired are off the
+// station at the run's end: the next run finds nothing between those pins.
+TEST_F(TesthostTest, TheRunsCalibratorWiringIsRemovedAtItsEnd) {
+  bench::UseBenchJson(ModuleBench(R"("kind": "T-A06", "variant": 1)"));
+  testhost::Options o;
+  std::string error;
+  auto session = [&](const char* answers) {
+    auto a = testhost::Answers::FromText(answers, "answers", &error);
+    EXPECT_TRUE(a) << error;
+    auto s = std::make_unique<testhost::Session>(o, std::move(*a));
+    s->ShowTo([](const std::string&) {});
+    return s;
+  };
+  auto run = session("!calibrator V A4 A6\n!calibrator mA A13 A14\n!pt100 A3 A6\n\n");
+  EXPECT_EQ(run->OnText(0, "##owire the station"), 0);
+  EXPECT_EQ(Count(run->Transcript(), "[action] "), 3) << run->Transcript();
+  EXPECT_EQ(Count(run->Transcript(), "[error] "), 0) << run->Transcript();
+  run->RemoveRunWiring();
+  for (const char* pins : {"A4 A6", "A13 A14", "A3 A6"}) {
+    auto next = session(("!remove " + std::string(pins) + "\n\n").c_str());
+    next->OnText(0, "##onext run");
+    EXPECT_EQ(Count(next->Transcript(), std::string("[error] answers file line 1: !remove ") + pins +
+                                           ": nothing is wired between "),
+              1)
+        << next->Transcript();
+  }
+  bench::Bench::Install(nullptr);
 }
 
 // A cable the answers plug stays plugged after the run (only wiring is the run's to
