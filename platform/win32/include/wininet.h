@@ -7,6 +7,12 @@
 // refused, 12002 time-out; 12003 a refusing reply, kept for InternetGetLastResponseInfo).
 // WinInet's time-outs of 60 s run on the real clock inside libcurl. Connections to mapped
 // addresses (win32/address_map.h) reach their loopback ports.
+//
+// What a server sees: USER, PASS, PWD at the login; "CWD /abs/folder" for each change (not
+// repeated for the folder already current); for an upload EPRT (PORT when EPRT is
+// refused; EPSV or PASV in passive mode), "TYPE I" once per login, then "TYPE A" or
+// "TYPE I" and "STOR name" in the current folder; QUIT at the close. A refused change
+// makes the next call log in again.
 #pragma once
 
 #include <string>
