@@ -21,6 +21,7 @@
 #include "win32/error.h"
 #include "win32/file.h"
 #include "win32/registry.h"
+#include "fd_wait.h"
 
 namespace w32 {
 
@@ -67,35 +68,6 @@ DWORD BaudOf(speed_t speed) {
   for (auto [s, b] : table)
     if (s == speed) return b;
   return 0;
-}
-
-// Waits until fd is readable (or writable) for at most ms on the one clock (INFINITE: no
-// limit). Under the virtual clock the wait is a clock wait: it ends when virtual time
-// passes its deadline, and the thread counts as blocked while it polls.
-bool WaitFd(int fd, short events, DWORD ms) {
-  pollfd p = {fd, events, 0};
-  if (!clock::IsVirtual()) {
-    int timeout = ms == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF));
-    for (;;) {
-      int n = poll(&p, 1, timeout);
-      if (n >= 0 || errno != EINTR) return n > 0;
-    }
-  }
-  Parker& parker = ThisThreadParker();
-  clock::Deadline deadline(ms, parker);
-  // Time moves to the deadline at once (a registered device has been awaited before),
-  // unless another thread is moving it.
-  for (;;) {
-    {
-      BlockedScope blocked;
-      if (poll(&p, 1, 0) > 0) return true;
-    }
-    if (deadline.Expired()) return false;
-    if (!deadline.Stalled()) {
-      BlockedScope blocked;
-      if (poll(&p, 1, 1) > 0) return true;
-    }
-  }
 }
 
 class SerialObject final : public IoObject {
