@@ -14,6 +14,7 @@
 #include "internal.h"
 #include "shlobj.h"
 #include "user/dialog_files.h"
+#include "win32/codepage.h"
 #include "win32/error.h"
 #include "win32/file.h"
 #include "win32/msgbox.h"
@@ -435,3 +436,61 @@ BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR path) {
 
 void WINAPI ILFree(LPITEMIDLIST pidl) { std::free(pidl); }
 void WINAPI CoTaskMemFree(void* p) { std::free(p); }
+
+namespace {
+
+// One object each for the process, as the shell's are: references are not counted.
+struct ShellMalloc final : IMalloc {
+  HRESULT WINAPI QueryInterface(REFIID, void** object) override {
+    if (object) *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG WINAPI AddRef() override { return 1; }
+  ULONG WINAPI Release() override { return 1; }
+  void* WINAPI Alloc(SIZE_T size) override { return std::malloc(size ? size : 1); }
+  void* WINAPI Realloc(void* p, SIZE_T size) override { return std::realloc(p, size ? size : 1); }
+  void WINAPI Free(void* p) override { std::free(p); }
+  SIZE_T WINAPI GetSize(void*) override { return SIZE_T(-1); }
+  int WINAPI DidAlloc(void*) override { return -1; }
+  void WINAPI HeapMinimize() override {}
+};
+
+struct DesktopFolder final : IShellFolder {
+  HRESULT WINAPI QueryInterface(REFIID, void** object) override {
+    if (object) *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG WINAPI AddRef() override { return 1; }
+  ULONG WINAPI Release() override { return 1; }
+  HRESULT WINAPI ParseDisplayName(HWND, IBindCtx*, LPWSTR displayName, ULONG* eaten, PIDLIST_RELATIVE* pidl,
+                                  ULONG* attributes) override {
+    if (!pidl) return E_INVALIDARG;
+    *pidl = nullptr;
+    if (!displayName || !*displayName) return E_INVALIDARG;
+    char path[MAX_PATH * 2] = {};
+    int n = WideCharToMultiByte(CP_ACP, 0, displayName, -1, path, sizeof path, nullptr, nullptr);
+    if (n <= 0) return E_INVALIDARG;
+    DWORD found = GetFileAttributesA(path);
+    if (found == INVALID_FILE_ATTRIBUTES) return HRESULT(0x80070000u | (GetLastError() & 0xFFFF));
+    if (eaten) *eaten = ULONG(n - 1);
+    if (attributes) *attributes &= (found & FILE_ATTRIBUTE_DIRECTORY) ? SFGAO_FOLDER | SFGAO_FILESYSTEM : SFGAO_FILESYSTEM;
+    *pidl = MakeIdList(path);
+    return S_OK;
+  }
+};
+
+}  // namespace
+
+HRESULT WINAPI SHGetMalloc(IMalloc** malloc) {
+  static ShellMalloc shellMalloc;
+  if (!malloc) return E_INVALIDARG;
+  *malloc = &shellMalloc;
+  return S_OK;
+}
+
+HRESULT WINAPI SHGetDesktopFolder(IShellFolder** folder) {
+  static DesktopFolder desktop;
+  if (!folder) return E_INVALIDARG;
+  *folder = &desktop;
+  return S_OK;
+}
