@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <winsock2.h>
 #include <shlobj.h>
 #include <string>
 #include <thread>
@@ -219,6 +221,144 @@ TEST_F(WinceFlashPage, TheImageAloneEndsAt100) {
   EXPECT_EQ(UiDriver::Position(Item(IDC_WCEFLASH_PROGRESS)), 100);
   EXPECT_EQ(Text(IDC_WCEFLASH_STATUS), "WinCe Image successfully written");
   EXPECT_EQ(Texts(boxes), std::vector<std::string>{"Please reset board to apply your changes"});
+}
+
+
+// Failures as a table: what the run shows, and what reached the module.
+TEST_F(WinceFlashPage, Failures) {
+  using bench::Bench;
+  struct Case {
+    const char* what;
+    std::string cpu;
+    std::function<void()> arrange;
+    bool image, driver;
+    std::string box;  // the first box's text, or its start when it ends in '*'
+    std::string status;
+    int position;
+    bool driverUploaded;
+  } cases[] = {
+      {"no Windows CE", R"("os": "rom")", [] {}, true, false, "ERROR!*", "", 0, false},
+      {"held in its boot monitor", R"("os": "ce")", [] { bench::SwitchBootMonitor(43, true); }, true, false, "ERROR!*", "", 0,
+       false},
+      {"QUORVA missing", R"("os": "ce")", [] { bench::RemoveWinceFolder(6, 1, 0, "OnboardFlash\\QUORVA"); }, false, true,
+       "ERROR!550 /OnboardFlash/QUORVA: The system cannot find the file specified.*", "", 0, false},
+      {"STOR refused", R"("os": "ce")", [] { Bench::Current()->Inject({.call = "ftpStor", .code = 553}); }, true, true,
+       "ERROR!553 nk.bin: Access is denied.*", "Loading File: nk.bin     Please Wait...", 0, false},
+      {"Telnet refused", R"("os": "ce")", [] { Bench::Current()->Inject({.call = "telnetConnect", .code = 1, .count = -1}); },
+       true, true, "Failed to connect: 10061.", "Loading WinCe Driver successfully completed", 0, true},
+      {"prompt at 76", R"("os": "ce")",
+       [] { Bench::Current()->Inject({.call = "telnetGreeting", .code = 1, .detail = 76}); }, true, true,
+       "Please reset board to apply your changes", "Loading WinCe Driver successfully completed", 0, true},
+      {"prompt at 78", R"("os": "ce")",
+       [] { Bench::Current()->Inject({.call = "telnetGreeting", .code = 1, .detail = 78}); }, true, false,
+       "Please reset board to apply your changes", "Writing WinCe Image     Please Wait...", 50, false},
+      {"closed after the command", R"("os": "ce")",
+       [] { Bench::Current()->Inject({.call = "telnetCommand", .code = 1, .detail = 2}); }, true, false,
+       "Please reset board to apply your changes", "Writing WinCe Image failed", 50, false},
+      {"success text in two blocks", R"("os": "ce")",
+       [] { Bench::Current()->Inject({.call = "telnetCommand", .code = 1, .detail = 3}); }, true, false,
+       "Please reset board to apply your changes", "WinCe Image successfully written", 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (sheet_ && ::IsWindow(sheet_)) ::DestroyWindow(sheet_);
+    UiDriver::RunUntilIdle();
+    krt::testing::FreshHome();  // a module of its own each time
+    UseBench(P14Bench(c.cpu));
+    c.arrange();
+    Open();
+    if (c.image) Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"), false);
+    if (c.driver) Choose(IDC_WCEFLASH_DRIVER_CHECK, IDC_WCEFLASH_DRIVER_BROWSE, Win("drivers"), true);
+    krt::testing::BoxResponder boxes;
+    Press(IDC_WCEFLASH_START);
+    auto texts = Texts(boxes);
+    ASSERT_FALSE(texts.empty());
+    const size_t compared = c.box.back() == '*' ? c.box.size() - 1 : std::string::npos;
+    EXPECT_EQ(texts[0].substr(0, compared), c.box.substr(0, compared)) << texts[0];
+    EXPECT_EQ(Text(IDC_WCEFLASH_STATUS), c.status);
+    if (!c.driver) {
+      EXPECT_EQ(UiDriver::Position(Item(IDC_WCEFLASH_PROGRESS)), c.position);
+    }
+    EXPECT_EQ(Module("OnboardFlash\\QUORVA\\orbwce.dll").has_value(), c.driverUploaded);
+    bench::SwitchBootMonitor(43, false);
+  }
+}
+
+// Taken local ports move the Telnet socket on: 3000 and 3001 taken by the test (which
+// assumes the next one free).
+TEST_F(WinceFlashPage, TakenLocalPortsMoveOn) {
+  std::vector<SOCKET> taken;
+  WSADATA data;
+  WSAStartup(0x0101, &data);
+  for (u_short port : {3000, 3001}) {
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(s, 1) == 0) taken.push_back(s);
+    else closesocket(s);
+  }
+  Open();
+  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"), false);
+  krt::testing::BoxResponder boxes;
+  Press(IDC_WCEFLASH_START);
+  EXPECT_EQ(Text(IDC_WCEFLASH_STATUS), "WinCe Image successfully written");
+  EXPECT_GE(page_()->localPort, 3000 + int(taken.size()));
+  for (SOCKET s : taken) closesocket(s);
+}
+
+// A module that goes silent after the command: the session ends after 120 s without data
+// on the platform clock.
+TEST_F(WinceFlashPage, ASilentModuleEndsTheSessionAfter120Seconds) {
+  krt::testing::VirtualClock clock;
+  Open();
+  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"), false);
+  bench::Bench::Current()->Inject({.call = "telnetCommand", .code = 1, .detail = 1});
+  krt::testing::BoxResponder boxes;
+  const int64_t start = clock.Now();
+  std::atomic<bool> done{false};
+  std::thread advance([&] {
+    w32::BlockedScope blocked;
+    // Once the receive waits for its limit, time moves to it.
+    if (krt::testing::WaitUntil([&] {
+          return done.load() || (w32::clock::PendingWaits() > 0 && w32::clock::NextPendingMs() >= start + 100000);
+        }) &&
+        !done.load())
+      clock.Advance(int64_t(kWinceReceiveLimitMs));
+  });
+  Press(IDC_WCEFLASH_START);
+  done = true;
+  advance.join();
+  EXPECT_GE(clock.Now() - start, int64_t(kWinceReceiveLimitMs));
+  EXPECT_EQ(Text(IDC_WCEFLASH_STATUS), "Writing WinCe Image failed");
+  EXPECT_EQ(UiDriver::Position(Item(IDC_WCEFLASH_PROGRESS)), 50);
+}
+
+// A creator that forgets the address: 0.0.0.0, and the connection fails.
+TEST_F(WinceFlashPage, WithoutAnAddressThePageConnectsNowhere) {
+  Open(false);
+  EXPECT_EQ(UiDriver::IpAddress(Item(IDC_WCEFLASH_MODULE_IP)), 0u);
+  EXPECT_EQ(UiDriver::IpAddress(Item(IDC_WCEFLASH_MASK)), 0u);
+  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"), false);
+  krt::testing::BoxResponder boxes;
+  Press(IDC_WCEFLASH_START);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(Texts(boxes)[0].substr(0, 6), "ERROR!");
+  EXPECT_FALSE(Module("OnboardFlash\\nk.bin"));
+}
+
+// The default bench: the page at 192.168.0.221 writes an image into board 6's ORB-P14.
+TEST_F(WinceFlashPage, OnTheDefaultBench) {
+  bench::Bench::Install(nullptr);
+  unsetenv("KRT32_BENCH");
+  ASSERT_NE(bench::Bench::Current(), nullptr);
+  StartOrbw32();
+  Open();
+  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"), false);
+  krt::testing::BoxResponder boxes;
+  Press(IDC_WCEFLASH_START);
+  EXPECT_EQ(Text(IDC_WCEFLASH_STATUS), "WinCe Image successfully written");
+  EXPECT_EQ(bench::WinceImage(6, 1, 0), std::string("image \r\n\x1A\xFF bytes", 17));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "internal.h"
 #include "wince_internal.h"
 #include "wince_protocol.h"
+#include "win32/address_map.h"
 #include "win32/clock.h"
 
 namespace bench {
@@ -293,6 +294,22 @@ std::optional<uint64_t> PeerUnread(int fd) {
 
 class Server;
 
+// What a connecting socket learns of the server: under the virtual clock a receive lets
+// time pass only once the server has done what it does with what it was sent.
+class ServerPeer final : public w32::AddressPeer {
+ public:
+  explicit ServerPeer(Server* server) : server_(server) {}
+  void AwaitIdle() override;
+  void Forget() {
+    std::lock_guard lock(mutex_);
+    server_ = nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  Server* server_;
+};
+
 // One connection of a server.
 class Connection {
  public:
@@ -310,8 +327,10 @@ class Connection {
 
 class Server {
  public:
-  Server(Bench* bench, WinceHost host, uint16_t service) : bench_(bench), host_(host), service_(service) {}
+  Server(Bench* bench, WinceHost host, uint16_t service)
+      : bench_(bench), host_(host), service_(service), peer_(std::make_shared<ServerPeer>(this)) {}
   ~Server() { Stop(); }
+  std::shared_ptr<ServerPeer> peer() const { return peer_; }
 
   bool Start() {
     listen_ = ListenLoopback(&port_);
@@ -321,6 +340,7 @@ class Server {
     return true;
   }
   void Stop() {
+    peer_->Forget();
     if (!thread_) return;
     const uint64_t one = 1;
     (void)!write(stop_, &one, sizeof one);
@@ -368,7 +388,19 @@ class Server {
   std::mutex mutex_;
   bool busy_ = false;
   std::vector<int> fds_;
+  std::shared_ptr<ServerPeer> peer_;
 };
+
+void ServerPeer::AwaitIdle() {
+  w32::BlockedScope blocked;
+  for (int i = 0; i < 5000; ++i) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!server_ || server_->Idle()) return;
+    }
+    usleep(1000);
+  }
+}
 
 class FtpConnection final : public Connection, private FtpSession::Host {
  public:
@@ -583,20 +615,12 @@ void ForgetBenchWince(const Bench* bench) {
   g_hosts.erase(bench);
 }
 
-void ServeWince(Bench* bench) {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    pthread_atfork(nullptr, nullptr, InChild);
-    std::atexit(StopAll);
-  });
-  StopAll();
-  std::lock_guard lock(g_serversMutex);
-  g_servedBench = bench;
-}
-
 std::vector<WinceHost> WinceHosts() { return HostsOf(Bench::Current()); }
 
-std::optional<uint16_t> WinceRoute(uint32_t ip, uint16_t port) {
+namespace {
+
+// The route and the server's peer.
+std::optional<uint16_t> Route(uint32_t ip, uint16_t port, std::shared_ptr<ServerPeer>* peer) {
   Bench* bench = Bench::Current();
   if (!bench) return std::nullopt;
   std::optional<WinceHost> host;
@@ -604,14 +628,46 @@ std::optional<uint16_t> WinceRoute(uint32_t ip, uint16_t port) {
     if (h.ip == ip) host = h;
   if (!host) return std::nullopt;
   if ((port != kFtpPort && port != kTelnetPort) || !Serving(*bench, *host)) return uint16_t(0);
+  if (port == kTelnetPort && bench->Check("telnetConnect", host->board, host->slot, host->layer)) return uint16_t(0);
   std::lock_guard lock(g_serversMutex);
   if (g_servedBench != bench) return uint16_t(0);
+  Server* server = nullptr;
   for (auto& s : *g_servers)
-    if (s->host().ip == ip && s->service() == port) return s->port();
-  auto server = std::make_unique<Server>(bench, *host, port);
-  if (!server->Start()) return uint16_t(0);
-  g_servers->push_back(std::move(server));
-  return g_servers->back()->port();
+    if (s->host().ip == ip && s->service() == port) server = s.get();
+  if (!server) {
+    auto fresh = std::make_unique<Server>(bench, *host, port);
+    if (!fresh->Start()) return uint16_t(0);
+    server = fresh.get();
+    g_servers->push_back(std::move(fresh));
+  }
+  if (peer) *peer = server->peer();
+  return server->port();
+}
+
+}  // namespace
+
+std::optional<uint16_t> WinceRoute(uint32_t ip, uint16_t port) { return Route(ip, port, nullptr); }
+
+void ServeWince(Bench* bench) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    pthread_atfork(nullptr, nullptr, InChild);
+    std::atexit(StopAll);
+    // Connections of this process to a module's address reach its servers.
+    w32::RegisterAddressResolver([](uint32_t ip, uint16_t port) {
+      w32::AddressRoute route;
+      std::shared_ptr<ServerPeer> peer;
+      auto to = Route(ip, port, &peer);
+      if (!to) return route;
+      route.kind = *to ? w32::AddressRoute::kLoopback : w32::AddressRoute::kRefused;
+      route.loopbackPort = *to;
+      route.peer = peer;
+      return route;
+    });
+  });
+  StopAll();
+  std::lock_guard lock(g_serversMutex);
+  g_servedBench = bench;
 }
 
 std::optional<std::string> WinceFile(uint16_t board, uint16_t slot, uint16_t layer, const std::string& path) {

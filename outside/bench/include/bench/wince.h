@@ -24,7 +24,7 @@
 //
 // Faults (Bench::Inject, on the module's place): "ftpLogin", "ftpCwd", "ftpStor" refuse
 // with the fault's code as the FTP reply (530, 550, 553 ...); "telnetGreeting": the
-// greeting's last '>' at index `detail`; "telnetCommand": `detail` 0 Bootwriter fails, 1
+// greeting's last '>' at index `detail`; "telnetConnect": the Telnet port refuses; "telnetCommand": `detail` 0 Bootwriter fails, 1
 // no answer at all, 2 the connection is closed after the command, 3 the success text in two
 // writes.
 #pragma once
