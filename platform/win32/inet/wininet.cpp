@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "ftp_reply.h"
 #include "win32/address_map.h"
 
 namespace {
@@ -36,9 +37,7 @@ struct FtpConnection final : InternetObject {
   curl_slist* connectTo = nullptr;
   std::string base;       // "ftp://host:port"
   std::string folder = "/";  // the current folder, as the server accepted it
-  std::string line;       // the reply line being received
-  std::string reply;      // the replies of the current call, each complete
-  std::string lastReply;  // the last complete reply
+  w32::inet::FtpReplies replies;
 };
 
 std::mutex g_mutex;
@@ -67,31 +66,14 @@ void StartCurl() {
 
 // The server's reply lines (libcurl passes every FTP reply line here).
 size_t OnReplyLine(char* data, size_t size, size_t count, void* user) {
-  auto* c = static_cast<FtpConnection*>(user);
-  size_t n = size * count;
-  c->line.append(data, n);
-  if (c->line.size() >= 4 && c->line.back() == '\n') {
-    const std::string& l = c->line;
-    bool last = l[0] >= '0' && l[0] <= '9' && l[1] >= '0' && l[1] <= '9' && l[2] >= '0' && l[2] <= '9' && l[3] == ' ';
-    c->reply += l;
-    c->line.clear();
-    if (last) {
-      c->lastReply = c->reply;
-      c->reply.clear();
-    }
-  }
-  return n;
-}
-
-int ReplyCode(const std::string& reply) {
-  size_t at = reply.rfind('\n', reply.size() >= 2 ? reply.size() - 2 : 0);
-  const char* l = reply.c_str() + (at == std::string::npos || at + 1 >= reply.size() ? 0 : at + 1);
-  return std::strlen(l) >= 3 ? (l[0] - '0') * 100 + (l[1] - '0') * 10 + (l[2] - '0') : 0;
+  static_cast<FtpConnection*>(user)->replies.Feed(data, size * count);
+  return size * count;
 }
 
 // A failed call's WinInet code; a refusing reply is kept for InternetGetLastResponseInfo.
 DWORD Fail(FtpConnection& c, CURLcode rc) {
-  bool refused = !c.lastReply.empty() && ReplyCode(c.lastReply) >= 400;
+  const std::string& reply = c.replies.last();
+  bool refused = w32::inet::FtpReplies::Code(reply) >= 400;
   DWORD code;
   switch (rc) {
     case CURLE_COULDNT_CONNECT: code = ERROR_INTERNET_CANNOT_CONNECT; break;
@@ -106,7 +88,7 @@ DWORD Fail(FtpConnection& c, CURLcode rc) {
     case CURLE_OUT_OF_MEMORY: code = ERROR_NOT_ENOUGH_MEMORY; break;
     default: code = refused ? ERROR_INTERNET_EXTENDED_ERROR : ERROR_INTERNET_INTERNAL_ERROR; break;
   }
-  t_lastResponse = refused ? c.lastReply : std::string();
+  t_lastResponse = refused ? reply : std::string();
   SetLastError(code);
   return code;
 }
@@ -114,9 +96,7 @@ DWORD Fail(FtpConnection& c, CURLcode rc) {
 // Runs one request on the connection's handle: from a fresh handle it connects and logs in
 // first; libcurl keeps the connection for the next request.
 CURLcode Perform(FtpConnection& c, const std::string& url) {
-  c.line.clear();
-  c.reply.clear();
-  c.lastReply.clear();
+  c.replies.Clear();
   curl_easy_setopt(c.curl, CURLOPT_URL, url.c_str());
   CURLcode rc = curl_easy_perform(c.curl);
   curl_easy_setopt(c.curl, CURLOPT_NOBODY, 0L);
