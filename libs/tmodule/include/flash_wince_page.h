@@ -93,6 +93,8 @@ class KRT_EXPORT CProppageFlashWinCE : public CPropertyPage {
  private:
   // One check box's behaviour, on its own box, edit, Browse button and path.
   void CheckChanged(CButton& box, CEdit& edit, CButton& browse, CString& path);
+  // One folder Browse button's behaviour: the chooser with its prompt, the folder and its edit.
+  void BrowseFolder(const char* title, CString& folder, CEdit& edit);
   // Uploads every file of a local folder into the current FTP folder (a progress step each);
   // `checkTotal`: a file past the counted total shows "Fatal Error" first.
   void UploadFolder(const CString& folder, bool checkTotal);
@@ -101,8 +103,6 @@ class KRT_EXPORT CProppageFlashWinCE : public CPropertyPage {
   // Receives until "Image successfully written" has come in what the module sent since
   // the command; false when the connection failed, closed or stayed silent too long.
   bool AwaitImageWritten();
-  // The working folders of FindmyFile.
-  CString foundFolder_, currentFolder_;
 };
 
 // The folder chooser of the two driver Browse buttons.

@@ -119,22 +119,21 @@ void CProppageFlashWinCE::OnButtonBrosweWriteWinCeImage() {
   startButton.EnableWindow(TRUE);
 }
 
-void CProppageFlashWinCE::OnButtonBrosweLoadWinCeDriver() {
+void CProppageFlashWinCE::BrowseFolder(const char* title, CString& folder, CEdit& edit) {
   CFolderBrowser browser;
-  browser.title = "Open WinCE Driver directory";
+  browser.title = title;
   if (!browser.Browse()) return;
-  driverFolder = browser.path;
-  driverEdit.SetWindowText(driverFolder);
+  folder = browser.path;
+  edit.SetWindowText(folder);
   startButton.EnableWindow(TRUE);
 }
 
+void CProppageFlashWinCE::OnButtonBrosweLoadWinCeDriver() {
+  BrowseFolder("Open WinCE Driver directory", driverFolder, driverEdit);
+}
+
 void CProppageFlashWinCE::OnButtonBrosweLoadCezoxDriver() {
-  CFolderBrowser browser;
-  browser.title = "Open Cezox Driver directory";
-  if (!browser.Browse()) return;
-  cezoxFolder = browser.path;
-  cezoxEdit.SetWindowText(cezoxFolder);
-  startButton.EnableWindow(TRUE);
+  BrowseFolder("Open Cezox Driver directory", cezoxFolder, cezoxEdit);
 }
 
 void CProppageFlashWinCE::OnButtonStartWinceFlash() {

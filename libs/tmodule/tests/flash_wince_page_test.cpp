@@ -44,6 +44,32 @@ std::vector<std::string> Texts(const krt::testing::BoxResponder& boxes) {
   return out;
 }
 
+// The status text and the progress bar, watched: every text the status shows, and every
+// position the bar takes (each once while it stays).
+struct RunRecord {
+  static inline std::vector<std::string> status;
+  static inline std::vector<int> positions;
+  static inline WNDPROC statusProc = nullptr, progressProc = nullptr;
+  static LRESULT CALLBACK Status(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SETTEXT) status.push_back(lParam ? reinterpret_cast<const char*>(lParam) : "");
+    return ::CallWindowProcA(statusProc, hwnd, msg, wParam, lParam);
+  }
+  static LRESULT CALLBACK Progress(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = ::CallWindowProcA(progressProc, hwnd, msg, wParam, lParam);
+    if (msg == PBM_SETPOS || msg == PBM_STEPIT || msg == PBM_DELTAPOS) {
+      const int at = int(::CallWindowProcA(progressProc, hwnd, PBM_GETPOS, 0, 0));
+      if (positions.empty() || positions.back() != at) positions.push_back(at);
+    }
+    return result;
+  }
+  static void Watch(HWND statusText, HWND progress) {
+    status.clear();
+    positions.clear();
+    statusProc = WNDPROC(::SetWindowLongPtrA(statusText, GWLP_WNDPROC, LONG_PTR(&Status)));
+    progressProc = WNDPROC(::SetWindowLongPtrA(progress, GWLP_WNDPROC, LONG_PTR(&Progress)));
+  }
+};
+
 class WinceFlashPage : public ModuleBenchTest {
  protected:
   void SetUp() override {
@@ -89,16 +115,15 @@ class WinceFlashPage : public ModuleBenchTest {
     UiDriver::RunUntilIdle();
   }
   // Checks a box and chooses its path through the responders.
-  void Choose(int check, int browse, const std::string& path, bool folder) {
+  void Choose(int check, int browse, const std::string& path) {
     Press(check);
-    (void)folder;
     folders_.Answer(path);
     Press(browse);
   }
   void ChooseAll() {
-    Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"), false);
-    Choose(IDC_WCEFLASH_DRIVER_CHECK, IDC_WCEFLASH_DRIVER_BROWSE, Win("drivers"), true);
-    Choose(IDC_WCEFLASH_CEZOX_CHECK, IDC_WCEFLASH_CEZOX_BROWSE, Win("cezox"), true);
+    Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"));
+    Choose(IDC_WCEFLASH_DRIVER_CHECK, IDC_WCEFLASH_DRIVER_BROWSE, Win("drivers"));
+    Choose(IDC_WCEFLASH_CEZOX_CHECK, IDC_WCEFLASH_CEZOX_BROWSE, Win("cezox"));
   }
   static std::optional<std::string> Module(const std::string& path) { return bench::WinceFile(6, 1, 0, path); }
 
@@ -185,10 +210,31 @@ TEST_F(WinceFlashPage, ARunWithAllThree) {
   Open();
   ChooseAll();
   krt::testing::BoxResponder boxes;
+  RunRecord::Watch(Item(IDC_WCEFLASH_STATUS), Item(IDC_WCEFLASH_PROGRESS));
   Press(IDC_WCEFLASH_START);
   EXPECT_EQ(Texts(boxes), std::vector<std::string>{"Please reset board to apply your changes"});
   EXPECT_TRUE(boxes.Boxes()[0].type & MB_ICONINFORMATION);
-  EXPECT_EQ(Text(IDC_WCEFLASH_STATUS), "Loading Cezox Driver successfully completed");
+  // The image at 50, flashed at 100; each driver from 0 by its files' lengths, in the
+  // order Windows lists them (orbwce.dll 13, orbwce.reg 8, MDD's t_a06.dll 7; the task 10,
+  // Quorva's zox.ini 3, its MDD's t_d02.dll 7).
+  EXPECT_EQ(RunRecord::positions, (std::vector<int>{0, 50, 100, 0, 13, 21, 28, 0, 10, 13, 20}));
+  const std::string wait = "     Please Wait...";
+  EXPECT_EQ(RunRecord::status, (std::vector<std::string>{"",
+                                                          "Loading File: nk.bin" + wait,
+                                                          "",
+                                                          "Writing WinCe Image" + wait,
+                                                          "WinCe Image successfully written",
+                                                          "Loading File: orbwce.dll" + wait,
+                                                          "Loading File: orbwce.reg" + wait,
+                                                          "Loading File: t_a06.dll" + wait,
+                                                          "Loading WinCe Driver successfully completed",
+                                                          "Loading File: cezoxtask1.dll" + wait,
+                                                          "Loading File: zox.ini" + wait,
+                                                          "Loading File: t_d02.dll" + wait,
+                                                          "Loading Cezox Driver successfully completed"}));
+  // What the module's Telnet server got: the negotiation, then Bootwriter's command line.
+  EXPECT_EQ(bench::WinceTelnetReceived(6, 1, 0),
+            std::vector<std::string>{"\xFF\xFD\x01\xFF\xFD\x03\\OnboardFlash\\QUORVA\\Bootwriter \\OnboardFlash\\nk.bin\r\n"});
   // The files byte for byte in their folders.
   EXPECT_EQ(Module("OnboardFlash\\nk.bin"), std::string("image \r\n\x1A\xFF bytes", 17));
   EXPECT_EQ(Module("OnboardFlash\\QUORVA\\orbwce.dll"), "orbwce driver");
@@ -215,7 +261,7 @@ TEST_F(WinceFlashPage, ARunWithAllThree) {
 
 TEST_F(WinceFlashPage, TheImageAloneEndsAt100) {
   Open();
-  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"), false);
+  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"));
   krt::testing::BoxResponder boxes;
   Press(IDC_WCEFLASH_START);
   EXPECT_EQ(UiDriver::Position(Item(IDC_WCEFLASH_PROGRESS)), 100);
@@ -223,6 +269,71 @@ TEST_F(WinceFlashPage, TheImageAloneEndsAt100) {
   EXPECT_EQ(Texts(boxes), std::vector<std::string>{"Please reset board to apply your changes"});
 }
 
+
+// FindmyFile over made trees: the folder that holds the key file, found from the folder
+// chosen or through the subfolders it looks into, and the bytes it counts for the upload.
+TEST_F(WinceFlashPage, FindmyFileFindsTheKeyFolderAndCountsTheBytes) {
+  Open();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> tree;
+    std::string chosen, key, found;  // below the case's folder
+    int total, task;
+  } cases[] = {
+      {"the key file's own folder: every file, MDD's too",
+       {{"orbwce/orbwce.dll", "13 bytes here"}, {"orbwce/orbwce.reg", "8 bytes."}, {"orbwce/MDD/t_a06.dll", "7 bytes"}},
+       "orbwce", "orbwce.dll", "orbwce", 28, 0},
+      {"one level above, through orbwce",
+       {{"orbwce/orbwce.dll", "13 bytes here"}, {"orbwce/MDD/t_a06.dll", "7 bytes"}, {"misc/orbwce.dll", "x"}},
+       "", "orbwce.dll", "orbwce", 20, 0},
+      {"two levels above, through Onboard Flash ORB-P14 and orbcezox",
+       {{"Onboard Flash ORB-P14/orbcezox/cezoxTask1.dll", "10 bytes.."},
+        {"Onboard Flash ORB-P14/orbcezox/readme.txt", "not counted"},
+        {"Onboard Flash ORB-P14/orbcezox/Quorva/zox.ini", "3b."},
+        {"Onboard Flash ORB-P14/orbcezox/Quorva/MDD/t_d02.dll", "7 bytes"}},
+       "", "cezoxtask1.dll", "Onboard Flash ORB-P14/orbcezox", 20, 10},
+      // Inside "Onboard Flash ORB-P14" any name from "Cezox" on is looked into ("Apps" is
+      // not), and the last one looked into wins.
+      {"inside Onboard Flash ORB-P14, names from Cezox on",
+       {{"Onboard Flash ORB-P14/Apps/cezoxTask1.dll", "apps"}, {"Onboard Flash ORB-P14/Cezox/cezoxTask1.dll", "10 bytes.."}},
+       "Onboard Flash ORB-P14", "cezoxtask1.dll", "Onboard Flash ORB-P14/Cezox", 10, 10},
+      {"the last subfolder looked into wins, key or not (the counts stand)",
+       {{"Onboard Flash ORB-P14/Cezox/cezoxTask1.dll", "10 bytes.."}, {"Onboard Flash ORB-P14/Zeta/other.dll", "z"}},
+       "Onboard Flash ORB-P14", "cezoxtask1.dll", "Onboard Flash ORB-P14/Zeta", 10, 10},
+      {"no key file anywhere: the folder chosen, nothing counted",
+       {{"misc/orbwce.dll", "elsewhere"}, {"notes.txt", "n"}}, "", "orbwce.dll", "", 0, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = "find" + std::to_string(n++);
+    for (const auto& [name, bytes] : c.tree) File(base + "/" + name, bytes);
+    auto under = [&](const std::string& path) { return Win(path.empty() ? base : base + "/" + path); };
+    CProppageFlashWinCE& page = *page_();
+    page.totalBytes = page.taskSize = 0;
+    EXPECT_EQ(std::string(page.FindmyFile(under(c.chosen).c_str(), c.key.c_str())), under(c.found));
+    EXPECT_EQ(page.totalBytes, c.total);
+    EXPECT_EQ(page.taskSize, c.task);
+    EXPECT_EQ(page.depth, 0);
+    EXPECT_EQ(page.inSubfolder, 0);
+  }
+}
+
+// A Cezox driver whose files exceed the counted total (its "QUORVA" is not counted as
+// "Quorva" would be): "Fatal Error", and the upload goes on.
+TEST_F(WinceFlashPage, FilesBeyondTheCountedTotalShowFatalErrorAndGoOn) {
+  File("big/orbcezox/cezoxTask1.dll", "10 bytes..");
+  File("big/orbcezox/QUORVA/zox.ini", "3b.");
+  File("big/orbcezox/QUORVA/MDD/t_d02.dll", "7 bytes");
+  Open();
+  Choose(IDC_WCEFLASH_CEZOX_CHECK, IDC_WCEFLASH_CEZOX_BROWSE, Win("big"));
+  krt::testing::BoxResponder boxes;
+  Press(IDC_WCEFLASH_START);
+  EXPECT_EQ(page_()->totalBytes, 17);  // the task and MDD's file
+  EXPECT_EQ(Texts(boxes), (std::vector<std::string>{"Fatal Error", "Please reset board to apply your changes"}));
+  EXPECT_EQ(Module("OnboardFlash\\QUORVA\\MDD\\t_d02.dll"), "7 bytes");
+  EXPECT_EQ(Text(IDC_WCEFLASH_STATUS), "Loading Cezox Driver successfully completed");
+}
 
 // Failures as a table: what the run shows, and what reached the module.
 TEST_F(WinceFlashPage, Failures) {
@@ -267,8 +378,8 @@ TEST_F(WinceFlashPage, Failures) {
     UseBench(P14Bench(c.cpu));
     c.arrange();
     Open();
-    if (c.image) Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"), false);
-    if (c.driver) Choose(IDC_WCEFLASH_DRIVER_CHECK, IDC_WCEFLASH_DRIVER_BROWSE, Win("drivers"), true);
+    if (c.image) Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"));
+    if (c.driver) Choose(IDC_WCEFLASH_DRIVER_CHECK, IDC_WCEFLASH_DRIVER_BROWSE, Win("drivers"));
     krt::testing::BoxResponder boxes;
     Press(IDC_WCEFLASH_START);
     auto texts = Texts(boxes);
@@ -299,7 +410,7 @@ TEST_F(WinceFlashPage, TakenLocalPortsMoveOn) {
     else closesocket(s);
   }
   Open();
-  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"), false);
+  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"));
   krt::testing::BoxResponder boxes;
   Press(IDC_WCEFLASH_START);
   EXPECT_EQ(Text(IDC_WCEFLASH_STATUS), "WinCe Image successfully written");
@@ -312,7 +423,7 @@ TEST_F(WinceFlashPage, TakenLocalPortsMoveOn) {
 TEST_F(WinceFlashPage, ASilentModuleEndsTheSessionAfter120Seconds) {
   krt::testing::VirtualClock clock;
   Open();
-  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"), false);
+  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"));
   bench::Bench::Current()->Inject({.call = "telnetCommand", .code = 1, .detail = 1});
   krt::testing::BoxResponder boxes;
   const int64_t start = clock.Now();
@@ -339,7 +450,7 @@ TEST_F(WinceFlashPage, WithoutAnAddressThePageConnectsNowhere) {
   Open(false);
   EXPECT_EQ(UiDriver::IpAddress(Item(IDC_WCEFLASH_MODULE_IP)), 0u);
   EXPECT_EQ(UiDriver::IpAddress(Item(IDC_WCEFLASH_MASK)), 0u);
-  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"), false);
+  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"));
   krt::testing::BoxResponder boxes;
   Press(IDC_WCEFLASH_START);
   ASSERT_EQ(boxes.Count(), 1u);
@@ -354,7 +465,7 @@ TEST_F(WinceFlashPage, OnTheDefaultBench) {
   ASSERT_NE(bench::Bench::Current(), nullptr);
   StartOrbw32();
   Open();
-  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"), false);
+  Choose(IDC_WCEFLASH_IMAGE_CHECK, IDC_WCEFLASH_IMAGE_BROWSE, Win("nk.bin"));
   krt::testing::BoxResponder boxes;
   Press(IDC_WCEFLASH_START);
   EXPECT_EQ(Text(IDC_WCEFLASH_STATUS), "WinCe Image successfully written");

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <linux/sockios.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,12 +24,14 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "bench/bench.h"
 #include "bench/boot_monitor.h"
 #include "codec.h"
 #include "internal.h"
+#include "process_servers.h"
 #include "wince_internal.h"
 #include "wince_protocol.h"
 #include "win32/address_map.h"
@@ -219,7 +222,9 @@ Code WriteImage(Bench& bench, const WinceHost& h, const std::string& image) {
 
 // ---- The servers ------------------------------------------------------------------------
 
+// A server waiting for its peer counts as blocked on the virtual clock.
 bool WaitFd(int fd, short events, int ms) {
+  w32::BlockedScope blocked;
   pollfd p = {fd, events, 0};
   return poll(&p, 1, ms) > 0 && (p.revents & (events | POLLHUP | POLLERR));
 }
@@ -252,6 +257,15 @@ std::optional<std::string> ReceiveToEnd(int fd) {
     }
     out.append(buffer, size_t(n));
   }
+}
+
+// Waits (a short while at most) until the peer has acknowledged everything sent on `fd`,
+// the connection's end too: the kernel delivers loopback bytes later, and what the server
+// sent has to stand at the client before the server counts itself done with it.
+void Settle(int fd) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int queued = 0;
+  while (ioctl(fd, SIOCOUTQ, &queued) == 0 && queued > 0 && std::chrono::steady_clock::now() < end) usleep(50);
 }
 
 int ListenLoopback(uint16_t* port) {
@@ -295,11 +309,13 @@ std::optional<uint64_t> PeerUnread(int fd) {
 class Server;
 
 // What a connecting socket learns of the server: under the virtual clock a receive lets
-// time pass only once the server has done what it does with what it was sent.
+// time pass only once the server has done what it does with what it was sent, and the
+// server counts as running from the moment it was sent something.
 class ServerPeer final : public w32::AddressPeer {
  public:
   explicit ServerPeer(Server* server) : server_(server) {}
   void AwaitIdle() override;
+  void Reached(size_t bytes) override;
   void Forget() {
     std::lock_guard lock(mutex_);
     server_ = nullptr;
@@ -314,7 +330,12 @@ class ServerPeer final : public w32::AddressPeer {
 class Connection {
  public:
   Connection(Server& server, int fd) : server_(server), fd_(fd) {}
-  virtual ~Connection() { close(fd_); }
+  // The client sees the end of the connection before the server goes on.
+  virtual ~Connection() {
+    shutdown(fd_, SHUT_WR);
+    Settle(fd_);
+    close(fd_);
+  }
   int fd() const { return fd_; }
   virtual void Open() = 0;
   // False when the connection ends.
@@ -336,7 +357,15 @@ class Server {
     listen_ = ListenLoopback(&port_);
     if (listen_ < 0) return false;
     stop_ = eventfd(0, EFD_CLOEXEC);
-    thread_ = std::make_unique<std::thread>([this] { Run(); });
+    // Under the virtual clock the thread counts as running from now, as the platform's
+    // threads do: the connection that starts it is about to reach it.
+    const uint32_t session = w32::clock::CountNewThread();
+    try {
+      thread_ = std::make_unique<std::thread>([this, session] { Run(session); });
+    } catch (const std::system_error&) {
+      w32::clock::UncountNewThread(session);
+      return false;
+    }
     return true;
   }
   void Stop() {
@@ -363,10 +392,35 @@ class Server {
   // The fault of `call` on this module now: its code (0 for none) and detail.
   Code Fault(const char* call, uint16_t* detail) { return bench_->Check(call, host_.board, host_.slot, host_.layer, detail); }
 
+  // A client connected (`bytes` 0) or sent bytes: the server's thread counts as running
+  // until it has taken them.
+  void Wake(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    if (bytes) expectedBytes_ += bytes;
+    else ++expectedConnects_;
+    if (presence_) presence_->Unblock();
+  }
+  // What each Telnet connection received (WinceTelnetReceived): a new record, and bytes
+  // added to one.
+  size_t NewRecord() {
+    std::lock_guard lock(mutex_);
+    received_.emplace_back();
+    return received_.size() - 1;
+  }
+  void Record(size_t record, std::string_view bytes) {
+    std::lock_guard lock(mutex_);
+    received_[record].append(bytes);
+  }
+  std::vector<std::string> Received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
   // Whether the server has done what it does with everything sent to it.
   bool Idle() {
     std::lock_guard lock(mutex_);
-    if (busy_ || WaitFd(listen_, POLLIN, 0)) return false;
+    if (busy_ || expectedBytes_ > takenBytes_ || expectedConnects_ > takenConnects_ || WaitFd(listen_, POLLIN, 0))
+      return false;
     for (int fd : fds_) {
       int queued = 0;
       if (ioctl(fd, FIONREAD, &queued) == 0 && queued > 0) return false;
@@ -375,7 +429,7 @@ class Server {
   }
 
  private:
-  void Run();
+  void Run(uint32_t session);
 
   Bench* bench_;
   WinceHost host_;
@@ -388,6 +442,12 @@ class Server {
   std::mutex mutex_;
   bool busy_ = false;
   std::vector<int> fds_;
+  w32::Presence* presence_ = nullptr;  // the thread's, while it runs
+  // What clients said they sent (Wake) and what the thread took; the kernel hands loopback
+  // connections and bytes over a little later, and the thread does not count itself
+  // blocked while some are on their way.
+  uint64_t expectedBytes_ = 0, expectedConnects_ = 0, takenBytes_ = 0, takenConnects_ = 0;
+  std::vector<std::string> received_;
   std::shared_ptr<ServerPeer> peer_;
 };
 
@@ -400,6 +460,11 @@ void ServerPeer::AwaitIdle() {
     }
     usleep(1000);
   }
+}
+
+void ServerPeer::Reached(size_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (server_) server_->Wake(bytes);
 }
 
 class FtpConnection final : public Connection, private FtpSession::Host {
@@ -461,14 +526,19 @@ class FtpConnection final : public Connection, private FtpSession::Host {
 
 class TelnetConnection final : public Connection, private TelnetSession::Host {
  public:
-  TelnetConnection(Server& server, int fd) : Connection(server, fd), session_(*this) {}
+  TelnetConnection(Server& server, int fd) : Connection(server, fd), session_(*this), record_(server.NewRecord()) {}
   void Open() override { session_.Open(); }
-  bool Received(std::string_view bytes) override { return session_.Feed(bytes) && open_; }
+  bool Received(std::string_view bytes) override {
+    server_.Record(record_, bytes);
+    return session_.Feed(bytes) && open_;
+  }
 
  private:
   void Send(const std::string& bytes) override { SendAll(fd_, bytes); }
   void SendLater(const std::string& bytes) override {
     // The first piece is read before the second is written, so that they arrive apart.
+    Settle(fd_);
+    w32::BlockedScope blocked;
     for (int i = 0; i < 5000; ++i) {
       auto unread = PeerUnread(fd_);
       if (!unread || *unread == 0) break;
@@ -488,14 +558,50 @@ class TelnetConnection final : public Connection, private TelnetSession::Host {
   }
 
   TelnetSession session_;
+  size_t record_;
   bool open_ = true;
 };
 
-void Server::Run() {
+// The server's thread takes part in the virtual clock as the boot monitors' threads do: it
+// counts as blocked while it waits for its clients, and as running from the moment a
+// client reached it (ServerPeer::Reached) until it waits again.
+void Server::Run(uint32_t session) {
+  w32::Presence& presence = w32::ThisThreadPresence();
+  presence.Adopt(session);
+  {
+    std::lock_guard lock(mutex_);
+    presence_ = &presence;
+  }
+  auto onTheirWay = [&] {
+    std::lock_guard lock(mutex_);
+    return expectedBytes_ > takenBytes_ || expectedConnects_ > takenConnects_;
+  };
+  int waitedMs = 0;  // for what is on its way
   while (true) {
+    presence.Join();  // the virtual clock may have been switched on since the last round
     std::vector<pollfd> p = {{stop_, POLLIN, 0}, {listen_, POLLIN, 0}};
     for (auto& c : connections_) p.push_back({c->fd(), POLLIN, 0});
-    if (poll(p.data(), p.size(), -1) < 0 && errno != EINTR) break;
+    int ready = 0;
+    if (onTheirWay()) {
+      ready = poll(p.data(), p.size(), 1);
+      if (ready == 0) {
+        if (++waitedMs >= 1000) {  // sent to a connection gone meanwhile: it never comes
+          std::lock_guard lock(mutex_);
+          takenBytes_ = expectedBytes_;
+          takenConnects_ = expectedConnects_;
+        }
+        continue;
+      }
+    } else {
+      presence.Block();
+      // What came before the thread counted itself blocked has to be taken first.
+      ready = poll(p.data(), p.size(), 0);
+      if (ready == 0 && !onTheirWay()) ready = poll(p.data(), p.size(), -1);
+      presence.Unblock();
+      if (ready == 0) continue;
+    }
+    waitedMs = 0;
+    if (ready < 0 && errno != EINTR) break;
     if (p[0].revents) break;
     std::unique_lock lock(mutex_);
     busy_ = true;
@@ -503,6 +609,9 @@ void Server::Run() {
     if (p[1].revents & POLLIN) {
       int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
+        lock.lock();
+        ++takenConnects_;
+        lock.unlock();
         std::unique_ptr<Connection> c;
         if (service_ == kFtpPort) c = std::make_unique<FtpConnection>(*this, fd);
         else c = std::make_unique<TelnetConnection>(*this, fd);
@@ -517,33 +626,32 @@ void Server::Run() {
       char buffer[4096];
       ssize_t n = recv(p[i].fd, buffer, sizeof buffer, 0);
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (n > 0) {
+        lock.lock();
+        takenBytes_ += uint64_t(n);
+        lock.unlock();
+      }
       if (n <= 0 || !(*it)->Received(std::string_view(buffer, size_t(n)))) connections_.erase(it);
     }
+    for (auto& c : connections_) Settle(c->fd());
     lock.lock();
     fds_.clear();
     for (auto& c : connections_) fds_.push_back(c->fd());
     busy_ = false;
   }
+  {
+    std::lock_guard lock(mutex_);
+    presence_ = nullptr;
+  }
+  presence.Leave();
 }
 
 std::mutex g_serversMutex;
 std::vector<std::unique_ptr<Server>>* g_servers = new std::vector<std::unique_ptr<Server>>;
 const Bench* g_servedBench = nullptr;
 
-void StopAll() {
-  std::vector<std::unique_ptr<Server>> old;
-  {
-    std::lock_guard lock(g_serversMutex);
-    old.swap(*g_servers);
-  }
-  old.clear();
-}
-
-void InChild() {
-  for (auto& s : *g_servers) s->Abandon();
-  (void)new std::vector<std::unique_ptr<Server>>(std::move(*g_servers));  // never destroyed
-  g_servers->clear();
-}
+void StopAll() { StopServers(g_serversMutex, *g_servers); }
+void InChild() { AbandonServers(*g_servers); }
 
 // Whether the module at the host's place runs Windows CE now, outside its boot monitor.
 bool Serving(Bench& bench, const WinceHost& h) {
@@ -684,6 +792,14 @@ bool RemoveWinceFolder(uint16_t board, uint16_t slot, uint16_t layer, const std:
   auto dir = files.HostPath(PathParts(path));
   std::error_code ec;
   return dir && fs::is_directory(*dir) && fs::remove_all(*dir, ec) > 0;
+}
+
+std::vector<std::string> WinceTelnetReceived(uint16_t board, uint16_t slot, uint16_t layer) {
+  std::lock_guard lock(g_serversMutex);
+  for (auto& s : *g_servers)
+    if (s->service() == kTelnetPort && s->host().board == board && s->host().slot == slot && s->host().layer == layer)
+      return s->Received();
+  return {};
 }
 
 std::optional<std::string> WinceImage(uint16_t board, uint16_t slot, uint16_t layer) {

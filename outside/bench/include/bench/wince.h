@@ -6,7 +6,9 @@
 //
 // In each process the servers are small servers of the bench's own on loopback ports, one
 // thread each, started at the first connection; the platform's address map leads a
-// connection to the module's address there.
+// connection to the module's address there. Under the virtual clock a server's thread is a
+// participant, as the boot monitors' threads are: it counts as running from the moment a
+// client's connect or send reached it until it waits for its clients again.
 //
 // Its files: the folders OnboardFlash, OnboardFlash\QUORVA (holding the flasher
 // Bootwriter.exe) and OnboardFlash\QUORVA\MDD, durable in the bench state and shared by
@@ -65,6 +67,10 @@ std::optional<uint16_t> WinceRoute(uint32_t ip, uint16_t port);
 std::optional<std::string> WinceFile(uint16_t board, uint16_t slot, uint16_t layer, const std::string& path);
 // Removes a folder of the module with everything in it (a module that lacks it).
 bool RemoveWinceFolder(uint16_t board, uint16_t slot, uint16_t layer, const std::string& path);
+// What each Telnet connection to the module received in this process since its bench was
+// served, as it came (negotiation included), one entry a connection in the order they
+// were opened (tests).
+std::vector<std::string> WinceTelnetReceived(uint16_t board, uint16_t slot, uint16_t layer);
 // The Windows CE image that the module's flash holds by its info header (at its start
 // address, of its length); nothing when the header names none that fits the flash.
 std::optional<std::string> WinceImage(uint16_t board, uint16_t slot, uint16_t layer);
