@@ -440,13 +440,17 @@ void WINAPI CoTaskMemFree(void* p) { std::free(p); }
 namespace {
 
 // One object each for the process, as the shell's are: references are not counted.
-struct ShellMalloc final : IMalloc {
+template <typename Interface>
+struct ProcessObject : Interface {
   HRESULT WINAPI QueryInterface(REFIID, void** object) override {
     if (object) *object = nullptr;
     return E_NOINTERFACE;
   }
   ULONG WINAPI AddRef() override { return 1; }
   ULONG WINAPI Release() override { return 1; }
+};
+
+struct ShellMalloc final : ProcessObject<IMalloc> {
   void* WINAPI Alloc(SIZE_T size) override { return std::malloc(size ? size : 1); }
   void* WINAPI Realloc(void* p, SIZE_T size) override { return std::realloc(p, size ? size : 1); }
   void WINAPI Free(void* p) override { std::free(p); }
@@ -455,13 +459,7 @@ struct ShellMalloc final : IMalloc {
   void WINAPI HeapMinimize() override {}
 };
 
-struct DesktopFolder final : IShellFolder {
-  HRESULT WINAPI QueryInterface(REFIID, void** object) override {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG WINAPI AddRef() override { return 1; }
-  ULONG WINAPI Release() override { return 1; }
+struct DesktopFolder final : ProcessObject<IShellFolder> {
   HRESULT WINAPI ParseDisplayName(HWND, IBindCtx*, LPWSTR displayName, ULONG* eaten, PIDLIST_RELATIVE* pidl,
                                   ULONG* attributes) override {
     if (!pidl) return E_INVALIDARG;

@@ -18,6 +18,13 @@ bool WaitFd(int fd, short events, DWORD ms) {
       if (n >= 0 || errno != EINTR) return n > 0;
     }
   }
+  if (ms == INFINITE) {  // no deadline to move time to: blocked until ready
+    BlockedScope blocked;
+    for (;;) {
+      int n = poll(&p, 1, -1);
+      if (n >= 0 || errno != EINTR) return n > 0;
+    }
+  }
   Parker& parker = ThisThreadParker();
   clock::Deadline deadline(ms, parker);
   for (;;) {

@@ -162,9 +162,11 @@ int Connect(int fd, Endpoint remote) {
     s->deferredBind = false;
   }
   sockaddr_in a = HostAddress(remote);
+  // A non-blocking connect is always under way when it returns, as Winsock reports it, even
+  // where the host finished it at once (loopback).
   if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
     ReachPeer(*s, 0);
-    return 0;
+    return s->blocking ? 0 : kWouldBlock;
   }
   int err = errno;
   // A connection from a port of its own to the same peer as a connection still lingering.
