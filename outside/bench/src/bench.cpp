@@ -16,6 +16,7 @@
 #include "bench/boot_monitor.h"
 #include "bench/call_hooks.h"
 #include "calibrator_internal.h"
+#include "wince_internal.h"
 #include "internal.h"
 #include "flash_store.h"
 #include "wires_internal.h"
@@ -100,6 +101,7 @@ Bench::Bench() : impl_(std::make_unique<Impl>()) {}
 Bench::~Bench() {
   for (const auto& [number, board] : impl_->boards) DropStationSolutions(board);
   ForgetBenchCalibrator(this);
+  ForgetBenchWince(this);
 }
 
 std::recursive_mutex& Bench::Lock() { return impl_->mutex; }
@@ -122,6 +124,7 @@ std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::strin
   b->impl_->qvxDriverVersion = settings.qvxDriverVersion;
   b->impl_->cables = std::move(settings.cables);
   NoteBenchCalibrator(b.get(), settings);
+  NoteBenchWince(b.get(), std::move(settings.winceHosts));
   for (const auto& f : faults) b->Inject(f);
   b->origin_ = origin;
   char id[17];
@@ -157,6 +160,7 @@ Bench* Bench::Current() {
     ServeBootMonitors(g_current.get());
     ServePcPorts(g_current.get());
     ServeCalibrator(g_current.get());
+    ServeWince(g_current.get());
     g_installed = g_current.get();
   }
   return g_current.get();
@@ -172,6 +176,7 @@ void Bench::Install(std::unique_ptr<Bench> bench) {
   ServeBootMonitors(nullptr);
   ServePcPorts(nullptr);
   ServeCalibrator(nullptr);
+  ServeWince(nullptr);
   g_installed = nullptr;
   g_current = std::move(bench);
   ForgetOutputsAsked();  // a new machine: nothing asked of its outputs yet
@@ -180,6 +185,7 @@ void Bench::Install(std::unique_ptr<Bench> bench) {
   ServeBootMonitors(g_current.get());
   ServePcPorts(g_current.get());
   ServeCalibrator(g_current.get());
+  ServeWince(g_current.get());
   g_installed = g_current.get();
 }
 

@@ -14,6 +14,7 @@
 #include "boot_monitor_internal.h"
 #include "internal.h"
 #include "pty_server.h"
+#include "process_servers.h"
 #include "win32/clock.h"
 
 namespace bench {
@@ -161,20 +162,8 @@ class Monitor final : public PtyServer {
 std::mutex g_mutex;
 std::vector<std::unique_ptr<Monitor>>* g_monitors = new std::vector<std::unique_ptr<Monitor>>;
 
-void StopAll() {
-  std::vector<std::unique_ptr<Monitor>> old;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    old.swap(*g_monitors);
-  }
-  old.clear();
-}
-
-void InChild() {
-  for (auto& m : *g_monitors) m->Abandon();
-  (void)new std::vector<std::unique_ptr<Monitor>>(std::move(*g_monitors));  // never destroyed
-  g_monitors->clear();
-}
+void StopAll() { StopServers(g_mutex, *g_monitors); }
+void InChild() { AbandonServers(*g_monitors); }
 
 Monitor* Find(uint16_t com) {
   for (auto& m : *g_monitors)

@@ -11,6 +11,7 @@
 
 #include "bench/calibrator.h"
 #include "bench/bench.h"
+#include "bench/wince.h"
 #include "live.h"
 #include "win32/atomic_file.h"
 
@@ -116,6 +117,7 @@ struct MachineSettings {
   std::vector<CableSpec> cables;
   std::optional<CalibratorSpec> calibrator;  // bench/calibrator.h
   double roomCelsius = 22.6;
+  std::vector<WinceHost> winceHosts;  // bench/wince.h
 };
 
 // Bench file reading. Throws LoadFailure with the complete message.

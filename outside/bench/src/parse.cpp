@@ -14,6 +14,7 @@
 #include "fieldbus_internal.h"
 #include "boot_monitor_internal.h"
 #include "calibrator_internal.h"
+#include "wince_internal.h"
 #include "internal.h"
 #include "wires_internal.h"
 
@@ -772,6 +773,7 @@ std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string&
   if (settings) {
     ReadCalibrator(doc, [&r](const std::string& p, const std::string& what) { r.Fail(p, what); }, *settings);
     settings->cables = std::move(cables);
+    settings->winceHosts = ReadWinceHosts(doc, out, [&r](const std::string& p, const std::string& what) { r.Fail(p, what); });
     r.Get(doc, "", "qvxLibVersion", settings->qvxLibVersion);
     r.Get(doc, "", "qvxDriverVersion", settings->qvxDriverVersion);
   }

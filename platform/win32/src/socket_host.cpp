@@ -96,6 +96,11 @@ void AwaitPeer(const State& s) {
   if (s.peer && clock::IsVirtual()) s.peer->AwaitIdle();
 }
 
+// The server behind a mapped address has something to take (virtual clock only).
+void ReachPeer(const State& s, size_t bytes) {
+  if (s.peer && clock::IsVirtual()) s.peer->Reached(bytes);
+}
+
 }  // namespace
 
 int Open(int type, int protocol, int* fd) {
@@ -159,7 +164,10 @@ int Connect(int fd, Endpoint remote) {
   sockaddr_in a = HostAddress(remote);
   // A non-blocking connect is always under way when it returns, as Winsock reports it, even
   // where the host finished it at once (loopback).
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s->blocking ? 0 : kWouldBlock;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    ReachPeer(*s, 0);
+    return s->blocking ? 0 : kWouldBlock;
+  }
   int err = errno;
   // A connection from a port of its own to the same peer as a connection still lingering.
   if (err == EADDRNOTAVAIL && s->boundPort) return kAddressInUse;
@@ -177,7 +185,9 @@ int Connect(int fd, Endpoint remote) {
   socklen_t len = sizeof soError;
   getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
   if (soError == EADDRNOTAVAIL && s->boundPort) return kAddressInUse;
-  return soError ? WsaErrorFromErrno(soError) : 0;
+  if (soError) return WsaErrorFromErrno(soError);
+  ReachPeer(*s, 0);
+  return 0;
 }
 
 int Listen(int fd, int backlog) {
@@ -222,6 +232,7 @@ int Send(int fd, const char* data, int length, int flags, int* sent) {
     ssize_t n = ::send(fd, data + *sent, size_t(length - *sent), hostFlags);
     if (n >= 0) {
       *sent += int(n);
+      if (n > 0) ReachPeer(*s, size_t(n));
       if (length == 0) break;
       continue;
     }

@@ -6,6 +6,7 @@
 // machine. Addresses nobody claims are connected to as they are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,10 @@ class AddressPeer {
   // everything sent to it (answered, or gone back to waiting), so that the outcome does
   // not depend on real timing.
   virtual void AwaitIdle() {}
+  // A connection to this peer was opened (`bytes` 0) or has sent `bytes` (called once they
+  // are on their way): under the virtual clock the server counts as running from now until
+  // it has taken them.
+  virtual void Reached(size_t bytes) {}
 };
 
 // Where a connection to an address and port goes.
