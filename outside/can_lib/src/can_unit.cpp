@@ -67,7 +67,6 @@ struct Unit {
   bool configured = false, started = false;
   uint32_t bitRate = 0;
   bool extended = false;   // 29-bit identifiers
-  WORD service[2] = {0, 0};  // task and function of its service function, as given
   std::map<DWORD, Object> objects;
   uint16_t diagnosis = 0;
   uint8_t busState = 0;    // 0 error active, 1 error passive, 2 bus off, as last reported
@@ -97,59 +96,72 @@ uint8_t StateOf(const CanStatus& s) {
 
 // ---- reception and service requests ----
 
+// What a unit's node brought: a frame it received, or a new bus state.
+struct Arrival {
+  Key key;
+  std::optional<CanFrame> frame;
+  uint8_t state = 0;
+};
+
+// The frames the units' nodes have received by now and their new bus states, in order.
+std::vector<Arrival> TakeArrivals(Bench* current) {
+  std::vector<Arrival> out;
+  std::lock_guard lock(g_mutex);
+  for (auto& [key, u] : g_units) {
+    if (!u.started || u.bench != current) continue;
+    while (std::optional<CanFrame> f = CanReceive(u.port))
+      if (!f->remote && f->extended == u.extended) out.push_back({key, f});  // remote frames: the wires answer them
+    const uint8_t state = StateOf(GetCanStatus(u.port));
+    if (state != u.busState) {
+      u.busState = state;
+      out.push_back({key, std::nullopt, state});
+    }
+  }
+  return out;
+}
+
 struct Request {
-  Bench* bench;
   uint16_t board, task;
   uint8_t state;
   DWORD handle;
   uint32_t word;
 };
 
-// The frames the units' nodes have received by now, and their bus states.
-std::vector<Request> TakeArrivals() {
-  std::vector<Request> out;
-  Bench* current = Bench::Current();
+// The request of an arrival: a frame goes to the receive object of its identifier, else
+// to the receive-all object whose mask lets it pass (none: no request).
+std::optional<Request> Take(const Arrival& a) {
   std::lock_guard lock(g_mutex);
-  for (auto& [key, u] : g_units) {
-    if (!u.started || u.bench != current) continue;
-    while (std::optional<CanFrame> f = CanReceive(u.port)) {
-      if (f->remote || f->extended != u.extended) continue;  // remote frames: the wires answer them
-      auto taker = std::find_if(u.objects.begin(), u.objects.end(), [&](const auto& o) {
-        return !o.second.Send() && !o.second.receiveAll && o.second.id == f->id;
-      });
-      if (taker == u.objects.end())
-        taker = std::find_if(u.objects.begin(), u.objects.end(),
-                             [&](const auto& o) { return o.second.receiveAll && (f->id & o.second.mask) == 0; });
-      if (taker == u.objects.end()) continue;
-      Object& o = taker->second;
-      o.length = std::min<uint8_t>(f->length, 8);
-      o.data = f->data;
-      o.lastId = f->id;
-      out.push_back({u.bench, key.board, u.task, u.busState, taker->first, u.request});
-    }
-    const uint8_t state = StateOf(GetCanStatus(u.port));
-    if (state != u.busState) {
-      u.busState = state;
-      out.push_back({u.bench, key.board, u.task, state, 0, u.request});
-    }
-  }
-  return out;
+  auto it = g_units.find(a.key);
+  if (it == g_units.end() || !it->second.started) return std::nullopt;
+  Unit& u = it->second;
+  if (!a.frame) return Request{a.key.board, u.task, a.state, 0, u.request};
+  const CanFrame& f = *a.frame;
+  auto taker = std::find_if(u.objects.begin(), u.objects.end(), [&](const auto& o) {
+    return !o.second.Send() && !o.second.receiveAll && o.second.id == f.id;
+  });
+  if (taker == u.objects.end())
+    taker = std::find_if(u.objects.begin(), u.objects.end(),
+                         [&](const auto& o) { return o.second.receiveAll && (f.id & o.second.mask) == 0; });
+  if (taker == u.objects.end()) return std::nullopt;
+  Object& o = taker->second;
+  o.length = std::min<uint8_t>(f.length, 8);
+  o.data = f.data;
+  o.lastId = f.id;
+  return Request{a.key.board, u.task, u.busState, taker->first, u.request};
 }
 
-// Parameter byte 6 and dword 2 of the driver task, then the request; one after the other,
-// so that each is read before the next overwrites it.
-void Raise(const std::vector<Request>& requests) {
-  for (const Request& r : requests) {
-    r.bench->Change(r.board, [&](Board& bd) -> Code {
-      auto t = bd.qvx.tasks.find(r.task);
-      if (t == bd.qvx.tasks.end() || t->second.params.size() < 7) return 0;
-      std::vector<uint8_t>& p = t->second.params;
-      p[6] = r.state;
-      for (int i = 0; i < 4; ++i) p[2 + i] = static_cast<uint8_t>(r.handle >> (8 * i));
-      return 0;
-    });
-    r.bench->RaiseServiceRequest(r.board, r.word);
-  }
+// Parameter byte 6 and dword 2 of the driver task, then the request, which is handled
+// before the next arrival is taken.
+void Raise(Bench& b, const Request& r) {
+  b.Change(r.board, [&](Board& bd) -> Code {
+    auto t = bd.qvx.tasks.find(r.task);
+    if (t == bd.qvx.tasks.end() || t->second.params.size() < 7) return 0;
+    std::vector<uint8_t>& p = t->second.params;
+    p[6] = r.state;
+    for (int i = 0; i < 4; ++i) p[2 + i] = static_cast<uint8_t>(r.handle >> (8 * i));
+    return 0;
+  });
+  b.RaiseServiceRequest(r.board, r.word);
 }
 
 std::recursive_mutex g_delivering;  // one look at the nodes at a time (a request's handler may look again)
@@ -158,7 +170,10 @@ std::atomic<bool> g_exiting{false};
 void Deliver() {
   std::lock_guard lock(g_delivering);
   if (g_exiting) return;
-  Raise(TakeArrivals());
+  Bench* b = Bench::Current();
+  if (!b) return;
+  for (const Arrival& a : TakeArrivals(b))
+    if (std::optional<Request> r = Take(a)) Raise(*b, *r);
 }
 
 // At the process's end the library's thread looks no more: the bench goes after the library.

@@ -23,8 +23,8 @@
 // @4, u16 task @6, u16 function @8.
 
 JP64_API WORD WINAPI jp064_init_internal(void);
-// Configures the controller from the EEPROM; task and function of the service function are
-// kept as given.
+// Configures the controller from the EEPROM; task and function of a service function are
+// not used by the bench's units.
 JP64_API WORD WINAPI jp064_config_module(WORD link, WORD task, WORD function);
 JP64_API WORD WINAPI jp064_start_com(WORD link);
 JP64_API WORD WINAPI jp064_stop_com(WORD link);

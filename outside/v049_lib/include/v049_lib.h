@@ -30,8 +30,9 @@
 
 // Prepares the library; 0 when a board is selected.
 V049_API WORD WINAPI v049_init_internal(void);
-// Configures the controller from the EEPROM; `params` points to three words (0, the task of
-// the service function, its function number), kept as given.
+// Configures the controller from the EEPROM (message objects of before are dropped);
+// `params` points to three words (0, the task of a service function, its function number),
+// which the bench's units do not use.
 V049_API WORD WINAPI v049_config_module(WORD slot, const WORD* params);
 V049_API WORD WINAPI v049_start_com(WORD slot);
 V049_API WORD WINAPI v049_stop_com(WORD slot);
@@ -47,7 +48,7 @@ V049_API WORD WINAPI v049_send_data_request(WORD slot, DWORD handle);
 // Opens the receive-all object (or gives it a new mask): it takes every data frame no
 // receive object takes whose identifier has no bit set that is set in *mask (mask 0: all).
 // Mode 0 is an 11-bit mask (refused on a 29-bit unit: 0x42, 0x25), mode 1 a 29-bit one.
-// `task`, `function`: its service function, kept as given.
+// `task`, `function`: its service function (not used by the bench's units).
 V049_API WORD WINAPI v049_set_acceptance_mask(WORD slot, const DWORD* mask, WORD mode, WORD task, WORD function);
 // The unit's diagnosis word (can_lib.h).
 V049_API WORD WINAPI v049_get_diagnosis(WORD slot);
