@@ -15,6 +15,7 @@
 #include "boot_monitor_internal.h"
 #include "calibrator_internal.h"
 #include "wince_internal.h"
+#include "can_units_internal.h"
 #include "internal.h"
 #include "wires_internal.h"
 
@@ -600,6 +601,7 @@ class Reader {
         b.modules.push_back(std::move(m));
       }
     }
+    ReadQvxLinks(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);
     ReadLinkWiring(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);
     Faults(j, ptr, b.number, std::nullopt, std::nullopt, faults);
     ReadBoardBootMonitor(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);
