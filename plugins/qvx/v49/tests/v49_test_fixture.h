@@ -1,0 +1,155 @@
+// What A_V49's tests share: a QVX-8 with a V-49 in slot 4 and a QVX-6 with a J-F03 on link
+// A, built for each test, the driver files the entry installs, the unit's dialogs opened
+// from its main dialog, and the bench's view of the module, the link and their bus.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+#include "qvx_module_test.h"
+#include "testing/home.h"
+#include "testing/ui_driver.h"
+#include "v49_ids.h"
+#include "win32/module.h"
+#include "win32/path.h"
+
+// QVXW32 after windows.h, whose definitions it shares.
+#include "qvxw32.h"
+
+namespace v49test {
+
+using krt::testing::UiDriver;
+using Words = std::map<int, int>;
+typedef HWND(WINAPI* StartProc)(WORD, DWORD, const char*, DWORD, DWORD);
+
+constexpr int kSlot = 4;
+const std::string kModuleNode = "V-49";
+const std::string kAssistant = "Tile-Bay 4: V-49 Assistant";
+const std::string kTestCaption = "Tile-Bay 4: V-49 Test";
+const std::string kConfigCaption = "Tile-Bay 4: V-49 Configuration from EEPROM";
+const std::string kLinkAssistant = "Tile-Bay A: J-F04 Assistant";
+const std::string kLinkTest = "Tile-Bay A: J-F03 Test";
+const std::string kLinkConfig = "Tile-Bay A: J-F03 Configuration from EEPROM";
+const std::string kAppTitle = "Quorva KRT32 (A_V49.DLL)";
+const std::string kObjectCaption = "Configurate message object";
+const std::string kNotInstalled = "Module-Driver-Task could not be installed!";
+const std::string kAnotherProgram =
+    "Module-Driver-Task could not be installed!\r\nAnother programm is already installed at this tasknumber!";
+const std::string kDescription =
+    "- 1 MBits/s CAN module with full CAN functionality\r\n- Supports CAN specification 2.0 A and 2.0 B (11-bit and "
+    "29-bit identifiers)\r\n- Electrically isolated physical interface to the CAN bus\r\n- BUS terminating resistor can "
+    "be switched into circuit using the software";
+
+// The V-49's EEPROM for 500 kBit/s at 8 MHz (tQ 125, tSEG1 13, tSEG2 2, tSJW 1, one sample,
+// terminated) with interrupt 125; `changes` over it.
+inline Words ModuleWords500(const Words& changes = {}) {
+  Words w = {{2, 125}, {3, 13}, {4, 2}, {5, 1}, {6, 1}, {7, 1}, {10, 125}};
+  for (const auto& [k, v] : changes) w[k] = v;
+  return w;
+}
+// The J-F03's EEPROM for 500 kBit/s at 20 MHz (tQ 100, 16, 3, 1, one sample, terminated).
+inline Words LinkWords500(const Words& changes = {}) {
+  Words w = {{1, 64}, {2, 2}, {12, 0x0020}, {13, 0x0008}, {15, 100}, {16, 16}, {17, 3}, {18, 1}, {19, 1}};
+  for (const auto& [k, v] : changes) w[k] = v;
+  return w;
+}
+inline std::string WordsJson(const Words& words) {
+  std::string s;
+  for (const auto& [k, v] : words) s += (s.empty() ? "\"" : ", \"") + std::to_string(k) + "\": " + std::to_string(v);
+  return "{" + s + "}";
+}
+
+// Board 0: a QVX-8 with the V-49 in slot 4 (`tasks` run on it before); `can` the module's
+// bus wiring. Board 1: a QVX-6 with a J-F03 on link A on the same bus, when `link`.
+inline std::string Bench(const Words& words = ModuleWords500(), const std::string& tasks = "", bool link = false,
+                         const Words& linkWords = LinkWords500(), const std::string& linkTasks = "") {
+  std::string json = R"({"boards": [{"board": 0, "kind": "QVX-8", "qvx": {"tasks": [)" + tasks + R"(]}, "modules": [
+    {"slot": 4, "kind": "V-49", "version": 2, "eeprom": {"words": )" + WordsJson(words) +
+                     R"(}, "can": {"CAN0": "plant"}}]})";
+  if (link)
+    json += R"(, {"board": 1, "kind": "QVX-6", "qvx": {"tasks": [)" + linkTasks + R"(]},
+    "links": [{"link": "A", "kind": "J-F03", "revision": 2, "eeprom": )" + WordsJson(linkWords) +
+            R"(, "can": "plant"}]})";
+  return json + "]}";
+}
+
+// A driver file as the installation's: bytes 4-5 its program number, 6 and 7 its version
+// and revision characters.
+inline std::string DriverFile(int program, char version, char revision) {
+  std::string bytes(64, '\0');
+  bytes[4] = char(program & 0xFF);
+  bytes[5] = char(program >> 8);
+  bytes[6] = version;
+  bytes[7] = revision;
+  return bytes;
+}
+
+class V49Test : public QvxModuleTest {
+ protected:
+  // KRT32 on `json` with board 0 started and the driver folder holding v049task.exe (version
+  // '2', revision 'E'), jp64task.exe ('1', 'B') and qv6p0500.lib.
+  void StartOn(const std::string& json, char version = '2', char revision = 'E') {
+    StartBoard0(json);
+    WriteDrivers(home() + "/drivers", version, revision);
+    Frame().driverFolder = w32::HostToWindows(home() + "/drivers").c_str();
+  }
+  void WriteDrivers(const std::string& host, char version = '2', char revision = 'E', char linkVersion = '1',
+                    char linkRevision = 'B') {
+    krt::testing::WriteHostFile(host + "/v049task.exe", DriverFile(1040, version, revision));
+    krt::testing::WriteHostFile(host + "/jp64task.exe", DriverFile(1040, linkVersion, linkRevision));
+    krt::testing::WriteHostFile(host + "/qv6p0500.lib", DriverFile(1280, '1', 'A'));
+  }
+  // The V-49's main dialog, opened from KRT32's tree; null when none opened.
+  HWND OpenModule() { return OpenSlot(kSlot, kModuleNode); }
+  static StartProc Entry() {
+    return reinterpret_cast<StartProc>(::GetProcAddress(::GetModuleHandleA("A_V49"), "a_v49_start"));
+  }
+  // The driver folder KRT32 passes, with its "\".
+  std::string DriverArgument() { return std::string(Frame().driverFolder) + "\\"; }
+
+  // A child of the main dialog opened by its button, or null.
+  HWND OpenTest(HWND main, const std::string& caption = kTestCaption) { return OpenChild(main, v49::IDC_TEST, caption); }
+  HWND OpenConfig(HWND main, const std::string& caption = kConfigCaption) {
+    return OpenChild(main, v49::IDC_CONFIGURATION, caption);
+  }
+
+  // Types into an edit and leaves it for `next`, as a user tabbing on.
+  void EnterAndLeave(HWND dialog, int id, const std::string& text, int next) {
+    Enter(dialog, id, text);
+    ::SetFocus(UiDriver::Control(dialog, next));
+    UiDriver::RunUntilIdle();
+  }
+
+  // The rows of a list view: the texts of each row joined with '|'.
+  static std::vector<std::string> Rows(HWND dialog, int id) {
+    std::vector<std::string> rows;
+    for (const auto& item : UiDriver::ListItems(UiDriver::Control(dialog, id))) {
+      std::string row;
+      for (size_t i = 0; i < item.texts.size(); ++i) row += (i ? "|" : "") + item.texts[i];
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  // The words of the module's EEPROM on board 0.
+  std::vector<WORD> Eeprom() { return ModuleWords(kSlot, 0); }
+
+  std::string TaskFile(int task, int board = 0) {
+    return B().View(uint16_t(board), [&](const bench::Board* b) -> std::string {
+      auto it = b->qvx.tasks.find(uint16_t(task));
+      return it == b->qvx.tasks.end() ? "" : it->second.file;
+    });
+  }
+  WORD TaskIrq(int task, int board = 0) {
+    return B().View(uint16_t(board), [&](const bench::Board* b) -> WORD {
+      auto it = b->qvx.tasks.find(uint16_t(task));
+      return it == b->qvx.tasks.end() ? 0 : it->second.irq;
+    });
+  }
+};
+
+}  // namespace v49test
