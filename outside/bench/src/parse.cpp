@@ -14,6 +14,7 @@
 #include "fieldbus_internal.h"
 #include "boot_monitor_internal.h"
 #include "calibrator_internal.h"
+#include "can_units_internal.h"
 #include "internal.h"
 #include "wires_internal.h"
 
@@ -599,6 +600,7 @@ class Reader {
         b.modules.push_back(std::move(m));
       }
     }
+    ReadQvxLinks(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);
     ReadLinkWiring(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);
     Faults(j, ptr, b.number, std::nullopt, std::nullopt, faults);
     ReadBoardBootMonitor(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);

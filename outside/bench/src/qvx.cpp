@@ -145,10 +145,12 @@ void BuildQvxBoard(Board& b) {
   if (b.flash) PutU16(&b.eeprom.image[54], 0x410);
   q.flash.romVersion = q.romVersion;
   if (b.type == 6) {
+    // The bench file's links (bench/can_units.h) have filled their SCCs' and their own.
     for (uint16_t a = 1; a <= 3; ++a)
-      if (!ModuleInSlot(b, a)) q.areas[a].assign(16, 0);
-    for (uint16_t a : {32, 34, 35, 36}) q.areas[a].assign(64, 0);
-    q.areas[37].clear();
+      if (!ModuleInSlot(b, a) && q.areas[a].empty()) q.areas[a].assign(16, 0);
+    for (uint16_t a : {32, 34, 35, 36})
+      if (q.areas[a].empty()) q.areas[a].assign(64, 0);
+    if (!q.areas.count(37)) q.areas[37].clear();
   }
   QvxReloadCopy(b);
   QvxFillTaskZero(b);

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "can_units_internal.h"
 #include "codec.h"
 #include "model.h"
 #include "wires_internal.h"
@@ -26,7 +27,8 @@ std::vector<PortDeclarer>& Models() {
   // the shipped models' declarers come first
   static std::vector<PortDeclarer> models = {DeclareCanModulePorts, DeclareSerialModulePorts, DeclareDpSlavePorts,
                                              DeclareEthModulePorts, DeclareCpuModulePorts,
-                                             DeclarePortSerialModulePorts, DeclareFieldbusMasterPorts};
+                                             DeclarePortSerialModulePorts, DeclareFieldbusMasterPorts,
+                                             DeclareCanUnitPorts};
   return models;
 }
 
@@ -929,6 +931,8 @@ void ReadLinkWiring(const json& j, const std::string& ptr, const AdapterFail& fa
   const std::vector<PortSpec> declared = DeclaredPorts(board, nullptr);
   for (const auto& [letter, value] : it->items()) {
     const std::string p = lp + "/" + letter;
+    // A link that the entry only fits (bench/can_units.h) may have no ports.
+    if (value.is_object() && !HasWiringKeys(value) && (value.contains("kind") || value.contains("type"))) continue;
     std::vector<PortSpec> ports;
     if (letter.size() == 1)
       for (const PortSpec& s : declared)

@@ -13,11 +13,7 @@
 #ifndef CAN_LIB_H
 #define CAN_LIB_H
 
-#ifdef __cplusplus
 #include "win32/types.h"
-#else
-#include <stdint.h>
-#endif
 
 #define CAN_ERR_NO_BOARD 0x0001   // no bench, no board selected, or it is no older-family board
 #define CAN_ERR_PARAMETER 0x0002  // a null pointer where the call reads or writes

@@ -17,14 +17,7 @@
 
 #include "can_lib.h"
 
-#ifdef __cplusplus
 #define JP64_API extern "C" KRT_EXPORT
-#else
-#define JP64_API extern
-#ifndef WINAPI
-#define WINAPI
-#endif
-#endif
 
 // The 10-byte object descriptor jp064_config_msg_object takes: u32 identifier @0, u16 flags
 // @4, u16 task @6, u16 function @8.

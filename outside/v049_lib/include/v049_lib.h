@@ -23,14 +23,7 @@
 
 #include "can_lib.h"
 
-#ifdef __cplusplus
 #define V049_API extern "C" KRT_EXPORT
-#else
-#define V049_API extern
-#ifndef WINAPI
-#define WINAPI
-#endif
-#endif
 
 // The 10-byte object descriptor v049_config_msg_object takes: u32 identifier @0, u8 flags
 // @4, u16 task @5, u16 function @7 (unaligned), a byte @9 not used.
