@@ -66,13 +66,16 @@ BOOL CCanConfigDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(ConfigTitle("EEPROM"));
   unit_->configOpen = 1;
-  CComboBox* rates = static_cast<CComboBox*>(GetDlgItem(IDC_STANDARD_RATES));
+  auto addRate = [this](const CString& text, int rate) {
+    const LRESULT at = SendDlgItemMessage(IDC_STANDARD_RATES, CB_ADDSTRING, 0, LPARAM(static_cast<LPCTSTR>(text)));
+    SendDlgItemMessage(IDC_STANDARD_RATES, CB_SETITEMDATA, WPARAM(at), LPARAM(rate));
+  };
   for (const StandardTiming& t : kStandard) {
     CString text;
     text.Format("%d kBit/s", t.rate);
-    rates->SetItemData(rates->AddString(text), DWORD_PTR(t.rate));
+    addRate(text, t.rate);
   }
-  rates->SetItemData(rates->AddString(""), 0);
+  addRate("", 0);
   CString quartz;
   quartz.Format("%hu", unit_->quartz);
   SetDlgItemText(IDC_QUARTZ, quartz);
@@ -136,9 +139,8 @@ void CCanConfigDialog::ShowBitRate() {
 }
 
 void CCanConfigDialog::OnStandardRate() {
-  CComboBox* rates = static_cast<CComboBox*>(GetDlgItem(IDC_STANDARD_RATES));
-  const int at = rates->GetCurSel();
-  const int rate = at < 0 ? 0 : int(rates->GetItemData(at));
+  const LRESULT at = SendDlgItemMessage(IDC_STANDARD_RATES, CB_GETCURSEL);
+  const int rate = at < 0 ? 0 : int(SendDlgItemMessage(IDC_STANDARD_RATES, CB_GETITEMDATA, WPARAM(at)));
   const int k = unit_->kind == 2 ? 1 : 0;
   for (const StandardTiming& t : kStandard)
     if (t.rate == rate) {

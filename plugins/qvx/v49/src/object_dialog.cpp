@@ -57,7 +57,7 @@ BOOL CMessageObjectDialog::OnInitDialog() {
   taskNumber_ = record.task;
   functionNumber_ = record.function;
   CDialog::OnInitDialog();
-  static_cast<CEdit*>(GetDlgItem(IDC_NAME))->SetLimitText(UINT(kNameChars));
+  SendDlgItemMessage(IDC_NAME, EM_LIMITTEXT, WPARAM(kNameChars));
   CString text;
   text.Format("%.8lX", record.id);
   idEdit_.SetMask("hhhhhhhh");

@@ -96,7 +96,7 @@ KRT_API HWND WINAPI a_v49_start(WORD boardType, DWORD slotArg, const char* drive
   WORD version = 0, revision = 0;
   unit->ReadTaskVersion(unit->task, &version, &revision);
   if (!RecentEnough(*unit, version, revision)) {
-    AfxMessageBox("Old version of driver task!", MB_OK);
+    ::MessageBoxA(nullptr, "Old version of driver task!", AfxGetApp()->m_pszAppName, MB_OK);
     delete unit;
     return nullptr;
   }

@@ -95,16 +95,22 @@ TEST_F(V49Config, EachTimingFieldIsCheckedWhenItIsLeft) {
       {IDC_TSJW, "0", "Parameter error!\r\n1 <= tSJW/tQ <= 4", "1"},
       {IDC_TSJW, "4", "", "4"},
   };
+  // Each case in a dialog of its own, opened afresh from the main dialog.
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.field) + " " + c.typed);
-    EnterAndLeave(config, c.field, c.typed, c.field == IDC_TSJW ? IDC_TQ : c.field + 1);
+    EnterAndLeave(config, c.field, c.typed);
     const std::vector<std::string> shown = NewBoxTexts();
     if (*c.box)
       EXPECT_EQ(shown, std::vector<std::string>{c.box});
     else
       EXPECT_TRUE(shown.empty());
     EXPECT_EQ(Item(config, c.field), c.after);
+    Click(config, IDCANCEL);
+    EXPECT_FALSE(::IsWindow(config));
+    config = OpenConfig(main_);
+    ASSERT_NE(config, nullptr);
   }
+  EXPECT_EQ(Eeprom()[2], 125) << "Cancel writes nothing";
 }
 
 // The checks of the whole timing before a write, in their order.
@@ -126,9 +132,9 @@ TEST_F(V49Config, TheTimingRulesBeforeAWrite) {
     SCOPED_TRACE(std::string(c.seg1) + " " + c.seg2 + " " + c.sjw + " " + c.samples);
     HWND config = Open();
     ASSERT_NE(config, nullptr);
-    EnterAndLeave(config, IDC_TSEG2, c.seg2, IDC_TSJW);
-    EnterAndLeave(config, IDC_TSJW, c.sjw, IDC_TSEG1);
-    EnterAndLeave(config, IDC_TSEG1, c.seg1, IDC_TQ);
+    EnterAndLeave(config, IDC_TSEG2, c.seg2);
+    EnterAndLeave(config, IDC_TSJW, c.sjw);
+    EnterAndLeave(config, IDC_TSEG1, c.seg1);
     Choose(config, IDC_SAMPLES, c.samples);
     MarkBoxes();
     Accept(config);
@@ -171,7 +177,7 @@ TEST_F(V49Config, StandardTimingsAndTheBitRate) {
     EXPECT_EQ(Timing(config), c.timing);
   }
   // The rate follows the fields as they are typed; a quantum of 0 shows none.
-  Enter(config, IDC_TSEG1, "12");
+  Enter(config, IDC_TSEG1, "13");
   EXPECT_EQ(Item(config, IDC_BIT_RATE), "500.00");
   Enter(config, IDC_TQ, "0");
   EXPECT_EQ(Item(config, IDC_BIT_RATE), "");

@@ -53,7 +53,7 @@ inline Words ModuleWords500(const Words& changes = {}) {
 }
 // The J-F03's EEPROM for 500 kBit/s at 20 MHz (tQ 100, 16, 3, 1, one sample, terminated).
 inline Words LinkWords500(const Words& changes = {}) {
-  Words w = {{1, 64}, {2, 2}, {12, 0x0020}, {13, 0x0008}, {15, 100}, {16, 16}, {17, 3}, {18, 1}, {19, 1}};
+  Words w = {{12, 0x0020}, {13, 0x0008}, {15, 100}, {16, 16}, {17, 3}, {18, 1}, {19, 1}};
   for (const auto& [k, v] : changes) w[k] = v;
   return w;
 }
@@ -63,18 +63,17 @@ inline std::string WordsJson(const Words& words) {
   return "{" + s + "}";
 }
 
-// Board 0: a QVX-8 with the V-49 in slot 4 (`tasks` run on it before); `can` the module's
-// bus wiring. Board 1: a QVX-6 with a J-F03 on link A on the same bus, when `link`.
-inline std::string Bench(const Words& words = ModuleWords500(), const std::string& tasks = "", bool link = false,
-                         const Words& linkWords = LinkWords500(), const std::string& linkTasks = "") {
-  std::string json = R"({"boards": [{"board": 0, "kind": "QVX-8", "qvx": {"tasks": [)" + tasks + R"(]}, "modules": [
-    {"slot": 4, "kind": "V-49", "version": 2, "eeprom": {"words": )" + WordsJson(words) +
-                     R"(}, "can": {"CAN0": "plant"}}]})";
-  if (link)
-    json += R"(, {"board": 1, "kind": "QVX-6", "qvx": {"tasks": [)" + linkTasks + R"(]},
-    "links": [{"link": "A", "kind": "J-F03", "revision": 2, "eeprom": )" + WordsJson(linkWords) +
-            R"(, "can": "plant"}]})";
-  return json + "]}";
+// Board 0: a QVX-8 with the V-49 in slot 4 on bus "plant" (`tasks` run on it before).
+inline std::string Bench(const Words& words = ModuleWords500(), const std::string& tasks = "") {
+  return R"({"boards": [{"board": 0, "kind": "QVX-8", "qvx": {"tasks": [)" + tasks + R"(]}, "modules": [
+    {"slot": 4, "kind": "V-49", "version": 2, "can": {"CAN0": "plant"}, "eeprom": {"words": )" +
+         WordsJson(words) + "}}]}]}";
+}
+// Board 0: a QVX-6 with a J-F03 (revision B) on link `letter` on bus "plant".
+inline std::string LinkBench(const Words& words = LinkWords500(), const std::string& tasks = "", char letter = 'A') {
+  return R"({"boards": [{"board": 0, "kind": "QVX-6", "qvx": {"tasks": [)" + tasks + R"(]}, "links": {")" +
+         std::string(1, letter) + R"(": {"kind": "J-F03", "revision": 2, "can": {"CAN0": "plant"}, "eeprom": {"words": )" +
+         WordsJson(words) + "}}}}]}";
 }
 
 // A driver file as the installation's: bytes 4-5 its program number, 6 and 7 its version
@@ -117,10 +116,10 @@ class V49Test : public QvxModuleTest {
     return OpenChild(main, v49::IDC_CONFIGURATION, caption);
   }
 
-  // Types into an edit and leaves it for `next`, as a user tabbing on.
-  void EnterAndLeave(HWND dialog, int id, const std::string& text, int next) {
+  // Types into an edit and leaves it with Tab.
+  void EnterAndLeave(HWND dialog, int id, const std::string& text) {
     Enter(dialog, id, text);
-    ::SetFocus(UiDriver::Control(dialog, next));
+    ui.Press(VK_TAB);
     UiDriver::RunUntilIdle();
   }
 
