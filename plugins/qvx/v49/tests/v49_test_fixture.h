@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/can_units.h"
+#include "bench/wires.h"
 #include "qvx_module_test.h"
 #include "testing/home.h"
 #include "testing/ui_driver.h"
@@ -87,6 +91,8 @@ inline std::string DriverFile(int program, char version, char revision) {
   return bytes;
 }
 
+using V49TestBase = QvxModuleTest;
+
 class V49Test : public QvxModuleTest {
  protected:
   // KRT32 on `json` with board 0 started and the driver folder holding v049task.exe (version
@@ -132,6 +138,86 @@ class V49Test : public QvxModuleTest {
       rows.push_back(row);
     }
     return rows;
+  }
+
+  // ---- the test dialog
+  // What the message-object dialog is given: the fields typed and chosen; empty ones stay.
+  struct Fields {
+    std::string name, id;
+    std::string direction;  // "Send", "Receive"
+    std::string activity;   // "Active", "Passive", "Active && Passive"
+    std::string count, data;  // data as typed: "123400"
+    bool toggleExclusive = false;
+  };
+  // The message-object dialog run by `button` of `dialog` (New, Set data): filled and OK'd;
+  // when it stays open (the unit refused the object) it is cancelled. Whether it closed
+  // with OK.
+  bool RunObjectDialog(HWND dialog, int button, const Fields& f) {
+    bool closed = false, ran = false;
+    ui.WhenShown(kObjectCaption, [&](HWND d) {
+      ran = true;
+      if (!f.name.empty()) Enter(d, v49::IDC_NAME, f.name);
+      if (!f.id.empty()) Enter(d, v49::IDC_OBJECT_ID, f.id);
+      if (f.direction == "Send") Click(d, v49::IDC_SEND_RADIO);
+      if (f.direction == "Receive") Click(d, v49::IDC_RECEIVE_RADIO);
+      if (f.activity == "Active") Click(d, v49::IDC_ACTIVE);
+      if (f.activity == "Passive") Click(d, v49::IDC_PASSIVE);
+      if (f.activity == "Active && Passive") Click(d, v49::IDC_ACTIVE_PASSIVE);
+      if (f.toggleExclusive) Click(d, v49::IDC_EXCLUSIVE);
+      if (!f.count.empty()) Choose(d, v49::IDC_DATA_COUNT, f.count);
+      if (!f.data.empty()) Enter(d, v49::IDC_DATA, f.data);
+      Click(d, IDOK);
+      closed = !::IsWindow(d) || !::IsWindowVisible(d);
+      if (!closed) Click(d, IDCANCEL);
+    });
+    Click(dialog, button);
+    EXPECT_TRUE(ran);
+    return closed;
+  }
+  bool NewObject(HWND test, const Fields& f) { return RunObjectDialog(test, v49::IDC_NEW, f); }
+  void Select(HWND test, int row) {
+    ASSERT_TRUE(ui.ClickListItem(UiDriver::Control(test, v49::IDC_OBJECTS), row));
+    UiDriver::RunUntilIdle();
+  }
+  // The log's rows without their time stamps ("OK|155|2|07 08 ").
+  static std::vector<std::string> LogRows(HWND test) {
+    std::vector<std::string> rows = Rows(test, v49::IDC_LOG);
+    for (std::string& r : rows) r = r.substr(0, r.rfind('|'));
+    return rows;
+  }
+  // Waits on the bench clock until the log has `n` rows.
+  bool LogReaches(HWND test, size_t n, int64_t limitMs = 200) {
+    return clock.AdvanceUntil(
+        [&] {
+          UiDriver::RunUntilIdle();
+          return Rows(test, v49::IDC_LOG).size() >= n;
+        },
+        limitMs, 1);
+  }
+  // A test node on bus "plant" at `rate`.
+  std::string Peer(uint32_t rate = 500000) {
+    EXPECT_EQ(bench::JoinTestPort("peer", bench::PortKind::Can, "plant"), bench::WireResult::kOk);
+    const std::string port = bench::TestPort("peer");
+    EXPECT_EQ(bench::CanInit(port, rate), bench::WireResult::kOk);
+    return port;
+  }
+  static bench::CanFrame CanFrameOf(uint32_t id, std::vector<uint8_t> data, bool remote = false) {
+    bench::CanFrame f;
+    f.id = id;
+    f.remote = remote;
+    f.length = static_cast<uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), f.data.begin());
+    return f;
+  }
+  // What the test node has received within a few ms of bench time.
+  std::optional<bench::CanFrame> PeerReceives(const std::string& port) {
+    std::optional<bench::CanFrame> f;
+    clock.AdvanceUntil([&] { return (f = bench::CanReceive(port)).has_value(); }, 20, 1);
+    return f;
+  }
+  void TearDown() override {
+    bench::LeaveTestPort("peer");
+    V49TestBase::TearDown();
   }
 
   // The words of the module's EEPROM on board 0.
