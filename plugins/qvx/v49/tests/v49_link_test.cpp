@@ -95,6 +95,7 @@ TEST_F(V49Link, TheLinksDriverVersionsAndLinksWithoutAnInterruptManager) {
 TEST_F(V49Link, TheLinksEepromWordsZeroToSixtyTwo) {
   Words words = LinkWords500({{12, 0x0016}, {15, 125}, {16, 13}, {17, 2}, {63, 0x6363}, {40, 0x4040}, {13, 0x00F0}});
   StartOn(LinkBench(words));
+  krt::testing::FileDialogResponder files;
   HWND main = OpenLink();
   ASSERT_NE(main, nullptr);
   HWND config = OpenConfig(main, kLinkConfig);
@@ -115,6 +116,14 @@ TEST_F(V49Link, TheLinksEepromWordsZeroToSixtyTwo) {
   Click(config, IDC_TERMINATION);
   const std::vector<WORD> before = LinkWords();
   ASSERT_EQ(before.size(), 64u);
+  // A value file of the link carries 64 words under its key; word 63, never read, as 0.
+  files.Answer(w32::HostToWindows(home() + "/link.krt"));
+  Click(config, IDC_CFG_SAVE);
+  const std::string saved = krt::testing::ReadHostFile(home() + "/link.krt");
+  EXPECT_NE(saved.find("[004C]"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("Count=64"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("W40=4040"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("W63=0000"), std::string::npos) << saved;
   Accept(config);
   EXPECT_FALSE(::IsWindow(config));
   std::vector<WORD> expected = before;
