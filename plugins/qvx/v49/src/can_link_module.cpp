@@ -16,9 +16,14 @@ constexpr WORD kManagerFlags = 2057;
 constexpr WORD kFunction = 14;
 constexpr WORD kLastLink = 5;  // links above have no interrupt manager
 
+
+const CanLibrary kLinkLibrary = {jp064_init_internal, jp064_start_com, jp064_stop_com, jp064_clear_configuration,
+                                  jp064_config_msg_object, jp064_set_data, jp064_send_data, jp064_send_data_request,
+                                  jp064_set_acceptance_mask, jp064_get_diagnosis, jp064_get_id, jp064_get_data, can::kLinkDescriptor};
+
 }  // namespace
 
-CCanSerialBoardModule::CCanSerialBoardModule() {
+CCanSerialBoardModule::CCanSerialBoardModule() : CCanModule(kLinkLibrary) {
   kind = 2;
   image.assign(64, 0);
 }
@@ -73,24 +78,4 @@ WORD CCanSerialBoardModule::FindInterrupt() {
 void CCanSerialBoardModule::SetOutput(WORD, WORD value) { jp064_set_led(slot, value); }
 WORD CCanSerialBoardModule::GetOutput(WORD) { return WORD(jp064_get_led(slot) & 0xFF); }
 
-WORD CCanSerialBoardModule::Init() { return jp064_init_internal(); }
 WORD CCanSerialBoardModule::ConfigModule() { return jp064_config_module(slot, task, kFunction); }
-WORD CCanSerialBoardModule::StartCom() { return jp064_start_com(slot); }
-WORD CCanSerialBoardModule::StopCom() { return jp064_stop_com(slot); }
-WORD CCanSerialBoardModule::ClearConfig() { return jp064_clear_configuration(slot); }
-WORD CCanSerialBoardModule::ConfigMsgObject(DWORD* handle, BYTE* descriptor) {
-  return jp064_config_msg_object(slot, handle, descriptor);
-}
-WORD CCanSerialBoardModule::SetData(DWORD handle, BYTE* data, BYTE count) {
-  return jp064_set_data(slot, handle, data, count);
-}
-WORD CCanSerialBoardModule::SendDataRequest(DWORD handle) { return jp064_send_data_request(slot, handle); }
-WORD CCanSerialBoardModule::SendData(DWORD handle) { return jp064_send_data(slot, handle); }
-WORD CCanSerialBoardModule::SetMask(DWORD* mask, WORD mode) {
-  return jp064_set_acceptance_mask(slot, mask, mode, task, kFunction);
-}
-WORD CCanSerialBoardModule::Diagnosis() { return jp064_get_diagnosis(slot); }
-WORD CCanSerialBoardModule::GetId(DWORD handle, DWORD* identifier) { return jp064_get_id(slot, handle, identifier); }
-WORD CCanSerialBoardModule::GetData(DWORD handle, BYTE* buffer, BYTE* count) {
-  return jp064_get_data(slot, handle, buffer, count);
-}

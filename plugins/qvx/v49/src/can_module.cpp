@@ -116,7 +116,7 @@ BYTE CCanModule::EnsureProgram(const CString& file, WORD onTask, WORD program, W
 }
 
 WORD CCanModule::ReadMessage(WORD, CString& state, CString& id, CString& length, CString& data, CString&) {
-  const WORD t = MessageTask();
+  const WORD t = task;
   const BYTE s = qv8_read_par_byte(t, 6);
   DWORD handle = 0;
   qv8_read_par_dword(t, 2, &handle);
@@ -127,12 +127,12 @@ WORD CCanModule::ReadMessage(WORD, CString& state, CString& id, CString& length,
   if (handle == 0) return 0;
   state = "OK";
   DWORD identifier = 0;
-  GetId(handle, &identifier);
+  lib_.getId(slot, handle, &identifier);
   if (GetDiagnosisText(0, 3) != 0) return 0;
   id.Format("%lX", identifier);
   BYTE buffer[8] = {};
   BYTE n = 8;
-  GetData(handle, buffer, &n);
+  lib_.getData(slot, handle, buffer, &n);
   if (GetDiagnosisText(0, 3) != 0) return 0;
   length.Format("%hu", WORD(n));
   for (BYTE i = 0; i < n && i < 8; ++i) data.AppendFormat("%.2hX ", WORD(buffer[i]));
@@ -140,9 +140,9 @@ WORD CCanModule::ReadMessage(WORD, CString& state, CString& id, CString& length,
 }
 
 WORD CCanModule::InitAndStart() {
-  Init();
+  lib_.init();
   const WORD r = ConfigModule();
-  return r != 0 ? r : StartCom();
+  return r != 0 ? r : lib_.startCom(slot);
 }
 
 WORD CCanModule::ConfigureObject(WORD index) {
@@ -150,18 +150,19 @@ WORD CCanModule::ConfigureObject(WORD index) {
   CanObjectRecord& record = objects[index];
   auto bytes = record.Bytes();
   DWORD handle = record.handle;
-  const WORD r = ConfigMsgObject(&handle, bytes.data() + DescriptorOffset());
+  const WORD r = lib_.configMsgObject(slot, &handle, bytes.data() + lib_.descriptorOffset);
   record.handle = handle;
   if (r != 0) return r;
   if ((Flags(record) & can::kSendObject) == 0) return 0;
-  return SetData(record.handle, record.data.data(), BYTE(record.length));
+  return lib_.setData(slot, record.handle, record.data.data(), BYTE(record.length));
 }
 
 WORD CCanModule::SendObject(WORD index) {
   if (index >= objects.size()) return 0;
   const CanObjectRecord& record = objects[index];
   const BYTE f = Flags(record);
-  if ((f & can::kActive) != 0) return (f & can::kSendObject) != 0 ? SendData(record.handle) : SendDataRequest(record.handle);
+  if ((f & can::kActive) != 0)
+    return (f & can::kSendObject) != 0 ? lib_.sendData(slot, record.handle) : lib_.sendDataRequest(slot, record.handle);
   if ((f & can::kPassive) != 0) AfxMessageBox("This is no active message object!", MB_OK | MB_ICONSTOP);
   return 0;
 }
@@ -169,13 +170,14 @@ WORD CCanModule::SendObject(WORD index) {
 WORD CCanModule::SetObjectData(WORD index) {
   if (index >= objects.size()) return 0;
   CanObjectRecord& record = objects[index];
-  return SetData(record.handle, record.data.data(), BYTE(record.length));
+  return lib_.setData(slot, record.handle, record.data.data(), BYTE(record.length));
 }
 
+// The mask's service function is the driver task's (for a module its task is its slot).
 WORD CCanModule::SetAcceptanceMask(DWORD mask) {
-  if (SetMask(&mask, 0) == 0) return 0;
+  if (lib_.setAcceptanceMask(slot, &mask, 0, task, 14) == 0) return 0;
   Diagnosis();
-  return SetMask(&mask, 1);
+  return lib_.setAcceptanceMask(slot, &mask, 1, task, 14);
 }
 
 WORD CCanModule::CallProcedure() {

@@ -12,9 +12,27 @@
 
 using can::CanObjectRecord;
 
+// The calls the two units' libraries have in one form, and where their descriptor starts
+// in a record (the flags it reads follow from that).
+struct CanLibrary {
+  WORD(WINAPI* init)();
+  WORD(WINAPI* startCom)(WORD unit);
+  WORD(WINAPI* stopCom)(WORD unit);
+  WORD(WINAPI* clearConfiguration)(WORD unit);
+  WORD(WINAPI* configMsgObject)(WORD unit, DWORD* handle, const void* descriptor);
+  WORD(WINAPI* setData)(WORD unit, DWORD handle, const BYTE* data, BYTE length);
+  WORD(WINAPI* sendData)(WORD unit, DWORD handle);
+  WORD(WINAPI* sendDataRequest)(WORD unit, DWORD handle);
+  WORD(WINAPI* setAcceptanceMask)(WORD unit, const DWORD* mask, WORD mode, WORD task, WORD function);
+  WORD(WINAPI* getDiagnosis)(WORD unit);
+  WORD(WINAPI* getId)(WORD unit, DWORD handle, DWORD* identifier);
+  WORD(WINAPI* getData)(WORD unit, DWORD handle, BYTE* data, BYTE* length);
+  size_t descriptorOffset;
+};
+
 class CCanModule {
  public:
-  CCanModule() = default;
+  explicit CCanModule(const CanLibrary& library) : lib_(library) {}
   virtual ~CCanModule() = default;
   CCanModule(const CCanModule&) = delete;
   CCanModule& operator=(const CCanModule&) = delete;
@@ -23,7 +41,7 @@ class CCanModule {
   // The message the driver task announced: its state, identifier, length and data (data
   // appended to what the caller passed); `extra` is not filled. 1 when the node reports a
   // bus error (state tells which), else 0.
-  virtual WORD ReadMessage(WORD slot, CString& state, CString& id, CString& length, CString& data, CString& extra);
+  WORD ReadMessage(WORD slot, CString& state, CString& id, CString& length, CString& data, CString& extra);
   // Makes sure the driver task runs (and, for a link, its interrupt manager): 0, or 1 when
   // that failed and has been reported.
   virtual BYTE InstallTask() = 0;
@@ -37,12 +55,12 @@ class CCanModule {
   virtual void EncodeEeprom() = 0;
   // The library started, the unit configured from its EEPROM and its communication started.
   WORD InitAndStart();
-  WORD StartCommunication() { return StartCom(); }
-  WORD StopCommunication() { return StopCom(); }
+  WORD StartCommunication() { return lib_.startCom(slot); }
+  WORD StopCommunication() { return lib_.stopCom(slot); }
   // Configures object `index` of the list (its handle written back); a send object gets
   // its data too.
   WORD ConfigureObject(WORD index);
-  WORD ClearConfiguration() { return ClearConfig(); }
+  WORD ClearConfiguration() { return lib_.clearConfiguration(slot); }
   // An active receive object sends a request, an active send object its data; a passive
   // one only says it is no active object.
   WORD SendObject(WORD index);
@@ -87,25 +105,8 @@ class CCanModule {
   std::vector<WORD> image;
 
  protected:
-  // ---- the unit's library, call by call
-  virtual WORD Init() = 0;
+  // The unit's configuration from its EEPROM, by the library's own call.
   virtual WORD ConfigModule() = 0;
-  virtual WORD StartCom() = 0;
-  virtual WORD StopCom() = 0;
-  virtual WORD ClearConfig() = 0;
-  virtual WORD ConfigMsgObject(DWORD* handle, BYTE* descriptor) = 0;
-  virtual WORD SetData(DWORD handle, BYTE* data, BYTE count) = 0;
-  virtual WORD SendDataRequest(DWORD handle) = 0;
-  virtual WORD SendData(DWORD handle) = 0;
-  virtual WORD SetMask(DWORD* mask, WORD mode) = 0;
-  virtual WORD Diagnosis() = 0;
-  virtual WORD GetId(DWORD handle, DWORD* identifier) = 0;
-  virtual WORD GetData(DWORD handle, BYTE* buffer, BYTE* count) = 0;
-  // Where the library's descriptor starts in a record, and the flags it reads.
-  virtual size_t DescriptorOffset() const = 0;
-  virtual BYTE Flags(const CanObjectRecord& r) const = 0;
-  // The task whose parameter area carries the announced message.
-  virtual WORD MessageTask() const = 0;
 
   // Shows string `id` in a task-modal stop box.
   static void StopBox(UINT id);
@@ -113,6 +114,11 @@ class CCanModule {
   // none does: 0, or 1 after a box (a pending board error: 1 without one). `plainBox`
   // shows another program's refusal in a plain box titled with the error title.
   BYTE EnsureProgram(const CString& file, WORD onTask, WORD program, WORD irq, WORD flags, bool plainBox);
+  // The flags of the library's descriptor.
+  BYTE Flags(const CanObjectRecord& r) const { return lib_.descriptorOffset ? BYTE(r.linkFlags) : r.flags; }
+  WORD Diagnosis() { return lib_.getDiagnosis(slot); }
+
+  const CanLibrary& lib_;
 };
 
 // The V-49 in a carrier slot: V049_LIB, v049task.exe at the slot's task, 32 EEPROM words.
@@ -129,22 +135,7 @@ class CCanSlotModule : public CCanModule {
   WORD FindInterrupt() override;
 
  protected:
-  WORD Init() override;
   WORD ConfigModule() override;
-  WORD StartCom() override;
-  WORD StopCom() override;
-  WORD ClearConfig() override;
-  WORD ConfigMsgObject(DWORD* handle, BYTE* descriptor) override;
-  WORD SetData(DWORD handle, BYTE* data, BYTE count) override;
-  WORD SendDataRequest(DWORD handle) override;
-  WORD SendData(DWORD handle) override;
-  WORD SetMask(DWORD* mask, WORD mode) override;
-  WORD Diagnosis() override;
-  WORD GetId(DWORD handle, DWORD* identifier) override;
-  WORD GetData(DWORD handle, BYTE* buffer, BYTE* count) override;
-  size_t DescriptorOffset() const override { return 0; }
-  BYTE Flags(const CanObjectRecord& r) const override { return r.flags; }
-  WORD MessageTask() const override { return slot; }
 };
 
 // The CAN link of the serial-interface board: JP64_LIB, jp64task.exe at the link's number
@@ -163,22 +154,7 @@ class CCanSerialBoardModule : public CCanModule {
   WORD FindInterrupt() override;
 
  protected:
-  WORD Init() override;
   WORD ConfigModule() override;
-  WORD StartCom() override;
-  WORD StopCom() override;
-  WORD ClearConfig() override;
-  WORD ConfigMsgObject(DWORD* handle, BYTE* descriptor) override;
-  WORD SetData(DWORD handle, BYTE* data, BYTE count) override;
-  WORD SendDataRequest(DWORD handle) override;
-  WORD SendData(DWORD handle) override;
-  WORD SetMask(DWORD* mask, WORD mode) override;
-  WORD Diagnosis() override;
-  WORD GetId(DWORD handle, DWORD* identifier) override;
-  WORD GetData(DWORD handle, BYTE* buffer, BYTE* count) override;
-  size_t DescriptorOffset() const override { return can::kLinkDescriptor; }
-  BYTE Flags(const CanObjectRecord& r) const override { return BYTE(r.linkFlags); }
-  WORD MessageTask() const override { return WORD(slot + 1); }
 };
 
 // The plug-in's texts and rules the dialogs share.

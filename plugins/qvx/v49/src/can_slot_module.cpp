@@ -21,9 +21,14 @@ bool Free(WORD irq) {
   return owner == 0xFFFF;
 }
 
+
+const CanLibrary kModuleLibrary = {v049_init_internal, v049_start_com, v049_stop_com, v049_clear_configuration,
+                                  v049_config_msg_object, v049_set_data, v049_send_data, v049_send_data_request,
+                                  v049_set_acceptance_mask, v049_get_diagnosis, v049_get_id, v049_get_data, 0};
+
 }  // namespace
 
-CCanSlotModule::CCanSlotModule() {
+CCanSlotModule::CCanSlotModule() : CCanModule(kModuleLibrary) {
   kind = 1;
   quartz = 8;
   image.assign(32, 0);
@@ -95,25 +100,7 @@ WORD CCanSlotModule::FindInterrupt() {
 void CCanSlotModule::SetOutput(WORD index, WORD value) { v049_set_dout(slot, index, value); }
 WORD CCanSlotModule::GetOutput(WORD index) { return WORD(v049_get_dout(slot, index) & 0xFF); }
 
-WORD CCanSlotModule::Init() { return v049_init_internal(); }
 WORD CCanSlotModule::ConfigModule() {
   WORD parameters[3] = {0, slot, kFunction};
   return v049_config_module(slot, parameters);
-}
-WORD CCanSlotModule::StartCom() { return v049_start_com(slot); }
-WORD CCanSlotModule::StopCom() { return v049_stop_com(slot); }
-WORD CCanSlotModule::ClearConfig() { return v049_clear_configuration(slot); }
-WORD CCanSlotModule::ConfigMsgObject(DWORD* handle, BYTE* descriptor) {
-  return v049_config_msg_object(slot, handle, descriptor);
-}
-WORD CCanSlotModule::SetData(DWORD handle, BYTE* data, BYTE count) { return v049_set_data(slot, handle, data, count); }
-WORD CCanSlotModule::SendDataRequest(DWORD handle) { return v049_send_data_request(slot, handle); }
-WORD CCanSlotModule::SendData(DWORD handle) { return v049_send_data(slot, handle); }
-WORD CCanSlotModule::SetMask(DWORD* mask, WORD mode) {
-  return v049_set_acceptance_mask(slot, mask, mode, slot, kFunction);
-}
-WORD CCanSlotModule::Diagnosis() { return v049_get_diagnosis(slot); }
-WORD CCanSlotModule::GetId(DWORD handle, DWORD* identifier) { return v049_get_id(slot, handle, identifier); }
-WORD CCanSlotModule::GetData(DWORD handle, BYTE* buffer, BYTE* count) {
-  return v049_get_data(slot, handle, buffer, count);
 }

@@ -284,6 +284,12 @@ TEST_F(V49Ccf, SaveWritesEveryFieldAtItsOffsetUnderTheCutName) {
     EXPECT_EQ(uint8_t(rx[14]), 0x09);
   }
   EXPECT_FALSE(std::filesystem::exists(Drive("my.ccf"))) << "the folder's dot cuts nothing";
+  // The name field takes 99 characters, the record keeps its terminating zero.
+  ASSERT_TRUE(NewObject(test, {.name = std::string(120, 'x'), .id = "00000300"}));
+  SaveAs(test, "C:\\long");
+  const std::string bytes = krt::testing::ReadHostFile(Drive("long.ccf"));
+  ASSERT_EQ(bytes.size(), 408u);
+  EXPECT_EQ(bytes.substr(272 + 20, 100), std::string(99, 'x') + std::string(1, '\0'));
   EXPECT_EQ(files.Questions().back().request.initialName, "*.ccf");
   EXPECT_TRUE(files.Questions().back().request.save);
 }
