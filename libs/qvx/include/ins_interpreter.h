@@ -36,10 +36,6 @@ enum {
 constexpr int kMaxFuncParams = 256;
 constexpr int kMaxInstFileName = 199;
 
-// Splits text at any of the separator characters into tokens, trimming blanks and tabs
-// around each; an empty text gives one empty token. Returns the number of tokens.
-int SplitTokens(const CString& text, LPCTSTR separators, CStringArray& tokens);
-
 // 1 when text has at most maxLength characters, all from allowed (an empty text passes).
 int CheckField(const CString& text, int maxLength, LPCTSTR allowed);
 

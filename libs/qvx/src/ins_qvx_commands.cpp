@@ -4,6 +4,7 @@
 
 #include "ins_line.h"
 #include "ins_tokens.h"
+#include "split_tokens.h"
 
 using ins::kHexDigits;
 using ins::ReadHex;

@@ -4,6 +4,7 @@
 
 #include "ins_line.h"
 #include "ins_tokens.h"
+#include "split_tokens.h"
 
 using ins::kHexDigits;
 using ins::ReadHex;
@@ -78,7 +79,7 @@ bool Quoted(const CString& text, const char* key, bool toLast, CString& name) {
 bool ParaBytes(const CString& text, CStringArray& tokens, std::vector<BYTE>& bytes) {
   int at = KeyValue(text, "PARA=");
   if (at < 0) return false;
-  int count = ins::SplitTokens(static_cast<LPCTSTR>(text) + at, text.GetLength() - at, " \t", tokens);
+  int count = SplitTokens(static_cast<LPCTSTR>(text) + at, text.GetLength() - at, " \t", tokens);
   bytes.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) bytes.push_back(static_cast<BYTE>(ReadHex(tokens[i])));
   return true;

@@ -11,9 +11,6 @@ constexpr char kDecimalDigits[] = "0123456789";
 // CheckField on the length characters at p.
 int CheckChars(LPCTSTR p, int length, int maxLength, LPCTSTR allowed);
 
-// SplitTokens on the length characters at p.
-int SplitTokens(LPCTSTR p, int length, LPCTSTR separators, CStringArray& tokens);
-
 // Reads a hexadecimal number as the runtime's strtoul does with base 16 (0 when the text
 // holds none; 0xFFFFFFFF when it is too large).
 DWORD ReadHex(LPCTSTR text);
