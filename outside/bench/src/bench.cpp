@@ -172,6 +172,7 @@ void Bench::Install(std::unique_ptr<Bench> bench) {
   ServeBootMonitors(nullptr);
   ServePcPorts(nullptr);
   ServeCalibrator(nullptr);
+  StopInterfaceLines();
   g_installed = nullptr;
   g_current = std::move(bench);
   ForgetOutputsAsked();  // a new machine: nothing asked of its outputs yet

@@ -17,13 +17,12 @@
 #include <mutex>
 #include <thread>
 
+#include "terminal_line.h"
 #include "wires_internal.h"
 #include "win32/clock.h"
 #include "win32/serial.h"
 
 namespace bench {
-
-namespace {
 
 SerialSettings FromTermios(const termios& t) {
   SerialSettings s;
@@ -49,6 +48,8 @@ SerialSettings FromTermios(const termios& t) {
   s.stopHalves = (t.c_cflag & CSTOPB) ? 4 : 2;
   return s;
 }
+
+namespace {
 
 class PcPort;
 

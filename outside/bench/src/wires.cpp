@@ -26,7 +26,8 @@ std::vector<PortDeclarer>& Models() {
   // the shipped models' declarers come first
   static std::vector<PortDeclarer> models = {DeclareCanModulePorts, DeclareSerialModulePorts, DeclareDpSlavePorts,
                                              DeclareEthModulePorts, DeclareCpuModulePorts,
-                                             DeclarePortSerialModulePorts, DeclareFieldbusMasterPorts};
+                                             DeclarePortSerialModulePorts, DeclareFieldbusMasterPorts,
+                                             DeclareInterfaceLinePorts};
   return models;
 }
 
@@ -155,7 +156,7 @@ std::vector<PortSpec> DeclaredPorts(const Board& board, const Module* module) {
   std::vector<PortSpec> out;
   for (PortDeclarer d : models) {
     d(board, module, out);
-    if (!out.empty()) break;
+    if (!out.empty() && module) break;  // a board's links may have the ports of several models
   }
   if (module)
     for (auto& p : out) p.link = 0;
