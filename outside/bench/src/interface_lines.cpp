@@ -3,18 +3,13 @@
 // whose port's peer carries the modem lines.
 #include "bench/interface_lines.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <sys/eventfd.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "model.h"
 #include "terminal_line.h"
@@ -61,48 +56,12 @@ bool Ringing(const std::string& address) {
   return it != g_rings.end() && it->second;
 }
 
-// One interface's line in this process: the pseudo-terminal whose slave the port opens,
-// and the bench's side that moves bytes between its master and the line.
-class LineServer final : public w32::clock::ClockSource {
+// One interface's line in this process, on its pseudo-terminal.
+class LineServer final : public TerminalLine {
  public:
   LineServer(Bench* bench, uint16_t board, uint16_t slot, uint16_t index, std::string address)
-      : bench_(bench), board_(board), slot_(slot), index_(index), address_(std::move(address)) {}
-  ~LineServer() { Stop(); }
-
-  bool Start() {
-    char name[256] = {};
-    int slave = -1;
-    if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) return false;
-    termios t{};
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
-    close(slave);  // the master sees a hang-up while no port has the terminal open
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    device_ = name;
-    stop_ = eventfd(0, EFD_CLOEXEC);
-    peer_ = std::make_shared<LinePeer>(this);
-    w32::clock::AddSource(this);
-    thread_ = std::thread([this] { Run(); });
-    return true;
-  }
-
-  void Stop() {
-    if (!thread_.joinable()) return;
-    w32::clock::RemoveSource(this);
-    uint64_t one = 1;
-    (void)!write(stop_, &one, sizeof one);
-    thread_.join();
-    std::lock_guard lock(mutex_);
-    close(master_);
-    close(stop_);
-    master_ = -1;
-    peer_->server_ = nullptr;
-  }
-  void Abandon() {  // after fork: the thread is not in the child
-    if (thread_.joinable()) thread_.detach();
-  }
+      : TerminalLine(bench, std::move(address)), board_(board), slot_(slot), index_(index) {}
+  ~LineServer() override { Stop(); }
 
   HANDLE Open(uint16_t task, DWORD access, DWORD flags) {
     task_.store(task);
@@ -117,7 +76,7 @@ class LineServer final : public w32::clock::ClockSource {
 
   // Moves what the port wrote onto the line and what arrived to the port, while the
   // board's programs carry the line; then the port serves its requests.
-  void Pump() {
+  void Pump() override {
     {
       std::lock_guard lock(mutex_);
       if (master_ < 0) return;
@@ -147,14 +106,12 @@ class LineServer final : public w32::clock::ClockSource {
   }
 
   void SetOutputs(bool rts, bool dtr, bool breakOn) {
-    {
-      std::lock_guard lock(mutex_);
-      WiresBenchScope scope(bench_);
-      SetModemOutputs(address_, rts, dtr);
-      if (breakOn && !breakOn_ && Carries()) SerialSendBreak(address_);
-      breakOn_ = breakOn;
-      due_.store(NextArrivalMs(), std::memory_order_relaxed);
-    }
+    std::lock_guard lock(mutex_);
+    WiresBenchScope scope(bench_);
+    SetModemOutputs(address_, rts, dtr);
+    if (breakOn && !breakOn_ && Carries()) SerialSendBreak(address_);
+    breakOn_ = breakOn;
+    due_.store(NextArrivalMs(), std::memory_order_relaxed);
   }
 
   void Inputs(DWORD* status, DWORD* breaks) {
@@ -165,60 +122,19 @@ class LineServer final : public w32::clock::ClockSource {
     *breaks = breaks_.load();
   }
 
-  int64_t NextDueMs() override { return due_.load(std::memory_order_relaxed); }
-  void RunDue(int64_t) override { Pump(); }
-
-  Bench* bench() const { return bench_; }
-  const std::string& address() const { return address_; }
   w32::SerialPortPeer* peer() const { return peer_.get(); }
 
  private:
+  void Started() override { peer_ = std::make_shared<LinePeer>(this); }
+  void Stopped() override { peer_->server_ = nullptr; }
+
   bool Carries() {
     const uint16_t task = task_.load();
     return bench_->View(board_, [&](const Board* b) { return b && InterfaceLineCarries(*b, task, slot_, index_); });
   }
 
-  int64_t NextArrivalMs() {
-    uint64_t next = UINT64_MAX;
-    WithWires([&](Wires& w) {
-      if (const PortInfo* p = w.Find(address_)) {
-        const auto& coming = w.State(*p).chars.coming;
-        if (!coming.empty()) next = coming.front().atNs;
-      }
-    });
-    if (next == UINT64_MAX) return w32::clock::kNever;
-    const int64_t offset = int64_t(NowMs()) - w32::clock::NowMs();
-    return int64_t((next + 999999) / 1000000) - offset;
-  }
-
-  void Run() {
-    while (true) {
-      pollfd p[2] = {{stop_, POLLIN, 0}, {master_, POLLIN, 0}};
-      int n = poll(p, 2, w32::clock::IsVirtual() ? 5 : 1);
-      if (n > 0 && (p[0].revents & POLLIN)) return;
-      if (w32::clock::IsVirtual()) {  // what the far end sent since makes the line due
-        std::lock_guard lock(mutex_);
-        WiresBenchScope scope(bench_);
-        due_.store(NextArrivalMs(), std::memory_order_relaxed);
-      }
-      if (p[1].revents & POLLHUP) {  // no port on the terminal: look again later
-        pollfd s = {stop_, POLLIN, 0};
-        if (poll(&s, 1, 10) > 0) return;
-        continue;
-      }
-      if (!w32::clock::IsVirtual() || (p[1].revents & POLLIN)) Pump();
-    }
-  }
-
-  Bench* const bench_;
   const uint16_t board_, slot_, index_;
-  const std::string address_;
-  std::string device_;
-  int master_ = -1, stop_ = -1;
-  std::mutex mutex_;
   std::shared_ptr<LinePeer> peer_;
-  std::thread thread_;
-  std::atomic<int64_t> due_{w32::clock::kNever};
   std::atomic<uint16_t> task_{0};
   std::atomic<DWORD> breaks_{0};
   bool breakOn_ = false;

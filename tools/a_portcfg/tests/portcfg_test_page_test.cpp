@@ -36,9 +36,6 @@ class TestPage : public Tasklist {
     Tasklist::SetUp();
     afterStart_ = [] { RunPrograms(); };
   }
-  void TearDown() override {
-    Tasklist::TearDown();
-  }
   // SERLOOP at the device's task 0x20 and the interface library whose block 0 names slot 2,
   // interface 0, with the other programs the check asks for.
   static void RunPrograms() {
