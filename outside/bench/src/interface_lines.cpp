@@ -15,7 +15,7 @@
 #include "terminal_line.h"
 #include "win32/clock.h"
 #include "win32/error.h"
-#include "win32/serial.h"
+#include "win32/serial_io.h"
 #include "wires_internal.h"
 
 namespace bench {
@@ -36,14 +36,14 @@ int InterfaceChannels(const Module& m) {
 
 class LineServer;
 
-class LinePeer final : public w32::SerialPortPeer {
+class LinePeer final : public w32::SerialLinesPeer {
  public:
   explicit LinePeer(LineServer* server) : server_(server) {}
   void Written(DWORD) override;
   void Read(DWORD) override {}
   void AwaitIdle() override;
   void SetOutputs(bool rts, bool dtr, bool breakOn) override;
-  bool Inputs(DWORD* status, DWORD* breaks) override;
+  void Inputs(DWORD* status, DWORD* breaks) override;
   std::atomic<LineServer*> server_;
 };
 
@@ -149,11 +149,9 @@ void LinePeer::AwaitIdle() {
 void LinePeer::SetOutputs(bool rts, bool dtr, bool breakOn) {
   if (LineServer* s = server_) s->SetOutputs(rts, dtr, breakOn);
 }
-bool LinePeer::Inputs(DWORD* status, DWORD* breaks) {
-  LineServer* s = server_;
-  if (!s) return false;
-  s->Inputs(status, breaks);
-  return true;
+void LinePeer::Inputs(DWORD* status, DWORD* breaks) {
+  *status = *breaks = 0;
+  if (LineServer* s = server_) s->Inputs(status, breaks);
 }
 
 std::mutex g_serversMutex;
@@ -207,10 +205,7 @@ HANDLE OpenInterfaceLine(uint16_t board, uint16_t slot, uint16_t index, uint16_t
   Bench* bench = Bench::Current();
   std::string address;
   if (bench) bench->View(board, [&](const Board* b) { address = b ? InterfaceLineAddress(*b, slot, index) : ""; });
-  if (address.empty()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (address.empty()) return nullptr;
   LineServer* server = nullptr;
   {
     std::lock_guard lock(g_serversMutex);

@@ -140,7 +140,8 @@ void* Open(const char* name) {
 void Close(void* device) { delete static_cast<Handle*>(device); }
 
 // A device is its interface's serial line on the board: the one its subkey's "IfcKey"
-// names, carried by the programs at its "QvxSerLoop" task.
+// names, carried by the programs at its "QvxSerLoop" task. An interface without a line on
+// the bench leaves the device a plain one.
 HANDLE OpenPort(void* context, DWORD access, DWORD flags) {
   const Handle& h = *static_cast<Handle*>(context);
   if (h.control) return nullptr;

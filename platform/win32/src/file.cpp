@@ -12,6 +12,7 @@
 
 #include "file_internal.h"
 #include "serial_internal.h"
+#include "win32/serial_io.h"
 #include "win32/path.h"
 #include "win32/serial.h"
 

@@ -1,5 +1,6 @@
 // Serial ports over termios.
 #include "win32/serial.h"
+#include "win32/serial_io.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -148,7 +149,12 @@ bool WaitFd(int fd, short events, DWORD ms) {
 class SerialObject final : public IoObject {
  public:
   SerialObject(int fd, DWORD access, DWORD flags, std::pair<dev_t, ino_t> id, std::shared_ptr<SerialPortPeer> peer)
-      : fd_(fd), access_(access), overlapped_((flags & FILE_FLAG_OVERLAPPED) != 0), id_(id), peer_(std::move(peer)) {
+      : fd_(fd),
+        access_(access),
+        overlapped_((flags & FILE_FLAG_OVERLAPPED) != 0),
+        id_(id),
+        peer_(std::move(peer)),
+        linesPeer_(dynamic_cast<SerialLinesPeer*>(peer_.get())) {
     int lines = 0;
     modemLines_ = ioctl(fd_, TIOCMGET, &lines) == 0;
   }
@@ -247,7 +253,7 @@ class SerialObject final : public IoObject {
 
   // The modem outputs (RTS, DTR, break) as the port now has them, to the peer.
   void PushOutputs() {
-    if (!peer_) return;
+    if (!linesPeer_) return;
     bool rts, dtr, brk;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -255,7 +261,7 @@ class SerialObject final : public IoObject {
       dtr = lines_ & TIOCM_DTR;
       brk = breakOn_;
     }
-    peer_->SetOutputs(rts, dtr, brk);
+    linesPeer_->SetOutputs(rts, dtr, brk);
     if (overlapped_) Service();
   }
 
@@ -561,7 +567,10 @@ class SerialObject final : public IoObject {
     int lines = 0;
     *status = 0;
     DWORD breaks = 0;
-    if (peer_ && peer_->Inputs(status, &breaks)) return TRUE;
+    if (linesPeer_) {
+      linesPeer_->Inputs(status, &breaks);
+      return TRUE;
+    }
     if (modemLines_ && ioctl(fd_, TIOCMGET, &lines) == 0) {
       if (lines & TIOCM_CTS) *status |= MS_CTS_ON;
       if (lines & TIOCM_DSR) *status |= MS_DSR_ON;
@@ -634,7 +643,10 @@ class SerialObject final : public IoObject {
   bool ReadInputs(DWORD* status, DWORD* breaks) {
     *status = 0;
     *breaks = 0;
-    if (peer_ && peer_->Inputs(status, breaks)) return true;
+    if (linesPeer_) {
+      linesPeer_->Inputs(status, breaks);
+      return true;
+    }
     ModemStatus(status);
     return false;
   }
@@ -743,6 +755,7 @@ class SerialObject final : public IoObject {
   const bool overlapped_;
   std::pair<dev_t, ino_t> id_;
   std::shared_ptr<SerialPortPeer> peer_;
+  SerialLinesPeer* const linesPeer_;  // the peer, when it carries the modem lines
   bool modemLines_ = false;
   bool framingInHandle_ = false;
   std::mutex mutex_;
@@ -795,6 +808,8 @@ unsigned SerialPortNumber(const char* name) {
   }
   return v <= 255 ? v : 0;
 }
+
+HANDLE OpenSerialPort(unsigned number, DWORD access) { return OpenSerialPort(number, access, 0); }
 
 HANDLE OpenSerialPort(unsigned number, DWORD access, DWORD flags) {
   std::string device = RegistryDevice(number);

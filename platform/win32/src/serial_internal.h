@@ -2,6 +2,7 @@
 #pragma once
 
 #include "win32/overlapped.h"
+#include "win32/serial_io.h"
 #include "win32/types.h"
 
 namespace w32 {

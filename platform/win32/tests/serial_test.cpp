@@ -18,6 +18,7 @@
 
 #include "testing/clock.h"
 #include "win32/device_io.h"
+#include "win32/serial_io.h"
 #include "testing/home.h"
 
 namespace {
@@ -288,7 +289,7 @@ TEST_F(SerialPort, MissingDevicesAndNonTerminals) {
 namespace {
 
 // A device without modem lines whose peer carries them, as the bench's lines do.
-struct LinesPeer : w32::SerialPortPeer {
+struct LinesPeer : w32::SerialLinesPeer {
   std::atomic<DWORD> inputs{0}, breaks{0};
   std::atomic<bool> rts{false}, dtr{false}, breakOn{false};
   void Written(DWORD) override {}
@@ -298,10 +299,9 @@ struct LinesPeer : w32::SerialPortPeer {
     dtr = d;
     breakOn = b;
   }
-  bool Inputs(DWORD* status, DWORD* count) override {
+  void Inputs(DWORD* status, DWORD* count) override {
     *status = inputs;
     *count = breaks;
-    return true;
   }
 };
 

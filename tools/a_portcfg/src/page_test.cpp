@@ -10,7 +10,7 @@
 #include "portcfg_pages.h"
 #include "win32/device_io.h"
 #include "win32/dos_devices.h"
-#include "win32/serial.h"
+#include "win32/serial_io.h"
 
 namespace portcfg {
 

@@ -9,7 +9,6 @@
 #include "bench/wires.h"
 #include "portcfg_fixture.h"
 #include "testing/clock.h"
-#include "win32/serial.h"
 
 namespace {
 

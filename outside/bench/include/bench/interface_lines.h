@@ -32,7 +32,8 @@ std::string InterfaceLineAddress(const Board& board, uint16_t slot, uint16_t ind
 bool InterfaceLineCarries(const Board& board, uint16_t task, uint16_t slot, uint16_t index);
 
 // Opens the line of an interface of the process's bench as a serial port (CreateFile's
-// access and flags): its handle, or INVALID_HANDLE_VALUE with the error set.
+// access and flags): its handle, INVALID_HANDLE_VALUE with the error set, or null when the
+// interface has no line on the bench.
 HANDLE OpenInterfaceLine(uint16_t board, uint16_t slot, uint16_t index, uint16_t task, DWORD access, DWORD flags);
 
 // RING on a line, as the far end puts it there (this process).

@@ -4,19 +4,11 @@
 // /dev/ttyS<n-1>. The open is exclusive within the process and, through a lock on the
 // device, across processes. Line settings, time-outs and modem lines map onto termios
 // and ioctl; ReadFile and WriteFile follow Windows' time-out rules on the one clock.
-//
-// A port opened with FILE_FLAG_OVERLAPPED takes overlapped reads, writes and event waits
-// (WaitCommEvent): each completes when its bytes or events are there, or is aborted by
-// PurgeComm (reads and writes) or SetCommMask (the event wait, which then reports 0). Such a
-// port keeps flow control itself: a write waits while RTS/CTS flow finds CTS low, or while
-// XON/XOFF flow has received XOFF (until XON). A read with an interval time-out completes
-// with the bytes there once at least one has arrived.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "win32/overlapped.h"
 #include "win32/types.h"
 
 #ifndef MAXDWORD
@@ -61,37 +53,6 @@
 #define MS_RING_ON 0x0040
 #define MS_RLSD_ON 0x0080
 
-#define SETXOFF 1
-#define SETXON 2
-#define SETBREAK 8
-#define CLRBREAK 9
-
-#define EV_RXCHAR 0x0001
-#define EV_RXFLAG 0x0002
-#define EV_TXEMPTY 0x0004
-#define EV_CTS 0x0008
-#define EV_DSR 0x0010
-#define EV_RLSD 0x0020
-#define EV_BREAK 0x0040
-#define EV_ERR 0x0080
-#define EV_RING 0x0100
-
-// The serial driver's device-control requests that the suite sends to a port.
-#define IOCTL_SERIAL_SET_RTS 0x001B0030
-#define IOCTL_SERIAL_CLR_RTS 0x001B0034
-
-#define SP_SERIALCOMM 0x00000001
-#define PST_RS232 0x00000001
-#define BAUD_115200 0x00020000
-#define PCF_DTRDSR 0x0001
-#define PCF_RTSCTS 0x0002
-#define PCF_RLSD 0x0004
-#define PCF_PARITY_CHECK 0x0008
-#define PCF_XONXOFF 0x0010
-#define PCF_SETXCHAR 0x0020
-#define PCF_TOTALTIMEOUTS 0x0040
-#define PCF_INTTIMEOUTS 0x0080
-
 typedef struct _DCB {
   DWORD DCBlength;
   DWORD BaudRate;
@@ -124,27 +85,6 @@ typedef struct _DCB {
 } DCB, *LPDCB;
 static_assert(sizeof(DCB) == 28, "DCB keeps its Win32 layout");
 
-typedef struct _COMMPROP {
-  WORD wPacketLength;
-  WORD wPacketVersion;
-  DWORD dwServiceMask;
-  DWORD dwReserved1;
-  DWORD dwMaxTxQueue;
-  DWORD dwMaxRxQueue;
-  DWORD dwMaxBaud;
-  DWORD dwProvSubType;
-  DWORD dwProvCapabilities;
-  DWORD dwSettableParams;
-  DWORD dwSettableBaud;
-  WORD wSettableData;
-  WORD wSettableStopParity;
-  DWORD dwCurrentTxQueue;
-  DWORD dwCurrentRxQueue;
-  DWORD dwProvSpec1;
-  DWORD dwProvSpec2;
-  WCHAR wcProvChar[1];
-} COMMPROP, *LPCOMMPROP;
-
 typedef struct _COMMTIMEOUTS {
   DWORD ReadIntervalTimeout;
   DWORD ReadTotalTimeoutMultiplier;
@@ -162,12 +102,6 @@ BOOL WINAPI PurgeComm(HANDLE h, DWORD flags);
 BOOL WINAPI EscapeCommFunction(HANDLE h, DWORD function);
 BOOL WINAPI GetCommModemStatus(HANDLE h, LPDWORD status);
 BOOL WINAPI SetupComm(HANDLE h, DWORD inQueue, DWORD outQueue);
-BOOL WINAPI GetCommProperties(HANDLE h, LPCOMMPROP properties);
-BOOL WINAPI SetCommMask(HANDLE h, DWORD mask);
-BOOL WINAPI GetCommMask(HANDLE h, LPDWORD mask);
-BOOL WINAPI WaitCommEvent(HANDLE h, LPDWORD mask, LPOVERLAPPED overlapped);
-BOOL WINAPI SetCommBreak(HANDLE h);
-BOOL WINAPI ClearCommBreak(HANDLE h);
 
 namespace w32 {
 
@@ -183,38 +117,15 @@ class SerialPortPeer {
   // came: returns once the server has done what it does now with everything written (a
   // simulated device has answered), so that the outcome does not depend on real timing.
   virtual void AwaitIdle() {}
-  // The modem lines, for a port whose device has none (a pseudo-terminal): the outputs
-  // set on the port reach the peer; the inputs (MS_CTS_ON, MS_DSR_ON, MS_RING_ON,
-  // MS_RLSD_ON) and the count of breaks received so far come from it. False: the peer
-  // does not carry them (the device's own lines count).
-  virtual void SetOutputs(bool rts, bool dtr, bool breakOn) {
-    (void)rts;
-    (void)dtr;
-    (void)breakOn;
-  }
-  virtual bool Inputs(DWORD* status, DWORD* breaks) {
-    (void)status;
-    (void)breaks;
-    return false;
-  }
 };
-
-// The server of a port tells the port that bytes, lines or breaks came, so that its
-// pending overlapped requests complete now, on the calling thread (call it without the
-// server's own locks held).
-void NotifySerialPort(const SerialPortPeer* peer);
 
 // Registers, for this process only, the host device of COM<number> (1 to 255) and its
 // peer; an empty device forgets the mapping.
 void RegisterSerialPort(unsigned number, const std::string& hostDevice, std::shared_ptr<SerialPortPeer> peer);
 // The port number of a device name ("COM3", "\\.\COM12"), 0 when it is none.
 unsigned SerialPortNumber(const char* name);
-// Opens a serial port by its device name (CreateFile's part for "COMn"); `flags` are
-// CreateFile's (FILE_FLAG_OVERLAPPED).
-HANDLE OpenSerialPort(unsigned number, DWORD access, DWORD flags = 0);
-// Opens a host terminal as a serial port with its peer (a driver's device that is a line).
-HANDLE OpenSerialDevice(const std::string& hostDevice, std::shared_ptr<SerialPortPeer> peer, DWORD access,
-                        DWORD flags);
+// Opens a serial port by its device name (CreateFile's part for "COMn").
+HANDLE OpenSerialPort(unsigned number, DWORD access);
 
 }  // namespace w32
 KRT_END_EXPORTS
