@@ -177,6 +177,7 @@ void Bench::Install(std::unique_ptr<Bench> bench) {
   ServePcPorts(nullptr);
   ServeCalibrator(nullptr);
   ServeWince(nullptr);
+  StopInterfaceLines();
   g_installed = nullptr;
   g_current = std::move(bench);
   ForgetOutputsAsked();  // a new machine: nothing asked of its outputs yet

@@ -70,6 +70,8 @@ bool CanTransmitsListened();
 void DeclareSerialModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 // The T-S04's, T-S10's and T-S01's channel ports "A".. (bench/serial_ports.h).
 void DeclarePortSerialModulePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
+// The older family's serial interfaces' lines (bench/interface_lines.h).
+void DeclareInterfaceLinePorts(const Board& board, const Module* module, std::vector<PortSpec>& out);
 void NotifyCanTransmits(const std::vector<CanTransmitNote>& notes);
 
 // Full scale of a mixed module's input range (millionths of the unit; *unipolar set for

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "terminal_line.h"
 #include "wires_internal.h"
 #include "win32/clock.h"
 #include "win32/serial.h"
@@ -24,31 +25,6 @@
 namespace bench {
 
 namespace {
-
-SerialSettings FromTermios(const termios& t) {
-  SerialSettings s;
-  static const std::pair<speed_t, uint32_t> rates[] = {
-      {B300, 300},     {B600, 600},     {B1200, 1200},     {B2400, 2400},     {B4800, 4800},   {B9600, 9600},
-      {B19200, 19200}, {B38400, 38400}, {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800},
-      {B921600, 921600}};
-  for (auto [speed, baud] : rates)
-    if (cfgetospeed(&t) == speed) s.baud = baud;
-  switch (t.c_cflag & CSIZE) {
-    case CS5: s.dataBits = 5; break;
-    case CS6: s.dataBits = 6; break;
-    case CS7: s.dataBits = 7; break;
-    default: s.dataBits = 8; break;
-  }
-  if (t.c_cflag & PARENB) {
-#ifdef CMSPAR
-    if (t.c_cflag & CMSPAR) s.parity = (t.c_cflag & PARODD) ? Parity::Mark : Parity::Space;
-    else
-#endif
-      s.parity = (t.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
-  }
-  s.stopHalves = (t.c_cflag & CSTOPB) ? 4 : 2;
-  return s;
-}
 
 class PcPort;
 
@@ -61,51 +37,13 @@ class PcPeer final : public w32::SerialPortPeer {
   PcPort* port_;
 };
 
-class PcPort final : public w32::clock::ClockSource {
+class PcPort final : public TerminalLine {
  public:
-  PcPort(Bench* bench, uint16_t com, std::string address) : bench_(bench), com_(com), address_(std::move(address)) {}
-  ~PcPort() { Stop(); }
-
-  bool Start() {
-    char name[256] = {};
-    int slave = -1;
-    if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) return false;
-    termios t{};
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
-    close(slave);  // the master sees a hang-up while no program has the terminal open
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    device_ = name;
-    stop_ = eventfd(0, EFD_CLOEXEC);
-    peer_ = std::make_shared<PcPeer>(this);
-    w32::RegisterSerialPort(com_, device_, peer_);
-    w32::clock::AddSource(this);
-    thread_ = std::thread([this] { Run(); });
-    return true;
-  }
-
-  void Stop() {
-    if (!thread_.joinable()) return;
-    w32::clock::RemoveSource(this);
-    w32::RegisterSerialPort(com_, "", nullptr);
-    uint64_t one = 1;
-    (void)!write(stop_, &one, sizeof one);
-    thread_.join();
-    std::lock_guard lock(mutex_);
-    close(master_);
-    close(stop_);
-    master_ = -1;
-    peer_->port_ = nullptr;
-  }
-
-  void Abandon() {  // after fork: the thread is not in the child
-    if (thread_.joinable()) thread_.detach();
-  }
+  PcPort(Bench* bench, uint16_t com, std::string address) : TerminalLine(bench, std::move(address)), com_(com) {}
+  ~PcPort() override { Stop(); }
 
   // Takes what the suite wrote onto the line and gives it what has arrived.
-  void Pump() {
+  void Pump() override {
     std::lock_guard lock(mutex_);
     if (master_ < 0) return;
     WiresBenchScope scope(bench_);
@@ -125,61 +63,19 @@ class PcPort final : public w32::clock::ClockSource {
     due_.store(NextArrivalMs(), std::memory_order_relaxed);
   }
 
-  int64_t NextDueMs() override { return due_.load(std::memory_order_relaxed); }
-  void RunDue(int64_t) override { Pump(); }
-
-  void Noted(uint64_t atNs) {
-    int64_t ms = ClockMs(atNs);
-    int64_t now = due_.load(std::memory_order_relaxed);
-    while (ms < now && !due_.compare_exchange_weak(now, ms)) {
-    }
-  }
-
+  void Noted(uint64_t atNs) { LowerDue(ClockMs(atNs)); }
   uint16_t com() const { return com_; }
-  const std::string& device() const { return device_; }
 
  private:
-  // The bench clock's next arrival at the port, as the platform's clock counts it.
-  int64_t NextArrivalMs() {
-    WiresBenchScope scope(bench_);
-    uint64_t next = UINT64_MAX;
-    WithWires([&](Wires& w) {
-      if (const PortInfo* p = w.Find(address_)) {
-        const auto& coming = w.State(*p).chars.coming;
-        if (!coming.empty()) next = coming.front().atNs;
-      }
-    });
-    return next == UINT64_MAX ? w32::clock::kNever : ClockMs(next);
+  void Started() override {
+    peer_ = std::make_shared<PcPeer>(this);
+    w32::RegisterSerialPort(com_, device_, peer_);
   }
-  // A time of the bench clock (ns) on the platform's clock (ms), rounded up.
-  static int64_t ClockMs(uint64_t benchNs) {
-    const int64_t offset = int64_t(NowMs()) - w32::clock::NowMs();
-    return int64_t((benchNs + 999999) / 1000000) - offset;
-  }
+  void Stopping() override { w32::RegisterSerialPort(com_, "", nullptr); }
+  void Stopped() override { peer_->port_ = nullptr; }
 
-  void Run() {
-    while (true) {
-      pollfd p[2] = {{stop_, POLLIN, 0}, {master_, POLLIN, 0}};
-      int n = poll(p, 2, w32::clock::IsVirtual() ? 20 : 1);
-      if (n > 0 && (p[0].revents & POLLIN)) return;
-      if (p[1].revents & POLLHUP) {  // no program on the terminal: look again later
-        pollfd s = {stop_, POLLIN, 0};
-        if (poll(&s, 1, 10) > 0) return;
-        continue;
-      }
-      if (!w32::clock::IsVirtual() || (p[1].revents & POLLIN)) Pump();
-    }
-  }
-
-  Bench* const bench_;
   const uint16_t com_;
-  const std::string address_;
-  std::string device_;
-  int master_ = -1, stop_ = -1;
-  std::mutex mutex_;
   std::shared_ptr<PcPeer> peer_;
-  std::thread thread_;
-  std::atomic<int64_t> due_{w32::clock::kNever};
 };
 
 void PcPeer::Written(DWORD) {

@@ -28,7 +28,7 @@ std::vector<PortDeclarer>& Models() {
   static std::vector<PortDeclarer> models = {DeclareCanModulePorts, DeclareSerialModulePorts, DeclareDpSlavePorts,
                                              DeclareEthModulePorts, DeclareCpuModulePorts,
                                              DeclarePortSerialModulePorts, DeclareFieldbusMasterPorts,
-                                             DeclareCanUnitPorts};
+                                             DeclareCanUnitPorts, DeclareInterfaceLinePorts};
   return models;
 }
 
@@ -157,7 +157,7 @@ std::vector<PortSpec> DeclaredPorts(const Board& board, const Module* module) {
   std::vector<PortSpec> out;
   for (PortDeclarer d : models) {
     d(board, module, out);
-    if (!out.empty()) break;
+    if (!out.empty() && module) break;  // a board's links may have the ports of several models
   }
   if (module)
     for (auto& p : out) p.link = 0;

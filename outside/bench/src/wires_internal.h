@@ -228,5 +228,7 @@ std::vector<CableSpec> ReadCables(const nlohmann::json& doc, const std::map<uint
 void ServePcPorts(Bench* bench);
 // A character on its way to the PC's port COM<com>, arriving at `atNs`.
 void NotePcArrival(uint16_t com, uint64_t atNs);
+// Stops the serial interfaces' lines served in this process (bench/interface_lines.h).
+void StopInterfaceLines();
 
 }  // namespace bench

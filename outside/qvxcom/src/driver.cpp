@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/interface_lines.h"
 #include "device_table.h"
 #include "win32/atomic_file.h"
 #include "win32/dos_devices.h"
@@ -138,6 +139,36 @@ void* Open(const char* name) {
 
 void Close(void* device) { delete static_cast<Handle*>(device); }
 
+// A device is its interface's serial line on the board: the one its subkey's "IfcKey"
+// names, carried by the programs at its "QvxSerLoop" task. An interface without a line on
+// the bench leaves the device a plain one.
+HANDLE OpenPort(void* context, DWORD access, DWORD flags) {
+  const Handle& h = *static_cast<Handle*>(context);
+  if (h.control) return nullptr;
+  std::optional<DeviceTable> table = ReadTable();
+  if (!table) return nullptr;
+  for (const Device& d : table->devices) {
+    if (d.number != h.device) continue;
+    DWORD interfaceKey = 0, task = 0;
+    HKEY key = nullptr;
+    const std::string path = "System\\CurrentControlSet\\Services\\" + table->service + "\\" + d.subkey;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      DWORD type = 0, size = sizeof interfaceKey;
+      if (RegQueryValueExA(key, "IfcKey", nullptr, &type, reinterpret_cast<BYTE*>(&interfaceKey), &size) != ERROR_SUCCESS ||
+          type != REG_DWORD)
+        interfaceKey = 0;
+      size = sizeof task;
+      if (RegQueryValueExA(key, "QvxSerLoop", nullptr, &type, reinterpret_cast<BYTE*>(&task), &size) != ERROR_SUCCESS ||
+          type != REG_DWORD)
+        task = 0;
+      RegCloseKey(key);
+    }
+    return bench::OpenInterfaceLine(uint16_t(interfaceKey >> 16), uint16_t((interfaceKey >> 8) & 0xFF),
+                                    uint16_t(interfaceKey & 0xFF), uint16_t(task), access, flags);
+  }
+  return nullptr;
+}
+
 DWORD RemoveDevice(const std::string& subkey) {
   std::optional<Device> removed;
   w32::AtomicUpdate(TablePath(), [&](const std::string& current, bool exists) -> std::optional<std::string> {
@@ -196,7 +227,7 @@ DWORD Control(void* device, DWORD code, const void* in, DWORD inSize, void* out,
   }
 }
 
-const KrtKernelDriver kDriver{Start, Stop, Open, Close, Control};
+const KrtKernelDriver kDriver{Start, Stop, Open, Close, Control, OpenPort};
 
 }  // namespace
 }  // namespace qvxcom

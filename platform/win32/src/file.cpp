@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "file_internal.h"
+#include "serial_internal.h"
+#include "win32/serial_io.h"
 #include "win32/path.h"
 #include "win32/serial.h"
 
@@ -186,8 +188,8 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  if (HANDLE device = OpenKernelDevice(name)) return device;
-  if (unsigned port = SerialPortNumber(name)) return OpenSerialPort(port, access);
+  if (HANDLE device = OpenKernelDevice(name, access, flags)) return device;
+  if (unsigned port = SerialPortNumber(name)) return OpenSerialPort(port, access, flags);
   std::string host = WindowsToHost(name);
   if (host.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -283,7 +285,8 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
   return h;
 }
 
-BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED) {
+BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped) {
+  if (BOOL result; overlapped && SerialOverlappedIo(h, false, buffer, count, read, overlapped, &result)) return result;
   auto io = LookupHandle<IoObject>(h);
   DWORD done = 0;
   DWORD err = io ? io->Read(buffer, count, &done) : ERROR_INVALID_HANDLE;
@@ -295,7 +298,9 @@ BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERL
   return TRUE;
 }
 
-BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED) {
+BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (BOOL result; overlapped && SerialOverlappedIo(h, true, const_cast<void*>(buffer), count, written, overlapped, &result))
+    return result;
   auto io = LookupHandle<IoObject>(h);
   DWORD done = 0;
   DWORD err = io ? io->Write(buffer, count, &done) : ERROR_INVALID_HANDLE;

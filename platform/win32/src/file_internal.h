@@ -27,7 +27,8 @@ void StatTimes(const std::string& host, const struct stat& st, FILETIME* creatio
 // terminator on success, the needed size with it when the buffer is too small.
 DWORD CopyOut(const std::string& s, LPSTR buffer, DWORD size);
 
-// "\\.\Name" as a device of a running kernel driver; nullptr when no driver has it.
-HANDLE OpenKernelDevice(const char* name);
+// "\\.\Name" as a device of a running kernel driver; nullptr when no driver has it. A
+// device that is a serial line opens as a port with CreateFile's access and flags.
+HANDLE OpenKernelDevice(const char* name, DWORD access, DWORD flags);
 
 }  // namespace w32

@@ -9,7 +9,9 @@
 #include <mutex>
 #include <string>
 
+#include "file_internal.h"
 #include "kernel_driver_internal.h"
+#include "serial_internal.h"
 #include "win32/device_io.h"
 #include "win32/dos_devices.h"
 #include "win32/error.h"
@@ -85,7 +87,7 @@ const KrtKernelDriver* LoadKernelDriver(const std::string& imagePath, std::strin
 
 // "\\.\Name" opened as a device of a running driver; nullptr when none has it (the name
 // then opens as it did before, a COM port or a file).
-HANDLE OpenKernelDevice(const char* name) {
+HANDLE OpenKernelDevice(const char* name, DWORD access, DWORD flags) {
   if (std::strncmp(name, "\\\\.\\", 4) != 0 || !name[4]) return nullptr;
   std::string target = name + 4;
   char targets[1024];
@@ -95,7 +97,15 @@ HANDLE OpenKernelDevice(const char* name) {
     DWORD error = 0;
     const KrtKernelDriver* driver = svc::LoadKernelDriver(image, nullptr, error);
     if (!driver) continue;
-    if (void* device = driver->open(target.c_str())) return NewHandle(std::make_shared<DeviceObject>(driver, device));
+    void* device = driver->open(target.c_str());
+    if (!device) continue;
+    if (driver->open_port) {
+      if (HANDLE port = driver->open_port(device, access, flags)) {
+        driver->close(device);
+        return port;
+      }
+    }
+    return NewHandle(std::make_shared<DeviceObject>(driver, device));
   }
   return nullptr;
 }
@@ -107,6 +117,10 @@ BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, 
   DWORD got = 0;
   if (returned) *returned = 0;
   auto object = w32::LookupHandle<w32::DeviceObject>(device);
+  if (DWORD error = 0; !object && w32::SerialDeviceControl(device, code, &error)) {
+    SetLastError(error);
+    return error ? FALSE : TRUE;
+  }
   if (!object) {
     SetLastError(w32::LookupHandleObject(device) ? ERROR_INVALID_FUNCTION : ERROR_INVALID_HANDLE);
     return FALSE;

@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/clock.h"
+#include "win32/device_io.h"
+#include "win32/serial_io.h"
 #include "testing/home.h"
 
 namespace {
@@ -279,6 +282,209 @@ TEST_F(SerialPort, MissingDevicesAndNonTerminals) {
   EXPECT_EQ(w32::SerialPortNumber("com12"), 12u);
   EXPECT_EQ(w32::SerialPortNumber("COM256"), 0u);
   EXPECT_EQ(w32::SerialPortNumber("COMx"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A device without modem lines whose peer carries them, as the bench's lines do.
+struct LinesPeer : w32::SerialLinesPeer {
+  std::atomic<DWORD> inputs{0}, breaks{0};
+  std::atomic<bool> rts{false}, dtr{false}, breakOn{false};
+  void Written(DWORD) override {}
+  void Read(DWORD) override {}
+  void SetOutputs(bool r, bool d, bool b) override {
+    rts = r;
+    dtr = d;
+    breakOn = b;
+  }
+  void Inputs(DWORD* status, DWORD* count) override {
+    *status = inputs;
+    *count = breaks;
+  }
+};
+
+class OverlappedPort : public krt::testing::HomeTest {
+ protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    ASSERT_FALSE(pty_.path.empty());
+    w32::RegisterSerialPort(7, pty_.path, peer_);
+    port_ = CreateFileA("\\\\.\\COM7", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                        nullptr);
+    ASSERT_NE(port_, INVALID_HANDLE_VALUE);
+    event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ov_.hEvent = event_;
+  }
+  void TearDown() override {
+    if (port_ != INVALID_HANDLE_VALUE) CloseHandle(port_);
+    CloseHandle(event_);
+    w32::RegisterSerialPort(7, "", nullptr);
+  }
+  // The line as the Test page sets it up, with the flow given.
+  void Setup(bool ctsFlow, bool xonXoff) {
+    DCB dcb = {};
+    dcb.DCBlength = sizeof dcb;
+    ASSERT_TRUE(GetCommState(port_, &dcb));
+    dcb.BaudRate = CBR_9600;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = ctsFlow ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+    dcb.fOutxCtsFlow = ctsFlow;
+    dcb.fOutX = dcb.fInX = xonXoff;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    ASSERT_TRUE(SetCommMask(port_, EV_CTS | EV_DSR | EV_RLSD | EV_BREAK | EV_ERR | EV_RING));
+    ASSERT_TRUE(SetCommState(port_, &dcb));
+    COMMTIMEOUTS t = {50, 0, 0, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port_, &t));
+  }
+  // Whether the request in ov_ completes within a few seconds.
+  bool Completes() { return WaitForSingleObject(event_, 5000) == WAIT_OBJECT_0; }
+  bool StillPending() {
+    DWORD n = 0;
+    return WaitForSingleObject(event_, 100) == WAIT_TIMEOUT && !GetOverlappedResult(port_, &ov_, &n, FALSE) &&
+           GetLastError() == ERROR_IO_INCOMPLETE;
+  }
+
+  Pty pty_;
+  std::shared_ptr<LinesPeer> peer_ = std::make_shared<LinesPeer>();
+  HANDLE port_ = INVALID_HANDLE_VALUE, event_ = nullptr;
+  OVERLAPPED ov_ = {};
+};
+
+// Each request starts pending; `act` completes or aborts it; then its outcome.
+struct RequestCase {
+  const char* name;
+  bool ctsFlow, xonXoff;
+  enum Kind { kRead, kWrite, kWait } kind;
+  std::function<void(OverlappedPort&, HANDLE port, Pty& pty, LinesPeer& peer)> act;
+  DWORD error;             // GetOverlappedResult's error, 0: success
+  std::string bytes;       // read: what it got; write: what reached the device
+  DWORD events;            // wait: the events
+};
+
+TEST_F(OverlappedPort, RequestsCompleteAsTheLineSaysAndAreAborted) {
+  const RequestCase cases[] = {
+      {"read completes with what came", false, false, RequestCase::kRead,
+       [](OverlappedPort&, HANDLE, Pty& pty, LinesPeer&) { pty.Send("abc"); }, 0, "abc", 0},
+      {"read aborted by the purge", false, false, RequestCase::kRead,
+       [](OverlappedPort&, HANDLE port, Pty&, LinesPeer&) { PurgeComm(port, PURGE_RXABORT); },
+       ERROR_OPERATION_ABORTED, "", 0},
+      {"write held while CTS is low goes once it rises", true, false, RequestCase::kWrite,
+       [](OverlappedPort&, HANDLE port, Pty&, LinesPeer& peer) {
+         peer.inputs = MS_CTS_ON;
+         w32::NotifySerialPort(&peer);
+         (void)port;
+       },
+       0, "x", 0},
+      {"write held after XOFF goes after XON", false, true, RequestCase::kWrite,
+       [](OverlappedPort&, HANDLE, Pty& pty, LinesPeer&) { pty.Send("\x11"); }, 0, "x", 0},
+      {"write held after XOFF aborted by the purge", false, true, RequestCase::kWrite,
+       [](OverlappedPort&, HANDLE port, Pty&, LinesPeer&) { PurgeComm(port, PURGE_TXABORT); },
+       ERROR_OPERATION_ABORTED, "", 0},
+      {"event wait sees CTS and DCD change", false, false, RequestCase::kWait,
+       [](OverlappedPort&, HANDLE, Pty&, LinesPeer& peer) {
+         peer.inputs = MS_CTS_ON | MS_RLSD_ON;
+         w32::NotifySerialPort(&peer);
+       },
+       0, "", EV_CTS | EV_RLSD},
+      {"event wait sees RING and a break", false, false, RequestCase::kWait,
+       [](OverlappedPort&, HANDLE, Pty&, LinesPeer& peer) {
+         peer.inputs = MS_RING_ON;
+         peer.breaks = 1;
+         w32::NotifySerialPort(&peer);
+       },
+       0, "", EV_RING | EV_BREAK},
+      {"event wait released by mask 0", false, false, RequestCase::kWait,
+       [](OverlappedPort&, HANDLE port, Pty&, LinesPeer&) { SetCommMask(port, 0); }, 0, "", 0},
+  };
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    peer_ = std::make_shared<LinesPeer>();
+    SetUp();
+    Setup(c.ctsFlow, c.xonXoff);
+    if (c.xonXoff) {
+      pty_.Send("\x13");  // XOFF
+      pty_.Settle(1);
+      char none[4];
+      DWORD got = 0;
+      OVERLAPPED drain = {};
+      drain.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+      ReadFile(port_, none, sizeof none, &got, &drain);  // takes the XOFF in; nothing to read
+      PurgeComm(port_, PURGE_RXABORT);
+      CloseHandle(drain.hEvent);
+    }
+    char buffer[16] = {};
+    DWORD n = 0, events = 0xFFFF;
+    BOOL started = FALSE;
+    switch (c.kind) {
+      case RequestCase::kRead: started = ReadFile(port_, buffer, sizeof buffer, &n, &ov_); break;
+      case RequestCase::kWrite: started = WriteFile(port_, "x", 1, &n, &ov_); break;
+      case RequestCase::kWait: started = WaitCommEvent(port_, &events, &ov_); break;
+    }
+    ASSERT_FALSE(started);
+    ASSERT_EQ(GetLastError(), DWORD(ERROR_IO_PENDING));
+    ASSERT_TRUE(StillPending());
+    c.act(*this, port_, pty_, *peer_);
+    ASSERT_TRUE(Completes());
+    const BOOL ok = GetOverlappedResult(port_, &ov_, &n, FALSE);
+    EXPECT_EQ(ok ? 0u : GetLastError(), c.error);
+    if (c.kind == RequestCase::kRead) {
+      EXPECT_EQ(std::string(buffer, n), c.bytes);
+    } else if (c.kind == RequestCase::kWrite) {
+      EXPECT_EQ(n, DWORD(c.bytes.size()));
+      if (!c.bytes.empty()) {
+        EXPECT_EQ(pty_.Receive(c.bytes.size()), c.bytes);
+      }
+    } else {
+      EXPECT_EQ(events, c.events);
+    }
+  }
+}
+
+TEST_F(OverlappedPort, OutputLinesReachThePeerAndInputLinesComeFromIt) {
+  Setup(false, false);
+  EXPECT_TRUE(peer_->rts && peer_->dtr);  // enabled by the state
+  DWORD returned = 0;
+  ASSERT_TRUE(DeviceIoControl(port_, IOCTL_SERIAL_CLR_RTS, nullptr, 0, nullptr, 0, &returned, nullptr));
+  EXPECT_FALSE(peer_->rts);
+  ASSERT_TRUE(DeviceIoControl(port_, IOCTL_SERIAL_SET_RTS, nullptr, 0, nullptr, 0, &returned, nullptr));
+  EXPECT_TRUE(peer_->rts);
+  EXPECT_FALSE(DeviceIoControl(port_, 0x1B0000, nullptr, 0, nullptr, 0, &returned, nullptr));
+  ASSERT_TRUE(EscapeCommFunction(port_, CLRDTR));
+  EXPECT_FALSE(peer_->dtr);
+  ASSERT_TRUE(SetCommBreak(port_));
+  EXPECT_TRUE(peer_->breakOn);
+  ASSERT_TRUE(ClearCommBreak(port_));
+  EXPECT_FALSE(peer_->breakOn);
+  peer_->inputs = MS_DSR_ON | MS_RING_ON;
+  DWORD status = 0;
+  ASSERT_TRUE(GetCommModemStatus(port_, &status));
+  EXPECT_EQ(status, DWORD(MS_DSR_ON | MS_RING_ON));
+
+  ASSERT_TRUE(SetupComm(port_, 128, 256));
+  COMMPROP properties = {};
+  ASSERT_TRUE(GetCommProperties(port_, &properties));
+  EXPECT_EQ(properties.dwCurrentRxQueue, 128u);
+  EXPECT_EQ(properties.dwCurrentTxQueue, 256u);
+  EXPECT_EQ(properties.dwProvSubType, DWORD(PST_RS232));
+  EXPECT_TRUE(properties.dwProvCapabilities & PCF_RTSCTS);
+}
+
+// Closing the handle ends what is pending.
+TEST_F(OverlappedPort, ClosingAbortsPendingRequests) {
+  Setup(false, false);
+  char buffer[8];
+  DWORD n = 0;
+  ASSERT_FALSE(ReadFile(port_, buffer, sizeof buffer, &n, &ov_));
+  ASSERT_EQ(GetLastError(), DWORD(ERROR_IO_PENDING));
+  CloseHandle(port_);
+  port_ = INVALID_HANDLE_VALUE;
+  ASSERT_TRUE(Completes());
+  EXPECT_FALSE(GetOverlappedResult(nullptr, &ov_, &n, FALSE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_OPERATION_ABORTED));
 }
 
 }  // namespace

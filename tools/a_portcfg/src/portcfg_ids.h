@@ -8,6 +8,7 @@
 #define IDD_PAGE_GENERAL 131
 #define IDD_PAGE_RTPROG 133
 #define IDD_PAGE_DRIVER 134
+#define IDD_PAGE_TEST 135
 #define IDI_PORTCFG 143
 
 // General page.
@@ -45,6 +46,9 @@
 // 2 and 3 write the INS file with and without the board reset; for 2 and 3 lParam is a
 // CString* holding the file's name, which becomes its full path.
 #define UM_WRITE_INS 0x7A55
+// From the Test page's terminal edit to the page: a typed character (WM_CHAR's wParam and
+// lParam), before the edit shows it.
+#define UM_TERM_CHAR 0x1400
 #define PORTCFG_WRITE_PROGRAM_KEYS 0
 #define PORTCFG_CHECK_TASKS 1
 #define PORTCFG_WRITE_INS_RESET 2

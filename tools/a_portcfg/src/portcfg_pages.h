@@ -4,6 +4,7 @@
 #include <afxcmn.h>
 #include <afxdlgs.h>
 
+#include <mutex>
 #include <string>
 
 #include "port_registry.h"
@@ -114,6 +115,53 @@ class CPPageRTProg : public CPropertyPage {
   PortInterface& m_ifc;
   bool m_servicePresent = false;
   bool m_autoload = false;
+};
+
+// The Test page's terminal: every typed character goes to the page first (UM_TERM_CHAR),
+// then the edit shows it.
+class CTermEdit : public CEdit {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// The Test page: the interface's COM device as a terminal with its modem lines, served by
+// a read thread and a line-state thread while it is open.
+class CPPageTest : public CPropertyPage {
+ public:
+  explicit CPPageTest(PortInterface& ifc);
+
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Ends both workers, then closes the port; nothing when it is not open.
+  void ClosePort();
+
+ private:
+  enum : unsigned { kOutRts = 1, kOutDtr = 2, kOutBreak = 4 };
+  static DWORD WINAPI ReadThread(LPVOID page);
+  static DWORD WINAPI ModemThread(LPVOID page);
+  void OnOpen();
+  bool SetUpPort(HANDLE port);
+  void OnRts();
+  void OnDtr();
+  void OnBreak();
+  void OnTermChar(WPARAM character);
+  void OnReceived();
+  void OnLineEvents(DWORD events);
+  void SetPortUi(bool open);
+  void ShowInputLines();
+  void ShowOutputLines();
+  DWORD Selected(int id) const;
+
+  PortInterface& m_ifc;
+  CTermEdit m_terminal;
+  HANDLE m_readThread = nullptr, m_modemThread = nullptr;
+  bool m_open = false;
+  unsigned m_outputs = 0;
+  int m_flow = 0;
+  std::mutex m_receivedMutex;
+  std::string m_received;  // what the read thread took, until the page shows it
 };
 
 }  // namespace portcfg

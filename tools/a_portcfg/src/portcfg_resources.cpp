@@ -1,4 +1,5 @@
-// The Tasklist (130), General (131), Onboard programs (133) and Driver (134) pages and the sheet's icon (143).
+// The Tasklist (130), General (131), Onboard programs (133), Driver (134) and Test (135) pages and the
+// sheet's icon (143).
 #include <windows.h>
 
 #include "portcfg_icon.h"
@@ -93,7 +94,44 @@ const user::DialogTemplate kRtProg = {.style = kPageStyle,
                                       .font = kFont,
                                       .items = kRtProgItems};
 
-const user::DialogEntry kDialogs[] = {{IDD_PAGE_TASKLIST, &kTasklist},
+const user::DialogItem kTestItems[] = {
+    GroupBox(" Parameters ", -1, {7, 7, 118, 92}),
+    LText("Baudrate:", -1, {13, 20, 44, 8}),
+    ComboBox(1004, {60, 18, 58, 100}, kDropList),
+    LText("Data bits:", -1, {13, 36, 44, 8}),
+    ComboBox(1005, {60, 34, 58, 60}, kDropList),
+    LText("Stop bits:", -1, {13, 52, 44, 8}),
+    ComboBox(1006, {60, 50, 58, 60}, kDropList),
+    LText("Parity:", -1, {13, 68, 44, 8}),
+    ComboBox(1007, {60, 66, 58, 60}, kDropList),
+    LText("Flow:", -1, {13, 84, 44, 8}),
+    ComboBox(1008, {60, 82, 58, 60}, kDropList),
+    GroupBox(" Control lines (output) ", -1, {131, 7, 122, 46}),
+    LText("RTS:", -1, {137, 20, 30, 8}),
+    PushButton("Auto", 1014, {137, 30, 34, 14}),
+    LText("DTR:", -1, {175, 20, 30, 8}),
+    PushButton("Auto", 1015, {175, 30, 34, 14}),
+    LText("break:", -1, {213, 20, 30, 8}),
+    PushButton("OFF", 1020, {213, 30, 34, 14}),
+    GroupBox(" Control lines (input) ", -1, {131, 55, 122, 44}),
+    LText("CTS:", -1, {135, 66, 22, 8}),
+    PushButton("OFF", 1016, {135, 77, 22, 14}),
+    LText("DSR:", -1, {158, 66, 22, 8}),
+    PushButton("OFF", 1017, {158, 77, 22, 14}),
+    LText("DCD:", -1, {181, 66, 22, 8}),
+    PushButton("OFF", 1018, {181, 77, 22, 14}),
+    LText("RING:", -1, {204, 66, 22, 8}),
+    PushButton("OFF", 1019, {204, 77, 22, 14}),
+    LText("break:", -1, {227, 66, 22, 8}),
+    PushButton("OFF", 1021, {227, 77, 22, 14}),
+    EditText(1012, {7, 105, 246, 124}, 0x0004u | 0x0040u | WS_VSCROLL),  // ES_MULTILINE, ES_AUTOVSCROLL
+    PushButton("&Open", 1013, {203, 236, 50, 14}),
+};
+const user::DialogTemplate kTest = {
+    .style = kPageStyle, .rect = {0, 0, 260, 258}, .caption = "Test", .font = kFont, .items = kTestItems};
+
+const user::DialogEntry kDialogs[] = {{IDD_PAGE_TEST, &kTest},
+                                      {IDD_PAGE_TASKLIST, &kTasklist},
                                       {IDD_PAGE_GENERAL, &kGeneral},
                                       {IDD_PAGE_RTPROG, &kRtProg},
                                       {IDD_PAGE_DRIVER, &kDriver}};

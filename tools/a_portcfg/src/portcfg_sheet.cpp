@@ -42,7 +42,7 @@ ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CMainPropSheet::CMainPropSheet(CWnd* parent, PortInterface* ifc)
-    : CPropertySheet("Serial interface", parent), m_ifc(ifc), m_parent(parent), m_general(*ifc), m_tasklist(*ifc), m_rtprog(*ifc), m_driver(*ifc) {
+    : CPropertySheet("Serial interface", parent), m_ifc(ifc), m_parent(parent), m_general(*ifc), m_tasklist(*ifc), m_rtprog(*ifc), m_driver(*ifc), m_test(*ifc) {
   m_cancel.m_ifc = ifc;
 }
 
@@ -56,6 +56,7 @@ void FreeInterface(PortInterface* ifc) {
 
 CMainPropSheet::~CMainPropSheet() {
   CPortCfgApp::Get().Unlink(this);
+  m_test.ClosePort();  // the port ends before its record
   FreeInterface(m_ifc);
   m_ifc = nullptr;
 }
@@ -76,6 +77,7 @@ HWND CMainPropSheet::Show() {
     return nullptr;
   }
   AddPage(&m_driver);
+  AddPage(&m_test);
   if (!Create(m_parent, kSheetStyle, 0)) {
     m_windowOpen = false;
     if (GetSafeHwnd()) DestroyWindow();  // the window's end deletes the sheet

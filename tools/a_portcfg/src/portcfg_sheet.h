@@ -74,6 +74,7 @@ class CMainPropSheet : public CPropertySheet {
   CPPageZOXCom m_tasklist;
   CPPageRTProg m_rtprog;
   CPPageDriver m_driver;
+  CPPageTest m_test;
   CCloseSheetButton m_ok;
   CMarkCloseButton m_cancel;
   CString m_insPath;  // the generated INS file, any length

@@ -141,7 +141,7 @@ TEST_F(PortCfgSheet, AKnownDeviceGetsTheModelessSheetOncePerPosition) {
   ASSERT_NE(sheet, nullptr);
   EXPECT_TRUE(Texts().empty());
   EXPECT_TRUE(UiDriver::Visible(sheet));
-  EXPECT_EQ(::SendMessageA(::GetDlgItem(sheet, 0x3020), TCM_GETITEMCOUNT, 0, 0), 4);  // General, Tasklist, Onboard programs, Driver
+  EXPECT_EQ(::SendMessageA(::GetDlgItem(sheet, 0x3020), TCM_GETITEMCOUNT, 0, 0), 5);  // General, Tasklist, Onboard programs, Driver, Test
   EXPECT_EQ(UiDriver::Text(::GetDlgItem(sheet, 1002)), "&Ok");
   EXPECT_EQ(UiDriver::Text(::GetDlgItem(sheet, 1001)), "&Cancel");
   EXPECT_NE(::SendMessageA(sheet, WM_GETICON, ICON_BIG, 0), 0);

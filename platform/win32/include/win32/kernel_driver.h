@@ -23,6 +23,10 @@ struct KrtKernelDriver {
   // Device control: 0 with *returned set, or the error.
   DWORD (*control)(void* device, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
                    DWORD* returned);
+  // A device that is a serial line opens as a serial port (win32/serial.h) with
+  // CreateFile's access and flags: the port's handle, INVALID_HANDLE_VALUE with the error
+  // set, or null for a device that is no line. Null when no device of the driver is one.
+  HANDLE (*open_port)(void* device, DWORD access, DWORD flags) = nullptr;
 };
 
 typedef const KrtKernelDriver* (*KrtKernelDriverEntry)();
