@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -176,6 +177,25 @@ TEST_F(BrdTest, TheTestHostPassesTheOrb240StationWithItsAnswers) {
                             "[action] !walk 6");
 }
 
+// An action the station cannot do ends the run, naming its line; what the run placed
+// before goes back.
+TEST_F(BrdTest, TheTestHostEndsARunWhoseActionFails) {
+  const std::string answers = home() + "/bad.answers";
+  std::ofstream(answers) << "!place T-X05 1\n\n!walk 1\n\n!place T-X05 2\n\n";
+  const chktest::HostRun host = chktest::RunTestHost(
+      home(), "bench/stations/orb240.json", {"--board", "0", "--cpu", "7:0", "--answers", answers, "chk_brd"});
+  ASSERT_TRUE(host.ended);
+  EXPECT_NE(host.text.find("[error] answers file line 5: !place T-X05 2: no spare T-X05 on board 0\n"),
+            std::string::npos)
+      << host.text;
+  EXPECT_FALSE(WIFEXITED(host.status) && WEXITSTATUS(host.status) == 0) << host.text;
+  EXPECT_EQ(host.text.find("test completed, no errors found"), std::string::npos);
+  // The spare is back on the bench: a second run places it again.
+  chktest::ExpectHostPasses(home(), "orb240.json",
+                            {"--board", "0", "--cpu", "7:0", "--answers",
+                             krt::testing::BuildDir() + "/bench/stations/orb240.answers", "chk_brd"});
+}
+
 // The faults of the slots: a row each, its texts and the board's end.
 TEST_F(BrdTest, SlotFaultsAreFoundAndCounted) {
   const std::string station = StationFile("orb240.json");
@@ -340,7 +360,7 @@ TEST(BrdFormatters, ListMarkAndMissing) {
   char map[44];
   std::memcpy(map, "0000000000 0000000000 0000000000 0000000000", 44);
   brd::MarkPinMap(0x0201, 0x8000, 0x80, map);  // A1, A10, A32, A40
-  EXPECT_STREQ(map, "1000000001 0000000000 0000000000 1000000001");
+  EXPECT_STREQ(map, "1000000001 0000000000 0000000000 0100000001");
   char missing[41];
   std::memset(missing, '0', 40);
   brd::MarkMissingPins(0xFFEF, 0xFFFF, 0x7F, missing);  // all but A5 and A40
