@@ -102,6 +102,7 @@ Bench::~Bench() {
   for (const auto& [number, board] : impl_->boards) DropStationSolutions(board);
   ForgetBenchCalibrator(this);
   ForgetBenchWince(this);
+  ForgetBenchSlots(this);
 }
 
 std::recursive_mutex& Bench::Lock() { return impl_->mutex; }
@@ -125,6 +126,7 @@ std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::strin
   b->impl_->cables = std::move(settings.cables);
   NoteBenchCalibrator(b.get(), settings);
   NoteBenchWince(b.get(), std::move(settings.winceHosts));
+  NoteBenchSlots(b.get(), std::move(settings.slotFaults));
   for (const auto& f : faults) b->Inject(f);
   b->origin_ = origin;
   char id[17];
@@ -298,6 +300,8 @@ void Bench::Reload(uint16_t board, const std::string& dir) {
   std::string text;
   FlashStoreScope flash(FlashFolder(dir, board));
   if (w32::ReadWholeFile(BoardFile(dir, board), text)) {
+    // The durable state names modules by where they are: the volatile state places them first.
+    DecodeLive(b, init, c.live->Blob());
     ApplyState(b, text);
     c.durableText = text;
   } else {

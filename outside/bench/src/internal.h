@@ -110,6 +110,26 @@ struct Bench::Impl {
   StateDirCache stateDir;
 };
 
+// The board side of a carrier's slots (bench file keys "slotShorts", "slotOpens" of a
+// board; bench/slots.h).
+struct SlotFaultSpec {
+  struct Short {
+    uint16_t slot;
+    int a, b;  // pins 1..40
+  };
+  struct Open {
+    uint16_t slot;
+    int pin;
+  };
+  std::vector<Short> shorts;
+  std::vector<Open> opens;
+};
+// Kept for the bench's life, by board (slots.cpp).
+void NoteBenchSlots(const Bench* bench, std::map<uint16_t, SlotFaultSpec> slots);
+void ForgetBenchSlots(const Bench* bench);
+// The slots' loads changed (the probe moved): the solutions kept are solved again.
+void NoteSlotLoadsChanged();
+
 // Settings of the whole machine from the bench file's top level.
 struct MachineSettings {
   uint32_t qvxLibVersion = 0x07430300;
@@ -118,6 +138,7 @@ struct MachineSettings {
   std::optional<CalibratorSpec> calibrator;  // bench/calibrator.h
   double roomCelsius = 22.6;
   std::vector<WinceHost> winceHosts;  // bench/wince.h
+  std::map<uint16_t, SlotFaultSpec> slotFaults;  // by board
 };
 
 // Bench file reading. Throws LoadFailure with the complete message.

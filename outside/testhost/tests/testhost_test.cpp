@@ -241,7 +241,7 @@ const PluginCase& PluginCaseAt(size_t i) {
       {"chk_enc", ModuleBench(R"("kind": "T-S07", "type": 69)"), "Board: Type f0h", "Module type not supported"},
       {"chk_cpu", ModuleBench(R"("kind": "ORB-P14", "type": 13)"), "Board: Type f0h", "Module type not supported"},
       {"chk_lan", ModuleBench(R"("kind": "T-N03", "type": 79)"), "Board: Type f0h", "Module type not supported"},
-      {"chk_brd", ChipBench("ORB-238", R"("variant": 0)"), "Board: Type eeh", "type not supported in this library"},
+      {"chk_brd", ChipBench("ORB-242", R"("variant": 7)"), "Board: Type f2h", "ORB-242 type not supported in this library"},
       {"chk_box243", ChipBench("ORB-244", R"("variant": 7)"), "CPU: Zox version",
          "ORB-243 variant not supported in this library"},
       {"chk_box244", ChipBench("ORB-243", R"("variant": 3)"), "CPU: Zox version", "Unknown board type"},
@@ -534,7 +534,8 @@ TEST_F(TesthostTest, HelpDocumentsTheOptionsAndExitStatus) {
   for (const char* part : {"Usage: testhost [OPTIONS] PLUGIN", "--answers FILE", "--mdd-test", "--calibrator-port",
                            "--virtual-clock", "simulated time N.N s, wall time M.M s", "\n  !wire PIN PIN ",
                            "\n  !resistor PIN PIN OHMS", "\n  !pt100 PIN PIN ", "\n  !calibrator mA|V PIN PIN",
-                           "\n  !remove PIN PIN ", "\n  !clear ", "Exit status: 0"})
+                           "\n  !remove PIN PIN ", "\n  !clear ", "\n  !place KIND SLOT ", "\n  !move FROM TO ",
+                           "\n  !walk SLOT [skip PIN,...] [stop]\n", "\n  !dial N ", "Exit status: 0"})
     EXPECT_NE(child.output().find(part), std::string::npos) << part;
 }
 
@@ -814,6 +815,13 @@ TEST_F(TesthostTest, BadActionsEndTheHostBeforeTheRun) {
       {"!stop after -1", "answers file line 3: !stop after SECONDS: \"-1\" is no number of seconds above 0\n"},
       {"!stop after 0", "answers file line 3: !stop after SECONDS: \"0\" is no number of seconds above 0\n"},
       {"!stop in 5", "answers file line 3: !stop after SECONDS: \"in\" is not \"after\"\n"},
+      {"!place T-X05", "answers file line 3: !place KIND SLOT: takes 2 arguments, not 1\n"},
+      {"!place T-X05 16", "answers file line 3: !place KIND SLOT: \"16\" is no slot (0..15)\n"},
+      {"!move 3 3", "answers file line 3: !move FROM TO: the two slots are the same\n"},
+      {"!walk", "answers file line 3: !walk SLOT [skip PIN,...] [stop]: takes 1 to 4 arguments, not 0\n"},
+      {"!walk 1 skip A5,A41 stop", "answers file line 3: !walk SLOT [skip PIN,...] [stop]: \"A41\" is no pin (A1..A40)\n"},
+      {"!walk 1 halt", "answers file line 3: !walk SLOT [skip PIN,...] [stop]: \"halt\" is neither"},
+      {"!dial 256", "answers file line 3: !dial N: \"256\" is no dial setting (0..255)\n"},
   };
   const std::string bench = Bench(ModuleBench(R"("type": 38)"));
   for (const Case& c : cases) {
