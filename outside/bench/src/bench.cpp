@@ -121,6 +121,7 @@ std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::strin
   b->impl_->qvxLibVersion = settings.qvxLibVersion;
   b->impl_->qvxDriverVersion = settings.qvxDriverVersion;
   b->impl_->cables = std::move(settings.cables);
+  b->impl_->aliases = std::move(settings.aliases);
   NoteBenchCalibrator(b.get(), settings);
   for (const auto& f : faults) b->Inject(f);
   b->origin_ = origin;
@@ -322,6 +323,7 @@ void Bench::Sync(uint16_t board, const std::string& dir) {
 // The board's state, reloaded where another process (or bench object) changed it. Until
 // its next change the board keeps what its reads solve.
 Board* Bench::Fresh(uint16_t board, bool* busy) {
+  board = impl_->Target(board);
   auto init = impl_->initial.find(board);
   if (init == impl_->initial.end()) return nullptr;
   const std::string& dir = KnownStateDir(impl_->stateDir, *this);
@@ -367,6 +369,7 @@ Board* Bench::Fresh(uint16_t board, bool* busy) {
 // is built again from the shared state.
 Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
   std::unique_lock lock(Lock());
+  board = impl_->Target(board);
   if (!impl_->initial.count(board)) return orb::kBoardAbsent;
   const std::string& dir = KnownStateDir(impl_->stateDir, *this);
   BoardCache& c = impl_->cache[board];
@@ -420,6 +423,7 @@ Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
 
 Code Bench::ChangeVolatile(uint16_t board, const std::function<Code(Board&)>& f) {
   std::unique_lock lock(Lock());
+  board = impl_->Target(board);
   if (!impl_->initial.count(board)) return orb::kBoardAbsent;
   const std::string& dir = KnownStateDir(impl_->stateDir, *this);
   BoardCache& c = impl_->cache[board];

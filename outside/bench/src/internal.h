@@ -107,6 +107,12 @@ struct Bench::Impl {
   std::mutex wiresMutex;
   std::shared_ptr<WireCache> wires;  // made at the first use of the wires
   StateDirCache stateDir;
+  std::map<uint16_t, uint16_t> aliases;  // a reacting alias board -> the board whose hardware it reaches
+  // The board whose state a call on `board` works on.
+  uint16_t Target(uint16_t board) const {
+    auto it = aliases.find(board);
+    return it == aliases.end() ? board : it->second;
+  }
 };
 
 // Settings of the whole machine from the bench file's top level.
@@ -116,6 +122,9 @@ struct MachineSettings {
   std::vector<CableSpec> cables;
   std::optional<CalibratorSpec> calibrator;  // bench/calibrator.h
   double roomCelsius = 22.6;
+  // Boards that are further connections to another board's hardware (key "aliasOf"): the
+  // reacting ones, by the board they reach.
+  std::map<uint16_t, uint16_t> aliases;
 };
 
 // Bench file reading. Throws LoadFailure with the complete message.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/box.h"
 #include "bench/cpu_io.h"
 #include "bench/eth_controller.h"
 #include "bench/opto.h"
@@ -150,7 +151,7 @@ void RestartCpu(bench::Cpu& c, uint64_t runningAt) {
   c.os = c.romZox ? 1 : 0;
   c.zox = c.romZox ? "ROM" : "";
   c.runningAt = runningAt;
-  c.tasks = c.resident;
+  c.tasks = bench::StartTasks(c);
   if (c.romZox) CheckFlashInstallations(c);  // the ROM Zox starts the flash's loader
 }
 
@@ -248,7 +249,7 @@ KRT_API DWORD WINAPI orb_load_zox(DWORD cpu, const char* image) {
       }
       c.os = os;
       c.zox = name;
-      c.tasks = c.resident;
+      c.tasks = bench::StartTasks(c);
       c.runningAt = NowMs() + c.zoxStartMs;
       if (os == 1) CheckFlashInstallations(c);  // the ROM Zox starts the flash's loader
       reportsError = c.zoxLoadReportsError;
@@ -802,7 +803,7 @@ KRT_API DWORD WINAPI orb_get_prog_version(DWORD cpu, WORD code, DWORD* version, 
   return ViewCpu("orb_get_prog_version", cpu, [&](const Module&, const Cpu& c) -> Code {
     if (!version) return orb::kBadParameter;
     auto it = c.progVersions.find(code);
-    *version = it == c.progVersions.end() ? 0 : it->second;
+    *version = it == c.progVersions.end() ? bench::InsProgramVersion(c, code) : it->second;
     if (text) {
       if (*version) std::snprintf(text, 16, "V%u.%c", *version >> 24, static_cast<char>((*version >> 16) & 0xFF));
       else text[0] = 0;
@@ -1286,6 +1287,7 @@ KRT_API DWORD WINAPI orb_write_io_indexed(DWORD cpu, DWORD port, DWORD reg, DWOR
   return ChangeCpu("orb_write_io_indexed", cpu, [&](Module&, Cpu& c) -> Code {
     if (port > 0xFFFF || reg > 0xFF) return orb::kBadParameter;
     uint8_t& r = c.indexed[(port << 8) | reg];
+    if (!mask) mask = 0xFF;  // no mask: the whole register
     r = static_cast<uint8_t>((r & ~mask) | (value & mask));
     return 0;
   });
