@@ -17,6 +17,7 @@
 #include "bench/call_hooks.h"
 #include "calibrator_internal.h"
 #include "internal.h"
+#include "box_internal.h"
 #include "flash_store.h"
 #include "wires_internal.h"
 #include "win32/clock.h"
@@ -100,6 +101,7 @@ Bench::Bench() : impl_(std::make_unique<Impl>()) {}
 Bench::~Bench() {
   for (const auto& [number, board] : impl_->boards) DropStationSolutions(board);
   ForgetBenchCalibrator(this);
+  ForgetBenchSockets(this);
 }
 
 std::recursive_mutex& Bench::Lock() { return impl_->mutex; }
@@ -122,6 +124,7 @@ std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::strin
   b->impl_->qvxDriverVersion = settings.qvxDriverVersion;
   b->impl_->cables = std::move(settings.cables);
   b->impl_->aliases = std::move(settings.aliases);
+  NoteBenchSockets(b.get(), settings.cards);
   NoteBenchCalibrator(b.get(), settings);
   for (const auto& f : faults) b->Inject(f);
   b->origin_ = origin;

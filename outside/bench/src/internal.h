@@ -1,6 +1,8 @@
 // Internals of the bench shared between its source files.
 #pragma once
 
+#include "bench/box.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -125,6 +127,7 @@ struct MachineSettings {
   // Boards that are further connections to another board's hardware (key "aliasOf"): the
   // reacting ones, by the board they reach.
   std::map<uint16_t, uint16_t> aliases;
+  std::map<uint16_t, PcCard> cards;  // the boxes' PC Card sockets (key "card"; bench/box.h)
 };
 
 // Bench file reading. Throws LoadFailure with the complete message.

@@ -16,6 +16,7 @@
 #include "calibrator_internal.h"
 #include "internal.h"
 #include "bench/box.h"
+#include "box_internal.h"
 #include "wires_internal.h"
 
 namespace bench {
@@ -810,6 +811,28 @@ std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string&
     a.serial = target->second.serial;
     if (a.family != Family::Orb) r.Fail(to.second, "only boards of the newer family have further connections");
     if (settings && a.reacting) settings->aliases[number] = to.first;
+  }
+  for (size_t i = 0; i < boards->size(); ++i) {
+    const json& bj = (*boards)[i];
+    auto card = bj.find("card");
+    if (card == bj.end()) continue;
+    const std::string ptr = "/boards/" + std::to_string(i) + "/card";
+    Board& b = out.at(bj.at("board").get<uint16_t>());
+    Module* chip = b.ModuleAt(12, 0);
+    if (b.family != Family::Orb || (b.type != 243 && b.type != 244) || !chip)
+      r.Fail(ptr, "only the box units ORB-243 and ORB-244 have a PC Card socket");
+    r.Object(*card, ptr);
+    PcCard socket;
+    r.Get(*card, ptr, "inserted", socket.inserted);
+    if (auto cis = card->find("cis"); cis != card->end()) {
+      r.Object(*cis, ptr + "/cis");
+      r.Get(*cis, ptr + "/cis", "at", socket.at);
+      r.Get(*cis, ptr + "/cis", "text", socket.text);
+      if (socket.at > 1024 || socket.text.size() > 1024)
+        r.Fail(ptr + "/cis", "the CIS text lies within its first 2048 bytes");
+    }
+    chip->ports[kCardInsertedPort] = socket.inserted ? 1 : 0;
+    if (settings) settings->cards[b.number] = socket;
   }
   r.Faults(doc, "", std::nullopt, std::nullopt, std::nullopt, faults);
   std::vector<CableSpec> cables =

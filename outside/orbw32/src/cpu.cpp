@@ -84,6 +84,19 @@ DWORD ViewCpu(const char* call, DWORD cpu, F f) {
   });
 }
 
+// The same with the CPU module's board (a box's devices answer on its connection).
+template <class F>
+DWORD ViewCpuOnBoard(const char* call, DWORD cpu, F f) {
+  return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
+    if (p.pc) return orb::kNotCpu;
+    return b.View(p.board, [&](const Board* bd) -> Code {
+      const Module* m = nullptr;
+      if (Code c = RunningCpu(bd, p, &m)) return c;
+      return f(*bd, *m->cpu);
+    });
+  });
+}
+
 template <class F>
 DWORD ChangeCpu(const char* call, DWORD cpu, F f) {
   return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
@@ -869,10 +882,11 @@ std::optional<DWORD> DeviceMemory(const char* call, DWORD cpu, DWORD address, vo
 
 KRT_API DWORD WINAPI orb_read_memory(DWORD cpu, DWORD address, void* length, void* buffer) {
   if (std::optional<DWORD> device = DeviceMemory("orb_read_memory", cpu, address, length, buffer, false)) return *device;
-  return ViewCpu("orb_read_memory", cpu, [&](const Module&, const Cpu& c) -> Code {
+  return ViewCpuOnBoard("orb_read_memory", cpu, [&](const Board& bd, const Cpu& c) -> Code {
     if (!length) return orb::kBadParameter;
     uint16_t n = Get16(length);
     if (n && !buffer) return orb::kBadParameter;
+    if (bench::PcCardRead(bd, c, address, n, static_cast<uint8_t*>(buffer))) return 0;  // the box's card window
     if (!Mapped(c, address, n)) return orb::kNoMemory;
     auto* out = static_cast<uint8_t*>(buffer);
     for (uint32_t i = 0; i < n; ++i) {
@@ -1294,8 +1308,12 @@ KRT_API DWORD WINAPI orb_write_io_indexed(DWORD cpu, DWORD port, DWORD reg, DWOR
 }
 
 KRT_API DWORD WINAPI orb_read_io_indexed(DWORD cpu, DWORD port, DWORD reg, BYTE* value) {
-  return ViewCpu("orb_read_io_indexed", cpu, [&](const Module&, const Cpu& c) -> Code {
+  return ViewCpuOnBoard("orb_read_io_indexed", cpu, [&](const Board& bd, const Cpu& c) -> Code {
     if (!value || port > 0xFFFF || reg > 0xFF) return orb::kBadParameter;
+    if (std::optional<uint8_t> device = bench::PcCardRegister(bd, c, port, reg)) {
+      *value = *device;
+      return 0;
+    }
     auto it = c.indexed.find((port << 8) | reg);
     *value = it == c.indexed.end() ? 0 : it->second;
     return 0;

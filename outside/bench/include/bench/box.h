@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "bench/bench.h"
 #include "win32/export.h"
@@ -22,6 +24,32 @@ inline constexpr char kInsTaskFile[] = "(system INS)";
 std::map<uint16_t, Task> StartTasks(const Cpu& cpu);
 // The version word of a running program of the system INS; 0 when none runs.
 uint32_t InsProgramVersion(const Cpu& cpu, uint16_t program);
+
+// The PC Card socket of a box (board key "card": { "inserted", "cis": { "at", "text" } }):
+// the card's attribute memory holds its CIS at the even addresses, CIS byte n at address 2n;
+// the text lies from CIS byte `at` on, the other CIS bytes are 0. Whether a card is in the
+// socket is volatile state of the box's controller (slot 12), which the operator changes.
+struct PcCard {
+  bool inserted = false;
+  uint16_t at = 0;
+  std::string text;
+};
+// The socket of a board of the process's bench; nullptr for a board without one.
+const PcCard* PcCardOf(uint16_t board);
+bool CardInserted(const Board& board);
+// The operator takes the card out or puts it in; false when the board has no socket.
+bool SetCardInserted(uint16_t board, bool inserted, std::string* error);
+
+// The box's PC Card controller on the CPU connection (index port 0x3E0, 82365SL registers):
+// register 1 (interface status) shows the card-detect lines (bits 2 and 3) while a card is
+// in; memory window 0 (registers 0x10 to 0x15, enabled by bit 0 of register 6) maps the
+// card's memory (attribute memory with the register-select bit 6 of 0x15) onto the host
+// addresses it names. nullopt where the controller does not decode the access.
+constexpr uint32_t kPcCardIndexPort = 0x3E0;
+std::optional<uint8_t> PcCardRegister(const Board& board, const Cpu& cpu, uint32_t port, uint32_t reg);
+// Reads `length` bytes at a host address inside window 0; false when the window does not
+// hold the whole range.
+bool PcCardRead(const Board& board, const Cpu& cpu, uint32_t address, uint32_t length, uint8_t* out);
 
 }  // namespace bench
 KRT_END_EXPORTS
