@@ -254,18 +254,20 @@ void ProcedureState::ReadAdapterCalibration(bool second) {
 bool ProcedureState::SetUp(const FrameSetup& setup, DWORD* result) {
   if (setup.statisticsBuffer) AdcCodeCounts.assign(65536, 0);
 
-  FILE* file = std::fopen(setup.tstFile, "r");
-  if (!file) {
-    Print("Could not open the configuration file! Test aborted!\n");
-    *result = kResultAborted;
-    return true;
+  if (setup.tstFile) {
+    FILE* file = std::fopen(setup.tstFile, "r");
+    if (!file) {
+      Print("Could not open the configuration file! Test aborted!\n");
+      *result = kResultAborted;
+      return true;
+    }
+    for (size_t i = 0; i < setup.keyCount; ++i) {
+      INT32 raw = ReadTstValue(file, setup.keys[i].key);
+      tstRaw.push_back(raw);
+      tst.push_back(raw * setup.keys[i].scale);
+    }
+    std::fclose(file);
   }
-  for (size_t i = 0; i < setup.keyCount; ++i) {
-    INT32 raw = ReadTstValue(file, setup.keys[i].key);
-    tstRaw.push_back(raw);
-    tst.push_back(raw * setup.keys[i].scale);
-  }
-  std::fclose(file);
   ErrorCount = 0;
   RunningResult = kResultPassed;
   if (setup.afterTstRead) setup.afterTstRead(*this);
@@ -289,10 +291,15 @@ bool ProcedureState::SetUp(const FrameSetup& setup, DWORD* result) {
   adapterVersion[11] = adapterBuild[11] = 0;
 
   if (setup.moduleMdd) {
-    code = orb_load_mdd(boardHandle, adapterSlot, ModuleLayer(), 0, setup.moduleMdd, nullptr, &moduleDevice);
+    const bool own = setup.moduleSlot != 0xFFFF;
+    const WORD slot = own ? setup.moduleSlot : adapterSlot, layer = own ? setup.moduleLayer : ModuleLayer();
+    code = orb_load_mdd(boardHandle, slot, layer, 0, setup.moduleMdd, nullptr, &moduleDevice);
     if (Failed(code)) {
-      ReportDriverError(code, "orb_load_mdd(... %d,%d,0,0x%04x,NULL ...): %s\n", static_cast<int>(adapterSlot),
-                        static_cast<int>(ModuleLayer()), static_cast<unsigned>(setup.moduleMdd));
+      if (setup.moduleLoadMessage)
+        ReportDriverError(code, setup.moduleLoadMessage, static_cast<int>(slot), static_cast<int>(layer));
+      else
+        ReportDriverError(code, "orb_load_mdd(... %d,%d,0,0x%04x,NULL ...): %s\n", static_cast<int>(slot),
+                          static_cast<int>(layer), static_cast<unsigned>(setup.moduleMdd));
       *result = kResultDriverNotLoaded;
       return true;
     }
@@ -303,7 +310,7 @@ bool ProcedureState::SetUp(const FrameSetup& setup, DWORD* result) {
     moduleVersion[11] = moduleBuild[11] = 0;
     if (setup.moduleVersionLine) Print(setup.moduleVersionLine, moduleVersion, moduleBuild);
   }
-  Print("T-X01 MDD: version %s; built %s\n", adapterVersion, adapterBuild);
+  if (setup.adapterVersionLine) Print("T-X01 MDD: version %s; built %s\n", adapterVersion, adapterBuild);
   if (setup.moduleMdd && setup.abortAfterVersionLines) CheckAbortRequest();
 
   if (setup.readPortBase) {
@@ -316,7 +323,7 @@ bool ProcedureState::SetUp(const FrameSetup& setup, DWORD* result) {
     }
   }
 
-  for (int attempt = 1;; ++attempt) {
+  for (int attempt = 1; setup.selftestAttempts > 0; ++attempt) {
     DWORD r = AdapterSelftest(adapterDevice, params);
     bool aborted = ReadTestStatus(params) == kStatusAborted;
     if (r == 0) {

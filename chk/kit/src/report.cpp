@@ -16,11 +16,12 @@ std::mutex& OutputLock() {
   return lock;
 }
 
-std::string DriverErrorText(DWORD code) {
-  char text[80] = {};
-  DWORD size = sizeof text;
-  orb_get_error_message(static_cast<WORD>(code), &size, text);
-  text[sizeof text - 1] = 0;
+std::string DriverErrorText(DWORD code, size_t room) {
+  std::string text(room < 1 ? 1 : room, '\0');
+  DWORD size = static_cast<DWORD>(text.size());
+  orb_get_error_message(static_cast<WORD>(code), &size, text.data());
+  text.back() = 0;
+  text.resize(strnlen(text.c_str(), text.size()));
   return text;
 }
 

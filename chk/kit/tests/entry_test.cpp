@@ -176,7 +176,7 @@ TEST_F(EntryTest, EveryPluginIdentifiesItsItemAndRejectsWhatItDoesNotTest) {
        "Module type not supported in this library\n", false, true},
       {"chk_lan", "1.A.003", ModuleBench(R"("kind": "T-N02", "type": 79)"), "Module type not supported in this library\n",
        false, true},
-      {"chk_brd", "2.A.004", ChipBench("ORB-242", R"("eeprom": {"words": {"7": 1}})"), "ORB-S type not supported in this library\n",
+      {"chk_brd", "2.A.004", ChipBench("ORB-242", R"("eeprom": {"words": {"7": 7}})"), "ORB-242 type not supported in this library\n",
        false, true},
       {"chk_box243", "1.A.009", ChipBench("ORB-243", R"("variant": 3)"), "Unknown board type\n", false, false},
       {"chk_box244", "1.A.007", ChipBench("ORB-244", R"("variant": 2)"), "Unknown board type\n", false, false},

@@ -102,6 +102,7 @@ Bench::~Bench() {
   for (const auto& [number, board] : impl_->boards) DropStationSolutions(board);
   ForgetBenchCalibrator(this);
   ForgetBenchSockets(this);
+  ForgetBenchSlots(this);
 }
 
 std::recursive_mutex& Bench::Lock() { return impl_->mutex; }
@@ -126,6 +127,7 @@ std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::strin
   b->impl_->aliases = std::move(settings.aliases);
   NoteBenchSockets(b.get(), settings.cards);
   NoteBenchCalibrator(b.get(), settings);
+  NoteBenchSlots(b.get(), std::move(settings.slotFaults));
   for (const auto& f : faults) b->Inject(f);
   b->origin_ = origin;
   char id[17];
@@ -295,6 +297,8 @@ void Bench::Reload(uint16_t board, const std::string& dir) {
   std::string text;
   FlashStoreScope flash(FlashFolder(dir, board));
   if (w32::ReadWholeFile(BoardFile(dir, board), text)) {
+    // The durable state names modules by where they are: the volatile state places them first.
+    DecodeLive(b, init, c.live->Blob());
     ApplyState(b, text);
     c.durableText = text;
   } else {

@@ -117,6 +117,26 @@ struct Bench::Impl {
   }
 };
 
+// The board side of a carrier's slots (bench file keys "slotShorts", "slotOpens" of a
+// board; bench/slots.h).
+struct SlotFaultSpec {
+  struct Short {
+    uint16_t slot;
+    int a, b;  // pins 1..40
+  };
+  struct Open {
+    uint16_t slot;
+    int pin;
+  };
+  std::vector<Short> shorts;
+  std::vector<Open> opens;
+};
+// Kept for the bench's life, by board (slots.cpp).
+void NoteBenchSlots(const Bench* bench, std::map<uint16_t, SlotFaultSpec> slots);
+void ForgetBenchSlots(const Bench* bench);
+// The slots' loads changed (the probe moved): the solutions kept are solved again.
+void NoteSlotLoadsChanged();
+
 // Settings of the whole machine from the bench file's top level.
 struct MachineSettings {
   uint32_t qvxLibVersion = 0x07430300;
@@ -128,6 +148,7 @@ struct MachineSettings {
   // reacting ones, by the board they reach.
   std::map<uint16_t, uint16_t> aliases;
   std::map<uint16_t, PcCard> cards;  // the boxes' PC Card sockets (key "card"; bench/box.h)
+  std::map<uint16_t, SlotFaultSpec> slotFaults;  // by board
 };
 
 // Bench file reading. Throws LoadFailure with the complete message.

@@ -41,6 +41,7 @@ const ModuleKind kKinds[] = {
     {"T-S10", Family::Orb, 88, false},
     {"T-X01", Family::Orb, 128, false},
     {"T-X03", Family::Orb, 46, false},
+    {"T-X05", Family::Orb, 130, false},  // the digital test module of the carriers' slots
     // older family: modules of the QVX boards
     {"V-03", Family::Qvx, 0x03, false},
     {"V-06", Family::Qvx, 0x06, false},

@@ -93,6 +93,8 @@ void CopyLive(Board& to, const Board& from) {
   for (size_t i = 0; i < to.modules.size() && i < from.modules.size(); ++i) {
     Module& m = to.modules[i];
     const Module& f = from.modules[i];
+    m.slot = f.slot;
+    m.layer = f.layer;
     m.signals = f.signals;
     m.held = f.held;
     m.outputs = f.outputs;
@@ -135,8 +137,11 @@ static bool DecodeInto(Board& decoded, std::string_view blob) {
   decoded.led = r.Num<uint32_t>();
   if (r.Num<uint32_t>() != decoded.modules.size()) return false;
   for (Module& m : decoded.modules) {
+    // Where a module is: the operator places and moves modules (bench/slots.h).
     uint16_t slot = r.Num<uint16_t>(), layer = r.Num<uint16_t>();
-    if (!r.ok() || slot != m.slot || layer != m.layer) return false;
+    if (!r.ok()) return false;
+    m.slot = slot;
+    m.layer = layer;
     r.Map(m.signals);
     r.Map(m.held);
     r.Map(m.outputs);

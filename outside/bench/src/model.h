@@ -33,6 +33,16 @@ extern const ModuleModel kModelOrbP1x;  // CPU modules ORB-P11, ORB-P12 (types 1
 extern const ModuleModel kModelOrbP14;  // CPU module ORB-P14 (type 14)
 extern const ModuleModel kModelBox;     // the box units' controller (ORB-243/244 at slot 12)
 extern const ModuleModel kModelTD12;  // opto I/O modules T-D09 .. T-D04 (types 24 to 29)
+extern const ModuleModel kModelTX05;  // digital test module T-X05 (type 130): the slots' register block
+
+// The board of the register read in progress (ReadRegisterOnBoard), nullptr for none.
+const Board* RegisterBoard();
+// The slots' register block (bench/slots.h) of a digital module: a read (its data words the
+// pins' levels) and a write.
+uint16_t SlotRegisterRead(const Module& m, uint16_t offset, int width);
+void SlotRegisterWrite(Module& m, uint16_t offset, int width, uint16_t value);
+// What the block's outputs hang on the pins of a T-X01 below the module.
+void SlotRegisterLoads(const Module& m, std::vector<PinLoad>& out);
 
 // Outputs that follow voltages of the module's own pins (the T-O05's reference mode): the
 // station's loads with those outputs' sources set from a first solution `s`; false when

@@ -59,6 +59,7 @@ std::optional<uint64_t> Digital(const Module& m, const AdapterSolution& s) {
 
 }  // namespace
 
-const ModuleModel kModelTD = {Handles, Loads, nullptr, Digital};
+// The T-D02 as the ORB-242/6 family's slot tests use it: the slots' register block.
+const ModuleModel kModelTD = {Handles, Loads, nullptr, Digital, SlotRegisterRead, SlotRegisterWrite};
 
 }  // namespace bench

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "adapter_internal.h"
+#include "bench/slots.h"
 #include "fieldbus_internal.h"
 #include "boot_monitor_internal.h"
 #include "calibrator_internal.h"
@@ -626,6 +627,8 @@ class Reader {
         b.modules.push_back(std::move(m));
       }
     }
+    Spares(j, ptr, b, faults);
+    Dial(j, ptr, b);
     ReadLinkWiring(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);
     Faults(j, ptr, b.number, std::nullopt, std::nullopt, faults);
     ReadBoardBootMonitor(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, b);
@@ -637,6 +640,72 @@ class Reader {
       if (auto t = j.find("qvx"); t != j.end() && t->contains("tasks")) QvxTasks((*t)["tasks"], ptr + "/qvx/tasks", b);
     }
     return b;
+  }
+
+  // Modules of the board that wait on the bench for the operator to place them (bench/slots.h).
+  void Spares(const json& j, const std::string& ptr, Board& b, std::vector<Fault>& faults) const {
+    auto sp = j.find("spares");
+    if (sp == j.end()) return;
+    if (!sp->is_array()) Fail(ptr + "/spares", "a list of modules is expected");
+    for (size_t i = 0; i < sp->size(); ++i) {
+      const std::string mp = ptr + "/spares/" + std::to_string(i);
+      json spare = Object((*sp)[i], mp);
+      if (spare.contains("slot") || spare.contains("layer")) Fail(mp, "a spare module sits in no slot");
+      spare["slot"] = 0;
+      Module m = ReadModule(spare, mp, b, faults);
+      m.slot = kSpareSlot;
+      m.layer = static_cast<uint16_t>(i);
+      b.modules.push_back(std::move(m));
+    }
+  }
+
+  // The ORB-238's dial switch, read by its controller.
+  void Dial(const json& j, const std::string& ptr, Board& b) const {
+    if (!j.contains("dial")) return;
+    uint8_t dial = 0;
+    Get(j, ptr, "dial", dial);
+    auto chip = std::find_if(b.modules.begin(), b.modules.end(), [](const Module& m) { return IsSocketeerController(m); });
+    if (chip == b.modules.end()) Fail(ptr + "/dial", "only an ORB-238 has a dial switch");
+    chip->digitalIn = dial;
+  }
+
+  // The board side of the carrier's slots: two pins of a slot joined, a pin without contact.
+  void SlotFaults(const json& j, const std::string& ptr, SlotFaultSpec& out) const {
+    auto pin = [&](const json& v, const std::string& at) {
+      if (!v.is_string() || !AdapterNodeKnown(v.get<std::string>()) || v.get<std::string>()[0] != 'A')
+        Fail(at, "a pin A1..A40 is expected");
+      return std::stoi(v.get<std::string>().substr(1));
+    };
+    auto slot = [&](const json& v, const std::string& at) {
+      if (!v.contains("slot")) Fail(at + "/slot", "the slot is missing");
+      uint16_t s = 0;
+      Get(v, at, "slot", s);
+      if (s > 15) Fail(at + "/slot", "slots are 0 to 15");
+      return s;
+    };
+    if (auto sh = j.find("slotShorts"); sh != j.end()) {
+      if (!sh->is_array()) Fail(ptr + "/slotShorts", "a list of shorts is expected");
+      for (size_t i = 0; i < sh->size(); ++i) {
+        const std::string at = ptr + "/slotShorts/" + std::to_string(i);
+        const json& v = Object((*sh)[i], at);
+        const uint16_t s = slot(v, at);
+        auto pins = v.find("pins");
+        if (pins == v.end() || !pins->is_array() || pins->size() != 2) Fail(at + "/pins", "two pins are expected");
+        const int a = pin((*pins)[0], at + "/pins/0"), c = pin((*pins)[1], at + "/pins/1");
+        if (a == c) Fail(at + "/pins", "two different pins are expected");
+        out.shorts.push_back({s, a, c});
+      }
+    }
+    if (auto op = j.find("slotOpens"); op != j.end()) {
+      if (!op->is_array()) Fail(ptr + "/slotOpens", "a list of open pins is expected");
+      for (size_t i = 0; i < op->size(); ++i) {
+        const std::string at = ptr + "/slotOpens/" + std::to_string(i);
+        const json& v = Object((*op)[i], at);
+        const uint16_t s = slot(v, at);
+        if (!v.contains("pin")) Fail(at + "/pin", "the pin is missing");
+        out.opens.push_back({s, pin(v["pin"], at + "/pin")});
+      }
+    }
   }
 
   // The older family's details of a board: its operating system, processor, memory,
@@ -796,6 +865,9 @@ std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string&
     Board b = alias ? r.ReadAlias(bj, ptr, faults, &target) : r.ReadBoard(bj, ptr, faults);
     if (out.count(b.number)) r.Fail(ptr + "/board", "board " + std::to_string(b.number) + " appears twice");
     if (alias) aliases[b.number] = {target, ptr + "/aliasOf"};
+    SlotFaultSpec slots;
+    r.SlotFaults((*boards)[i], ptr, slots);
+    if (settings && (!slots.shorts.empty() || !slots.opens.empty())) settings->slotFaults[b.number] = std::move(slots);
     out.emplace(b.number, std::move(b));
   }
   for (const auto& [number, to] : aliases) {

@@ -10,6 +10,7 @@
 
 #include "bench/bench.h"
 #include "bench/calibrator.h"
+#include "bench/slots.h"
 #include "bench/station.h"
 #include "internal.h"
 #include "model.h"
@@ -22,7 +23,7 @@ const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05,  &kModelTA07, &k
                                       &kModelTD10, &kModelTC01,  &kModelTO05, &kModelTF04,   &kModelTS03,
                                       &kModelMixed, &kModelTN, &kModelOrbP1x, &kModelOrbP14,
                                       &kModelTS04, &kModelTS10, &kModelTS01, &kModelTA06, &kModelTD12,
-                                      &kModelTF05, &kModelTS07, &kModelBox};
+                                      &kModelTF05, &kModelTS07, &kModelTX05, &kModelBox};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;
@@ -59,6 +60,8 @@ uint64_t SplitMix(uint64_t x) {
 }
 
 }  // namespace
+
+void NoteSlotLoadsChanged() { ++g_modelsChanged; }
 
 void AddModuleModel(const ModuleModel* model) {
   std::lock_guard lock(g_addedMutex);
@@ -292,6 +295,7 @@ const AdapterSolution& Solved(const Board& board, const Adapter& a, uint16_t slo
   thread_local std::vector<PinLoad> loads;  // its room kept from one solve to the next
   loads.clear();
   if (dut) PinLoadsInto(*dut, loads);
+  if (adapterLayer == 0) SlotLoads(board, slot, loads);  // the adapter sits in the slot itself
   AdapterSolution s = SolveAdapter(a, loads);
   const bool followers = dut && FollowReferences(*dut, s, loads);
   if (followers) s = SolveAdapter(a, loads);  // the followers draw no current
@@ -323,6 +327,7 @@ Code StationReadLong(const Board& board, uint16_t slot, uint16_t adapterLayer, c
                      int32_t* value) {
   const Adapter* a = AdapterAt(board, slot, adapterLayer);
   if (!a) return orb::kNoModule;
+  if (adapterLayer == 0) NoteSlotReading(board.number, slot);
   std::optional<AdapterSolution> own;
   return AdapterReadLongSolved(*a, words, value,
                                [&]() -> const AdapterSolution& { return Solved(board, *a, slot, adapterLayer, own); });

@@ -2,6 +2,7 @@
 #include "bench/registers.h"
 
 #include "bench/bench.h"
+#include "bench/slots.h"
 #include "model.h"
 
 namespace bench {
@@ -35,6 +36,21 @@ bool ReadRegister(const Module& m, uint16_t offset, int width, uint16_t* value) 
   if (!model || !model->readRegister || offset >= kWindowBytes) return false;
   *value = model->readRegister(m, offset, width);
   return true;
+}
+
+namespace {
+thread_local const Board* t_registerBoard = nullptr;
+}  // namespace
+
+const Board* RegisterBoard() { return t_registerBoard; }
+
+bool ReadRegisterOnBoard(const Board& board, const Module& m, uint16_t offset, int width, uint16_t* value) {
+  if (m.layer == 0 && !m.adapter) NoteSlotReading(board.number, m.slot);
+  const Board* previous = t_registerBoard;
+  t_registerBoard = &board;
+  const bool read = ReadRegister(m, offset, width, value);
+  t_registerBoard = previous;
+  return read;
 }
 
 bool WriteRegister(Module& m, uint16_t offset, int width, uint16_t value) {

@@ -42,6 +42,7 @@
 #include "bench/pins.h"
 #include "bench/pulses.h"
 #include "bench/registers.h"
+#include "bench/slots.h"
 #include "bench/station.h"
 #include "bench/ta06_inputs.h"
 #include "bench/ta07_inputs.h"
@@ -461,6 +462,8 @@ uint32_t LineMask(const Desc& s) {
 // Digital lines: inputs read the levels applied (bench file), or on a test adapter what
 // their comparators make of the pins' voltages.
 uint32_t Lines(const Board& bd, const Module& m, const Desc& s) {
+  // The ORB-238's dial switch: one byte at the controller's inputs.
+  if (s.kind == 0x101 && bench::IsSocketeerController(m)) return static_cast<uint32_t>(m.digitalIn & 0xFF);
   uint64_t in = LinesAt(m, DigitalPinLevels(bd, m).value_or(m.digitalIn), NowMs() * 1000);
   uint64_t levels;
   if (s.kind == 0x101) levels = in;

@@ -1026,7 +1026,7 @@ DWORD ReadIo(const char* call, DWORD cpu, DWORD address, int width, uint16_t* va
       if (const Module* window = DecodingWindow(*bd, address, &offset)) {
         changes = bench::IsEthController(*window);
         if (changes) return 0;
-        bench::ReadRegister(*window, offset, width, value);
+        bench::ReadRegisterOnBoard(*bd, *window, offset, width, value);
         return 0;
       }
       own = bench::CpuIoDecodes(*m, address);

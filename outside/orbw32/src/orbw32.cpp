@@ -307,7 +307,7 @@ KRT_API DWORD WINAPI orb_read_port(WORD board, WORD slot, WORD layer, DWORD port
         // A long is two words, the lower first.
         for (DWORD i = 0; i < (width == 4 ? 2u : 1u); ++i) {
           uint16_t part = 0;
-          if (!bench::ReadRegister(*m, static_cast<uint16_t>(offset + 2 * i), width == 1 ? 1 : 2, &part))
+          if (!bench::ReadRegisterOnBoard(*bd, *m, static_cast<uint16_t>(offset + 2 * i), width == 1 ? 1 : 2, &part))
             return orb::kPortAddress;
           v |= static_cast<uint32_t>(part) << (16 * i);
         }

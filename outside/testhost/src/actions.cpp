@@ -9,6 +9,7 @@
 #include "bench/box.h"
 #include "bench/calibrator.h"
 #include "bench/pins.h"
+#include "bench/slots.h"
 #include "bench/wires.h"
 
 namespace testhost {
@@ -127,6 +128,83 @@ bool ApplyStop(const Action& a, Station& s, std::string* error) {
   return s.ScheduleStop(std::strtod(a.args[1].c_str(), nullptr), error);
 }
 
+// A slot number 0..15.
+std::string CheckSlot(const std::string& text) {
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos ||
+      std::atoi(text.c_str()) > 15)
+    return "\"" + text + "\" is no slot (0..15)";
+  return {};
+}
+
+std::string CheckPlace(std::vector<std::string>& args) {
+  if (args[0].empty()) return "no module kind named";
+  return CheckSlot(args[1]);
+}
+
+bool ApplyPlace(const Action& a, Station& s, std::string* error) {
+  return s.PlaceSpare(a.args[0], static_cast<uint16_t>(std::atoi(a.args[1].c_str())), error);
+}
+
+std::string CheckMove(std::vector<std::string>& args) {
+  for (const std::string& slot : args)
+    if (std::string e = CheckSlot(slot); !e.empty()) return e;
+  if (std::atoi(args[0].c_str()) == std::atoi(args[1].c_str())) return "the two slots are the same";
+  return {};
+}
+
+bool ApplyMove(const Action& a, Station& s, std::string* error) {
+  return s.MoveModule(static_cast<uint16_t>(std::atoi(a.args[0].c_str())),
+                      static_cast<uint16_t>(std::atoi(a.args[1].c_str())), error);
+}
+
+// "!walk SLOT [skip PIN,...] [stop]": pins A1..A40, written back upper case.
+std::string CheckWalk(std::vector<std::string>& args) {
+  if (std::string e = CheckSlot(args[0]); !e.empty()) return e;
+  size_t at = 1;
+  if (at < args.size() && args[at] == "skip") {
+    if (++at >= args.size()) return "\"skip\" names no pins";
+    std::string list, rest = args[at];
+    for (size_t start = 0;;) {
+      size_t comma = rest.find(',', start);
+      std::string pin = rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      if (std::string e = CheckPin(pin); !e.empty() || pin == "GND") return "\"" + pin + "\" is no pin (A1..A40)";
+      list += (list.empty() ? "" : ",") + pin;
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    args[at++] = list;
+  }
+  if (at < args.size() && args[at] == "stop") ++at;
+  if (at != args.size()) return "\"" + args[at] + "\" is neither \"skip PIN,...\" nor \"stop\"";
+  return {};
+}
+
+bool ApplyWalk(const Action& a, Station& s, std::string* error) {
+  std::vector<bool> skipped(41, false);
+  bool stop = false;
+  for (size_t i = 1; i < a.args.size(); ++i) {
+    if (a.args[i] == "stop") stop = true;
+    if (a.args[i] != "skip") continue;
+    std::istringstream list(a.args[++i]);
+    for (std::string pin; std::getline(list, pin, ',');) skipped[static_cast<size_t>(std::atoi(pin.c_str() + 1))] = true;
+  }
+  std::vector<int> pins;
+  for (int n = 1; n <= 40; ++n)
+    if (!skipped[static_cast<size_t>(n)]) pins.push_back(n);
+  return s.WalkProbe(static_cast<uint16_t>(std::atoi(a.args[0].c_str())), std::move(pins), stop, error);
+}
+
+std::string CheckDial(std::vector<std::string>& args) {
+  const std::string& n = args[0];
+  if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos || std::atoi(n.c_str()) > 255)
+    return "\"" + n + "\" is no dial setting (0..255)";
+  return {};
+}
+
+bool ApplyDial(const Action& a, Station& s, std::string* error) {
+  return s.SetDial(static_cast<uint8_t>(std::atoi(a.args[0].c_str())), error);
+}
+
 bool SamePins(const bench::PinLoad& l, const std::string& a, const std::string& b) {
   return (l.a == a && l.b == b) || (l.a == b && l.b == a);
 }
@@ -209,6 +287,52 @@ bool Station::RemoveRunWiring(std::string* error) {
   return ok;
 }
 
+bool Station::PlaceSpare(const std::string& kind, uint16_t slot, std::string* error) {
+  const int layer = bench::SpareLayer(board_, kind);
+  if (layer < 0) {
+    *error = "no spare " + kind + " on board " + std::to_string(board_);
+    return false;
+  }
+  if (!bench::PlaceSpare(board_, kind, slot, error)) return false;
+  moved_.push_back({slot, 0, bench::kSpareSlot, static_cast<uint16_t>(layer)});
+  return true;
+}
+
+bool Station::MoveModule(uint16_t from, uint16_t to, std::string* error) {
+  if (!bench::MoveModule(board_, from, to, error)) return false;
+  moved_.push_back({to, 0, from, 0});
+  return true;
+}
+
+bool Station::WalkProbe(uint16_t slot, std::vector<int> pins, bool stop, std::string* error) {
+  std::function<void()> left;
+  if (stop) left = [this] {
+    if (walkStop_) walkStop_();
+  };
+  if (!bench::StartProbeWalk(board_, slot, std::move(pins), std::move(left), error)) return false;
+  walked_ = true;
+  return true;
+}
+
+bool Station::SetDial(uint8_t value, std::string* error) {
+  const int before = bench::DialValue(board_);
+  if (!bench::SetDial(board_, value, error)) return false;
+  if (dialBefore_ < 0) dialBefore_ = before;
+  return true;
+}
+
+bool Station::RestoreRunPlacements(std::string* error) {
+  if (walked_) bench::EndProbeWalk();
+  walked_ = false;
+  for (; !moved_.empty(); moved_.pop_back()) {
+    const Moved& m = moved_.back();
+    if (!bench::ReturnModule(board_, m.slot, m.layer, m.toSlot, m.toLayer, error)) return false;
+  }
+  if (dialBefore_ >= 0 && !bench::SetDial(board_, static_cast<uint8_t>(dialBefore_), error)) return false;
+  dialBefore_ = -1;
+  return true;
+}
+
 std::string Action::Text() const {
   std::string text = std::string("!") + word->name;
   for (const std::string& a : args) text += " " + a;
@@ -235,6 +359,15 @@ const std::vector<ActionWord>& ActionWords() {
       {"stop", "after SECONDS",
        "press STOP (status 1) SECONDS of the run's clock after the answer before it", 2,
        &CheckStop, &ApplyStop},
+      {"place", "KIND SLOT", "place a spare module of KIND from the bench file into SLOT (layer 0)", 2, &CheckPlace,
+       &ApplyPlace},
+      {"move", "FROM TO", "move the module in slot FROM (layer 0; also the CPU module) to slot TO", 2, &CheckMove,
+       &ApplyMove},
+      {"walk", "SLOT [skip PIN,...] [stop]",
+       "touch SLOT's pins A1..A40 in turn with a 5 V probe behind 1 kohm, 100 readings of the slot each, passing "
+       "over the pins after skip; with stop, press STOP once the last pin is left",
+       1, &CheckWalk, &ApplyWalk, 4},
+      {"dial", "N", "set the ORB-238's dial switch to N", 1, &CheckDial, &ApplyDial},
   };
   return words;
 }
@@ -252,7 +385,13 @@ std::optional<Action> ParseAction(const std::string& line, std::string* error) {
     return std::nullopt;
   }
   std::string usage = std::string("!") + word->name + (*word->usage ? std::string(" ") + word->usage : "");
-  if (args.size() != word->arguments) {
+  const size_t most = std::max(word->arguments, word->maxArguments);
+  if (args.size() < word->arguments || args.size() > most) {
+    if (most != word->arguments) {
+      *error = usage + ": takes " + std::to_string(word->arguments) + " to " + std::to_string(most) +
+               " arguments, not " + std::to_string(args.size());
+      return std::nullopt;
+    }
     *error = usage + ": " + (word->arguments ? "takes " + std::to_string(word->arguments) : "takes no") +
              (word->arguments == 1 ? " argument" : " arguments") + ", not " + std::to_string(args.size());
     return std::nullopt;

@@ -35,12 +35,31 @@ class Station {
   void OnStop(StopHandler handler) { stop_ = std::move(handler); }
   bool ScheduleStop(double seconds, std::string* error);
 
+  // The operator's hands on the carrier's slots (bench/slots.h): a spare into a slot, a
+  // module from one slot into another, the probe's walk over a slot's pins (with `stop`
+  // the host presses STOP once the probe left the last pin), the ORB-238's dial switch.
+  bool PlaceSpare(const std::string& kind, uint16_t slot, std::string* error);
+  bool MoveModule(uint16_t from, uint16_t to, std::string* error);
+  bool WalkProbe(uint16_t slot, std::vector<int> pins, bool stop, std::string* error);
+  bool SetDial(uint8_t value, std::string* error);
+  // The STOP of a walk with `stop` (the session presses it).
+  void OnWalkStop(std::function<void()> handler) { walkStop_ = std::move(handler); }
+  // At the run's end: what the run placed and moved goes back, the dial as it was.
+  bool RestoreRunPlacements(std::string* error);
+
  private:
   WORD board_;
   Position adapter_;
   std::vector<bench::PinLoad> added_;
   bool placedCalibrator_ = false;
   StopHandler stop_;
+  struct Moved {
+    uint16_t slot, layer, toSlot, toLayer;  // where it went, from where it came
+  };
+  std::vector<Moved> moved_;
+  int dialBefore_ = -1;
+  bool walked_ = false;
+  std::function<void()> walkStop_;
 };
 
 struct Action;
@@ -49,11 +68,12 @@ struct ActionWord {
   const char* name;    // without the "!"
   const char* usage;   // the arguments, for --help and messages
   const char* help;    // what it does, for --help
-  size_t arguments;    // how many it takes
+  size_t arguments;    // how many it takes (at least, with maxArguments)
   // Checks and normalises the arguments before the run; an empty text when they are good.
   std::string (*check)(std::vector<std::string>& args);
   // Applies the action; false with *error set.
   bool (*apply)(const Action& action, Station& station, std::string* error);
+  size_t maxArguments = 0;  // more than `arguments` that it takes (0: exactly `arguments`)
 };
 
 struct Action {

@@ -161,6 +161,13 @@ Session::Session(const Options& options, Answers answers)
       lastAnswerMs_(w32::clock::NowMs()) {
   answers_.OnAction([this](const Action& action, const std::string& where) { Act(action, where); });
   station_.OnStop([this](double seconds, std::string* error) { return ScheduleStop(seconds, error); });
+  station_.OnWalkStop([this] {
+    // The host's STOP once the probe left the last pin of its walk (on the run's thread).
+    INT32 running = chk::kStatusRunning;
+    if (std::atomic_ref<INT32>(params_.status)
+            .compare_exchange_strong(running, chk::kStatusAbortRequested, std::memory_order_acq_rel))
+      ShowEvent("stop", "the probe left the last pin");
+  });
 }
 
 Session::~Session() { EndTimedActions(); }
@@ -232,6 +239,8 @@ void Session::RemoveRunWiring() {
   std::string error;
   if (!station_.RemoveRunWiring(&error))
     std::fprintf(stderr, "testhost: cannot remove the run's wiring: %s\n", error.c_str());
+  if (!station_.RestoreRunPlacements(&error))
+    std::fprintf(stderr, "testhost: cannot put back what the run placed: %s\n", error.c_str());
 }
 
 void Session::Show(const std::string& text) {

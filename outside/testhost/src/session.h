@@ -81,7 +81,8 @@ class Session {
 
   // Abort request from the operator (any thread): status 1 while the run is going.
   bool RequestAbort(const char* why);
-  // At the run's end: removes what the run's actions wired (an error goes to standard error).
+  // At the run's end: removes what the run's actions wired and puts back what they placed
+  // (an error goes to standard error).
   void RemoveRunWiring();
   // At the run's end: timed actions still waiting are dropped (their threads end).
   void EndTimedActions();

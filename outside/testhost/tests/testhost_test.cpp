@@ -239,7 +239,7 @@ const PluginCase& PluginCaseAt(size_t i) {
       {"chk_enc", ModuleBench(R"("kind": "T-S07", "type": 69)"), "Board: Type f0h", "Module type not supported"},
       {"chk_cpu", ModuleBench(R"("kind": "ORB-P14", "type": 13)"), "Board: Type f0h", "Module type not supported"},
       {"chk_lan", ModuleBench(R"("kind": "T-N03", "type": 79)"), "Board: Type f0h", "Module type not supported"},
-      {"chk_brd", ChipBench("ORB-238", R"("variant": 0)"), "Board: Type eeh", "type not supported in this library"},
+      {"chk_brd", ChipBench("ORB-242", R"("variant": 7)"), "Board: Type f2h", "ORB-242 type not supported in this library"},
       {"chk_box243", ChipBench("ORB-244", R"("variant": 7)"), "CPU: Zox version",
          "ORB-243 variant not supported in this library"},
       {"chk_box244", ChipBench("ORB-243", R"("variant": 3)"), "CPU: Zox version", "Unknown board type"},

@@ -36,14 +36,20 @@ struct ProcedureState;
 
 // The parameters of the frame's set-up for one procedure.
 struct FrameSetup {
-  const char* tstFile;              // opened by its plain name
+  const char* tstFile;              // opened by its plain name; nullptr: no tolerance file
   const TstKey* keys = nullptr;     // read in this order into ProcedureState::tstRaw/tst
   size_t keyCount = 0;
   WORD moduleMdd = 0;               // driver of the module under test (0: none)
   const char* moduleVersionLine = nullptr;  // "T-D11 MDD: version %s; built %s\n"
   bool readPortBase = false;        // PortBase from the module's port 66
   bool setTimeout = false;          // orb_set_timeout(board, 50); a failure gives result 2
-  int selftestAttempts = 2;         // 1: a failed self-test ends the procedure at once
+  int selftestAttempts = 2;         // 1: a failed self-test ends the procedure at once; 0: none run
+  bool adapterVersionLine = true;   // "T-X01 MDD: version %s; built %s\n"
+  // Where the module's driver is loaded when it is not the module above the adapter (a
+  // carrier's own controller), with the message of a failed load (slot and layer, then the
+  // driver's text).
+  WORD moduleSlot = 0xFFFF, moduleLayer = 0xFFFF;
+  const char* moduleLoadMessage = nullptr;
   bool groundResistance2 = false;   // take the DAC2 sense resistor from the calibration too
   bool statisticsBuffer = false;    // AdcCodeCounts for the input statistics
   bool readAdcOffset = false;       // ReadAdcOffset after the adapter channels are open
@@ -103,6 +109,7 @@ struct ProcedureState {
   bool TestFailed = false;
   DWORD RunningResult = kResultPassed;
   INT32 lastAdc = 0;                // the last ADC value read (kept over a failed read)
+  size_t errorTextRoom = 80;        // the buffer the driver's error texts are fetched into
   MatrixCoord lastIna = {-1, -1, -1};  // where the last route to INA ended
 
   WORD ModuleLayer() const { return static_cast<WORD>(adapterLayer + 1); }
@@ -121,7 +128,7 @@ struct ProcedureState {
   // Sets the running result to 6 (unless setResult is false) and clears the error.
   template <class... A>
   void ReportDriverError(DWORD code, const char* format, A... args) {
-    std::string text = DriverErrorText(code);
+    std::string text = DriverErrorText(code, errorTextRoom);
     Print(format, args..., text.c_str());
     ClearError();
     RunningResult = kResultDriverCall;

@@ -28,8 +28,8 @@ int Print(TestParams* p, const char* format, A... args) {
 
 inline void PrintSeparator(TestParams* p) { Print(p, "%s", kSeparator); }
 
-// The driver's text for an ORBW32 error code (asked for with a size of 80).
-std::string DriverErrorText(DWORD code);
+// The driver's text for an ORBW32 error code (asked for with a size of 80, or of `room`).
+std::string DriverErrorText(DWORD code, size_t room = 80);
 
 // A failed driver call as the reports show it: `format` names the call and what it
 // addressed and holds one "%s" for the driver's text ("orb_open_channel(hCHdac): %s\n");

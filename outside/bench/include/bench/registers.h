@@ -11,6 +11,7 @@
 KRT_BEGIN_EXPORTS
 namespace bench {
 
+struct Board;
 struct Module;
 
 constexpr uint32_t kPortWindowEnable = 0x40, kPortWindowBase = 0x42;
@@ -31,6 +32,9 @@ bool InWindow(const Module& m, uint32_t address, uint16_t* offset);
 // inputs (the registers may drive pins).
 bool ReadRegister(const Module& m, uint16_t offset, int width, uint16_t* value);
 bool WriteRegister(Module& m, uint16_t offset, int width, uint16_t value);
+// A read with the board it happens on: registers that read the module's pins (bench/slots.h)
+// see the board's slot; a read of a module in a slot is a reading of that slot.
+bool ReadRegisterOnBoard(const Board& board, const Module& m, uint16_t offset, int width, uint16_t* value);
 
 // Plain registers for the models: a word at an even offset, its bytes at its two offsets.
 uint16_t StoredRegister(const Module& m, uint16_t offset, int width);
