@@ -25,8 +25,9 @@ uint32_t InsProgramVersion(const Cpu& cpu, uint16_t program) {
 
 namespace {
 
-std::mutex g_socketsMutex;
-std::map<const Bench*, std::map<uint16_t, PcCard>> g_sockets;
+// Never destroyed: the process's bench may outlive this file's statics at exit.
+std::mutex& g_socketsMutex = *new std::mutex;
+std::map<const Bench*, std::map<uint16_t, PcCard>>& g_sockets = *new std::map<const Bench*, std::map<uint16_t, PcCard>>;
 
 constexpr uint16_t kBoxSlot = 12;
 
