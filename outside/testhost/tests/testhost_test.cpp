@@ -531,7 +531,8 @@ TEST_F(TesthostTest, HelpDocumentsTheOptionsAndExitStatus) {
   for (const char* part : {"Usage: testhost [OPTIONS] PLUGIN", "--answers FILE", "--mdd-test", "--calibrator-port",
                            "--virtual-clock", "simulated time N.N s, wall time M.M s", "\n  !wire PIN PIN ",
                            "\n  !resistor PIN PIN OHMS", "\n  !pt100 PIN PIN ", "\n  !calibrator mA|V PIN PIN",
-                           "\n  !remove PIN PIN ", "\n  !clear ", "Exit status: 0"})
+                           "\n  !remove PIN PIN ", "\n  !clear ", "\n  !place KIND SLOT ", "\n  !move FROM TO ",
+                           "\n  !walk SLOT [skip PIN,...] [stop]\n", "\n  !dial N ", "Exit status: 0"})
     EXPECT_NE(child.output().find(part), std::string::npos) << part;
 }
 
@@ -784,6 +785,13 @@ TEST_F(TesthostTest, BadActionsEndTheHostBeforeTheRun) {
       {"!stop in 5", "answers file line 3: !stop after SECONDS: \"in\" is not \"after\"\n"},
       {"!card away", "answers file line 3: !card out|in: \"away\" is neither out nor in\n"},
       {"!card", "answers file line 3: !card out|in: takes 1 argument, not 0\n"},
+      {"!place T-X05", "answers file line 3: !place KIND SLOT: takes 2 arguments, not 1\n"},
+      {"!place T-X05 16", "answers file line 3: !place KIND SLOT: \"16\" is no slot (0..15)\n"},
+      {"!move 3 3", "answers file line 3: !move FROM TO: the two slots are the same\n"},
+      {"!walk", "answers file line 3: !walk SLOT [skip PIN,...] [stop]: takes 1 to 4 arguments, not 0\n"},
+      {"!walk 1 skip A5,A41 stop", "answers file line 3: !walk SLOT [skip PIN,...] [stop]: \"A41\" is no pin (A1..A40)\n"},
+      {"!walk 1 halt", "answers file line 3: !walk SLOT [skip PIN,...] [stop]: \"halt\" is neither"},
+      {"!dial 256", "answers file line 3: !dial N: \"256\" is no dial setting (0..255)\n"},
   };
   const std::string bench = Bench(ModuleBench(R"("type": 38)"));
   for (const Case& c : cases) {
