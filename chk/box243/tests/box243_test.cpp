@@ -15,15 +15,9 @@
 namespace {
 
 using chktest::PluginRun;
+using chktest::Replaced;
 
 const char kFullMap[] = "##p1111111111 1111111111 1111111111 1111111111\n";
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 // A radio box ORB-244-1 of version A: an ORB-P11 at slot 1, a T-X01 in the I/O slot, the
 // radio card's CIS; `board` more members of the box.

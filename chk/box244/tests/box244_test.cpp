@@ -15,16 +15,9 @@
 namespace {
 
 using chktest::PluginRun;
+using chktest::Replaced;
 
 constexpr char kQuestion[] = "##yFirmware exists:\nCAN: 1.B\nLAN: 2.A\nWLAN: 1.C\nFlash anyway?";
-
-// The text with `from` replaced by `to` (once; it must be there).
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 class Box244Test : public chktest::PluginTest {
  protected:
