@@ -113,11 +113,10 @@ bool PcCardRead(const Board& board, const Cpu& cpu, uint32_t address, uint32_t l
   for (uint32_t i = 0; i < length; ++i) {
     const uint32_t cardAddress = (address + i + (offset << 12)) & 0x3FFFFFF;
     uint8_t v = 0xFF;  // no card, or its common memory: nothing the bench holds
-    if (in && attribute) {
+    if (in && attribute && cardAddress % 2 == 0) {  // attribute memory: even bytes only, odd ones float
       v = 0;
       const uint32_t n = cardAddress / 2;
-      if (cardAddress % 2 == 0 && n >= card->at && n - card->at < card->text.size())
-        v = static_cast<uint8_t>(card->text[n - card->at]);
+      if (n >= card->at && n - card->at < card->text.size()) v = static_cast<uint8_t>(card->text[n - card->at]);
     }
     out[i] = v;
   }
