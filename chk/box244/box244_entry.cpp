@@ -1,12 +1,13 @@
 // chk_box244: the gateway test of the box unit ORB-244 (its own chip at slot 12, layer 0).
 #include "chk/entry.h"
+#include "gateway.h"
 
 namespace {
 
 const chk::DispatchEntry kTable[] = {
-    {244, 1, 1, "ORB-244-1:\n"},
-    {244, 2, 2, "ORB-244-2:\n"},
-    {244, 4, 4, "ORB-244-OEM:\n"},
+    {244, 1, 1, "ORB-244-1:\n", nullptr, 0, &box244::GatewayUnitTest},
+    {244, 2, 2, "ORB-244-2:\n", nullptr, 0, &box244::GatewayUnitTest},
+    {244, 4, 4, "ORB-244-OEM:\n", nullptr, 0, &box244::GatewayUnitTest},
 };
 
 const chk::EntrySpec kSpec = {

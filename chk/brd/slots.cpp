@@ -544,4 +544,18 @@ DWORD TestOrb240Slots(TestParams* p) {
   return RunSlots(p, kSteps, 6, true);
 }
 
+DWORD DigitalSlotConnectionTest(TestParams* p, WORD slot, WORD layer, int failureShown, int* errors) {
+  return DigitalConnectionTest(p, slot, layer, failureShown, errors);
+}
+
+DWORD DigitalSlotPinLevelTest(TestParams* p, WORD slot, WORD layer, WORD seen0, WORD seen1, WORD seen2) {
+  const WORD seen[3] = {seen0, seen1, seen2};
+  return DigitalPinLevelTest(p, slot, layer, seen);
+}
+
+DWORD AdapterSlotPinLevelTest(TestParams* p, WORD slot, WORD layer, WORD seen0, WORD seen1, WORD seen2) {
+  const WORD seen[3] = {seen0, seen1, seen2};
+  return AdapterPinLevelTest(p, slot, layer, seen);
+}
+
 }  // namespace brd

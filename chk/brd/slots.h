@@ -45,4 +45,11 @@ DWORD TestOrb240Slots(TestParams* p);
 // which stands where no error was counted.
 void CountSlotResults(DWORD connection, DWORD pinLevel, int* errors, DWORD* result);
 
+// The branches of the two slot tests without their prompt and module information, for a
+// test that set up the slot itself (chk_box243): the digital module's (its register block
+// at the base its port 0x42 holds once its port 0x40 reads 1) and the T-X01's pin walk.
+DWORD DigitalSlotConnectionTest(TestParams* p, WORD slot, WORD layer, int failureShown, int* errors);
+DWORD DigitalSlotPinLevelTest(TestParams* p, WORD slot, WORD layer, WORD seen0, WORD seen1, WORD seen2);
+DWORD AdapterSlotPinLevelTest(TestParams* p, WORD slot, WORD layer, WORD seen0, WORD seen1, WORD seen2);
+
 }  // namespace brd

@@ -18,6 +18,7 @@
 #include "calibrator_internal.h"
 #include "wince_internal.h"
 #include "internal.h"
+#include "box_internal.h"
 #include "flash_store.h"
 #include "wires_internal.h"
 #include "win32/clock.h"
@@ -102,6 +103,7 @@ Bench::~Bench() {
   for (const auto& [number, board] : impl_->boards) DropStationSolutions(board);
   ForgetBenchCalibrator(this);
   ForgetBenchWince(this);
+  ForgetBenchSockets(this);
   ForgetBenchSlots(this);
 }
 
@@ -124,6 +126,8 @@ std::unique_ptr<Bench> Bench::FromText(const std::string& text, const std::strin
   b->impl_->qvxLibVersion = settings.qvxLibVersion;
   b->impl_->qvxDriverVersion = settings.qvxDriverVersion;
   b->impl_->cables = std::move(settings.cables);
+  b->impl_->aliases = std::move(settings.aliases);
+  NoteBenchSockets(b.get(), settings.cards);
   NoteBenchCalibrator(b.get(), settings);
   NoteBenchWince(b.get(), std::move(settings.winceHosts));
   NoteBenchSlots(b.get(), std::move(settings.slotFaults));
@@ -333,6 +337,7 @@ void Bench::Sync(uint16_t board, const std::string& dir) {
 // The board's state, reloaded where another process (or bench object) changed it. Until
 // its next change the board keeps what its reads solve.
 Board* Bench::Fresh(uint16_t board, bool* busy) {
+  board = impl_->Target(board);
   auto init = impl_->initial.find(board);
   if (init == impl_->initial.end()) return nullptr;
   const std::string& dir = KnownStateDir(impl_->stateDir, *this);
@@ -378,6 +383,7 @@ Board* Bench::Fresh(uint16_t board, bool* busy) {
 // is built again from the shared state.
 Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
   std::unique_lock lock(Lock());
+  board = impl_->Target(board);
   if (!impl_->initial.count(board)) return orb::kBoardAbsent;
   const std::string& dir = KnownStateDir(impl_->stateDir, *this);
   BoardCache& c = impl_->cache[board];
@@ -431,6 +437,7 @@ Code Bench::Change(uint16_t board, const std::function<Code(Board&)>& f) {
 
 Code Bench::ChangeVolatile(uint16_t board, const std::function<Code(Board&)>& f) {
   std::unique_lock lock(Lock());
+  board = impl_->Target(board);
   if (!impl_->initial.count(board)) return orb::kBoardAbsent;
   const std::string& dir = KnownStateDir(impl_->stateDir, *this);
   BoardCache& c = impl_->cache[board];

@@ -1,6 +1,8 @@
 // Internals of the bench shared between its source files.
 #pragma once
 
+#include "bench/box.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -108,6 +110,12 @@ struct Bench::Impl {
   std::mutex wiresMutex;
   std::shared_ptr<WireCache> wires;  // made at the first use of the wires
   StateDirCache stateDir;
+  std::map<uint16_t, uint16_t> aliases;  // a reacting alias board -> the board whose hardware it reaches
+  // The board whose state a call on `board` works on.
+  uint16_t Target(uint16_t board) const {
+    auto it = aliases.find(board);
+    return it == aliases.end() ? board : it->second;
+  }
 };
 
 // The board side of a carrier's slots (bench file keys "slotShorts", "slotOpens" of a
@@ -138,6 +146,10 @@ struct MachineSettings {
   std::optional<CalibratorSpec> calibrator;  // bench/calibrator.h
   double roomCelsius = 22.6;
   std::vector<WinceHost> winceHosts;  // bench/wince.h
+  // Boards that are further connections to another board's hardware (key "aliasOf"): the
+  // reacting ones, by the board they reach.
+  std::map<uint16_t, uint16_t> aliases;
+  std::map<uint16_t, PcCard> cards;  // the boxes' PC Card sockets (key "card"; bench/box.h)
   std::map<uint16_t, SlotFaultSpec> slotFaults;  // by board
 };
 

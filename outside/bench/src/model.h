@@ -31,6 +31,7 @@ extern const ModuleModel kModelMixed;  // mixed modules T-M02/u, T-M02/i (types 
 extern const ModuleModel kModelTN;    // network modules T-N02, T-N03 (types 81, 80): the transformer
 extern const ModuleModel kModelOrbP1x;  // CPU modules ORB-P11, ORB-P12 (types 11, 12)
 extern const ModuleModel kModelOrbP14;  // CPU module ORB-P14 (type 14)
+extern const ModuleModel kModelBox;     // the box units' controller (ORB-243/244 at slot 12)
 extern const ModuleModel kModelTD12;  // opto I/O modules T-D09 .. T-D04 (types 24 to 29)
 extern const ModuleModel kModelTX05;  // digital test module T-X05 (type 130): the slots' register block
 

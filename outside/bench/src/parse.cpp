@@ -18,6 +18,8 @@
 #include "wince_internal.h"
 #include "can_units_internal.h"
 #include "internal.h"
+#include "bench/box.h"
+#include "box_internal.h"
 #include "wires_internal.h"
 
 namespace bench {
@@ -281,6 +283,7 @@ class Reader {
         Fail(rp, "freeStart <= freeEnd < size is expected");
     }
     if (auto t = j.find("tasks"); t != j.end()) CpuTasks(*t, p + "/tasks", c);
+    if (auto t = j.find("insTasks"); t != j.end()) CpuTasks(*t, p + "/insTasks", c, true);
     if (auto v = j.find("progVersions"); v != j.end()) {
       std::string vp = p + "/progVersions";
       for (auto& [key, value] : Object(*v, vp).items())
@@ -290,8 +293,9 @@ class Reader {
   }
 
   // Programs a CPU module runs from the start: [{ "task", "program", "type", "irq",
-  // "dataSize", "params": hex bytes }].
-  void CpuTasks(const json& v, const std::string& p, Cpu& c) const {
+  // "dataSize", "params": hex bytes }]; those of the system INS (`ins`) also have a
+  // "version" word and run only once the flash holds a system INS (bench/box.h).
+  void CpuTasks(const json& v, const std::string& p, Cpu& c, bool ins = false) const {
     if (!v.is_array()) Fail(p, "a list of tasks is expected");
     for (size_t i = 0; i < v.size(); ++i) {
       std::string tp = p + "/" + std::to_string(i);
@@ -307,9 +311,17 @@ class Reader {
       Get(tj, tp, "params", params);
       t.params = Unhex(params);
       if (t.params.size() * 2 != params.size()) Fail(tp + "/params", "hex bytes are expected");
-      t.file = "(bench)";
+      t.file = ins ? kInsTaskFile : "(bench)";
+      if (ins) {
+        uint32_t version = 0;
+        Get(tj, tp, "version", version);
+        if (!version) Fail(tp + "/version", "the program's version word is expected");
+        t.version = static_cast<uint8_t>(version >> 24);
+        t.revision = static_cast<char>((version >> 16) & 0xFF);
+      }
       Descriptor(tj, tp, t.descriptor);
-      c.tasks[t.number] = t;
+      if (ins && c.resident.count(t.number)) Fail(tp + "/task", "task " + std::to_string(t.number) + " is taken");
+      if (!ins) c.tasks[t.number] = t;
       c.resident[t.number] = t;
     }
   }
@@ -518,6 +530,21 @@ class Reader {
     ReadModuleWiring(j, ptr, [this](const std::string& p, const std::string& what) { Fail(p, what); }, board, m);
     Faults(j, ptr, board.number, m.slot, m.layer, faults);
     return m;
+  }
+
+  // A further connection to another board's hardware: its number, the board it reaches,
+  // whether it reacts ("reacts" or "reacting") and its own faults.
+  Board ReadAlias(const json& j, const std::string& ptr, std::vector<Fault>& faults, uint16_t* target) const {
+    Board b;
+    if (!j.contains("board")) Fail(ptr + "/board", "the board number is missing");
+    Get(j, ptr, "board", b.number);
+    if (b.number > 99) Fail(ptr + "/board", "boards are numbered 0 to 99");
+    Get(j, ptr, "aliasOf", *target);
+    if (*target > 99) Fail(ptr + "/aliasOf", "boards are numbered 0 to 99");
+    Get(j, ptr, "reacting", b.reacting);
+    Get(j, ptr, "reacts", b.reacting);
+    Faults(j, ptr, b.number, std::nullopt, std::nullopt, faults);
+    return b;
   }
 
   Board ReadBoard(const json& v, const std::string& ptr, std::vector<Fault>& faults) const {
@@ -832,14 +859,55 @@ std::map<uint16_t, Board> ParseBench(const std::string& text, const std::string&
   auto boards = doc.find("boards");
   if (boards == doc.end() || !boards->is_array()) r.Fail("/boards", "a list of boards is expected");
   std::map<uint16_t, Board> out;
+  std::map<uint16_t, std::pair<uint16_t, std::string>> aliases;  // alias -> (target, its place)
   for (size_t i = 0; i < boards->size(); ++i) {
     std::string ptr = "/boards/" + std::to_string(i);
-    Board b = r.ReadBoard((*boards)[i], ptr, faults);
+    const json& bj = r.Object((*boards)[i], ptr);
+    uint16_t target = 0;
+    const bool alias = bj.contains("aliasOf");
+    Board b = alias ? r.ReadAlias(bj, ptr, faults, &target) : r.ReadBoard(bj, ptr, faults);
     if (out.count(b.number)) r.Fail(ptr + "/board", "board " + std::to_string(b.number) + " appears twice");
+    if (alias) aliases[b.number] = {target, ptr + "/aliasOf"};
     SlotFaultSpec slots;
     r.SlotFaults((*boards)[i], ptr, slots);
     if (settings && (!slots.shorts.empty() || !slots.opens.empty())) settings->slotFaults[b.number] = std::move(slots);
     out.emplace(b.number, std::move(b));
+  }
+  for (const auto& [number, to] : aliases) {
+    auto target = out.find(to.first);
+    if (target == out.end() || aliases.count(to.first) || to.first == number)
+      r.Fail(to.second, "board " + std::to_string(to.first) + " is not a board of its own in the bench file");
+    Board& a = out.at(number);
+    a.kind = target->second.kind;
+    a.family = target->second.family;
+    a.type = target->second.type;
+    a.configuredType = target->second.configuredType;
+    a.version = target->second.version;
+    a.serial = target->second.serial;
+    if (a.family != Family::Orb) r.Fail(to.second, "only boards of the newer family have further connections");
+    if (settings && a.reacting) settings->aliases[number] = to.first;
+  }
+  for (size_t i = 0; i < boards->size(); ++i) {
+    const json& bj = (*boards)[i];
+    auto card = bj.find("card");
+    if (card == bj.end()) continue;
+    const std::string ptr = "/boards/" + std::to_string(i) + "/card";
+    Board& b = out.at(bj.at("board").get<uint16_t>());
+    Module* chip = b.ModuleAt(12, 0);
+    if (b.family != Family::Orb || (b.type != 243 && b.type != 244) || !chip)
+      r.Fail(ptr, "only the box units ORB-243 and ORB-244 have a PC Card socket");
+    r.Object(*card, ptr);
+    PcCard socket;
+    r.Get(*card, ptr, "inserted", socket.inserted);
+    if (auto cis = card->find("cis"); cis != card->end()) {
+      r.Object(*cis, ptr + "/cis");
+      r.Get(*cis, ptr + "/cis", "at", socket.at);
+      r.Get(*cis, ptr + "/cis", "text", socket.text);
+      if (socket.at > 1024 || socket.text.size() > 1024)
+        r.Fail(ptr + "/cis", "the CIS text lies within its first 2048 bytes");
+    }
+    chip->ports[kCardInsertedPort] = socket.inserted ? 1 : 0;
+    if (settings) settings->cards[b.number] = socket;
   }
   r.Faults(doc, "", std::nullopt, std::nullopt, std::nullopt, faults);
   std::vector<CableSpec> cables =

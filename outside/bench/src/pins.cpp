@@ -23,7 +23,7 @@ const ModuleModel* const kModels[] = {&kModelTA01, &kModelTA05,  &kModelTA07, &k
                                       &kModelTD10, &kModelTC01,  &kModelTO05, &kModelTF04,   &kModelTS03,
                                       &kModelMixed, &kModelTN, &kModelOrbP1x, &kModelOrbP14,
                                       &kModelTS04, &kModelTS10, &kModelTS01, &kModelTA06, &kModelTD12,
-                                      &kModelTF05, &kModelTS07, &kModelTX05};
+                                      &kModelTF05, &kModelTS07, &kModelTX05, &kModelBox};
 
 std::mutex g_addedMutex;
 std::vector<const ModuleModel*> g_added;

@@ -187,6 +187,6 @@ KRT_API DWORD WINAPI orb_read_channel_block(DWORD channel, void* length, void* b
 KRT_API DWORD WINAPI orb_write_channel_block(DWORD channel, void* length, const void* data);
 KRT_API DWORD WINAPI orb_trigger_channel(DWORD channel);
 
-// Indexed I/O registers of a CPU module (index port, register, mask of the bits to change).
+// Indexed I/O registers of a CPU module (index port, register, mask of the bits to change: 0 all).
 KRT_API DWORD WINAPI orb_write_io_indexed(DWORD cpu, DWORD port, DWORD reg, DWORD mask, DWORD value);
 KRT_API DWORD WINAPI orb_read_io_indexed(DWORD cpu, DWORD port, DWORD reg, BYTE* value);

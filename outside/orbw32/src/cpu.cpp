@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/box.h"
 #include "bench/cpu_io.h"
 #include "bench/eth_controller.h"
 #include "bench/opto.h"
@@ -83,6 +84,19 @@ DWORD ViewCpu(const char* call, DWORD cpu, F f) {
   });
 }
 
+// The same with the CPU module's board (a box's devices answer on its connection).
+template <class F>
+DWORD ViewCpuOnBoard(const char* call, DWORD cpu, F f) {
+  return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
+    if (p.pc) return orb::kNotCpu;
+    return b.View(p.board, [&](const Board* bd) -> Code {
+      const Module* m = nullptr;
+      if (Code c = RunningCpu(bd, p, &m)) return c;
+      return f(*bd, *m->cpu);
+    });
+  });
+}
+
 template <class F>
 DWORD ChangeCpu(const char* call, DWORD cpu, F f) {
   return OnCpu(call, cpu, [&](Bench& b, const Place& p) -> Code {
@@ -150,7 +164,7 @@ void RestartCpu(bench::Cpu& c, uint64_t runningAt) {
   c.os = c.romZox ? 1 : 0;
   c.zox = c.romZox ? "ROM" : "";
   c.runningAt = runningAt;
-  c.tasks = c.resident;
+  c.tasks = bench::StartTasks(c);
   if (c.romZox) CheckFlashInstallations(c);  // the ROM Zox starts the flash's loader
 }
 
@@ -248,7 +262,7 @@ KRT_API DWORD WINAPI orb_load_zox(DWORD cpu, const char* image) {
       }
       c.os = os;
       c.zox = name;
-      c.tasks = c.resident;
+      c.tasks = bench::StartTasks(c);
       c.runningAt = NowMs() + c.zoxStartMs;
       if (os == 1) CheckFlashInstallations(c);  // the ROM Zox starts the flash's loader
       reportsError = c.zoxLoadReportsError;
@@ -802,7 +816,7 @@ KRT_API DWORD WINAPI orb_get_prog_version(DWORD cpu, WORD code, DWORD* version, 
   return ViewCpu("orb_get_prog_version", cpu, [&](const Module&, const Cpu& c) -> Code {
     if (!version) return orb::kBadParameter;
     auto it = c.progVersions.find(code);
-    *version = it == c.progVersions.end() ? 0 : it->second;
+    *version = it == c.progVersions.end() ? bench::InsProgramVersion(c, code) : it->second;
     if (text) {
       if (*version) std::snprintf(text, 16, "V%u.%c", *version >> 24, static_cast<char>((*version >> 16) & 0xFF));
       else text[0] = 0;
@@ -868,10 +882,11 @@ std::optional<DWORD> DeviceMemory(const char* call, DWORD cpu, DWORD address, vo
 
 KRT_API DWORD WINAPI orb_read_memory(DWORD cpu, DWORD address, void* length, void* buffer) {
   if (std::optional<DWORD> device = DeviceMemory("orb_read_memory", cpu, address, length, buffer, false)) return *device;
-  return ViewCpu("orb_read_memory", cpu, [&](const Module&, const Cpu& c) -> Code {
+  return ViewCpuOnBoard("orb_read_memory", cpu, [&](const Board& bd, const Cpu& c) -> Code {
     if (!length) return orb::kBadParameter;
     uint16_t n = Get16(length);
     if (n && !buffer) return orb::kBadParameter;
+    if (bench::PcCardRead(bd, c, address, n, static_cast<uint8_t*>(buffer))) return 0;  // the box's card window
     if (!Mapped(c, address, n)) return orb::kNoMemory;
     auto* out = static_cast<uint8_t*>(buffer);
     for (uint32_t i = 0; i < n; ++i) {
@@ -1286,14 +1301,19 @@ KRT_API DWORD WINAPI orb_write_io_indexed(DWORD cpu, DWORD port, DWORD reg, DWOR
   return ChangeCpu("orb_write_io_indexed", cpu, [&](Module&, Cpu& c) -> Code {
     if (port > 0xFFFF || reg > 0xFF) return orb::kBadParameter;
     uint8_t& r = c.indexed[(port << 8) | reg];
+    if (!mask) mask = 0xFF;  // no mask: the whole register
     r = static_cast<uint8_t>((r & ~mask) | (value & mask));
     return 0;
   });
 }
 
 KRT_API DWORD WINAPI orb_read_io_indexed(DWORD cpu, DWORD port, DWORD reg, BYTE* value) {
-  return ViewCpu("orb_read_io_indexed", cpu, [&](const Module&, const Cpu& c) -> Code {
+  return ViewCpuOnBoard("orb_read_io_indexed", cpu, [&](const Board& bd, const Cpu& c) -> Code {
     if (!value || port > 0xFFFF || reg > 0xFF) return orb::kBadParameter;
+    if (std::optional<uint8_t> device = bench::PcCardRegister(bd, c, port, reg)) {
+      *value = *device;
+      return 0;
+    }
     auto it = c.indexed.find((port << 8) | reg);
     *value = it == c.indexed.end() ? 0 : it->second;
     return 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "bench/box.h"
 #include "bench/calibrator.h"
 #include "bench/pins.h"
 #include "bench/slots.h"
@@ -55,6 +56,18 @@ std::string CheckResistor(std::vector<std::string>& args) {
 }
 
 std::string CheckNothing(std::vector<std::string>&) { return {}; }
+
+// The box's card: "out" or "in" (any case).
+std::string CheckCard(std::vector<std::string>& args) {
+  std::string w = args[0];
+  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (w != "out" && w != "in") return "\"" + args[0] + "\" is neither out nor in";
+  args[0] = w;
+  return {};
+}
+bool ApplyCard(const Action& a, Station& s, std::string* error) {
+  return bench::SetCardInserted(s.board(), a.args[0] == "in", error);
+}
 
 bool ApplyWire(const Action& a, Station& s, std::string* error) {
   return s.AddWiring({a.args[0], a.args[1], kWireOhms, {}, {}}, error);
@@ -341,6 +354,8 @@ const std::vector<ActionWord>& ActionWords() {
       {"plug", "NAME", "plug in the bench file's cable NAME (it stays plugged after the run)", 1, &CheckCable, &ApplyPlug},
       {"unplug", "NAME", "unplug the bench file's cable NAME (it stays unplugged after the run)", 1, &CheckCable,
        &ApplyUnplug},
+      {"card", "out|in", "take the box's memory or radio card out of its socket, or put it in", 1, &CheckCard,
+       &ApplyCard},
       {"stop", "after SECONDS",
        "press STOP (status 1) SECONDS of the run's clock after the answer before it", 2,
        &CheckStop, &ApplyStop},

@@ -18,6 +18,7 @@ namespace testhost {
 class Station {
  public:
   Station(WORD board, Position adapter) : board_(board), adapter_(adapter) {}
+  WORD board() const { return board_; }
 
   bool AddWiring(const bench::PinLoad& load, std::string* error);
   // The process calibrator's terminal pair (mA+ mA-, or V COM) wired to two pins.

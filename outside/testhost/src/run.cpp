@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
+#include "bench/bench.h"
 #include "win32/clock.h"
 #include "win32/codepage.h"
+#include "win32/path.h"
 
 namespace testhost {
 
@@ -24,7 +27,16 @@ void CopyField(char* field, size_t room, const std::string& utf8) {
 
 }  // namespace
 
+void RegisterShareDrive() {
+  const std::string share = bench::InstallationBase() + "/share";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(share, ec)) return;
+  if (!w32::RegisterDrive('H', share))
+    std::fprintf(stderr, "testhost: the share %s could not be registered as drive H:\n", share.c_str());
+}
+
 void FillParams(TestParams& p, const Options& o, DWORD cpuHandle, TestOutputCallback output, TestDoneCallback done) {
+  RegisterShareDrive();
   p.userData = 0;
   p.board = o.board;
   p.adapterSlot = o.adapter.slot;

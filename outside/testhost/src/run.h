@@ -12,7 +12,12 @@
 
 namespace testhost {
 
+// Fills the block; the installation's share is drive H: from then on (RegisterShareDrive).
 void FillParams(TestParams& p, const Options& o, DWORD cpuHandle, TestOutputCallback output, TestDoneCallback done);
+
+// The installation's share folder (share/ beside bin/), where there is one, as drive H:,
+// the station's share that procedures name by fixed paths ("H:\POST\...").
+void RegisterShareDrive();
 
 struct Outcome {
   int returned = -1;

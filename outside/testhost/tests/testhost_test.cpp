@@ -815,6 +815,8 @@ TEST_F(TesthostTest, BadActionsEndTheHostBeforeTheRun) {
       {"!stop after -1", "answers file line 3: !stop after SECONDS: \"-1\" is no number of seconds above 0\n"},
       {"!stop after 0", "answers file line 3: !stop after SECONDS: \"0\" is no number of seconds above 0\n"},
       {"!stop in 5", "answers file line 3: !stop after SECONDS: \"in\" is not \"after\"\n"},
+      {"!card away", "answers file line 3: !card out|in: \"away\" is neither out nor in\n"},
+      {"!card", "answers file line 3: !card out|in: takes 1 argument, not 0\n"},
       {"!place T-X05", "answers file line 3: !place KIND SLOT: takes 2 arguments, not 1\n"},
       {"!place T-X05 16", "answers file line 3: !place KIND SLOT: \"16\" is no slot (0..15)\n"},
       {"!move 3 3", "answers file line 3: !move FROM TO: the two slots are the same\n"},

@@ -82,6 +82,13 @@ DWORD Store(const std::vector<std::string>& items, LPSTR out, DWORD size) {
 
 }  // namespace
 
+std::string DefinedDosDevice(const char* name) {
+  if (!name) return {};
+  for (const Entry& e : Load())
+    if (NamesEqualNoCase(e.name, name)) return e.target;
+  return {};
+}
+
 void ClearDosDevices() {
   AtomicUpdate(TablePath(), [](const std::string&, bool exists) -> std::optional<std::string> {
     if (!exists) return std::nullopt;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "win32/codepage.h"
+#include "win32/dos_devices.h"
 #include "win32/error.h"
 
 namespace fs = std::filesystem;
@@ -131,6 +132,24 @@ std::string Krt32Home() {
   return std::string(home ? home : "") + "/.krt32";
 }
 
+// A drive letter that the DOS device table maps to a DOS path on another drive: that
+// path's host folder ("" for none). A chain of such drives is followed a few steps only.
+static std::string DefinedDriveRoot(char drive) {
+  static thread_local int depth = 0;
+  if (depth > 3) return {};
+  const char name[] = {drive, ':', 0};
+  std::string target = DefinedDosDevice(name);
+  if (target.rfind("\\??\\", 0) != 0) return {};
+  target.erase(0, 4);
+  if (target.size() < 3 || target[1] != ':' || !IsSep(target[2]) || FoldUpper(target[0]) == drive) return {};
+  ++depth;
+  std::string root = WindowsToHost(target);
+  --depth;
+  std::error_code ec;
+  if (root.empty() || !fs::is_directory(root, ec)) return {};
+  return root;
+}
+
 static std::mutex g_driveMutex;
 static std::vector<DriveMapping> g_testDrives;  // empty: the standard map
 
@@ -171,7 +190,20 @@ std::string DriveHostRoot(char drive) {
     fs::create_directories(root, ec);  // a drive's root always exists
     return root;
   }
-  return {};
+  return DefinedDriveRoot(d);
+}
+
+bool RegisterDrive(char letter, const std::string& hostFolder) {
+  const char d = FoldUpper(letter);
+  std::error_code ec;
+  if (d < 'A' || d > 'Z' || d == 'C' || d == 'Z' || hostFolder.empty() || !fs::is_directory(hostFolder, ec)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const std::string target = HostToWindows(hostFolder);
+  const char name[] = {d, ':', 0};
+  if (DefinedDosDevice(name) == "\\??\\" + target) return true;  // registered already
+  return DefineDosDeviceA(0, name, target.c_str()) != FALSE;
 }
 
 std::string CurrentWindowsDirectory() {

@@ -12,6 +12,7 @@
 #include "testing/drives.h"
 #include "testing/home.h"
 #include "win32/dos_devices.h"
+#include "win32/path.h"
 #include "win32/short_path.h"
 
 namespace {
@@ -104,6 +105,25 @@ TEST_F(DosDevices, DriveLettersByTheirKind) {
   Answer all = Query(nullptr);
   for (const char* d : {"Q:", "C:", "D:", "N:"})
     EXPECT_NE(std::find(all.targets.begin(), all.targets.end(), d), all.targets.end()) << d;
+}
+
+// A registered drive is the drive letter's entry in the table: paths through it resolve
+// inside its folder, ".." above its root included; registering it again adds no entry; C:
+// and a folder that does not exist are refused.
+TEST_F(DosDevices, ARegisteredDriveResolvesInsideItsFolder) {
+  const std::string share = home() + "/installation/share";
+  krt::testing::WriteHostFile(share + "/POST/QA/a.ins", "x");
+  EXPECT_EQ(w32::WindowsToHost("H:\\POST\\QA\\a.ins"), "");
+  ASSERT_TRUE(w32::RegisterDrive('h', share));
+  EXPECT_EQ(Query("H:"), (Answer{{"\\??\\" + w32::HostToWindows(share)}}));
+  EXPECT_EQ(w32::WindowsToHost("H:\\post\\qa\\A.INS"), share + "/POST/QA/a.ins");
+  EXPECT_EQ(w32::WindowsToHost("H:\\..\\x"), share + "/x");
+  EXPECT_EQ(w32::WindowsToHost("H:\\POST\\..\\..\\..\\x"), share + "/x");
+  ASSERT_TRUE(w32::RegisterDrive('H', share));
+  EXPECT_EQ(Query("H:").targets.size(), 1u);
+  EXPECT_FALSE(w32::RegisterDrive('C', share));
+  EXPECT_FALSE(w32::RegisterDrive('K', share + "/missing"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(DosDevices, ShortPathIsTheLongPath) {

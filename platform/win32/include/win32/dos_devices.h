@@ -5,6 +5,8 @@
 // for a remote one.
 #pragma once
 
+#include <string>
+
 #include "win32/types.h"
 
 #define DDD_RAW_TARGET_PATH 0x00000001
@@ -26,6 +28,9 @@ BOOL WINAPI DefineDosDeviceA(DWORD dwFlags, LPCSTR lpDeviceName, LPCSTR lpTarget
 namespace w32 {
 // Forgets every definition of the machine (its boot).
 void ClearDosDevices();
+// The latest target defined for a name ("\??\C:\x" for a DOS path), "" when none is;
+// drive letters get no answer by their kind here.
+std::string DefinedDosDevice(const char* name);
 }  // namespace w32
 
 KRT_END_EXPORTS

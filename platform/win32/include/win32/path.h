@@ -58,6 +58,11 @@ void SetMountsForTesting(const std::vector<std::pair<std::string, std::string>>&
 std::string MountKind(const std::string& hostFolder);
 // The letters of the mapped drives, in order.
 std::string MappedDrives();
+// Maps a drive letter to a host folder for every process of the machine: the drive's entry
+// in the DOS device table (win32/dos_devices.h), so that there is one table of drives.
+// A path through the drive resolves inside that folder ("H:\..\x" is "H:\x"). C: and Z:
+// keep their standard map. False with the Win32 error in GetLastError.
+bool RegisterDrive(char letter, const std::string& hostFolder);
 
 // $KRT32_HOME, or ~/.krt32 when it is unset.
 std::string Krt32Home();

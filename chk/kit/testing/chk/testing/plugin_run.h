@@ -135,6 +135,15 @@ inline std::string WithModule(std::string json, int slot, const std::string& mem
   return json;
 }
 
+// A bench text with `from` replaced by `to` (its first place; the test fails where it is
+// missing).
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 // A station's text with bench-file faults of the driver's calls (the top level's "faults",
 // e.g. `{"call": "orb_write_channel_long", "code": 1028, "count": 1, "slot": 4, "layer": 1}`).
 inline std::string WithFaults(const std::string& json, const std::string& faults) {
