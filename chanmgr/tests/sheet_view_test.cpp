@@ -829,6 +829,8 @@ TEST_F(MainSheet, EachPageShowsItsHelpTopic) {
   for (int page = 0; page < 3; ++page) {
     steps.push_back(Do([this, page] { OpenPage(page); }));
     steps.push_back(Do([this] { Press(IDHELP); }));
+    // Each opener is a child process of its own: the next page's waits for this one's record.
+    steps.push_back({[&opener, page] { return opener.Opened().size() > static_cast<size_t>(page); }, [] {}});
   }
   steps.push_back(Do([this] { Press(IDCANCEL); }));
   Show(0, "Quorva Channel Manager []", steps);

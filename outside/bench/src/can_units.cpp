@@ -20,8 +20,6 @@ constexpr std::pair<uint16_t, const char*> kJPortKinds[] = {
     {10, "J-S07"}, {16, "J-S06"}, {24, "J-S05"},  {32, "J-S04"},    {40, "J-S03"},   {48, "J-S02/P"},
     {49, "J-S02/G"}, {56, "J-S01"}, {64, "J-F03"}, {72, "J-F02"},   {80, "J-F01"}};
 
-bool SerialKind(uint16_t code) { return code >= 1 && code <= 56 && !JPortKindName(code).empty(); }
-
 constexpr uint16_t kSccWords = 16, kLinkWords = 64;
 
 uint16_t SccArea(uint16_t link) { return static_cast<uint16_t>(link / 2 + 1); }
@@ -71,13 +69,10 @@ void DeclareCanUnitPorts(const Board& board, const Module* module, std::vector<P
     if (IsV49Module(*module)) out.push_back({"CAN0", PortKind::Can, {}, 16});
     return;
   }
+  // A serial link's port "S" is its interface line's (interface_lines.cpp).
   for (uint16_t link = 0; link < kQvxLinks; ++link) {
-    const std::optional<uint16_t> code = QvxLinkTypeCode(board, link);
-    if (!code) continue;
-    PortSpec p;
-    if (*code == kJF03TypeCode) p = {"CAN0", PortKind::Can, {}, 16};
-    else if (SerialKind(*code)) p = {"S", PortKind::Serial, {}, 16};
-    else continue;
+    if (!IsCanLink(board, link)) continue;
+    PortSpec p = {"CAN0", PortKind::Can, {}, 16};
     p.link = static_cast<char>('A' + link);
     out.push_back(p);
   }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "bench/can_units.h"
 #include "model.h"
 #include "terminal_line.h"
 #include "win32/clock.h"
@@ -174,8 +175,9 @@ void DeclareInterfaceLinePorts(const Board& board, const Module* module, std::ve
     out.push_back(p);
   };
   if (!module) {
-    if (board.type == 6)
-      for (char link = 'A'; link <= 'F'; ++link) add("S", link);
+    if (board.type == 6)  // a J-F03 link is a CAN unit, no line (bench/can_units.h)
+      for (char link = 'A'; link <= 'F'; ++link)
+        if (!IsCanLink(board, static_cast<uint16_t>(link - 'A'))) add("S", link);
     return;
   }
   for (int c = 0; c < InterfaceChannels(*module); ++c) add(std::string(1, char('A' + c)), 0);
