@@ -174,6 +174,14 @@ TEST_F(V49TestDialog, ARequestReachesOnlyItsSlotsRegistration) {
   ASSERT_NE(test4, nullptr);
   HWND main5 = Entry()(8, 5, DriverArgument().c_str(), 0, 0);
   ASSERT_NE(main5, nullptr);
+  // Opened by the entry itself, KRT32 does not list it: it is closed here.
+  struct Closer {
+    HWND w;
+    ~Closer() {
+      if (::IsWindow(w)) ::SendMessageA(w, WM_CLOSE, 0, 0);
+      UiDriver::RunUntilIdle();
+    }
+  } closer{main5};
   HWND test5 = OpenTest(main5, "Tile-Bay 5: V-49 Test");
   ASSERT_NE(test5, nullptr);
   // No object took a frame: the request gives an empty received line, in slot 4's dialog only.
