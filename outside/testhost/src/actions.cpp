@@ -287,6 +287,10 @@ bool Station::RemoveRunWiring(std::string* error) {
   return ok;
 }
 
+Station::~Station() {
+  if (walked_) bench::EndProbeWalk();
+}
+
 bool Station::PlaceSpare(const std::string& kind, uint16_t slot, std::string* error) {
   const int layer = bench::SpareLayer(board_, kind);
   if (layer < 0) {

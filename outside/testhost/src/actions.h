@@ -19,6 +19,9 @@ class Station {
  public:
   Station(WORD board, Position adapter) : board_(board), adapter_(adapter) {}
   WORD board() const { return board_; }
+  ~Station();  // a walk still going ends: its STOP would find no station
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
 
   bool AddWiring(const bench::PinLoad& load, std::string* error);
   // The process calibrator's terminal pair (mA+ mA-, or V COM) wired to two pins.
