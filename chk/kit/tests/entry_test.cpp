@@ -178,8 +178,10 @@ TEST_F(EntryTest, EveryPluginIdentifiesItsItemAndRejectsWhatItDoesNotTest) {
        false, true},
       {"chk_brd", "2.A.004", ChipBench("ORB-242", R"("eeprom": {"words": {"7": 7}})"), "ORB-242 type not supported in this library\n",
        false, true},
-      {"chk_box243", "1.A.009", ChipBench("ORB-243", R"("variant": 3)"), "Unknown board type\n", false, false},
-      {"chk_box244", "1.A.007", ChipBench("ORB-244", R"("variant": 2)"), "Unknown board type\n", false, false},
+      {"chk_box243", "1.A.009", ChipBench("ORB-243", R"("variant": 5)"),
+       "ORB-243 variant not supported in this library\n", false, false},
+      {"chk_box244", "1.A.007", ChipBench("ORB-244", R"("variant": 3)"),
+       "ORB-243 variant not supported in this library\n", false, false},
   };
   for (const MemberCase& c : cases) {
     SCOPED_TRACE(c.plugin);

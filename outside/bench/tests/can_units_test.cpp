@@ -59,18 +59,19 @@ TEST_F(CanUnits, LinksFillTheSccAndLinkEeproms) {
     EXPECT_EQ(Word(*bd, 34, 1), 32);
     EXPECT_EQ(Word(*bd, 37, 1), 72);
     EXPECT_EQ(QvxDirectWords(*bd, 33), -1);  // link B has no EEPROM
-    EXPECT_EQ(LinkPorts(*bd), (std::vector<std::string>{"A/CAN0", "C/S"}));
+    // A J-F03 link is a CAN unit; every other link is its SCC channel's serial line.
+    EXPECT_EQ(LinkPorts(*bd), (std::vector<std::string>{"A/CAN0", "B/S", "C/S", "D/S", "E/S", "F/S"}));
     EXPECT_TRUE(IsCanLink(*bd, 0));
     EXPECT_FALSE(IsCanLink(*bd, 2));
     EXPECT_EQ(QvxLinkTypeCode(*bd, 5), 72);
     EXPECT_FALSE(QvxLinkTypeCode(*bd, 1));
     return 0;
   });
-  // A QVX-6 without links keeps its zeroed SCC EEPROMs and declares none.
+  // A QVX-6 without links keeps its zeroed SCC EEPROMs; its links are serial lines only.
   Bench& plain = UseBenchJson(R"({"boards": [{"board": 3, "kind": "QVX-6"}]})");
   plain.View(3, [](const Board* bd) {
     EXPECT_EQ(Word(*bd, 1, 0), 0);
-    EXPECT_TRUE(LinkPorts(*bd).empty());
+    EXPECT_EQ(LinkPorts(*bd), (std::vector<std::string>{"A/S", "B/S", "C/S", "D/S", "E/S", "F/S"}));
     return 0;
   });
 }
